@@ -1,0 +1,58 @@
+#include "engine/errortrap/procedure.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace trk {
+
+Procedure::Procedure(Trap& trap, const char* module, const char* member, bool withTail)
+    : trap_(trap), module_(module), member_(member), armed_(withTail)
+{
+    if (trap_.traceIn)
+        trap_.traceIn(std::string(module_) + "." + member_);
+}
+
+Procedure::~Procedure()
+{
+    if (trap_.traceOut)
+        trap_.traceOut();
+}
+
+void Procedure::refuse(int32_t number, std::string description)
+{
+    armed_ = false;
+    throw automation::AutomationError(number, std::move(description));
+}
+
+ErrorInfo currentError()
+{
+    try {
+        throw;
+    } catch (const automation::AutomationError& e) {
+        return {e.number(), e.description()};
+    } catch (const std::bad_alloc&) {
+        return {7, "Out of memory"};
+    } catch (const std::exception& e) {
+        return {51, std::string("Internal error: ") + e.what()};
+    } catch (...) {
+        return {51, "Internal error"};
+    }
+}
+
+int32_t Procedure::tail(int32_t line)
+{
+    if (!armed_)
+        throw;
+    ErrorInfo e = currentError();
+    const std::string module = module_, member = member_;
+    int32_t answer = trap_.handleError(e.number, e.description, Project, module, member, line);
+    while (answer == SendReport)
+        answer = trap_.handleError(SendReportNumber, e.description, Project, module, member, line);
+    if (answer == EndProgram) {
+        trap_.endProgram();
+        throw ProgramEnded{};  // endProgram must not return
+    }
+    return answer;
+}
+
+}  // namespace trk

@@ -1,0 +1,128 @@
+#pragma once
+// The instrumentation every procedure of both deliverables carries.
+//
+//   void Settings::setDrillDepth(int32_t v)            int32_t Settings::DrillDepth()
+//   {                                                   {
+//       APP_PROC("DrillDepth[Let]");                        int32_t result = 0;
+//       TRK(check(v));                                      APP_FUNC("DrillDepth[Get]", result);
+//       TRK(depth_ = v);                                    TRK(result = depth_);
+//   }                                                       return result;
+//                                                       }
+//
+// The scope object traces the entry and, from its destructor, every way out exactly
+// once. TRK(statement) runs one numbered statement (its source line) under the error
+// tail: on an error the tail calls the deliverable's handler and acts on its answer:
+// 4 runs the statement again, 5 goes on after it, 8 calls the handler again with -1,
+// 3 ends the program, anything else leaves the procedure with the result assigned so
+// far. An error the handler itself raises passes to the caller, whose own statement
+// then fails. A refusal (TRK_REFUSE) disarms this procedure's tail and raises to the caller.
+
+#include "engine/errortrap/trap.h"
+
+#include <automation/error.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace trk {
+
+class Procedure {
+public:
+    // member carries the property suffix ("DrillDepth[Let]"); the traced name is module.member.
+    Procedure(Trap& trap, const char* module, const char* member, bool withTail = true);
+    ~Procedure();
+    Procedure(const Procedure&) = delete;
+    Procedure& operator=(const Procedure&) = delete;
+
+    // Runs one statement; false when the tail leaves the procedure.
+    template <class F>
+    bool run(int32_t line, F&& statement)
+    {
+        for (;;) {
+            try {
+                statement();
+                return true;
+            } catch (const ProgramEnded&) {
+                throw;
+            } catch (...) {
+                switch (tail(line)) {
+                case RetryStatement: continue;
+                case SkipStatement: return true;
+                default: return false;
+                }
+            }
+        }
+    }
+
+    // Disarms the tail and raises the number to the caller.
+    [[noreturn]] void refuse(int32_t number, std::string description = {});
+
+    const char* module() const { return module_; }
+    const char* member() const { return member_; }
+
+private:
+    // Handles the error being caught; returns the answer to act on. Rethrows when disarmed.
+    int32_t tail(int32_t line);
+
+    Trap& trap_;
+    const char* module_;
+    const char* member_;
+    bool armed_;
+};
+
+// The pending error's number and description, as a tail reads them.
+struct ErrorInfo {
+    int32_t number = 0;
+    std::string description;
+};
+ErrorInfo currentError();
+
+// Runs code with every error ignored; returns the error's number, 0 when none.
+template <class F>
+int32_t ignoreErrors(F&& f, std::string* description = nullptr)
+{
+    try {
+        f();
+        return 0;
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (...) {
+        ErrorInfo e = currentError();
+        if (description)
+            *description = std::move(e.description);
+        return e.number;
+    }
+}
+
+}  // namespace trk
+
+// Names the module (the object's name in traced names) for a source file's procedures.
+#define TRK_MODULE(name)                                     \
+    namespace {                                              \
+    [[maybe_unused]] constexpr const char* trk_module_ = name; \
+    }
+
+#define TRK_PROC_IN(trap, member)                                   \
+    ::trk::Procedure trk_proc_{trap, trk_module_, member};          \
+    [[maybe_unused]] auto trk_leave_ = [] {}
+
+#define TRK_FUNC_IN(trap, member, result)                           \
+    ::trk::Procedure trk_proc_{trap, trk_module_, member};          \
+    [[maybe_unused]] auto trk_leave_ = [&] { return result; }
+
+// A tracing-only procedure: errors pass to the caller unchanged.
+#define TRK_TRACE_ONLY_IN(trap, member) ::trk::Procedure trk_proc_{trap, trk_module_, member, false}
+
+#define TRK(...)                                                        \
+    do {                                                                \
+        if (!trk_proc_.run(__LINE__, [&]() -> void { __VA_ARGS__; }))   \
+            return trk_leave_();                                        \
+    } while (0)
+
+#define TRK_REFUSE(...) trk_proc_.refuse(__VA_ARGS__)
+
+// kelvorcore's procedures.
+#define KLV_PROC(member) TRK_PROC_IN(::trk::engineTrap(), member)
+#define KLV_FUNC(member, result) TRK_FUNC_IN(::trk::engineTrap(), member, result)

@@ -1,0 +1,218 @@
+#include "engine/errortrap/procedure.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using automation::AutomationError;
+
+namespace {
+
+// A deliverable whose handler answers from a script and records its calls and traces.
+struct ScriptedTrap {
+    std::deque<int32_t> answers;
+    struct Call {
+        int32_t number;
+        std::string module, procedure;
+        int32_t line;
+    };
+    std::vector<Call> calls;
+    std::vector<std::string> trace;
+    int nesting = 0;
+    bool ended = false;
+    trk::Trap trap;
+
+    ScriptedTrap()
+    {
+        trap.handleError = [this](int32_t n, const std::string&, const std::string& project, const std::string& m,
+                                  const std::string& p, int32_t line) {
+            EXPECT_EQ(project, "Kelvor");
+            calls.push_back({n, m, p, line});
+            if (answers.empty())
+                throw AutomationError(999, "handler has no answer");
+            int32_t a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        trap.endProgram = [this] {
+            ended = true;
+            throw trk::ProgramEnded{};
+        };
+        trap.traceIn = [this](const std::string& name) {
+            trace.push_back(name);
+            ++nesting;
+        };
+        trap.traceOut = [this] { --nesting; };
+    }
+};
+
+ScriptedTrap* g;
+
+TRK_MODULE("Settings")
+
+#define TEST_PROC(member) TRK_PROC_IN(g->trap, member)
+#define TEST_FUNC(member, result) TRK_FUNC_IN(g->trap, member, result)
+
+int failures = 0;
+void failTimes()
+{
+    if (failures > 0) {
+        --failures;
+        throw AutomationError(1004, "refused");
+    }
+}
+
+int32_t depthGet(std::vector<int>& steps)
+{
+    int32_t result = 7;
+    TEST_FUNC("DrillDepth[Get]", result);
+    TRK(steps.push_back(1));
+    TRK(failTimes());
+    TRK(steps.push_back(2); result = 3);
+    return result;
+}
+
+// A helper without a tail: its failure is taken by the caller's statement.
+void noTail() { throw AutomationError(13); }
+
+int callerLine = 0;
+void caller()
+{
+    TEST_PROC("Caller");
+    callerLine = __LINE__ + 1;
+    TRK(noTail());
+}
+
+void refuser()
+{
+    TEST_PROC("DrillHere");
+    TRK(TRK_REFUSE(automation::hresult(0x80040002)));
+}
+
+void outer(bool& reached)
+{
+    TEST_PROC("Outer");
+    TRK(refuser());
+    reached = true;
+}
+
+void earlyExit(bool leave)
+{
+    TEST_PROC("EarlyExit");
+    if (leave)
+        return;
+    TRK(failTimes());
+}
+
+class TrapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g = &s;
+        failures = 0;
+    }
+    ScriptedTrap s;
+};
+
+}  // namespace
+
+TEST_F(TrapTest, AnswersOnAFailingStatement)
+{
+    struct Case {
+        int failTimes;
+        std::vector<int32_t> answers;
+        std::vector<int> steps;   // statements that ran
+        int32_t result;
+        size_t handlerCalls;
+        bool ended;
+    } cases[] = {
+        {0, {}, {1, 2}, 3, 0, false},
+        {1, {trk::RetryStatement}, {1, 2}, 3, 1, false},
+        {2, {trk::RetryStatement, trk::RetryStatement}, {1, 2}, 3, 2, false},  // a new report each time
+        {1, {trk::SkipStatement}, {1, 2}, 3, 1, false},
+        {1, {0}, {1}, 7, 1, false},                                            // leave: result so far
+        {1, {trk::SendReport, trk::RetryStatement}, {1, 2}, 3, 2, false},
+        {1, {trk::EndProgram}, {1}, 0, 1, true},
+        {1, {trk::SendReport, trk::EndProgram}, {1}, 0, 2, true},
+    };
+    for (const auto& c : cases) {
+        s.calls.clear();
+        s.ended = false;
+        s.answers.assign(c.answers.begin(), c.answers.end());
+        failures = c.failTimes;
+        std::vector<int> steps;
+        int32_t result = 0;
+        try {
+            result = depthGet(steps);
+        } catch (const trk::ProgramEnded&) {
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(s.calls.size(), c.handlerCalls);
+        EXPECT_EQ(s.ended, c.ended);
+        if (!c.ended) {
+            EXPECT_EQ(result, c.result);
+        }
+        if (c.handlerCalls == 2 && c.answers[0] == trk::SendReport) {
+            EXPECT_EQ(s.calls[1].number, -1);
+        }
+        if (!s.calls.empty()) {
+            EXPECT_EQ(s.calls[0].number, 1004);
+            EXPECT_EQ(s.calls[0].module, "Settings");
+            EXPECT_EQ(s.calls[0].procedure, "DrillDepth[Get]");
+        }
+        EXPECT_EQ(s.nesting, 0);  // every way out traced once
+    }
+    EXPECT_EQ(s.trace.front(), "Settings.DrillDepth[Get]");
+}
+
+TEST_F(TrapTest, FailureInACallWithoutTailIsTheCallingStatements)
+{
+    s.answers = {trk::SkipStatement};
+    caller();
+    ASSERT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(s.calls[0].number, 13);
+    EXPECT_EQ(s.calls[0].procedure, "Caller");
+    EXPECT_EQ(s.calls[0].line, callerLine);
+}
+
+TEST_F(TrapTest, RefusalsReachTheCallerAndHandlerFailuresPassUp)
+{
+    // The refusing procedure's own tail stays out of it; the caller's statement takes it.
+    s.answers = {trk::SkipStatement};
+    bool reached = false;
+    outer(reached);
+    ASSERT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(s.calls[0].procedure, "Outer");
+    EXPECT_EQ(s.calls[0].number, automation::hresult(0x80040002));
+    EXPECT_TRUE(reached);
+
+    // A handler that fails: the error leaves the procedure to its caller.
+    s.answers.clear();
+    failures = 1;
+    std::vector<int> steps;
+    try {
+        depthGet(steps);
+        FAIL() << "the handler's failure should reach the caller";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), 999);
+    }
+    EXPECT_EQ(s.nesting, 0);
+}
+
+TEST_F(TrapTest, EarlyExitTracesOnce)
+{
+    earlyExit(true);
+    earlyExit(false);
+    EXPECT_EQ(s.nesting, 0);
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"Settings.EarlyExit", "Settings.EarlyExit"}));
+}
+
+TEST_F(TrapTest, IgnoringErrors)
+{
+    std::string d;
+    EXPECT_EQ(trk::ignoreErrors([] { throw AutomationError(9); }, &d), 9);
+    EXPECT_EQ(d, "Subscript out of range");
+    EXPECT_EQ(trk::ignoreErrors([] {}), 0);
+}

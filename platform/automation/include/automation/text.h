@@ -1,0 +1,31 @@
+#pragma once
+// Text helpers for UTF-8 strings: case mapping and comparison without regard to
+// case, as the automation platform compares collection keys and names.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace automation {
+
+std::string toUpper(std::string_view s);
+std::string toLower(std::string_view s);
+// Case-folded form used as a lookup key: equal for texts that differ only in case.
+std::string foldCase(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+// Negative, zero or positive, comparing folded texts.
+int compareNoCase(std::string_view a, std::string_view b);
+
+// Number of characters (code points) in a UTF-8 text.
+std::size_t charCount(std::string_view s);
+
+struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+};
+struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return equalsNoCase(a, b); }
+};
+
+}  // namespace automation
