@@ -1,0 +1,1 @@
+// Placeholder so that an empty sub-library still builds.
