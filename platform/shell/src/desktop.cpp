@@ -1,0 +1,101 @@
+#include "shell/desktop.h"
+
+#include "shell/paths.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+std::mutex handlerMutex;
+DesktopHandler& currentHandler()
+{
+    static DesktopHandler handler;
+    return handler;
+}
+
+bool openThroughDesktop(const std::string& target)
+{
+    DesktopHandler handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = currentHandler();
+    }
+    if (handler)
+        return handler(target);
+    return startDetached("xdg-open", {"xdg-open", target});
+}
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // The opener hands the target on and ends quickly; reap it so it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+DesktopHandler setDesktopHandler(DesktopHandler handler)
+{
+    std::lock_guard lock(handlerMutex);
+    DesktopHandler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+bool openUrl(const std::string& url)
+{
+    // A URL begins with its scheme, so it can never be taken for an option of the opener.
+    return isUrl(url) && openThroughDesktop(url);
+}
+
+bool openMailLink(const std::string& link)
+{
+    return startsWithNoCase(link, "mailto:") && openThroughDesktop(link);
+}
+
+bool openHelpFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    // An absolute path begins with "/", never with "-".
+    std::string absolute = std::filesystem::absolute(path, ec).string();
+    return !ec && openThroughDesktop(absolute);
+}
+
+}  // namespace shell
