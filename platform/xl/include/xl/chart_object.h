@@ -1,0 +1,36 @@
+#pragma once
+// A chart embedded in a worksheet.
+
+#include "xl/fwd.h"
+
+#include <automation/object.h>
+
+#include <cstdint>
+#include <string>
+
+namespace xl {
+
+class ChartObject : public automation::Object {
+public:
+    explicit ChartObject(std::shared_ptr<detail::ChartData> d);
+    std::string TypeName() const override { return "ChartObject"; }
+
+    std::string Name() const;
+    void setName(const std::string& name);
+    int32_t Index() const;
+    ChartPtr Chart() const;
+    automation::ObjectRef Parent() const;  // the Worksheet
+    ApplicationPtr Application() const;
+    bool Visible() const;
+    // Activates the embedded chart: it becomes the application's ActiveChart.
+    void Activate();
+    void Select(bool Replace = true);
+    void Delete();
+
+    const std::shared_ptr<detail::ChartData>& data() const { return d_; }
+
+private:
+    std::shared_ptr<detail::ChartData> d_;
+};
+
+}  // namespace xl

@@ -1,0 +1,33 @@
+#pragma once
+// The pivot tables of one worksheet.
+
+#include "xl/fwd.h"
+
+#include <automation/object.h>
+#include <automation/variant.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xl {
+
+class PivotTables : public automation::Object {
+public:
+    explicit PivotTables(std::shared_ptr<detail::SheetData> sheet);
+    std::string TypeName() const override { return "PivotTables"; }
+
+    int32_t Count() const;
+    // By 1-based position or name; missing: error 1004.
+    PivotTablePtr Item(int32_t Index) const;
+    PivotTablePtr Item(const std::string& Name) const;
+    PivotTablePtr Item(const automation::Variant& Index) const;
+    PivotTablePtr operator()(int32_t Index) const { return Item(Index); }
+    automation::ObjectRef Parent() const;
+    std::vector<PivotTablePtr> items() const;
+
+private:
+    std::shared_ptr<detail::SheetData> sheet_;
+};
+
+}  // namespace xl

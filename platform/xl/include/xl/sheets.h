@@ -1,0 +1,46 @@
+#pragma once
+// A workbook's sheets: all of them in tab order (Sheets), or only its worksheets
+// (Worksheets) or only its chart sheets (Charts).
+
+#include "xl/constants.h"
+#include "xl/fwd.h"
+
+#include <automation/object.h>
+#include <automation/variant.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xl {
+
+class Sheets : public automation::Object {
+public:
+    enum class Filter { All, Worksheets, Charts };
+    Sheets(std::shared_ptr<detail::BookData> book, Filter filter);
+    std::string TypeName() const override { return "Sheets"; }
+
+    int32_t Count() const;
+    // By 1-based position or by name (without regard to case); a missing item raises error 9.
+    SheetPtr Item(int32_t Index) const;
+    SheetPtr Item(const std::string& Name) const;
+    SheetPtr Item(const automation::Variant& Index) const;
+    SheetPtr operator()(int32_t Index) const { return Item(Index); }
+    SheetPtr operator()(const std::string& Name) const { return Item(Name); }
+    // The same, typed; null when the item is not a worksheet.
+    WorksheetPtr worksheet(int32_t Index) const;
+    WorksheetPtr worksheet(const std::string& Name) const;
+
+    // Adds a worksheet (or, for Charts, a chart sheet) after the active sheet; it becomes active.
+    SheetPtr Add();
+
+    WorkbookPtr Parent() const;
+    ApplicationPtr Application() const;
+    std::vector<SheetPtr> items() const;
+
+private:
+    std::shared_ptr<detail::BookData> book_;
+    Filter filter_;
+};
+
+}  // namespace xl

@@ -1,0 +1,49 @@
+#pragma once
+// A worksheet: its cells, names, embedded charts, pivot tables and auditing state.
+
+#include "xl/sheet.h"
+
+#include <functional>
+#include <optional>
+
+namespace xl {
+
+class Worksheet : public Sheet {
+public:
+    explicit Worksheet(std::shared_ptr<detail::SheetData> d);
+    std::string TypeName() const override { return "Worksheet"; }
+
+    // A1 text in any letter case, with "$", areas separated by ",", whole rows ("3:5")
+    // and columns ("B:D"), or a defined name of the book or sheet. Text qualified with
+    // another sheet or book is refused (1004).
+    RangePtr Range(const std::string& Cell1) const;
+    RangePtr Range(const std::string& Cell1, const std::string& Cell2) const;
+    RangePtr Range(const RangePtr& Cell1, const RangePtr& Cell2) const;
+    RangePtr Cells() const;                            // the whole sheet
+    RangePtr Cells(int32_t RowIndex, int32_t ColumnIndex) const;
+    RangePtr Rows() const;
+    RangePtr Rows(int32_t Row) const;
+    RangePtr Columns() const;
+    RangePtr Columns(int32_t Column) const;
+    RangePtr UsedRange() const;
+
+    // Evaluates formula text with this sheet as the sheet of unqualified references.
+    automation::Variant Evaluate(const std::string& Name) const;
+    void Calculate();
+
+    NamesPtr Names() const;  // the names local to this sheet
+    ChartObjectsPtr ChartObjects() const;
+    ChartObjectPtr ChartObjects(const automation::Variant& Index) const;
+    PivotTablesPtr PivotTables() const;
+    PivotTablePtr PivotTables(const automation::Variant& Index) const;
+
+    // A cell of a circular reference on this sheet, or null when there is none.
+    RangePtr CircularReference() const;
+    // Removes every tracer arrow of the sheet.
+    void ClearArrows();
+
+    double StandardWidth() const;
+    void setStandardWidth(double width);
+};
+
+}  // namespace xl
