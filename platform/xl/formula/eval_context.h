@@ -1,0 +1,84 @@
+#pragma once
+// What the evaluator needs from its host: cell values, the stored cells of an area,
+// books, sheets and defined names. The host implements it over its cell store; tests
+// implement it over a map. Evaluation only reads through this interface.
+
+#include "formula/function_ref.h"
+#include "formula/reference.h"
+#include "formula/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xl::formula {
+
+class Formula;
+
+// A defined name as the evaluator sees it: its formula, parsed with its relative
+// references counted from A1 (the evaluator counts them from the calling cell, as
+// the program does), and the book its sheet-less references belong to.
+struct NameDefinition {
+    std::shared_ptr<const Formula> formula;
+    BookId book = 0;
+};
+
+// Visits one stored cell; returns false to stop the walk.
+using CellVisitor = FunctionRef<bool(const CellAddress&, const Value&)>;
+
+class EvalContext {
+public:
+    virtual ~EvalContext() = default;
+
+    // The cell whose formula is evaluated (for a name or an Evaluate call, the cell
+    // the host evaluates it for). Relative references count from it.
+    virtual CellAddress caller() const = 0;
+
+    // The value of one cell: empty for a cell without content; a formula cell's
+    // result (the host recalculates a dirty cell first). Never a reference.
+    virtual Value cellValue(const CellAddress& cell) = 0;
+
+    // Visits the non-empty cells of an area, sheet by sheet, column by column, rows
+    // ascending within a column. A whole-column area must cost only what is stored.
+    // Returns false when the visitor stopped the walk.
+    virtual bool forEachCell(const Area& area, CellVisitor visit) = 0;
+
+    // The book a formula names: open books by file name, closed books whose link
+    // values the host keeps, the [n] index form by the caller's book's link list.
+    virtual std::optional<BookId> findBook(const BookSpec& book) = 0;
+    // A worksheet of a book by name, without regard to case.
+    virtual std::optional<SheetId> findSheet(BookId book, std::string_view name) = 0;
+    virtual int32_t sheetCount(BookId book) = 0;
+    virtual std::string sheetName(BookId book, SheetId sheet) = 0;
+    // The file name ("Book.xlsx") and the folder ("" for a book never saved).
+    virtual std::string bookName(BookId book) = 0;
+    virtual std::string bookFolder(BookId book) { (void)book; return {}; }
+
+    // A defined name. With a sheet, that sheet's own (sheet-level) name; without,
+    // the book-level name. Names are matched without regard to case.
+    virtual std::optional<NameDefinition> findName(BookId book, std::optional<SheetId> sheet, std::string_view name) = 0;
+
+    // The used range of a sheet (the smallest area holding every stored cell);
+    // nothing for an empty sheet.
+    virtual std::optional<Area> usedRange(BookId book, SheetId sheet) = 0;
+
+    // CELL's host-side facts: "format", "width", "protect", "prefix", "color",
+    // "parentheses", "filename" of a cell. The evaluator answers "address", "col",
+    // "row", "contents" and "type" itself. #VALUE! when unknown.
+    virtual Value cellInfo(std::string_view infoType, const CellAddress& cell)
+    {
+        (void)infoType;
+        (void)cell;
+        return ErrorValue::Value;
+    }
+
+    // The date system of a book: true for serials counted from 1904.
+    virtual bool date1904(BookId book) { (void)book; return false; }
+    // NOW as a date serial, and RAND's source: hosts and tests pin them.
+    virtual double now();
+    virtual double random();
+};
+
+}  // namespace xl::formula

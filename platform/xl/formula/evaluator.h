@@ -1,0 +1,19 @@
+#pragma once
+// Evaluates a compiled Formula for the host's calling cell. Evaluation has no side
+// effects; it reads only through the EvalContext.
+
+#include "formula/ast.h"
+#include "formula/eval_context.h"
+#include "formula/value.h"
+
+namespace xl::formula {
+
+enum class EvalMode : uint8_t {
+    Scalar,     // a cell's formula: references narrowed by implicit intersection, arrays to their top-left
+    Array,      // an array formula: the result may be an array (references read as arrays)
+    Reference,  // as Scalar, but a top-level reference is returned as a reference (names, Evaluate, INDIRECT)
+};
+
+Value evaluate(const Formula& formula, EvalContext& host, EvalMode mode = EvalMode::Scalar);
+
+}  // namespace xl::formula

@@ -1,0 +1,91 @@
+#pragma once
+// Worksheet functions: how one is described, implemented and registered.
+//
+// A function is a plain C++ function taking a CallContext. Each family of the
+// function library lives in one file of functions/ and defines that family's
+// registration function below, adding its functions:
+//
+//   static Value fnAbs(CallContext& c) { ... }
+//   void registerMathFunctions(FunctionRegistry& r) {
+//       r.add({"ABS", 1, 1, "v", 0, fnAbs});
+//       r.add({"SUM", 1, 255, "r", 0, fnSum});
+//   }
+//
+// The builtin registry calls every family once, on first use.
+
+#include "formula/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace xl::formula {
+
+class CallContext;
+
+// How an argument reaches the function (the argMode letters):
+//  'v' value: evaluated to a scalar. A reference is narrowed by implicit intersection
+//      with the calling cell (in an array formula it is read as an array); an array
+//      makes the evaluator call the function once per element and gather the results
+//      in an array ("lifting"), so the function itself only ever sees scalars.
+//  'r' reference: evaluated in the formula's own mode; a reference reaches the
+//      function as a reference, an array as an array, nothing is lifted (SUM, ROW,
+//      OFFSET, INDEX, SUMIF, VLOOKUP's table...).
+//  'a' array: like 'r', but operators inside the argument work on whole arrays
+//      even in a normal formula (SUMPRODUCT, LOOKUP's vectors, MMULT).
+//  'l' lazy: not evaluated before the call; CallContext::arg evaluates it on first
+//      use, as 'r' does (IF's and CHOOSE's branches, IFERROR's value).
+// The letters after a '|' repeat as a group for further arguments ("r|rv" for
+// SUMIFS); without a '|' the last letter repeats ("r" for SUM).
+enum class ArgMode : char { Value = 'v', Reference = 'r', Array = 'a', Lazy = 'l' };
+
+namespace fnflag {
+inline constexpr uint32_t Volatile = 1;          // recalculated on every recalculation (NOW, RAND)
+inline constexpr uint32_t DynamicReference = 2;  // its result refers to cells its arguments do not show (OFFSET, INDIRECT); implies volatile
+inline constexpr uint32_t ReturnsReference = 4;  // may return a reference (INDEX, OFFSET, CHOOSE, IF)
+}  // namespace fnflag
+
+using FunctionImpl = Value (*)(CallContext& call);
+
+struct FunctionInfo {
+    std::string_view name;      // upper case, as printed ("SUM"); static storage
+    int16_t minArgs = 0;
+    int16_t maxArgs = 255;
+    std::string_view argModes;  // letters as above; empty: every argument 'v'
+    uint32_t flags = 0;
+    FunctionImpl impl = nullptr;
+
+    ArgMode argMode(int index) const;
+    bool isVolatile() const { return (flags & (fnflag::Volatile | fnflag::DynamicReference)) != 0; }
+};
+
+class FunctionRegistry {
+public:
+    // Every family of the function library, registered on first use. Thread-safe.
+    static const FunctionRegistry& builtin();
+
+    // Adds or replaces a function (by name, without regard to case).
+    void add(const FunctionInfo& info);
+    // The function of a name as written ("sum", "_xlfn.CONCAT" finds CONCAT); null if unknown.
+    const FunctionInfo* find(std::string_view name) const;
+    std::size_t size() const { return byName_.size(); }
+    std::vector<const FunctionInfo*> all() const;
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<FunctionInfo>> byName_;
+};
+
+// The families; functions/<family>.cpp defines each.
+void registerMathFunctions(FunctionRegistry& registry);         // functions/math.cpp
+void registerStatisticalFunctions(FunctionRegistry& registry);  // functions/statistical.cpp
+void registerLogicalFunctions(FunctionRegistry& registry);      // functions/logical.cpp
+void registerLookupFunctions(FunctionRegistry& registry);       // functions/lookup.cpp
+void registerTextFunctions(FunctionRegistry& registry);         // functions/text.cpp
+void registerDateFunctions(FunctionRegistry& registry);         // functions/date.cpp
+void registerFinancialFunctions(FunctionRegistry& registry);    // functions/financial.cpp
+void registerInformationFunctions(FunctionRegistry& registry);  // functions/information.cpp
+
+}  // namespace xl::formula

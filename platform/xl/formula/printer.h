@@ -1,0 +1,35 @@
+#pragma once
+// A compiled Formula back to text, as the program shows it: function names of known
+// functions upper case, the user's blanks kept, references in A1 or R1C1.
+
+#include "formula/ast.h"
+#include "formula/lexer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace xl::formula {
+
+struct PrintOptions {
+    RefStyle style = RefStyle::A1;
+    // The formula's cell; A1 text of relative references depends on it. A relative
+    // reference that falls off the grid prints as #REF!.
+    int32_t row = 0;
+    int32_t column = 0;
+    bool leadingEquals = true;
+    // How to show a book the formula names. Given the book as parsed, return the form
+    // to print: a file alone prints the open form "[Book.xlsx]Sheet1!A1", a folder and
+    // file the closed form "'/folder/[Book.xlsx]Sheet1'!A1", an empty spec no book at
+    // all (the formula's own book). Unset: books print as parsed.
+    std::function<BookSpec(const BookSpec&)> book;
+};
+
+std::string printFormula(const Formula& formula, const PrintOptions& options = {});
+
+// A reference's text, "Sheet1!$A$1:$B$2", as the program writes an address
+// (quoting the sheet name where it must). sheetPrefix empty: no sheet.
+std::string quoteSheetName(std::string_view sheet);
+std::string a1CellText(int32_t row, int32_t column, bool rowAbsolute = true, bool columnAbsolute = true);
+
+}  // namespace xl::formula
