@@ -1,17 +1,27 @@
+#include "engine/errortrap/err_handler.h"
 #include "engine/errortrap/trap.h"
 
-#include <cstdlib>
+#include <string>
 
 namespace trk {
 
+trkErrHandler& engineErrHandler()
+{
+    static trkErrHandler handler(ReportVariant::Engine, std::to_string(KELVORCORE_VERSION_MAJOR) + "." +
+                                                            std::to_string(KELVORCORE_VERSION_MINOR) + "." +
+                                                            std::to_string(KELVORCORE_VERSION_PATCH));
+    return handler;
+}
+
 Trap& engineTrap()
 {
+    // The engine never traces.
     static Trap trap{
-        // Until the report dialog answers, an unexpected engine error ends the program.
-        [](int32_t, const std::string&, const std::string&, const std::string&, const std::string&, int32_t) {
-            return int32_t{EndProgram};
+        [](int32_t number, const std::string& description, const std::string& project, const std::string& module,
+           const std::string& procedure, int32_t line) {
+            return engineErrHandler().HandleError(number, description, project, module, procedure, line);
         },
-        [] { std::_Exit(1); },
+        [] { trkExitThread(); },
         nullptr,
         nullptr,
     };

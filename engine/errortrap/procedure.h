@@ -28,6 +28,20 @@
 
 namespace trk {
 
+// Counts, per thread, the code running where an error will be taken: a statement under an
+// armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
+// raised as an error only where one of them will catch it (see Procedure::armedCount).
+class ErrorTakerScope {
+public:
+    explicit ErrorTakerScope(bool taking = true);
+    ~ErrorTakerScope();
+    ErrorTakerScope(const ErrorTakerScope&) = delete;
+    ErrorTakerScope& operator=(const ErrorTakerScope&) = delete;
+
+private:
+    bool taking_;
+};
+
 class Procedure {
 public:
     // member carries the property suffix ("DrillDepth[Let]"); the traced name is module.member.
@@ -42,6 +56,7 @@ public:
     {
         for (;;) {
             try {
+                ErrorTakerScope taking(armed_);
                 statement();
                 return true;
             } catch (const ProgramEnded&) {
@@ -61,6 +76,11 @@ public:
 
     const char* module() const { return module_; }
     const char* member() const { return member_; }
+
+    // How many error takers (ErrorTakerScope) are active on the calling thread: statements of
+    // armed procedures whose tail is not busy, ignoring stretches and guards. Safe to read
+    // from a signal handler.
+    static int32_t armedCount() noexcept;
 
 private:
     // Handles the error being caught; returns the answer to act on. Rethrows when disarmed.
@@ -84,6 +104,7 @@ template <class F>
 int32_t ignoreErrors(F&& f, std::string* description = nullptr)
 {
     try {
+        ErrorTakerScope taking;
         f();
         return 0;
     } catch (const ProgramEnded&) {

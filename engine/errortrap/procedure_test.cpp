@@ -85,6 +85,36 @@ void caller()
     TRK(noTail());
 }
 
+// A call into a helper without a tail, under every answer.
+int helperFailures = 0;
+void helperWithoutTail()
+{
+    if (helperFailures > 0) {
+        --helperFailures;
+        throw AutomationError(91);
+    }
+}
+
+int32_t callsHelper(std::vector<int>& steps)
+{
+    int32_t result = 7;
+    TEST_FUNC("Fill", result);
+    TRK(steps.push_back(1));
+    TRK(helperWithoutTail(); steps.push_back(2));
+    TRK(steps.push_back(3); result = 3);
+    return result;
+}
+
+// A tracing-only forwarder: errors reach its caller unchanged.
+void forwarder()
+{
+    TRK_TRACE_ONLY_IN(g->trap, "DrillDown_DrillHere");
+    throw AutomationError(automation::hresult(0x80040001));
+}
+
+int32_t armedInStatement = -1;
+int32_t armedInHandler = -1;
+
 void refuser()
 {
     TEST_PROC("DrillHere");
@@ -215,4 +245,85 @@ TEST_F(TrapTest, IgnoringErrors)
     EXPECT_EQ(trk::ignoreErrors([] { throw AutomationError(9); }, &d), 9);
     EXPECT_EQ(d, "Subscript out of range");
     EXPECT_EQ(trk::ignoreErrors([] {}), 0);
+}
+
+TEST_F(TrapTest, AnswersOnAFailingCallWithoutTail)
+{
+    struct Case {
+        int failTimes;
+        std::vector<int32_t> answers;
+        std::vector<int> steps;
+        int32_t result;
+        bool ended;
+    } cases[] = {
+        {1, {trk::RetryStatement}, {1, 2, 3}, 3, false},        // the whole call again
+        {1, {trk::SkipStatement}, {1, 3}, 3, false},            // on after the calling statement
+        {1, {0}, {1}, 7, false},                                // leave with the result so far
+        {1, {trk::SendReport, trk::SkipStatement}, {1, 3}, 3, false},
+        {1, {trk::EndProgram}, {1}, 0, true},
+    };
+    for (const auto& c : cases) {
+        s.calls.clear();
+        s.ended = false;
+        s.answers.assign(c.answers.begin(), c.answers.end());
+        helperFailures = c.failTimes;
+        std::vector<int> steps;
+        int32_t result = 0;
+        try {
+            result = callsHelper(steps);
+        } catch (const trk::ProgramEnded&) {
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(s.ended, c.ended);
+        if (!c.ended) {
+            EXPECT_EQ(result, c.result);
+        }
+        ASSERT_FALSE(s.calls.empty());
+        EXPECT_EQ(s.calls[0].number, 91);
+        EXPECT_EQ(s.calls[0].procedure, "Fill");
+        EXPECT_EQ(s.calls.size(), c.answers.size());
+        EXPECT_EQ(s.nesting, 0);
+        EXPECT_EQ(trk::Procedure::armedCount(), 0);
+    }
+}
+
+TEST_F(TrapTest, TracingOnlyForwardersPassErrorsUnchanged)
+{
+    try {
+        forwarder();
+        FAIL();
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), automation::hresult(0x80040001));
+    }
+    EXPECT_TRUE(s.calls.empty());
+    EXPECT_EQ(s.nesting, 0);
+    EXPECT_EQ(s.trace.back(), "Settings.DrillDown_DrillHere");
+}
+
+TEST_F(TrapTest, ArmedCountCoversStatementsButNotABusyTail)
+{
+    // The fault handler raises errors only where something will take them: a running
+    // statement of an armed procedure, never its tail while the handler is busy.
+    auto handler = s.trap.handleError;
+    s.trap.handleError = [&](int32_t n, const std::string& d, const std::string& p, const std::string& m,
+                             const std::string& proc, int32_t line) {
+        armedInHandler = trk::Procedure::armedCount();
+        return handler(n, d, p, m, proc, line);
+    };
+    s.answers = {trk::SkipStatement};
+    [] {
+        TEST_PROC("Outer");
+        TRK(armedInStatement = trk::Procedure::armedCount(); throw AutomationError(5));
+    }();
+    EXPECT_EQ(armedInStatement, 1);
+    EXPECT_EQ(armedInHandler, 0);
+    EXPECT_EQ(trk::Procedure::armedCount(), 0);
+    EXPECT_EQ(trk::ignoreErrors([] { EXPECT_EQ(trk::Procedure::armedCount(), 1); }), 0);
+}
+
+TEST(EngineTrap, NeverTraces)
+{
+    EXPECT_FALSE(trk::engineTrap().traceIn);
+    EXPECT_FALSE(trk::engineTrap().traceOut);
+    EXPECT_TRUE(trk::engineTrap().handleError);
 }

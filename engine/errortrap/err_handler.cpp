@@ -1,0 +1,196 @@
+#include "engine/errortrap/err_handler.h"
+
+#include "engine/errortrap/frm_err_handler.h"
+#include "engine/errortrap/trap.h"
+
+#include <shell/desktop.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace trk {
+
+namespace {
+
+constexpr const char* messageTitle = "Kelvor";
+
+void restoreCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString displayed(const std::string& text)
+{
+    QString t = QString::fromStdString(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+// Resumes a call's timers if the handler fails on the way, so a failed send leaves no timer off.
+class ResumeOnFailure {
+public:
+    explicit ResumeOnFailure(const std::vector<QPointer<QTimer>>& timers) : timers_(timers) {}
+    ~ResumeOnFailure()
+    {
+        if (std::uncaught_exceptions() > count_)
+            trkErrHandler::ResumeTimers(timers_);
+    }
+
+private:
+    const std::vector<QPointer<QTimer>>& timers_;
+    int count_ = std::uncaught_exceptions();
+};
+
+}  // namespace
+
+trkErrHandler::trkErrHandler(ReportVariant variant, std::string version)
+    : variant_(variant),
+      version_(std::move(version)),
+      sendWait_(variant == ReportVariant::Engine ? std::chrono::milliseconds(0) : std::chrono::milliseconds(5000))
+{
+}
+
+int32_t trkErrHandler::HandleError(int32_t number, const std::string& description, const std::string& project,
+                                   const std::string& module, const std::string& /*procedure*/, int32_t line)
+{
+    if (!haveWidgets()) {
+        // No window system to ask: the report goes to standard error and the program ends.
+        if (number != SendReportNumber)
+            std::fputs(buildReport(variant_, number, description, project, module, line, version_).c_str(), stderr);
+        return EndProgram;
+    }
+    if (number == SendReportNumber)
+        return sendCall();
+    return reportCall(number, description, project, module, line);
+}
+
+int32_t trkErrHandler::reportCall(int32_t number, const std::string& description, const std::string& project,
+                                  const std::string& module, int32_t line)
+{
+    restoreCursor();
+    Call call;
+    call.pausedTimers = PauseTimers();
+    ResumeOnFailure resume(call.pausedTimers);
+    QCoreApplication::processEvents();
+    call.reportText = buildReport(variant_, number, description, project, module, line, version_);
+    lastReport_ = call.reportText;
+
+    const int32_t answer = showDialog(false);
+    if (answer == SendReport) {
+        pending_.push_back(std::move(call));  // the send call takes it over, timers still paused
+        return answer;
+    }
+    if (answer != EndProgram)
+        ResumeTimers(call.pausedTimers);
+    return answer;
+}
+
+int32_t trkErrHandler::sendCall()
+{
+    Call call;
+    if (!pending_.empty()) {
+        call = std::move(pending_.back());
+        pending_.pop_back();
+    } else {
+        call.reportText = lastReport_;
+    }
+    ResumeOnFailure resume(call.pausedTimers);
+
+    sendReport(call.reportText);
+
+    restoreCursor();
+    QCoreApplication::processEvents();
+    const int32_t answer = showDialog(true);
+    if (answer != SendReport && answer != EndProgram)
+        ResumeTimers(call.pausedTimers);
+    return answer;
+}
+
+void trkErrHandler::sendReport(const std::string& reportText)
+{
+    const ReportContacts contacts = contacts_();
+    const std::string link = composeMailLink(contacts.address, "Error", reportText);
+
+    std::shared_ptr<MailHost> host = mailHost_ ? mailHost_() : nullptr;
+    if (host) {
+        const bool temporary = host->openWorkbookCount() == 0;
+        if (temporary)
+            host->addWorkbook();
+        host->followHyperlink(link);
+        if (temporary)
+            host->closeAddedWorkbook();
+    } else {
+        shell::openMailLink(link);
+    }
+
+    if (sendWait_.count() > 0) {
+        QEventLoop wait;
+        QTimer::singleShot(sendWait_, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+
+    QMessageBox question(QMessageBox::NoIcon, messageTitle, "Did the e-mail appear correctly?",
+                         QMessageBox::Yes | QMessageBox::No);
+    if (question.exec() == QMessageBox::No) {
+        const std::string apology =
+            "We apologize that Kelvor was unable to create the e-mail. Please call us with details of the error on " +
+            contacts.telephone + ". " +
+            "One of our technical support staff will be pleased to help you. Please give them the following "
+            "information: " +
+            "\r" + reportText;
+        QMessageBox sorry(QMessageBox::NoIcon, messageTitle, displayed(apology), QMessageBox::Ok);
+        sorry.exec();
+    }
+}
+
+int32_t trkErrHandler::showDialog(bool reportSent)
+{
+    trkFrmErrHandler dialog(variant_, reportSent,
+                            variant_ == ReportVariant::Engine ? QString(EngineIntroText) : QString());
+    dialog.exec();
+    return dialog.ReportAnswer();
+}
+
+std::vector<QPointer<QTimer>> trkErrHandler::PauseTimers()
+{
+    std::vector<QPointer<QTimer>> paused;
+    try {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (QTimer* timer : window->findChildren<QTimer*>()) {
+                if (timer->isActive()) {
+                    paused.emplace_back(timer);
+                    timer->stop();
+                }
+            }
+        }
+    } catch (...) {
+    }
+    return paused;
+}
+
+void trkErrHandler::ResumeTimers(const std::vector<QPointer<QTimer>>& paused)
+{
+    try {
+        for (const QPointer<QTimer>& timer : paused)
+            if (timer)
+                timer->start();
+    } catch (...) {
+    }
+}
+
+void trkExitThread()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace trk

@@ -1,0 +1,78 @@
+#pragma once
+// The central handler behind every error tail of one deliverable: it builds the report,
+// pauses the program's timers, shows the report dialog and returns the user's answer.
+// Asked again with the number -1 after the answer 8, it sends the report as a mail link
+// and shows the dialog in its thank-you state.
+//
+// Each call keeps its own report and its own paused timers, so an error that arrives
+// while a dialog is open (timers and events still run there) is reported in its own
+// right and leaves the first call's state alone; the send call takes the report of the
+// latest call that was answered with 8.
+
+#include "engine/errortrap/mail_link.h"
+#include "engine/errortrap/report.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace trk {
+
+class trkErrHandler {
+public:
+    trkErrHandler(ReportVariant variant, std::string version);
+
+    int32_t HandleError(int32_t number, const std::string& description, const std::string& project,
+                        const std::string& module, const std::string& procedure, int32_t line);
+
+    // Stops every running QTimer of the top-level widgets (every error ignored); returns them.
+    static std::vector<QPointer<QTimer>> PauseTimers();
+    // Starts again those of the timers that still exist.
+    static void ResumeTimers(const std::vector<QPointer<QTimer>>& paused);
+
+    // The host through which the mail link is opened; without one it goes to the desktop.
+    void setMailHostProvider(MailHostProvider provider) { mailHost_ = std::move(provider); }
+    // Where the error-report address and support telephone number come from (the settings by default).
+    void setContactsProvider(std::function<ReportContacts()> provider) { contacts_ = std::move(provider); }
+    // How long the UI stays live after the link was opened before asking whether the mail
+    // appeared (the mail program takes a while to start); the engine asks at once.
+    void setSendWait(std::chrono::milliseconds wait) { sendWait_ = wait; }
+
+    ReportVariant variant() const { return variant_; }
+    // Reports answered with 8 whose send call has not come yet.
+    std::size_t pendingReports() const { return pending_.size(); }
+
+private:
+    struct Call {
+        std::string reportText;
+        std::vector<QPointer<QTimer>> pausedTimers;
+    };
+
+    int32_t reportCall(int32_t number, const std::string& description, const std::string& project,
+                       const std::string& module, int32_t line);
+    int32_t sendCall();
+    void sendReport(const std::string& reportText);
+    int32_t showDialog(bool reportSent);
+
+    ReportVariant variant_;
+    std::string version_;
+    MailHostProvider mailHost_;
+    std::function<ReportContacts()> contacts_ = readReportContacts;
+    std::chrono::milliseconds sendWait_;
+    std::vector<Call> pending_;
+    std::string lastReport_;
+};
+
+// kelvorcore's handler (the engine's dialog, no wait after sending).
+trkErrHandler& engineErrHandler();
+
+// What the engine's tails do on the answer 3: end the program. Ending only the calling
+// thread would leave the program without its user-interface thread, so the process ends.
+[[noreturn]] void trkExitThread();
+
+}  // namespace trk

@@ -1,0 +1,317 @@
+#include "engine/errortrap/err_handler.h"
+#include "engine/errortrap/frm_err_handler.h"
+#include "engine/errortrap/modal_script.h"
+#include "engine/errortrap/procedure.h"
+#include "engine/errortrap/twips.h"
+
+#include <gtest/gtest.h>
+#include <shell/desktop.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using trk::test::ModalScript;
+
+namespace {
+
+// A spreadsheet host that records what the send step asks of it.
+struct RecordingHost : trk::MailHost {
+    int32_t workbooks = 0;
+    bool failToFollow = false;
+    std::vector<std::string> calls;
+    int32_t openWorkbookCount() override { return workbooks; }
+    void addWorkbook() override
+    {
+        calls.push_back("add");
+        ++workbooks;
+    }
+    void followHyperlink(const std::string& address) override
+    {
+        if (failToFollow)
+            throw automation::AutomationError(1004, "no mail program");
+        calls.push_back("follow " + address);
+    }
+    void closeAddedWorkbook() override
+    {
+        calls.push_back("close");
+        --workbooks;
+    }
+};
+
+trk::trkFrmErrHandler* asReportDialog(QWidget* w) { return dynamic_cast<trk::trkFrmErrHandler*>(w); }
+
+class ErrHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        trk::test::ensureApplication();
+        host = std::make_shared<RecordingHost>();
+        handler.setMailHostProvider([this] { return host; });
+        handler.setContactsProvider([] { return trk::ReportContacts{"errors@kelvor.example", "+1 555 0100"}; });
+        handler.setSendWait(std::chrono::milliseconds(0));
+        trap.handleError = [this](int32_t n, const std::string& d, const std::string& p, const std::string& m,
+                                  const std::string& proc, int32_t line) {
+            return handler.HandleError(n, d, p, m, proc, line);
+        };
+        trap.endProgram = [this] {
+            ended = true;
+            throw trk::ProgramEnded{};
+        };
+    }
+
+    int32_t report(int32_t number, const std::string& description = "Type mismatch")
+    {
+        return handler.HandleError(number, description, "Kelvor", "Settings", "DrillDepth[Let]", 42);
+    }
+
+    trk::trkErrHandler handler{trk::ReportVariant::Program, "1.1.1"};
+    std::shared_ptr<RecordingHost> host;
+    trk::Trap trap;
+    bool ended = false;
+};
+
+}  // namespace
+
+TEST_F(ErrHandlerTest, ProgramDialogInBothStates)
+{
+    trk::trkFrmErrHandler asking(trk::ReportVariant::Program, false);
+    EXPECT_EQ(asking.windowTitle(), "Kelvor");
+    EXPECT_EQ(asking.lblReport->text(),
+              "An unexpected error has occurred. We are very sorry for this inconvenience. It would be a great help "
+              "to us in fixing this error if you could report it by clicking on the button below. Thank you for "
+              "your time.");
+    EXPECT_EQ(asking.cmdSendMail->text(), "&Report Error");
+    EXPECT_EQ(asking.cmdAction->text(), "&Don't report");
+    EXPECT_TRUE(asking.cmdSendMail->isDefault());
+    EXPECT_EQ(asking.txtErrorString, nullptr);
+    EXPECT_EQ(asking.size(), QSize(trk::twipsToPixels(5700), trk::twipsToPixels(2865)));
+    EXPECT_EQ(asking.cmdAction->geometry(), QRect(trk::twipsToPixels(3720), trk::twipsToPixels(2280),
+                                                   trk::twipsToPixels(1400), trk::twipsToPixels(345)));
+    const Qt::WindowFlags flags = asking.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+
+    trk::trkFrmErrHandler thanking(trk::ReportVariant::Program, true);
+    EXPECT_EQ(thanking.lblReport->text(), "Thank you for reporting this error. \nPlease click OK to continue.");
+    EXPECT_FALSE(thanking.cmdSendMail->isEnabled());
+    EXPECT_EQ(thanking.cmdAction->text(), "OK");
+    EXPECT_TRUE(thanking.cmdAction->isDefault());
+    EXPECT_FALSE(thanking.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(thanking.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(ErrHandlerTest, DialogAnswers)
+{
+    struct Case {
+        bool reportSent;
+        std::function<void(QWidget*)> act;
+        int32_t answer;
+    } cases[] = {
+        {false, [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Return); }, 8},
+        {false, [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Escape); }, 3},
+        {false, [](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); }, 8},
+        {false, [](QWidget* w) { w->close(); }, 4},  // closed from outside: retry
+        {true, [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Return); }, 3},
+        {true, [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Escape); }, 3},
+        {true, [](QWidget* w) { w->close(); }, 4},
+    };
+    for (const auto& c : cases) {
+        trk::trkFrmErrHandler dialog(trk::ReportVariant::Program, c.reportSent);
+        ModalScript script({c.act});
+        dialog.exec();
+        EXPECT_EQ(dialog.ReportAnswer(), c.answer);
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+}
+
+TEST_F(ErrHandlerTest, EngineDialog)
+{
+    trk::trkFrmErrHandler asking(trk::ReportVariant::Engine, false, trk::EngineIntroText);
+    EXPECT_EQ(asking.windowTitle(), "Kelvor Engine");
+    ASSERT_NE(asking.txtErrorString, nullptr);
+    EXPECT_EQ(asking.txtErrorString->toPlainText(),
+              "An unexpected error has occured in this application. \nPlease help us by reporting this error.");
+    EXPECT_TRUE(asking.txtErrorString->isReadOnly());
+    EXPECT_EQ(asking.lblReport->text(),
+              "We are very sorry for this inconvenience.It would be a great help to us in fixing this error if you "
+              "could report it by e-mail.Thank you for your time.");
+    EXPECT_EQ(asking.size(), QSize(trk::twipsToPixels(5675), trk::twipsToPixels(6200)));
+    EXPECT_EQ(asking.cmdSendMail->pos(), QPoint(trk::twipsToPixels(600), trk::twipsToPixels(3360)));
+    EXPECT_TRUE(asking.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    trk::trkFrmErrHandler thanking(trk::ReportVariant::Engine, true, trk::EngineIntroText);
+    EXPECT_EQ(thanking.txtErrorString->toPlainText(), asking.txtErrorString->toPlainText());
+    EXPECT_EQ(thanking.cmdAction->text(), "OK");
+}
+
+// A tail that fails with a description full of delimiters, answered "report", then "OK".
+TEST_F(ErrHandlerTest, ReportingThroughAHostWithoutWorkbooks)
+{
+    int line = 0;
+    bool askedAtOnce = false;
+    ModalScript script({
+        [](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); },
+        [&](QWidget* w) {
+            auto* box = dynamic_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            askedAtOnce = true;
+            EXPECT_EQ(box->windowTitle(), "Kelvor");
+            EXPECT_EQ(box->text(), "Did the e-mail appear correctly?");
+            box->button(QMessageBox::Yes)->click();
+        },
+        [](QWidget* w) {
+            auto* d = asReportDialog(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_FALSE(d->cmdSendMail->isEnabled());
+            EXPECT_FALSE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            ModalScript::pressKey(w, Qt::Key_Return);
+        },
+    });
+    try {
+        trk::Procedure trk_proc_{trap, "Settings", "DrillDepth[Let]"};
+        line = __LINE__ + 1;
+        trk_proc_.run(__LINE__, [] { throw automation::AutomationError(5, "a & b ? c # d % e\r\nnext line"); });
+    } catch (const trk::ProgramEnded&) {
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(askedAtOnce);
+
+    const std::string report = "Error 5\r\nDescription: a & b ? c # d % e\r\nnext line\r\nProject: Kelvor\r\n"
+                               "Module: Settings\r\nLine: " +
+                               std::to_string(line) + "\r\nVersion: 1.1.1\r\n";
+    ASSERT_EQ(host->calls.size(), 3u);
+    EXPECT_EQ(host->calls[0], "add");
+    EXPECT_EQ(host->calls[1], "follow " + trk::composeMailLink("errors@kelvor.example", "Error", report));
+    EXPECT_NE(host->calls[1].find("a%20%26%20b%20%3F%20c%20%23%20d%20%25%20e%0D%0Anext%20line"), std::string::npos);
+    EXPECT_EQ(host->calls[2], "close");
+    EXPECT_EQ(handler.pendingReports(), 0u);
+}
+
+TEST_F(ErrHandlerTest, MailThatDidNotAppearShowsTheTelephoneAndTheReport)
+{
+    host->workbooks = 2;  // none added, none closed
+    QString apology;
+    ModalScript script({
+        [](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); },
+        [](QWidget* w) { dynamic_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); },
+        [&](QWidget* w) {
+            auto* box = dynamic_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            apology = box->text();
+            box->button(QMessageBox::Ok)->click();
+        },
+        [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Escape); },
+    });
+    EXPECT_EQ(report(13), trk::SendReport);
+    EXPECT_EQ(handler.pendingReports(), 1u);
+    EXPECT_EQ(report(trk::SendReportNumber), trk::EndProgram);
+    ASSERT_EQ(host->calls.size(), 1u);
+    EXPECT_EQ(host->calls[0].rfind("follow mailto:errors@kelvor.example?Subject=Error&Body=Error%2013", 0), 0u);
+    EXPECT_TRUE(apology.startsWith("We apologize that Kelvor was unable to create the e-mail. Please call us with "
+                                   "details of the error on +1 555 0100. One of our technical support staff will be "
+                                   "pleased to help you. Please give them the following information: \nError 13\n"
+                                   "Description: Type mismatch\nProject: Kelvor\nModule: Settings\nLine: 42\n"))
+        << apology.toStdString();
+}
+
+TEST_F(ErrHandlerTest, TimersPauseWhileTheDialogIsShownAndResumeOnRetry)
+{
+    QWidget window;
+    QTimer running(&window), stopped(&window);
+    running.start(100000);
+    bool pausedWhileShown = false;
+
+    ModalScript retry({[&](QWidget* w) {
+        pausedWhileShown = !running.isActive() && !stopped.isActive();
+        w->close();
+    }});
+    EXPECT_EQ(report(5), trk::RetryStatement);
+    EXPECT_TRUE(pausedWhileShown);
+    EXPECT_TRUE(running.isActive());
+    EXPECT_FALSE(stopped.isActive());  // off before the error, off after the retry
+
+    ModalScript end({[](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Escape); }});
+    EXPECT_EQ(report(5), trk::EndProgram);
+    EXPECT_FALSE(running.isActive());  // the program ends with its timers off
+}
+
+TEST_F(ErrHandlerTest, ASecondErrorWhileTheDialogIsShownKeepsTheFirstCallsState)
+{
+    QWidget window;
+    QTimer running(&window);
+    running.start(100000);
+    int32_t secondAnswer = 0;
+    bool stillPausedAfterSecond = false;
+
+    ModalScript script({
+        // While the first dialog is shown, a timer or event fails again.
+        [&](QWidget*) { QTimer::singleShot(0, [&] { secondAnswer = report(2, "second"); }); },
+        [](QWidget* w) { w->close(); },  // the second error: retry
+        [&](QWidget* w) {                // the first dialog again
+            stillPausedAfterSecond = !running.isActive();
+            asReportDialog(w)->cmdSendMail->click();
+        },
+        [](QWidget* w) { dynamic_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
+        [](QWidget* w) { w->close(); },  // thank-you closed from outside: retry
+    });
+    host->workbooks = 1;
+    EXPECT_EQ(report(1, "first"), trk::SendReport);
+    EXPECT_EQ(secondAnswer, trk::RetryStatement);
+    EXPECT_TRUE(stillPausedAfterSecond);
+    EXPECT_EQ(report(trk::SendReportNumber), trk::RetryStatement);
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(host->calls.size(), 1u);
+    EXPECT_NE(host->calls[0].find("Body=Error%201%0D%0ADescription%3A%20first"), std::string::npos);
+    EXPECT_TRUE(running.isActive());  // the first call's timers, resumed by its retry
+}
+
+TEST_F(ErrHandlerTest, AFailingSendPassesToTheCallerAndResumesTheTimers)
+{
+    QWidget window;
+    QTimer running(&window);
+    running.start(100000);
+    host->failToFollow = true;
+    ModalScript script({[](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); }});
+    EXPECT_EQ(report(5), trk::SendReport);
+    EXPECT_THROW(report(trk::SendReportNumber), automation::AutomationError);
+    EXPECT_TRUE(running.isActive());
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+TEST_F(ErrHandlerTest, EngineHandlerAsksAtOnceAndWithoutAHostUsesTheDesktop)
+{
+    trk::trkErrHandler engine(trk::ReportVariant::Engine, "1.1.1");
+    engine.setContactsProvider([] { return trk::ReportContacts{"errors@kelvor.example", "0"}; });
+    std::vector<std::string> opened;
+    shell::ScopedDesktopHandler desktop([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    QString intro;
+    ModalScript script({
+        [&](QWidget* w) {
+            intro = asReportDialog(w)->txtErrorString->toPlainText();
+            asReportDialog(w)->cmdSendMail->click();
+        },
+        [](QWidget* w) { dynamic_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
+        [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Return); },
+    });
+    EXPECT_EQ(engine.HandleError(9, "Subscript out of range", "Kelvor", "DrillDown", "drill_this_cell", 12),
+              trk::SendReport);
+    EXPECT_EQ(engine.HandleError(-1, "", "Kelvor", "DrillDown", "drill_this_cell", 12), trk::EndProgram);
+    EXPECT_TRUE(intro.startsWith("An unexpected error has occured"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("%0D%0A%20Module%3A%20DrillDown%0D%0A"), std::string::npos);
+}

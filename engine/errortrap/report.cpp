@@ -1,0 +1,25 @@
+#include "engine/errortrap/report.h"
+
+namespace trk {
+
+std::string buildReport(ReportVariant variant, int32_t number, const std::string& description,
+                        const std::string& project, const std::string& module, int32_t line,
+                        const std::string& version)
+{
+    const std::string lead = variant == ReportVariant::Engine ? " " : "";
+    std::string r;
+    r += "Error " + std::to_string(number) + "\r\n";
+    r += lead + "Description: " + description + "\r\n";
+    r += lead + "Project: " + project + "\r\n";
+    r += lead + "Module: " + module + "\r\n";
+    r += lead + "Line: " + std::to_string(line) + "\r\n";
+    r += lead + "Version: " + version + "\r\n";
+    return r;
+}
+
+const char* reportTitle(ReportVariant variant)
+{
+    return variant == ReportVariant::Engine ? "Kelvor Engine" : "Kelvor";
+}
+
+}  // namespace trk
