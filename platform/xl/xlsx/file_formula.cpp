@@ -1,0 +1,571 @@
+#include "xl/xlsx/file_formula.h"
+
+#include <xl/constants.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace xl::xlsx {
+
+namespace {
+
+bool isNameChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '\\' || c == '?' || c == '$' || u >= 0x80;
+}
+
+bool isUpperAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One end of a reference: a cell ("$A$1"), a column ("A") or a row ("1").
+struct RefPart {
+    bool hasCol = false, hasRow = false;
+    bool colAbs = false, rowAbs = false;
+    int32_t col = 0, row = 0;
+};
+
+bool parseColumn(std::string_view s, std::size_t& i, RefPart& p)
+{
+    std::size_t j = i;
+    bool abs = false;
+    if (j < s.size() && s[j] == '$') {
+        abs = true;
+        ++j;
+    }
+    int32_t col = 0;
+    std::size_t n = 0;
+    while (j < s.size() && isUpperAlpha(s[j]) && n < 4) {
+        const char c = static_cast<char>(s[j] & ~0x20);
+        col = col * 26 + (c - 'A' + 1);
+        ++j;
+        ++n;
+    }
+    if (n == 0 || n > 3 || col > kMaxColumns)
+        return false;
+    p.hasCol = true;
+    p.colAbs = abs;
+    p.col = col;
+    i = j;
+    return true;
+}
+
+bool parseRow(std::string_view s, std::size_t& i, RefPart& p)
+{
+    std::size_t j = i;
+    bool abs = false;
+    if (j < s.size() && s[j] == '$') {
+        abs = true;
+        ++j;
+    }
+    int64_t row = 0;
+    std::size_t n = 0;
+    while (j < s.size() && isDigit(s[j]) && n < 8) {
+        row = row * 10 + (s[j] - '0');
+        ++j;
+        ++n;
+    }
+    if (n == 0 || n > 7 || row < 1 || row > kMaxRows)
+        return false;
+    p.hasRow = true;
+    p.rowAbs = abs;
+    p.row = static_cast<int32_t>(row);
+    i = j;
+    return true;
+}
+
+// The whole run is a cell, a column or a row reference.
+bool parseRefRun(std::string_view run, RefPart& p, bool allowColumnOnly, bool allowRowOnly)
+{
+    p = {};
+    std::size_t i = 0;
+    RefPart tmp;
+    if (parseColumn(run, i, tmp)) {
+        if (i == run.size()) {
+            if (!allowColumnOnly)
+                return false;
+            p = tmp;
+            return true;
+        }
+        std::size_t k = i;
+        if (parseRow(run, k, tmp) && k == run.size()) {
+            p = tmp;
+            return true;
+        }
+        return false;
+    }
+    i = 0;
+    tmp = {};
+    if (allowRowOnly && parseRow(run, i, tmp) && i == run.size()) {
+        p = tmp;
+        return true;
+    }
+    return false;
+}
+
+void appendPart(std::string& out, const RefPart& p)
+{
+    if (p.hasCol) {
+        if (p.colAbs)
+            out += '$';
+        std::array<char, 4> buf{};
+        int n = 0;
+        int32_t c = p.col;
+        while (c > 0) {
+            buf[static_cast<std::size_t>(n++)] = static_cast<char>('A' + (c - 1) % 26);
+            c = (c - 1) / 26;
+        }
+        while (n > 0)
+            out += buf[static_cast<std::size_t>(--n)];
+    }
+    if (p.hasRow) {
+        if (p.rowAbs)
+            out += '$';
+        out += std::to_string(p.row);
+    }
+}
+
+bool movePart(RefPart& p, int32_t dRow, int32_t dCol)
+{
+    if (p.hasCol && !p.colAbs) {
+        p.col += dCol;
+        if (p.col < 1 || p.col > kMaxColumns)
+            return false;
+    }
+    if (p.hasRow && !p.rowAbs) {
+        p.row += dRow;
+        if (p.row < 1 || p.row > kMaxRows)
+            return false;
+    }
+    return true;
+}
+
+constexpr std::array<std::string_view, 10> kErrors = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?",
+                                                      "#NUM!",  "#N/A",    "#GETTING_DATA", "#SPILL!", "#CALC!"};
+
+// Functions that files store with the "_xlfn." prefix.
+constexpr std::array<std::string_view, 64> kPrefixed = {
+    "AGGREGATE", "BETA.DIST", "BETA.INV", "BINOM.DIST", "BINOM.INV", "CEILING.MATH", "CEILING.PRECISE",
+    "CHISQ.DIST", "CHISQ.INV", "CHISQ.TEST", "CONCAT", "CONFIDENCE.NORM", "CONFIDENCE.T", "COVARIANCE.P",
+    "COVARIANCE.S", "DAYS", "EXPON.DIST", "F.DIST", "F.INV", "FILTER", "FLOOR.MATH", "FLOOR.PRECISE",
+    "FORMULATEXT", "GAMMA.DIST", "GAMMA.INV", "IFNA", "IFS", "ISOWEEKNUM", "LAMBDA", "LET", "LOGNORM.DIST",
+    "MAXIFS", "MINIFS", "MODE.MULT", "MODE.SNGL", "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV",
+    "PERCENTILE.EXC", "PERCENTILE.INC", "POISSON.DIST", "QUARTILE.EXC", "QUARTILE.INC", "RANDARRAY",
+    "RANK.AVG", "RANK.EQ", "SEQUENCE", "SHEET", "SHEETS", "SINGLE", "SORT", "SORTBY", "STDEV.P", "STDEV.S",
+    "SWITCH", "T.DIST", "T.INV", "TEXTJOIN", "UNIQUE", "VAR.P", "VAR.S", "XLOOKUP", "XMATCH"};
+
+bool needsXlws(std::string_view f) { return f == "FILTER" || f == "SORT"; }
+
+bool equalsUpper(std::string_view a, std::string_view upper)
+{
+    if (a.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && equalsUpper(s.substr(0, prefix.size()), prefix);
+}
+
+// The lexical walk shared by the rewrites; each hook returns the replacement text.
+class Rewriter {
+public:
+    virtual ~Rewriter() = default;
+    std::string run(std::string_view s);
+
+protected:
+    // A qualifier before "!": its content without quotes.
+    virtual std::string qualifier(std::string_view content, bool quoted)
+    {
+        if (!quoted)
+            return std::string(content);
+        std::string out = "'";
+        for (char c : content) {
+            out += c;
+            if (c == '\'')
+                out += '\'';
+        }
+        out += '\'';
+        return out;
+    }
+    virtual std::string function(std::string_view name) { return std::string(name); }
+    // A reference: one part, or two joined by ":".
+    virtual std::string reference(std::string_view original, RefPart*, RefPart*) { return std::string(original); }
+
+private:
+    std::size_t copyBracketBlock(std::string_view s, std::size_t i, std::string& out);
+};
+
+std::size_t Rewriter::copyBracketBlock(std::string_view s, std::size_t i, std::string& out)
+{
+    int depth = 0;
+    std::size_t j = i;
+    for (; j < s.size(); ++j) {
+        const char c = s[j];
+        if (c == '\'' && j + 1 < s.size()) {  // an escape inside a structured reference
+            out += c;
+            out += s[++j];
+            continue;
+        }
+        out += c;
+        if (c == '[')
+            ++depth;
+        else if (c == ']' && --depth == 0)
+            return j + 1;
+    }
+    return j;
+}
+
+std::string Rewriter::run(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size() + 16);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"') {
+            std::size_t j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == '"') {
+                    if (j + 1 < s.size() && s[j + 1] == '"') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, s.size());
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '{') {
+            std::size_t j = i + 1;
+            bool inString = false;
+            while (j < s.size() && (inString || s[j] != '}')) {
+                if (s[j] == '"')
+                    inString = !inString;
+                ++j;
+            }
+            j = std::min(j + 1, s.size());
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '\'') {
+            std::string content;
+            std::size_t j = i + 1;
+            bool closed = false;
+            while (j < s.size()) {
+                if (s[j] == '\'') {
+                    if (j + 1 < s.size() && s[j + 1] == '\'') {
+                        content += '\'';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                content += s[j++];
+            }
+            if (closed && j < s.size() && s[j] == '!') {
+                out += qualifier(content, true);
+                out += '!';
+                i = j + 1;
+            } else {
+                out.append(s.substr(i, j - i));
+                i = j;
+            }
+            continue;
+        }
+        if (c == '#') {
+            bool matched = false;
+            for (auto e : kErrors)
+                if (startsWithNoCase(s.substr(i), e)) {
+                    out.append(s.substr(i, e.size()));
+                    i += e.size();
+                    matched = true;
+                    break;
+                }
+            if (!matched)
+                out += s[i++];
+            continue;
+        }
+        if (c == '[') {
+            // "[1]Sheet!", "[Book.xlsx]Sheet!", "[1]!Name": an unquoted book qualifier.
+            std::size_t close = s.find(']', i);
+            if (close != std::string_view::npos) {
+                std::size_t j = close + 1;
+                while (j < s.size() && (isNameChar(s[j]) || s[j] == ':'))
+                    ++j;
+                if (j < s.size() && s[j] == '!' && close > i + 1 &&
+                    s.substr(i + 1, close - i - 1).find_first_of("[],") == std::string_view::npos) {
+                    out += qualifier(s.substr(i, j - i), false);
+                    out += '!';
+                    i = j + 1;
+                    continue;
+                }
+            }
+            i = copyBracketBlock(s, i, out);  // a structured reference
+            continue;
+        }
+        if (isNameChar(c)) {
+            std::size_t j = i;
+            while (j < s.size() && isNameChar(s[j]))
+                ++j;
+            std::string_view run = s.substr(i, j - i);
+            if (j < s.size() && s[j] == '(') {
+                out += function(run);
+                i = j;
+                continue;
+            }
+            if (j < s.size() && s[j] == '[') {  // Table1[Column]
+                out.append(run);
+                i = copyBracketBlock(s, j, out);
+                continue;
+            }
+            if (j < s.size() && (s[j] == '!' || s[j] == ':')) {
+                // "Sheet1!" or "Sheet1:Sheet3!"
+                std::size_t k = j;
+                if (s[k] == ':') {
+                    ++k;
+                    while (k < s.size() && isNameChar(s[k]))
+                        ++k;
+                }
+                if (k < s.size() && s[k] == '!') {
+                    out += qualifier(s.substr(i, k - i), false);
+                    out += '!';
+                    i = k + 1;
+                    continue;
+                }
+            }
+            RefPart a, b;
+            // A range "A1:B2", "A:C" or "1:3".
+            if (j < s.size() && s[j] == ':') {
+                std::size_t k = j + 1;
+                while (k < s.size() && isNameChar(s[k]))
+                    ++k;
+                std::string_view run2 = s.substr(j + 1, k - j - 1);
+                if (parseRefRun(run, a, true, true) && parseRefRun(run2, b, true, true) && a.hasCol == b.hasCol &&
+                    a.hasRow == b.hasRow) {
+                    out += reference(s.substr(i, k - i), &a, &b);
+                    i = k;
+                    continue;
+                }
+            }
+            if (parseRefRun(run, a, false, false) && !(i > 0 && (s[i - 1] == '.'))) {
+                out += reference(run, &a, nullptr);
+                i = j;
+                continue;
+            }
+            out.append(run);
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+class Mover : public Rewriter {
+public:
+    Mover(int32_t dRow, int32_t dCol) : dRow_(dRow), dCol_(dCol) {}
+
+protected:
+    std::string reference(std::string_view, RefPart* a, RefPart* b) override
+    {
+        if (!movePart(*a, dRow_, dCol_) || (b && !movePart(*b, dRow_, dCol_)))
+            return "#REF!";
+        std::string out;
+        appendPart(out, *a);
+        if (b) {
+            out += ':';
+            appendPart(out, *b);
+        }
+        return out;
+    }
+
+private:
+    int32_t dRow_, dCol_;
+};
+
+class ToProgram : public Rewriter {
+public:
+    explicit ToProgram(const std::vector<LinkedBookName>& books) : books_(books) {}
+
+protected:
+    std::string qualifier(std::string_view content, bool quoted) override
+    {
+        if (content.size() > 2 && content.front() == '[') {
+            const auto close = content.find(']');
+            int32_t index = -1;
+            if (close != std::string_view::npos) {
+                auto [p, ec] = std::from_chars(content.data() + 1, content.data() + close, index);
+                if (ec != std::errc() || p != content.data() + close)
+                    index = -1;
+            }
+            if (index >= 0) {
+                const std::string_view rest = content.substr(close + 1);
+                if (index == 0)
+                    return rest.empty() ? std::string() : quoteQualifier(rest);
+                if (static_cast<std::size_t>(index) <= books_.size()) {
+                    const auto& b = books_[static_cast<std::size_t>(index - 1)];
+                    std::string prefix = b.folder.empty() ? std::string() : b.folder + "/";
+                    if (rest.empty())
+                        return quoteQualifier(prefix + b.file);
+                    return quoteQualifier(prefix + "[" + b.file + "]" + std::string(rest));
+                }
+            }
+        }
+        return Rewriter::qualifier(content, quoted);
+    }
+    std::string function(std::string_view name) override
+    {
+        while (startsWithNoCase(name, "_XLFN.") || startsWithNoCase(name, "_XLWS."))
+            name.remove_prefix(6);
+        return std::string(name);
+    }
+
+private:
+    const std::vector<LinkedBookName>& books_;
+};
+
+class ToFile : public Rewriter {
+public:
+    ToFile(std::vector<LinkedBookName>& books, const std::function<std::string(std::string_view)>& folderOf)
+        : books_(books), folderOf_(folderOf) {}
+
+protected:
+    std::string qualifier(std::string_view content, bool quoted) override
+    {
+        const auto open = content.find('[');
+        const auto close = content.find(']');
+        std::string folder, file, rest;
+        bool bookLevel = false;
+        if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+            std::string_view inner = content.substr(open + 1, close - open - 1);
+            if (!inner.empty() && std::all_of(inner.begin(), inner.end(), isDigit))
+                return Rewriter::qualifier(content, quoted);  // already in file form
+            folder = std::string(content.substr(0, open));
+            file = std::string(inner);
+            rest = std::string(content.substr(close + 1));
+        } else if (quoted && content.find('/') != std::string_view::npos) {
+            const auto slash = content.rfind('/');
+            folder = std::string(content.substr(0, slash));
+            file = std::string(content.substr(slash + 1));
+            bookLevel = true;
+        } else {
+            return Rewriter::qualifier(content, quoted);
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder.empty() && folderOf_)
+            folder = folderOf_(file);
+        std::size_t index = 0;
+        for (; index < books_.size(); ++index)
+            if (books_[index].folder == folder && books_[index].file == file)
+                break;
+        if (index == books_.size())
+            books_.push_back({folder, file});
+        const std::string prefix = "[" + std::to_string(index + 1) + "]";
+        if (bookLevel || rest.empty())
+            return prefix;
+        std::string q = quoteQualifier(rest);
+        if (!q.empty() && q.front() == '\'')
+            return "'" + prefix + q.substr(1);
+        return prefix + q;
+    }
+    std::string function(std::string_view name) override
+    {
+        for (auto f : kPrefixed)
+            if (equalsUpper(name, f))
+                return (needsXlws(f) ? "_xlfn._xlws." : "_xlfn.") + std::string(name);
+        return std::string(name);
+    }
+
+private:
+    std::vector<LinkedBookName>& books_;
+    const std::function<std::string(std::string_view)>& folderOf_;
+};
+
+bool needsQuotes(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    if (isDigit(s.front()))
+        return true;
+    for (char c : s)
+        if (!(isNameChar(c) && c != '$' && c != '?' && c != '\\'))
+            return true;
+    RefPart p;
+    if (parseRefRun(s, p, false, false))
+        return true;
+    // R1C1-like names ("R1C1", "R", "C") also need quotes.
+    if (equalsUpper(s, "R") || equalsUpper(s, "C"))
+        return true;
+    if ((s.front() == 'R' || s.front() == 'r') && s.size() > 1 && (isDigit(s[1]) || s[1] == 'C' || s[1] == 'c'))
+        return true;
+    if ((s.front() == 'C' || s.front() == 'c') && s.size() > 1 && isDigit(s[1]))
+        return true;
+    return false;
+}
+
+}  // namespace
+
+std::string quoteQualifier(std::string_view q)
+{
+    // A sheet range "Sheet1:Sheet3" stays unquoted when both ends are plain.
+    const auto colon = q.find(':');
+    bool quote;
+    if (colon != std::string_view::npos && q.find('[') == std::string_view::npos)
+        quote = needsQuotes(q.substr(0, colon)) || needsQuotes(q.substr(colon + 1));
+    else
+        quote = needsQuotes(q);
+    if (!quote)
+        return std::string(q);
+    std::string out = "'";
+    for (char c : q) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string moveFormula(std::string_view text, int32_t dRow, int32_t dCol)
+{
+    if (dRow == 0 && dCol == 0)
+        return std::string(text);
+    return Mover(dRow, dCol).run(text);
+}
+
+std::string fileToProgram(std::string_view text, const std::vector<LinkedBookName>& books)
+{
+    if (text.find('[') == std::string_view::npos && text.find("_xl") == std::string_view::npos &&
+        text.find("_XL") == std::string_view::npos)
+        return std::string(text);
+    return ToProgram(books).run(text);
+}
+
+std::string programToFile(std::string_view text, std::vector<LinkedBookName>& books,
+                          const std::function<std::string(std::string_view)>& folderOf)
+{
+    return ToFile(books, folderOf).run(text);
+}
+
+}  // namespace xl::xlsx

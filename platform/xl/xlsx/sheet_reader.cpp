@@ -1,0 +1,516 @@
+#include "xl/xlsx/sheet_reader.h"
+
+#include "xl/xlsx/file_formula.h"
+#include "xl/xlsx/xlsx_error.h"
+#include "xl/xlsx/xml_part.h"
+#include "xl/xlsx/zip_package.h"
+
+#include "xl/numfmt/date_serial.h"
+
+#include <expat.h>
+
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+
+namespace xl::xlsx {
+
+std::optional<double> isoDateToSerial(std::string_view t, bool date1904)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0;
+    auto num = [&](std::size_t pos, std::size_t len, int& out) {
+        if (pos + len > t.size())
+            return false;
+        auto [p, ec] = std::from_chars(t.data() + pos, t.data() + pos + len, out);
+        return ec == std::errc() && p == t.data() + pos + len;
+    };
+    if (!num(0, 4, y) || t.size() < 10 || t[4] != '-' || !num(5, 2, mo) || t[7] != '-' || !num(8, 2, d))
+        return std::nullopt;
+    if (t.size() >= 19 && t[10] == 'T') {
+        if (!num(11, 2, h) || !num(14, 2, mi))
+            return std::nullopt;
+        auto s = parseDouble(t.substr(17, t.find_first_of("Z+-", 17) == std::string_view::npos
+                                              ? std::string_view::npos
+                                              : t.find_first_of("Z+-", 17) - 17));
+        if (!s)
+            return std::nullopt;
+        sec = *s;
+    }
+    const auto sys = date1904 ? numfmt::DateSystem::Date1904 : numfmt::DateSystem::Date1900;
+    auto serial = numfmt::dateToSerial(y, mo, d, sys);
+    if (!serial)
+        return std::nullopt;
+    return *serial + (h * 3600.0 + mi * 60.0 + sec) / 86400.0;
+}
+
+namespace {
+
+std::string_view local(const XML_Char* name)
+{
+    std::string_view s(name);
+    const auto colon = s.find(':');
+    return colon == std::string_view::npos ? s : s.substr(colon + 1);
+}
+
+const XML_Char* findAttr(const XML_Char** atts, std::string_view name)
+{
+    for (int i = 0; atts[i]; i += 2)
+        if (local(atts[i]) == name && std::string_view(atts[i]).find(':') == std::string_view::npos)
+            return atts[i + 1];
+    return nullptr;
+}
+
+const XML_Char* findPrefixedAttr(const XML_Char** atts, std::string_view name)
+{
+    for (int i = 0; atts[i]; i += 2) {
+        std::string_view a(atts[i]);
+        if (a.find(':') != std::string_view::npos && local(atts[i]) == name && a.substr(0, 6) != "xmlns:")
+            return atts[i + 1];
+    }
+    return nullptr;
+}
+
+bool boolAttr(const XML_Char* v, bool fallback)
+{
+    if (!v)
+        return fallback;
+    std::string_view s(v);
+    if (s == "1" || s == "true")
+        return true;
+    if (s == "0" || s == "false")
+        return false;
+    return fallback;
+}
+
+int32_t validationType(std::string_view s)
+{
+    if (s == "whole") return xlValidateWholeNumber;
+    if (s == "decimal") return xlValidateDecimal;
+    if (s == "list") return xlValidateList;
+    if (s == "date") return xlValidateDate;
+    if (s == "time") return xlValidateTime;
+    if (s == "textLength") return xlValidateTextLength;
+    if (s == "custom") return xlValidateCustom;
+    return xlValidateInputOnly;
+}
+
+int32_t validationOperator(std::string_view s)
+{
+    if (s == "notBetween") return xlNotBetween;
+    if (s == "equal") return xlEqual;
+    if (s == "notEqual") return xlNotEqual;
+    if (s == "greaterThan") return xlGreater;
+    if (s == "lessThan") return xlLess;
+    if (s == "greaterThanOrEqual") return xlGreaterEqual;
+    if (s == "lessThanOrEqual") return xlLessEqual;
+    return xlBetween;
+}
+
+class WorksheetParser {
+public:
+    WorksheetParser(const std::string& part, int32_t sheetIndex, SheetInfo& info,
+                    const std::vector<std::string>& sst, CellSink& sink)
+        : part_(part), sheetIndex_(sheetIndex), info_(info), sst_(sst), sink_(sink)
+    {
+        moveShared_ = sink.wantsMovedFormulas();
+        parser_ = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &WorksheetParser::onStart, &WorksheetParser::onEnd);
+        XML_SetCharacterDataHandler(parser_, &WorksheetParser::onText);
+        XML_SetStartDoctypeDeclHandler(parser_, &WorksheetParser::onDoctype);
+        XML_SetEntityDeclHandler(parser_, &WorksheetParser::onEntity);
+    }
+    ~WorksheetParser() { XML_ParserFree(parser_); }
+
+    void feed(const char* data, std::size_t n, bool last)
+    {
+        if (!error_.empty())
+            return;
+        if (XML_Parse(parser_, data, static_cast<int>(n), last) == XML_STATUS_ERROR) {
+            if (error_.empty())
+                error_ = std::string("is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser_)) +
+                         " at line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ")";
+        }
+    }
+    const std::string& error() const { return error_; }
+    SheetReadResult& result() { return result_; }
+
+private:
+    static void onDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<WorksheetParser*>(ud)->stop("declares a document type, which workbook parts never do");
+    }
+    static void onEntity(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                         const XML_Char*, const XML_Char*)
+    {
+        static_cast<WorksheetParser*>(ud)->stop("declares entities, which workbook parts never do");
+    }
+    static void onStart(void* ud, const XML_Char* name, const XML_Char** atts)
+    {
+        static_cast<WorksheetParser*>(ud)->start(local(name), atts);
+    }
+    static void onEnd(void* ud, const XML_Char* name) { static_cast<WorksheetParser*>(ud)->end(local(name)); }
+    static void onText(void* ud, const XML_Char* s, int len)
+    {
+        auto* self = static_cast<WorksheetParser*>(ud);
+        if (self->collect_)
+            self->text_.append(s, static_cast<std::size_t>(len));
+    }
+
+    void stop(const std::string& why)
+    {
+        if (error_.empty())
+            error_ = why;
+        XML_StopParser(parser_, XML_FALSE);
+    }
+
+    void start(std::string_view name, const XML_Char** atts)
+    {
+        ++depth_;
+        if (depth_ == 2) {
+            result_.layout.elements.push_back(
+                {std::string(name), static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_)), 0});
+            startTagBytes_ = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
+            top_ = name;
+        }
+        if (top_ == "sheetData") {
+            if (name == "row" && depth_ == 3)
+                startRow(atts);
+            else if (name == "c" && depth_ == 4)
+                startCell(atts);
+            else if (inCell_) {
+                if (name == "v") {
+                    text_.clear();
+                    collect_ = true;
+                } else if (name == "f") {
+                    startFormula(atts);
+                } else if (name == "is") {
+                    inInline_ = true;
+                    inlineText_.clear();
+                } else if (inInline_ && name == "t" && !inPhonetic_) {
+                    text_.clear();
+                    collect_ = true;
+                } else if (name == "rPh") {
+                    inPhonetic_ = true;
+                }
+            }
+            return;
+        }
+        if (depth_ == 2 && name == "sheetFormatPr") {
+            if (auto v = findAttr(atts, "defaultColWidth"))
+                info_.defaultColWidth = parseDouble(v);
+            if (auto v = findAttr(atts, "baseColWidth"))
+                if (auto d = parseDouble(v))
+                    info_.baseColWidth = static_cast<int32_t>(*d);
+            if (auto v = findAttr(atts, "defaultRowHeight"))
+                info_.defaultRowHeight = parseDouble(v);
+        } else if (depth_ == 3 && top_ == "cols" && name == "col") {
+            ColumnInfo c;
+            auto mn = findAttr(atts, "min");
+            auto mx = findAttr(atts, "max");
+            auto a = mn ? parseDouble(mn) : std::nullopt;
+            auto b = mx ? parseDouble(mx) : std::nullopt;
+            if (!a || !b || *a < 1 || *b < *a || *b > kMaxColumns)
+                return stop("has a column entry outside the grid");
+            c.min = static_cast<int32_t>(*a);
+            c.max = static_cast<int32_t>(*b);
+            if (auto w = findAttr(atts, "width"))
+                c.width = parseDouble(w);
+            c.hidden = boolAttr(findAttr(atts, "hidden"), false);
+            if (auto s = findAttr(atts, "style"))
+                c.style = static_cast<int32_t>(parseDouble(s).value_or(0));
+            info_.columns.push_back(c);
+        } else if (depth_ == 2 && name == "sheetProtection") {
+            // The defaults differ per attribute: sheet="1" protects contents; objects
+            // and scenarios are protected only when set.
+            info_.protectContents = boolAttr(findAttr(atts, "sheet"), false);
+            info_.protectDrawingObjects = info_.protectContents && boolAttr(findAttr(atts, "objects"), false);
+            info_.protectScenarios = info_.protectContents && boolAttr(findAttr(atts, "scenarios"), false);
+        } else if (depth_ == 3 && top_ == "dataValidations" && name == "dataValidation") {
+            ValidationInfo v;
+            if (auto s = findAttr(atts, "sqref"))
+                v.sqref = s;
+            if (auto s = findAttr(atts, "type"))
+                v.type = validationType(s);
+            if (auto s = findAttr(atts, "operator"))
+                v.op = validationOperator(s);
+            v.allowBlank = boolAttr(findAttr(atts, "allowBlank"), false);
+            v.showDropDown = !boolAttr(findAttr(atts, "showDropDown"), false);
+            if (auto s = findAttr(atts, "promptTitle")) v.promptTitle = s;
+            if (auto s = findAttr(atts, "prompt")) v.prompt = s;
+            if (auto s = findAttr(atts, "errorTitle")) v.errorTitle = s;
+            if (auto s = findAttr(atts, "error")) v.error = s;
+            info_.validations.push_back(std::move(v));
+        } else if (depth_ == 4 && top_ == "dataValidations" && (name == "formula1" || name == "formula2")) {
+            text_.clear();
+            collect_ = true;
+        } else if (depth_ == 2 && name == "drawing") {
+            if (auto id = findPrefixedAttr(atts, "id"))
+                result_.drawingRelId = id;
+        } else if (depth_ == 3 && top_ == "tableParts" && name == "tablePart") {
+            if (auto id = findPrefixedAttr(atts, "id"))
+                result_.tableParts.push_back(id);
+        }
+    }
+
+    void end(std::string_view name)
+    {
+        if (top_ == "sheetData") {
+            if (inCell_) {
+                if (name == "v" && depth_ == 5) {
+                    value_ = text_;
+                    hasValue_ = true;
+                    collect_ = false;
+                } else if (name == "f" && depth_ == 5) {
+                    formulaText_ = text_;
+                    collect_ = false;
+                } else if (inInline_ && name == "t" && collect_) {
+                    inlineText_ += text_;
+                    collect_ = false;
+                } else if (name == "rPh") {
+                    inPhonetic_ = false;
+                } else if (name == "is") {
+                    inInline_ = false;
+                } else if (name == "c" && depth_ == 4) {
+                    endCell();
+                }
+            }
+        } else if (depth_ == 4 && top_ == "dataValidations" && (name == "formula1" || name == "formula2")) {
+            if (!info_.validations.empty())
+                (name == "formula1" ? info_.validations.back().formula1 : info_.validations.back().formula2) = text_;
+            collect_ = false;
+        }
+        if (depth_ == 2) {
+            auto& e = result_.layout.elements.back();
+            const auto idx = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
+            const auto cnt = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
+            e.end = cnt == 0 ? e.begin + startTagBytes_ : idx + cnt;  // an empty element has no end tag
+            top_.clear();
+        } else if (depth_ == 1) {
+            result_.layout.rootEnd = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
+        }
+        --depth_;
+    }
+
+    void startRow(const XML_Char** atts)
+    {
+        int32_t r = lastRow_ + 1;
+        bool hidden = false;
+        std::optional<double> height;
+        std::string extra;
+        for (int i = 0; atts[i]; i += 2) {
+            std::string_view n(atts[i]);
+            std::string_view v(atts[i + 1]);
+            if (n == "r") {
+                auto d = parseDouble(v);
+                if (!d || *d < 1 || *d > kMaxRows)
+                    return stop("has a row number outside the grid ('" + std::string(v) + "')");
+                r = static_cast<int32_t>(*d);
+            } else if (n == "hidden") {
+                hidden = boolAttr(atts[i + 1], false);
+            } else if (n == "spans") {
+            } else {
+                if (n == "ht")
+                    height = parseDouble(v);
+                extra += ' ';
+                extra += n;
+                extra += "=\"";
+                appendEscaped(extra, v, true);
+                extra += '"';
+            }
+        }
+        if (r <= lastRow_)
+            return stop("has rows out of order (row " + std::to_string(r) + ")");
+        lastRow_ = r;
+        lastCol_ = 0;
+        if (hidden || height || !extra.empty())
+            sink_.row(sheetIndex_, r, hidden, height, extra);
+    }
+
+    void startCell(const XML_Char** atts)
+    {
+        inCell_ = true;
+        hasValue_ = false;
+        value_.clear();
+        formulaText_.clear();
+        hasFormula_ = false;
+        formulaKind_ = {};
+        sharedIndex_ = -1;
+        formulaRef_.clear();
+        rec_ = SheetCell{};
+        rec_.row = lastRow_ > 0 ? lastRow_ : 1;
+        rec_.col = lastCol_ + 1;
+        type_ = "n";
+        for (int i = 0; atts[i]; i += 2) {
+            std::string_view n(atts[i]);
+            if (n == "r") {
+                CellRef ref;
+                if (!parseCellRef(atts[i + 1], ref))
+                    return stop("has a cell reference outside the grid ('" + std::string(atts[i + 1]) + "')");
+                rec_.row = ref.row;
+                rec_.col = ref.col;
+            } else if (n == "t") {
+                type_ = atts[i + 1];
+            } else if (n == "s") {
+                rec_.style = static_cast<int32_t>(parseDouble(atts[i + 1]).value_or(0));
+            }
+        }
+        if (rec_.col > kMaxColumns)
+            return stop("has a cell outside the grid");
+        lastCol_ = rec_.col;
+    }
+
+    void startFormula(const XML_Char** atts)
+    {
+        hasFormula_ = true;
+        text_.clear();
+        collect_ = true;
+        if (auto t = findAttr(atts, "t"))
+            formulaKind_ = t;
+        if (auto si = findAttr(atts, "si"))
+            sharedIndex_ = static_cast<int32_t>(parseDouble(si).value_or(-1));
+        if (auto ref = findAttr(atts, "ref"))
+            formulaRef_ = ref;
+    }
+
+    void endCell()
+    {
+        inCell_ = false;
+        // Value.
+        if (type_ == "s") {
+            if (hasValue_) {
+                auto idx = parseDouble(value_);
+                if (!idx || *idx < 0 || *idx >= static_cast<double>(sst_.size()))
+                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " refers to a shared string that does not exist");
+                rec_.type = SheetCell::Type::String;
+                rec_.text = sst_[static_cast<std::size_t>(*idx)];
+                rec_.sharedString = static_cast<int32_t>(*idx);
+            }
+        } else if (type_ == "inlineStr") {
+            rec_.type = SheetCell::Type::String;
+            unescaped_ = unescapeOoxml(inlineText_);
+            rec_.text = unescaped_;
+        } else if (type_ == "str") {
+            rec_.type = SheetCell::Type::String;
+            unescaped_ = unescapeOoxml(value_);
+            rec_.text = unescaped_;
+        } else if (type_ == "b") {
+            if (hasValue_) {
+                rec_.type = SheetCell::Type::Boolean;
+                rec_.boolean = value_ == "1" || value_ == "true";
+            }
+        } else if (type_ == "e") {
+            if (hasValue_) {
+                rec_.type = SheetCell::Type::Error;
+                rec_.error = errorCodeFromText(value_);
+                if (rec_.error == 0)
+                    rec_.error = automation::xlerr::Value;
+            }
+        } else if (type_ == "d") {
+            if (hasValue_) {
+                auto serial = isoDateToSerial(value_, date1904_);
+                if (!serial)
+                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable date");
+                rec_.type = SheetCell::Type::Number;
+                rec_.number = *serial;
+            }
+        } else if (hasValue_ && !value_.empty()) {
+            auto d = parseDouble(value_);
+            if (!d)
+                return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable number");
+            rec_.type = SheetCell::Type::Number;
+            rec_.number = *d;
+        }
+        // Formula.
+        if (hasFormula_ && formulaKind_ != "dataTable") {
+            if (formulaKind_ == "shared" && sharedIndex_ >= 0) {
+                if (!formulaText_.empty()) {
+                    shared_[sharedIndex_] = {formulaText_, rec_.row, rec_.col};
+                    rec_.hasFormula = true;
+                    rec_.formula = formulaText_;
+                    rec_.sharedIndex = sharedIndex_;
+                    rec_.sharedMaster = true;
+                } else if (auto it = shared_.find(sharedIndex_); it != shared_.end()) {
+                    if (moveShared_)
+                        moved_ = moveFormula(it->second.text, rec_.row - it->second.row, rec_.col - it->second.col);
+                    else
+                        moved_.clear();
+                    rec_.hasFormula = true;
+                    rec_.formula = moved_;
+                    rec_.sharedIndex = sharedIndex_;
+                } else {
+                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " shares a formula that was never given");
+                }
+            } else if (!formulaText_.empty()) {
+                rec_.hasFormula = true;
+                rec_.formula = formulaText_;
+                if (formulaKind_ == "array") {
+                    rec_.isArrayMaster = true;
+                    if (formulaRef_.empty() || !parseRangeRef(formulaRef_, rec_.arrayRange))
+                        rec_.arrayRange = {{rec_.row, rec_.col}, {rec_.row, rec_.col}};
+                }
+            }
+        }
+        if (rec_.type == SheetCell::Type::Blank && !rec_.hasFormula && rec_.style == 0)
+            return;
+        sink_.cell(sheetIndex_, rec_);
+    }
+
+public:
+    bool date1904_ = false;
+
+private:
+    struct Shared {
+        std::string text;
+        int32_t row, col;
+    };
+
+    const std::string& part_;
+    int32_t sheetIndex_;
+    SheetInfo& info_;
+    const std::vector<std::string>& sst_;
+    CellSink& sink_;
+    XML_Parser parser_;
+    std::string error_;
+    SheetReadResult result_;
+
+    int depth_ = 0;
+    std::string top_;
+    uint64_t startTagBytes_ = 0;
+    bool collect_ = false;
+    std::string text_;
+
+    int32_t lastRow_ = 0, lastCol_ = 0;
+    bool inCell_ = false, inInline_ = false, inPhonetic_ = false;
+    bool hasValue_ = false, hasFormula_ = false;
+    std::string type_, value_, formulaText_, formulaKind_, formulaRef_, inlineText_, unescaped_, moved_;
+    int32_t sharedIndex_ = -1;
+    bool moveShared_ = true;
+    SheetCell rec_;
+    std::unordered_map<int32_t, Shared> shared_;
+};
+
+}  // namespace
+
+SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName, int32_t sheetIndex, SheetInfo& info,
+                              const std::vector<std::string>& sharedStrings, bool date1904, CellSink& sink)
+{
+    WorksheetParser p(partName, sheetIndex, info, sharedStrings, sink);
+    p.date1904_ = date1904;
+    pkg.stream(partName, [&](const char* data, std::size_t n) {
+        // Feed in slices: expat takes an int length.
+        while (n > 0) {
+            const std::size_t take = std::min<std::size_t>(n, 1u << 30);
+            p.feed(data, take, false);
+            data += take;
+            n -= take;
+        }
+    });
+    p.feed("", 0, true);
+    if (!p.error().empty())
+        fail("sheet '" + info.name + "' (part '" + partName + "') " + p.error());
+    return std::move(p.result());
+}
+
+}  // namespace xl::xlsx

@@ -1,0 +1,175 @@
+#include "xl/xlsx/zip_package.h"
+
+#include "xl/xlsx/xlsx_error.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace xl::xlsx {
+
+std::string foldPartName(std::string_view partName)
+{
+    if (!partName.empty() && partName.front() == '/')
+        partName.remove_prefix(1);
+    std::string s(partName);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+namespace {
+
+// An encrypted workbook is a compound document holding the encrypted package, not a zip.
+bool isCompoundDocument(const std::string& bytes)
+{
+    static const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), magic, 8) == 0;
+}
+
+[[noreturn]] void damaged(const std::string& file, const std::string& what)
+{
+    throw XlsxError(XlsxError::Kind::Damaged, "'" + file + "': " + what);
+}
+
+}  // namespace
+
+ZipPackage::ZipPackage(std::string bytes, std::string displayName, ZipLimits limits)
+    : bytes_(std::move(bytes)), displayName_(std::move(displayName))
+{
+    if (isCompoundDocument(bytes_))
+        throw XlsxError(XlsxError::Kind::WrongPassword,
+                        "'" + displayName_ + "' is protected by a password; encrypted workbooks cannot be opened");
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &err);
+    if (!src) {
+        zip_error_fini(&err);
+        damaged(displayName_, "cannot be read as a zip archive");
+    }
+    archive_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!archive_) {
+        zip_source_free(src);
+        std::string why = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        damaged(displayName_, "is not a workbook file (not a valid zip archive: " + why + ")");
+    }
+    zip_error_fini(&err);
+
+    const zip_int64_t n = zip_get_num_entries(archive_, 0);
+    if (n < 0 || static_cast<uint64_t>(n) > limits.maxEntries) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        damaged(displayName_, "holds too many entries");
+    }
+    uint64_t total = 0;
+    try {
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+                damaged(displayName_, "has an unreadable directory entry");
+            Entry e;
+            e.name = st.name;
+            e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+            e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+            e.index = static_cast<uint64_t>(i);
+            if (!e.name.empty() && e.name.back() == '/')
+                continue;  // a folder entry
+            if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+                throw XlsxError(XlsxError::Kind::WrongPassword,
+                                "'" + displayName_ + "' is protected by a password; encrypted workbooks cannot be opened");
+            if (e.size > limits.maxEntrySize)
+                damaged(displayName_, "part '" + e.name + "' is too large");
+            if (e.size > (1u << 20) && e.size / (e.compressedSize + 1) > limits.maxRatio)
+                damaged(displayName_, "part '" + e.name + "' claims to expand far more than compression allows");
+            total += e.size;
+            if (total > limits.maxTotalSize)
+                damaged(displayName_, "decompresses to more than the allowed total size");
+            byName_.emplace(foldPartName(e.name), entries_.size());
+            entries_.push_back(std::move(e));
+        }
+    } catch (...) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw;
+    }
+}
+
+ZipPackage::~ZipPackage()
+{
+    if (archive_)
+        zip_discard(archive_);
+}
+
+std::unique_ptr<ZipPackage> ZipPackage::openFile(const std::string& path, ZipLimits limits)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int e = errno;
+        throw XlsxError(e == ENOENT ? XlsxError::Kind::NotFound : XlsxError::Kind::Damaged,
+                        "'" + path + "' cannot be opened: " + std::strerror(e));
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad())
+        throw XlsxError(XlsxError::Kind::Damaged, "'" + path + "' cannot be read");
+    return std::make_unique<ZipPackage>(std::move(buf).str(), path, limits);
+}
+
+const ZipPackage::Entry* ZipPackage::find(std::string_view partName) const
+{
+    auto it = byName_.find(foldPartName(partName));
+    return it == byName_.end() ? nullptr : &entries_[it->second];
+}
+
+std::string ZipPackage::read(std::string_view partName) const
+{
+    const Entry* e = find(partName);
+    if (!e)
+        damaged(displayName_, "part '" + std::string(partName) + "' is missing");
+    std::string out;
+    out.reserve(static_cast<std::size_t>(e->size));
+    streamEntry(*e, [&](const char* p, std::size_t n) { out.append(p, n); });
+    return out;
+}
+
+void ZipPackage::stream(std::string_view partName, const std::function<void(const char*, std::size_t)>& sink) const
+{
+    const Entry* e = find(partName);
+    if (!e)
+        damaged(displayName_, "part '" + std::string(partName) + "' is missing");
+    streamEntry(*e, sink);
+}
+
+void ZipPackage::streamEntry(const Entry& e, const std::function<void(const char*, std::size_t)>& sink) const
+{
+    zip_file_t* f = zip_fopen_index(archive_, e.index, 0);
+    if (!f)
+        damaged(displayName_, "part '" + e.name + "' cannot be read (" + zip_strerror(archive_) + ")");
+    struct Closer {
+        zip_file_t* f;
+        ~Closer() { zip_fclose(f); }
+    } closer{f};
+    std::vector<char> buf(256 * 1024);
+    uint64_t got = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        if (n < 0)
+            damaged(displayName_, "part '" + e.name + "' is damaged (" + zip_file_strerror(f) + ")");
+        if (n == 0)
+            break;
+        got += static_cast<uint64_t>(n);
+        if (got > e.size)
+            damaged(displayName_, "part '" + e.name + "' decompresses to more than its stated size");
+        sink(buf.data(), static_cast<std::size_t>(n));
+    }
+    if (got != e.size)
+        damaged(displayName_, "part '" + e.name + "' is shorter than its stated size");
+}
+
+}  // namespace xl::xlsx
