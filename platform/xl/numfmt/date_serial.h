@@ -25,7 +25,7 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
-// The largest valid serial (31 Dec 9999, any time of day below the next midnight).
+// The serial of 31 Dec 9999, the last day: valid serials are below maxSerial() + 1.
 double maxSerial(DateSystem system);
 
 // Splits a serial into its calendar parts, the time rounded to the millisecond.
