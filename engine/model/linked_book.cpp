@@ -1,0 +1,126 @@
+#include "engine/model/linked_book.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+
+#include <xl/application.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+
+#include <algorithm>
+
+TRK_MODULE("LinkedBook")
+
+namespace klv {
+
+LinkedBook::~LinkedBook() { wipePassword(); }
+
+bool LinkedBook::Opened() const
+{
+    bool result = false;
+    KLV_FUNC("Opened[Get]", result);
+    TRK(result = WhyNotOpened_ == klvWNOOK);
+    return result;
+}
+
+int32_t LinkedBook::WhyNotOpened() const
+{
+    int32_t result = 0;
+    KLV_FUNC("WhyNotOpened[Get]", result);
+    TRK(result = WhyNotOpened_);
+    return result;
+}
+
+void LinkedBook::setWhyNotOpened(int32_t why)
+{
+    KLV_PROC("WhyNotOpened[Let]");
+    if (why < klvWNOOK || why > klvwnoOther)
+        TRK_REFUSE(engine_error::Invalid);
+    TRK(WhyNotOpened_ = why);
+}
+
+std::string LinkedBook::FullNameWithPath() const
+{
+    std::string result;
+    KLV_FUNC("FullNameWithPath[Get]", result);
+    TRK(result = MainModule::AddSeparator(Path_, IsLocalFile_) + Name_);
+    return result;
+}
+
+bool LinkedBook::OpenIt(const xl::ApplicationPtr& InApp)
+{
+    bool result = false;
+    KLV_FUNC("OpenIt", result);
+    if (WhyNotOpened_ != klvWNOOK || !InApp)
+        return result;
+    std::string fullName;
+    TRK(fullName = FullNameWithPath());
+    // A book of that name open already is the user's: it is not ours to close later.
+    bool openBefore = false;
+    trk::ignoreErrors([&] {
+        for (const auto& wb : InApp->Workbooks()->items())
+            if (wb->FullName() == fullName)
+                openBefore = true;
+    });
+    xl::WorkbookPtr book;
+    // The error of a failed open is dropped: its text must not carry the password anywhere.
+    int32_t failed = trk::ignoreErrors([&] {
+        book = InApp->Workbooks()->Open(fullName, automation::Variant(false), true, Password_);
+    });
+    result = failed == 0;
+    if (result && book && !openBefore)
+        openedBook_ = book;
+    return result;
+}
+
+std::string LinkedBook::Path() const
+{
+    std::string result;
+    KLV_FUNC("Path[Get]", result);
+    TRK(result = Path_);
+    return result;
+}
+
+void LinkedBook::setPath(const std::string& pth)
+{
+    KLV_PROC("Path[Let]");
+    TRK(IsLocalFile_ = !MainModule::IsURL(pth));
+    TRK(Path_ = MainModule::TrimSeparator(pth, IsLocalFile_));
+}
+
+bool LinkedBook::IsLocalFile() const
+{
+    bool result = false;
+    KLV_FUNC("IsLocalFile[Get]", result);
+    TRK(result = IsLocalFile_);
+    return result;
+}
+
+void LinkedBook::setPassword(const std::string& new_Password)
+{
+    wipePassword();
+    Password_ = new_Password;
+}
+
+void LinkedBook::CloseBook()
+{
+    KLV_PROC("CloseBook");
+    if (WhyNotOpened_ != klvWNOOK)
+        return;
+    // Only the copy OpenIt opened, still open, still read-only and unchanged.
+    trk::ignoreErrors([&] {
+        auto book = openedBook_.lock();
+        if (book && book->isOpen() && book->ReadOnly() && book->Saved())
+            book->Close(false);
+    });
+    openedBook_.reset();
+}
+
+void LinkedBook::wipePassword()
+{
+    std::fill(Password_.begin(), Password_.end(), '\0');
+    Password_.clear();
+    Password_.shrink_to_fit();
+}
+
+}  // namespace klv

@@ -1,0 +1,1219 @@
+#include "engine/model/model_part.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+#include "engine/model/model_part_graph.h"
+#include "engine/model/model_parts.h"
+
+#include "numfmt/number_format.h"
+
+#include <xl/application.h>
+#include <xl/chart.h>
+#include <xl/chart_area.h>
+#include <xl/chart_object.h>
+#include <xl/chart_objects.h>
+#include <xl/name.h>
+#include <xl/pane.h>
+#include <xl/range.h>
+#include <xl/series.h>
+#include <xl/sheets.h>
+#include <xl/window.h>
+#include <xl/workbook.h>
+#include <xl/worksheet.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+TRK_MODULE("ModelPart")
+
+namespace klv {
+
+using automation::AutomationError;
+using automation::ObjectRef;
+using automation::objectAs;
+using automation::Variant;
+
+namespace {
+
+const std::string kRange = "Range";
+const std::string kPivot = "Pivot Table";
+const std::string kName = "Name";
+const std::string kSeries = "Series";
+
+[[noreturn]] void raise(int32_t number) { throw AutomationError(number); }
+
+// The host's application object of any bound object; raises when the object has gone.
+xl::ApplicationPtr applicationOf(const ObjectRef& obj)
+{
+    if (auto r = objectAs<xl::Range>(obj))
+        return r->Application();
+    if (auto n = objectAs<xl::Name>(obj))
+        return n->Application();
+    if (auto s = objectAs<xl::Series>(obj))
+        return s->Application();
+    if (auto s = objectAs<xl::Sheet>(obj))
+        return s->Application();
+    raise(automation::err::NoObject);
+}
+
+// Text of a cell's display text or formula: "" for Empty and Null.
+std::string textOf(const Variant& v)
+{
+    if (v.isEmpty() || v.isNull())
+        return {};
+    return v.toString();
+}
+
+// A cell held as a value reads through to the cell's own value.
+Variant plainValue(const Variant& v)
+{
+    if (v.isObject())
+        if (auto r = objectAs<xl::Range>(v.object()))
+            return r->Value();
+    return v;
+}
+
+// Number and date texts of the fallback display: "Short Date" for a date, "0.00" otherwise.
+std::string format_value(const Variant& raw)
+{
+    Variant v = plainValue(raw);
+    if (v.isError())
+        return std::string(xl::numfmt::errorText(v.errorCode()));
+    if (automation::isNumeric(v)) {
+        if (v.isDate())
+            return xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode);
+        return xl::numfmt::formatNumber(v.toDouble(), "0.00");
+    }
+    if (v.isEmpty() || v.isNull() || v.isArray() || v.isObject())
+        return {};
+    return v.toString();
+}
+
+// Screen updating, event raising and user input switched off, and on again (whatever
+// they were before) when the guard goes, also when the guarded steps failed.
+class HostSwitchesOff {
+public:
+    explicit HostSwitchesOff(xl::ApplicationPtr app) : app_(std::move(app))
+    {
+        if (!app_)
+            return;
+        trk::ignoreErrors([&] { app_->setScreenUpdating(false); });
+        trk::ignoreErrors([&] { app_->setEnableEvents(false); });
+        trk::ignoreErrors([&] { app_->setInteractive(false); });
+    }
+    ~HostSwitchesOff()
+    {
+        if (!app_)
+            return;
+        trk::ignoreErrors([&] { app_->setScreenUpdating(true); });
+        trk::ignoreErrors([&] { app_->setEnableEvents(true); });
+        trk::ignoreErrors([&] { app_->setInteractive(true); });
+    }
+    HostSwitchesOff(const HostSwitchesOff&) = delete;
+    HostSwitchesOff& operator=(const HostSwitchesOff&) = delete;
+
+private:
+    xl::ApplicationPtr app_;
+};
+
+void selectObject(const ObjectRef& obj)
+{
+    if (auto r = objectAs<xl::Range>(obj))
+        r->Select();
+    else if (auto s = objectAs<xl::Series>(obj))
+        s->Select();
+    else if (auto a = objectAs<xl::ChartArea>(obj))
+        a->Select();
+}
+
+void activateSheet(const ObjectRef& sheet)
+{
+    if (auto s = objectAs<xl::Sheet>(sheet)) {
+        s->workbook()->Activate();
+        s->Activate();
+    }
+}
+
+bool rangeHidden(const xl::RangePtr& r)
+{
+    auto isTrue = [](const Variant& v) { return v.isBool() && v.boolean(); };
+    return isTrue(r->EntireRow()->Hidden()) || isTrue(r->EntireColumn()->Hidden()) ||
+           r->Worksheet()->Visible() != xl::xlSheetVisible;
+}
+
+}  // namespace
+
+// ---- Construction and creation ------------------------------------------------------------
+
+ModelPart::ModelPart() { Class_Initialize(); }
+
+void ModelPart::Class_Initialize()
+{
+    KLV_PROC("Class_Initialize");
+    TRK(ResultsSet_ = false);
+    TRK(Exists_ = true);
+    TRK(IsUnknown_ = true);
+    TRK(IsConstant_ = false);
+    TRK(clear_precedents());
+    TRK(CheckedForPrecedents_ = false);
+}
+
+ModelPart::~ModelPart() = default;
+
+std::shared_ptr<ModelPart> ModelPart::make(ObjectRef obj, const std::string& likelyType,
+                                           const std::string& unknownName, xl::RangePtr parentRange)
+{
+    auto part = std::make_shared<ModelPart>();
+    if (parentRange)
+        part->setParentRange(std::move(parentRange));
+    part->Create(obj, likelyType, unknownName);
+    return part;
+}
+
+void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName)
+{
+    KLV_PROC("Create");
+    TRK(UnderlyingObject_ = Obj);
+    TRK(ObjectType_ = LikelyType);
+    TRK(CheckedForPrecedents_ = false);
+    TRK(value_ = get_value());
+    TRK(Text_ = get_text());
+    if (!UnderlyingObject_) {
+        TRK(IsUnknown_ = true; IsConstant_ = true);
+        TRK(AddressShortLocal_ = UnknownName; AddressShort_ = UnknownName);
+        TRK(PreviousTitle_ = Title_; Title_.clear());
+        // NewTitle is the title field itself: a handler that assigns it renames the item.
+        TRK(if (!PreviousTitle_.empty()) TitleChanged.raise(PreviousTitle_, Title_));
+    } else {
+        TRK(IsUnknown_ = false);
+        if (ObjectType_ == kRange)
+            TRK(create_range());
+        else if (ObjectType_ == kPivot)
+            TRK(create_pivot_table());
+        else if (ObjectType_ == kName) {
+            TRK(create_name());
+            // The value read above saw a relative name from wherever the active cell
+            // was; read it again as seen from the referring cell.
+            TRK(if (IsRelativeName_) { value_ = get_value(); Text_ = get_text(); });
+        } else if (ObjectType_ == kSeries)
+            TRK(create_series());
+        else
+            TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(CheckedForPrecedents_ = false);
+}
+
+void ModelPart::create_range()
+{
+    KLV_PROC("create_range");
+    xl::RangePtr r;
+    xl::WorksheetPtr w;
+    TRK(r = range());
+    TRK(AddressShort_ = r->Address(false, false, xl::xlA1, false));
+    TRK(w = r->Worksheet(); WorkSheetName_ = w->Name());
+    TRK(Workbook_ = w->workbook());
+    // Kept as well, so that the item still names its book after the book was closed.
+    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
+    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+}
+
+void ModelPart::create_pivot_table()
+{
+    KLV_PROC("create_pivot_table");
+    TRK(create_range());
+}
+
+void ModelPart::create_name()
+{
+    KLV_PROC("create_name");
+    xl::NamePtr n;
+    ObjectRef parent;
+    TRK(n = objectAs<xl::Name>(UnderlyingObject_); if (!n) raise(automation::err::TypeMismatch));
+    TRK(AddressShort_ = n->Name_());
+    TRK(parent = n->Parent());
+    TRK(if (auto wb = objectAs<xl::Workbook>(parent)) Workbook_ = wb; else {
+        auto ws = objectAs<xl::Worksheet>(parent);
+        WorkSheetName_ = ws->Name();
+        Workbook_ = ws->workbook();
+    });
+    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
+    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+    TRK(check_relative_name());
+}
+
+void ModelPart::create_series()
+{
+    KLV_PROC("create_series");
+    xl::SeriesPtr s;
+    xl::ChartPtr chart;
+    ObjectRef container;
+    TRK(s = objectAs<xl::Series>(UnderlyingObject_); if (!s) raise(automation::err::TypeMismatch));
+    TRK(AddressShort_ = s->Name());
+    TRK(Formula_ = get_formula());
+    TRK(IsConstant_ = Formula_.empty());
+    // A series' parent is its chart, so the walk up to a chart ends after one step.
+    TRK(chart = s->Parent(); if (!chart) raise(engine_error::Invalid));
+    TRK(container = chart->Parent());
+    if (auto co = objectAs<xl::ChartObject>(container)) {
+        xl::WorksheetPtr ws;
+        TRK(EmbeddedChartName_ = co->Name());
+        TRK(ws = objectAs<xl::Worksheet>(co->Parent()); WorkSheetName_ = ws->Name());
+        TRK(Workbook_ = ws->workbook());
+    } else if (auto wb = objectAs<xl::Workbook>(container)) {
+        TRK(WorkSheetName_ = chart->Name());
+        TRK(Workbook_ = wb);
+    } else {
+        TRK(raise(engine_error::Invalid));
+    }
+    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
+    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+}
+
+void ModelPart::clear_precedents()
+{
+    DirectPrecedents_ = nullptr;
+    AllPrecedents_ = nullptr;
+}
+
+xl::RangePtr ModelPart::range() const { return objectAs<xl::Range>(UnderlyingObject_); }
+
+// ---- Plain accessors ------------------------------------------------------------------------
+
+std::string ModelPart::ObjectType() const
+{
+    std::string result;
+    KLV_FUNC("ObjectType[Get]", result);
+    TRK(result = ObjectType_);
+    return result;
+}
+
+ObjectRef ModelPart::UnderlyingObject()
+{
+    ObjectRef result;
+    KLV_FUNC("UnderlyingObject[Get]", result);
+    TRK(check_still_exists());
+    TRK(result = UnderlyingObject_);
+    return result;
+}
+
+xl::WorkbookPtr ModelPart::Workbook() const { return Workbook_; }
+
+ObjectRef ModelPart::Sheet()
+{
+    ObjectRef result;
+    KLV_FUNC("Sheet[Get]", result);
+    // A sheet renamed or deleted since the item was created gives no sheet.
+    TRK(if (!WorkSheetName_.empty() && Workbook_)
+            trk::ignoreErrors([&] { result = Workbook_->Sheets()->Item(WorkSheetName_); }));
+    return result;
+}
+
+xl::ApplicationPtr ModelPart::ExcelApplication() const
+{
+    xl::ApplicationPtr result;
+    KLV_FUNC("ExcelApplication[Get]", result);
+    TRK(result = MainModule::ExcelApplication());
+    return result;
+}
+
+bool ModelPart::IsConstant() const
+{
+    bool result = false;
+    KLV_FUNC("IsConstant[Get]", result);
+    TRK(result = CheckedForPrecedents_ && IsConstant_);
+    return result;
+}
+
+void ModelPart::setIsConstant(bool iconst)
+{
+    KLV_PROC("IsConstant[Let]");
+    TRK(IsConstant_ = iconst);
+}
+
+bool ModelPart::HasConstant() const
+{
+    bool result = false;
+    KLV_FUNC("HasConstant[Get]", result);
+    TRK(result = FormulaContainsConstant_ != klvNoConstantInFormula || IsConstant_);
+    return result;
+}
+
+bool ModelPart::HasError() const
+{
+    bool result = false;
+    KLV_FUNC("HasError[Get]", result);
+    TRK(result = HasError_);
+    return result;
+}
+
+void ModelPart::setHasError(bool err)
+{
+    KLV_PROC("HasError[Let]");
+    TRK(HasError_ = err);
+}
+
+bool ModelPart::LocalFile() const
+{
+    bool result = false;
+    KLV_FUNC("LocalFile[Get]", result);
+    TRK(result = LocalFile_);
+    return result;
+}
+
+std::string ModelPart::WorkBookPath() const
+{
+    std::string result;
+    KLV_FUNC("WorkBookPath[Get]", result);
+    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_);
+    return result;
+}
+
+void ModelPart::setWorkBookPath(const std::string& wbk)
+{
+    KLV_PROC("WorkBookPath[Let]");
+    TRK(check_still_exists());
+    if (UnderlyingObject_)
+        TRK_REFUSE(engine_error::Invalid);
+    TRK(LocalFile_ = !MainModule::IsURL(wbk));
+    TRK(WorkBookPath_ = MainModule::TrimSeparator(wbk, LocalFile_));
+}
+
+std::string ModelPart::WorkBookFullName() const
+{
+    std::string result;
+    KLV_FUNC("WorkBookFullName[Get]", result);
+    TRK(result = Workbook_ && Workbook_->isOpen()
+                     ? Workbook_->FullName()
+                     : MainModule::AddSeparator(WorkBookPath_, LocalFile_) + WorkBookName_);
+    return result;
+}
+
+std::string ModelPart::AddressShort() const
+{
+    std::string result;
+    KLV_FUNC("AddressShort[Get]", result);
+    TRK(result = AddressShort_);
+    return result;
+}
+
+void ModelPart::setAddressShort(const std::string& addr)
+{
+    KLV_PROC("AddressShort[Let]");
+    TRK(if (!IsUnknown_) raise(engine_error::Invalid); AddressShort_ = addr);
+}
+
+// ---- Addresses and place names ----------------------------------------------------------------
+
+bool ModelPart::IsUnknown() const
+{
+    bool result = false;
+    KLV_FUNC("IsUnknown[Get]", result);
+    TRK(result = IsUnknown_);
+    return result;
+}
+
+void ModelPart::setIsUnknown(bool unk)
+{
+    KLV_PROC("IsUnknown[Let]");
+    TRK(IsUnknown_ = unk);
+    TRK(if (IsUnknown_) IsConstant_ = true);
+}
+
+std::string ModelPart::AddressShortLocal() const
+{
+    std::string result;
+    KLV_FUNC("AddressShortLocal[Get]", result);
+    TRK(result = AddressShortLocal_);
+    return result;
+}
+
+std::string ModelPart::AddressLong(int32_t Qualifier) const
+{
+    std::string result;
+    KLV_FUNC("AddressLong[Get]", result);
+    TRK(result = address_result(Qualifier, AddressShort_));
+    return result;
+}
+
+std::string ModelPart::AddressLongLocal(int32_t Qualifier) const
+{
+    std::string result;
+    KLV_FUNC("AddressLongLocal[Get]", result);
+    TRK(result = address_result(Qualifier, AddressShortLocal_));
+    return result;
+}
+
+std::string ModelPart::WorkBookName() const
+{
+    std::string result;
+    KLV_FUNC("WorkBookName[Get]", result);
+    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_);
+    return result;
+}
+
+void ModelPart::setWorkBookName(const std::string& wbk)
+{
+    KLV_PROC("WorkBookName[Let]");
+    TRK(if (Workbook_) raise(engine_error::Invalid); WorkBookName_ = wbk);
+}
+
+std::string ModelPart::WorkSheetName() const
+{
+    std::string result;
+    KLV_FUNC("WorkSheetName[Get]", result);
+    TRK(result = WorkSheetName_);
+    return result;
+}
+
+void ModelPart::setWorkSheetName(const std::string& sht)
+{
+    KLV_PROC("WorkSheetName[Let]");
+    TRK(if (!IsUnknown_) raise(engine_error::Invalid); WorkSheetName_ = sht);
+}
+
+std::string ModelPart::EmbeddedChartName() const
+{
+    std::string result;
+    KLV_FUNC("EmbeddedChartName[Get]", result);
+    TRK(result = EmbeddedChartName_);
+    return result;
+}
+
+// Sheet and book names are shown as they are, in apostrophes, never doubled: these
+// texts are the item's names and identity, not formula text.
+std::string ModelPart::address_result(int32_t Qualifier, const std::string& address) const
+{
+    if (ObjectType_ == "!LINK")
+        return AddressShort_;
+    const std::string chart = EmbeddedChartName_.empty() ? std::string() : "(" + EmbeddedChartName_ + ")";
+    const std::string& sheet = WorkSheetName_;
+    switch (Qualifier) {
+    case klvaddressSheet:
+        return sheet.empty() ? address : "'" + sheet + "'" + chart + "!" + address;
+    case klvaddressBook:
+        if (sheet.empty())
+            return "'[" + WorkBookName() + "]'!" + address;
+        return "'[" + WorkBookName() + "]" + sheet + "'" + chart + "!" + address;
+    case klvaddressPath:
+        return "'" + MainModule::AddSeparator(WorkBookPath(), LocalFile_) + "[" + WorkBookName() + "]" + sheet + "'" +
+               chart + "!" + address;
+    case klvAddressChart:
+        if (!chart.empty())
+            return chart + "!" + address;
+        break;
+    default:
+        break;
+    }
+    raise(engine_error::Invalid);
+}
+
+// ---- Identity ------------------------------------------------------------------------------------
+
+std::string ModelPart::UniqueKey()
+{
+    std::string result;
+    KLV_FUNC("UniqueKey[Get]", result);
+    if (!UniqueKey_.empty())
+        return UniqueKey_;
+    std::string key;
+    TRK(key = AddressLong(klvaddressPath));
+    // A relative name is one item per referring cell. A referring cell that has gone
+    // leaves the plain key rather than none.
+    TRK(if (IsRelativeName_ && ParentRange_) trk::ignoreErrors([&] {
+        key = ParentRange_->Address(false, false, xl::xlA1, true) + "-" + key;
+    }));
+    TRK(UniqueKey_ = key; result = key);
+    return result;
+}
+
+void ModelPart::setParentRange(xl::RangePtr pRange)
+{
+    KLV_PROC("ParentRange[Set]");
+    TRK(ParentRange_ = std::move(pRange));
+}
+
+void ModelPart::check_relative_name()
+{
+    KLV_PROC("check_relative_name");
+    if (ObjectType_ != kName)
+        return;
+    xl::NamePtr name = objectAs<xl::Name>(UnderlyingObject_);
+    if (!name)
+        return;
+    xl::ApplicationPtr app = MainModule::ExcelApplication();
+    if (!app)
+        TRK(app = name->Application());
+
+    ObjectRef oldSelection, oldSheet;
+    trk::ignoreErrors([&] { oldSelection = app->Selection(); });
+    trk::ignoreErrors([&] { oldSheet = app->ActiveSheet(); });
+    std::exception_ptr failure;
+    {
+        HostSwitchesOff off(app);
+        try {
+            auto first = app->ActiveWorkbook()->Worksheets()->worksheet(1);
+            if (!first)
+                raise(automation::err::SubscriptOutOfRange);
+            first->Activate();
+            first->Range("a1")->Select();
+            const std::string r1 = name->RefersTo();
+            first->Range("b2")->Select();
+            const std::string r2 = name->RefersTo();
+            // Without a referring cell there is nothing to read a relative name from:
+            // it is treated as an ordinary one.
+            if (r1 != r2 && ParentRange_) {
+                auto parentSheet = ParentRange_->Worksheet();
+                parentSheet->workbook()->Activate();
+                parentSheet->Activate();
+                ParentRange_->Select();
+                Formula_ = name->RefersTo();
+                FormulaLocal_ = app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal() : name->RefersToR1C1Local();
+                IsRelativeName_ = true;
+                (void)get_value();  // sets HasError as seen from the referring cell
+            } else {
+                IsRelativeName_ = false;
+            }
+        } catch (const trk::ProgramEnded&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        trk::ignoreErrors([&] { activateSheet(oldSheet); });
+        trk::ignoreErrors([&] { selectObject(oldSelection); });
+    }
+    // Reported only now, with the host's switches on again.
+    TRK(if (failure) std::rethrow_exception(failure));
+}
+
+// ---- Formula -------------------------------------------------------------------------------------
+
+std::string ModelPart::get_formula()
+{
+    if (!UnderlyingObject_) {
+        FormulaRead_ = true;
+        return {};
+    }
+    if (ObjectType_ != kRange && ObjectType_ != kPivot && ObjectType_ != kName && ObjectType_ != kSeries)
+        raise(engine_error::NotDrillable);
+    std::string text;
+    int32_t failed = trk::ignoreErrors([&] {
+        if (ObjectType_ == kRange) {
+            text = range()->Formula().toString();
+        } else if (ObjectType_ == kPivot) {
+            text = MainModule::inpivottable(range());
+        } else if (ObjectType_ == kName) {
+            if (IsRelativeName_) {
+                check_relative_name();
+                text = Formula_;
+            } else {
+                text = objectAs<xl::Name>(UnderlyingObject_)->RefersTo();
+            }
+        } else {
+            text = series_values_formula(objectAs<xl::Series>(UnderlyingObject_));
+        }
+    });
+    FormulaRead_ = true;
+    if (failed != 0) {
+        FormulaHidden_ = true;
+        return {};
+    }
+    return text;
+}
+
+std::string ModelPart::seriesValuesReference(const std::string& f)
+{
+    std::size_t open = f.find('(');
+    if (open == std::string::npos)
+        return {};
+    // Splits the arguments at the commas of the call itself, not at those inside
+    // string literals, apostrophe-quoted names, nested parentheses or array constants.
+    std::vector<std::string> args(1);
+    int depth = 0;
+    bool closed = false;
+    for (std::size_t i = open + 1; i < f.size() && !closed; ++i) {
+        char c = f[i];
+        if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            for (; j < f.size(); ++j) {
+                if (f[j] == c) {
+                    if (j + 1 < f.size() && f[j + 1] == c) {
+                        ++j;  // doubled quote inside the literal
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (j >= f.size())
+                return {};
+            args.back().append(f, i, j - i + 1);
+            i = j;
+        } else if (c == '(' || c == '{') {
+            ++depth;
+            args.back() += c;
+        } else if ((c == ')' || c == '}') && depth > 0) {
+            --depth;
+            args.back() += c;
+        } else if (c == ')') {
+            closed = true;
+        } else if (c == ',' && depth == 0) {
+            args.emplace_back();
+        } else {
+            args.back() += c;
+        }
+    }
+    if (!closed || args.size() < 4 || args[2].empty())
+        return {};
+    return "=" + args[2];
+}
+
+std::string ModelPart::series_values_formula(const xl::SeriesPtr& series)
+{
+    std::string result;
+    KLV_FUNC("series_values_formula", result);
+    int32_t type = 0;
+    TRK(type = series->ChartType());
+    if (type >= xl::xlSurface && type <= xl::xlSurfaceTopViewWireframe)
+        return result;
+    TRK(result = seriesValuesReference(series->Formula()));
+    return result;
+}
+
+std::string ModelPart::Formula()
+{
+    std::string result;
+    KLV_FUNC("Formula[Get]", result);
+    std::string oldFormula;
+    bool wasRead = false;
+    TRK(check_still_exists());
+    TRK(oldFormula = Formula_; wasRead = FormulaRead_);
+    TRK(Formula_ = get_formula());
+    TRK(if (Formula_ != oldFormula && wasRead) {
+        CheckedForPrecedents_ = false;
+        clear_precedents();
+        ResultsSet_ = false;
+        if (!Formula_.empty()) {
+            IsUnknown_ = false;
+            Exists_ = true;
+            IsConstant_ = false;
+            value_ = get_value();
+        }
+        const std::string newFormula = Formula_;
+        FormulaChanged.raise(oldFormula, newFormula);
+    });
+    TRK(result = Formula_);
+    return result;
+}
+
+std::string ModelPart::FormulaLocal() const
+{
+    std::string result;
+    KLV_FUNC("FormulaLocal[Get]", result);
+    TRK(result = FormulaLocal_);
+    return result;
+}
+
+bool ModelPart::CheckedForPrecedents()
+{
+    bool result = false;
+    KLV_FUNC("CheckedForPrecedents[Get]", result);
+    TRK(if (!CheckedForPrecedents_) {
+        const std::string f = Formula();
+        if (f.empty() || f.front() != '=') {
+            CheckedForPrecedents_ = true;
+            IsConstant_ = true;
+            clear_precedents();
+        }
+    });
+    TRK(result = CheckedForPrecedents_);
+    return result;
+}
+
+void ModelPart::setCheckedForPrecedents(bool cfp)
+{
+    KLV_PROC("CheckedForPrecedents[Let]");
+    TRK(CheckedForPrecedents_ = cfp);
+    // Parsed anew: what the last parse found no longer holds.
+    TRK(if (!cfp) {
+        clear_precedents();
+        ResultsSet_ = false;
+        FormulaContainsConstant_ = klvNoConstantInFormula;
+        IntelligentDrillingUsed_ = false;
+    });
+}
+
+int32_t ModelPart::FormulaContainsConstant() const
+{
+    int32_t result = 0;
+    KLV_FUNC("FormulaContainsConstant[Get]", result);
+    TRK(result = FormulaContainsConstant_);
+    return result;
+}
+
+void ModelPart::setFormulaContainsConstant(int32_t fcc)
+{
+    KLV_PROC("FormulaContainsConstant[Let]");
+    TRK(if (fcc < klvNoConstantInFormula || fcc > klvFormulaContainsConstZeroOrOne) raise(engine_error::Invalid);
+        FormulaContainsConstant_ = fcc);
+}
+
+// ---- Title -----------------------------------------------------------------------------------------
+
+std::string ModelPart::Title() const
+{
+    std::string result;
+    KLV_FUNC("Title[Get]", result);
+    TRK(result = Title_);
+    return result;
+}
+
+void ModelPart::setTitle(const std::string& ttl)
+{
+    KLV_PROC("Title[Let]");
+    std::string oldTitle;
+    TRK(oldTitle = Title_);
+    TRK(Title_ = ttl);
+    // The handler gets a copy: what it assigns does not change the stored title.
+    TRK(std::string newTitle = ttl; TitleChanged.raise(oldTitle, newTitle));
+}
+
+std::string ModelPart::get_title()
+{
+    std::string result;
+    KLV_FUNC("get_title", result);
+    std::string name;
+    xl::RangePtr r;
+    trk::ignoreErrors([&] { name = range()->Name()->Name_(); });
+    TRK(r = range(); if (!r) raise(automation::err::TypeMismatch));
+    if (!name.empty()) {
+        result = name;
+        return result;
+    }
+    int32_t row = 0, col = 0;
+    xl::WorksheetPtr ws;
+    TRK(row = r->Row(); col = r->Column(); ws = r->Worksheet());
+    std::string rowLabel, colLabel;
+    xl::RangePtr colLabelCell;
+    TRK(if (col != 1) {
+        auto c = ws->Cells(row, 1);
+        rowLabel = textOf(c->Text());
+        if (rowLabel.empty())
+            rowLabel = textOf(c->End(xl::xlToRight)->Text());
+    });
+    TRK(if (row != 1) {
+        colLabelCell = ws->Cells(1, col);
+        colLabel = textOf(colLabelCell->Text());
+        if (colLabel.empty()) {
+            colLabelCell = colLabelCell->End(xl::xlDown);
+            colLabel = textOf(colLabelCell->Text());
+        }
+    });
+    TRK(double ignored = 0; if (automation::parseNumber(rowLabel, ignored)) rowLabel.clear());
+    // A number too wide for its column shows as "###": take the label from its value.
+    TRK(if (colLabel.starts_with("##")) {
+        Variant v = colLabelCell->Value();
+        colLabel = v.isDate() ? xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode)
+                              : xl::numfmt::formatNumber(v.toDouble(), "0.00");
+    });
+    TRK(if (rowLabel.empty()) result.clear(); else if (colLabel.empty()) result = rowLabel;
+        else result = rowLabel + "." + colLabel);
+    return result;
+}
+
+// ---- Values and results ------------------------------------------------------------------------------
+
+Variant ModelPart::get_value()
+{
+    Variant result;
+    KLV_FUNC("get_value", result);
+    // "No value" is Empty for every item without an object, so that an unresolved
+    // item never looks changed.
+    if (!UnderlyingObject_) {
+        TRK(HasError_ = false);
+        return result;
+    }
+    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+        TRK(result = range()->Value());
+    } else if (ObjectType_ == kName) {
+        TRK({
+            auto name = objectAs<xl::Name>(UnderlyingObject_);
+            // A name's formula is read here unless the relative-name check stored it.
+            const std::string text = IsRelativeName_ ? Formula_ : name->RefersTo();
+            ObjectRef parent = name->Parent();
+            xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
+            if (auto wb = objectAs<xl::Workbook>(parent))
+                ws = wb->Worksheets()->worksheet(1);
+            Variant v = ws->Evaluate(text);
+            if (v.isArray())
+                v = Variant::null();
+            else if (v.isObject()) {
+                auto cell = objectAs<xl::Range>(v.object());
+                if (!cell || cell->Count() != 1)
+                    v = Variant::null();
+            }
+            result = v;
+        });
+    } else if (ObjectType_ == kSeries) {
+        TRK(result = Variant::null());
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(HasError_ = plainValue(result).isError());
+    return result;
+}
+
+std::string ModelPart::get_text()
+{
+    std::string result;
+    KLV_FUNC("get_text", result);
+    if (!UnderlyingObject_)
+        return result;
+    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+        TRK(result = textOf(range()->Text()));
+        TRK(if (result.empty() && !value_.isEmpty()) result = format_value(value_));
+    } else if (ObjectType_ == kName) {
+        TRK(result = value_.isNull() ? std::string() : format_value(value_));
+    } else if (ObjectType_ == kSeries) {
+        return result;
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(if (result.starts_with("##")) {
+        Variant v = plainValue(value_);
+        result = v.isDate() ? xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode)
+                            : format_value(v);
+    });
+    return result;
+}
+
+void ModelPart::SetResultsValues()
+{
+    KLV_PROC("SetResultsValues");
+    if (ResultsSet_)
+        return;
+    xl::XlReferenceStyle style = xl::xlA1;
+    TRK(if (auto app = MainModule::ExcelApplication()) style = app->ReferenceStyle());
+    TRK(check_still_exists());
+    if (IsUnknown_) {
+        TRK(ResultsSet_ = true);
+        return;
+    }
+    TRK(value_ = get_value());
+    TRK(Text_ = get_text());
+    if (auto r = range()) {
+        TRK(AddressShortLocal_ = r->AddressLocal(false, false, style, false));
+        TRK(FormulaLocal_ = FormulaHidden_ ? std::string()
+                                           : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
+        TRK(PreviousTitle_ = Title_; Title_ = get_title());
+        TRK(if (Title_ != PreviousTitle_) TitleChanged.raise(PreviousTitle_, Title_));
+    } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
+        TRK(AddressShortLocal_ = n->NameLocal());
+        TRK(if (!IsRelativeName_ && !FormulaHidden_)
+                FormulaLocal_ = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
+        TRK(Title_.clear());
+    } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
+        TRK(AddressShortLocal_ = AddressShort_);
+        TRK(FormulaLocal_ = FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local()));
+        TRK(Title_.clear());
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(ResultsSet_ = true);
+    TRK(AfterSetResults.raise());
+}
+
+bool ModelPart::ResultsSet() const
+{
+    bool result = false;
+    KLV_FUNC("ResultsSet[Get]", result);
+    TRK(result = ResultsSet_);
+    return result;
+}
+
+void ModelPart::ForceResultsRecalc()
+{
+    KLV_PROC("ForceResultsRecalc");
+    TRK(ResultsSet_ = false);
+}
+
+Variant ModelPart::value() const
+{
+    Variant result;
+    KLV_FUNC("Value[Get]", result);
+    TRK(result = value_);
+    return result;
+}
+
+std::string ModelPart::Text() const
+{
+    std::string result;
+    KLV_FUNC("Text[Get]", result);
+    TRK(result = Text_);
+    return result;
+}
+
+namespace {
+bool valuesDiffer(const Variant& a, const Variant& b)
+{
+    if (a.type() != b.type())
+        return true;
+    if (a.isObject()) {
+        if (automation::typeName(a) != automation::typeName(b))
+            return true;
+        return valuesDiffer(plainValue(a), plainValue(b)) ;
+    }
+    if (a.isNull())
+        return false;
+    return !(a == b);
+}
+}  // namespace
+
+void ModelPart::CheckForChanges()
+{
+    KLV_PROC("CheckForChanges");
+    bool changed = false;
+    Variant newValue;
+    std::string newText;
+    TRK(check_still_exists());
+    TRK(if (FormulaRead_) {
+        std::string f = get_formula();
+        if (f != Formula_) {
+            Formula_ = f;
+            changed = true;
+        }
+    });
+    TRK(newValue = get_value());
+    TRK(if (valuesDiffer(newValue, value_)) {
+        const Variant oldValue = value_;
+        ValueChanged.raise(oldValue, newValue);
+        value_ = newValue;
+        changed = true;
+    });
+    TRK(newText = get_text(); if (newText != Text_) {
+        Text_ = newText;
+        changed = true;
+    });
+    TRK(if (changed) {
+        ResultsSet_ = false;
+        CheckedForPrecedents_ = false;
+        clear_precedents();
+    });
+}
+
+std::shared_ptr<ModelParts> ModelPart::AllPrecedents()
+{
+    std::shared_ptr<ModelParts> result;
+    KLV_FUNC("AllPrecedents[Get]", result);
+    TRK(if (IntelligentDrillingUsed_) result = AllPrecedents_; else {
+        AllPrecedents_ = nullptr;
+        result = DirectPrecedents_;
+    });
+    return result;
+}
+
+void ModelPart::setAllPrecedents(std::shared_ptr<ModelParts> AllPrec)
+{
+    KLV_PROC("AllPrecedents[Set]");
+    TRK(AllPrecedents_ = std::move(AllPrec));
+}
+
+void ModelPart::check_still_exists()
+{
+    KLV_PROC("check_still_exists");
+    bool alive = false;
+    if (UnderlyingObject_)
+        alive = trk::ignoreErrors([&] { (void)applicationOf(UnderlyingObject_); }) == 0;
+    if (alive)
+        return;
+    bool rebound = false;
+    if (ObjectType_ == kRange && Workbook_) {
+        xl::RangePtr found;
+        trk::ignoreErrors([&] {
+            auto ws = Workbook_->Worksheets()->worksheet(WorkSheetName_);
+            if (ws)
+                found = ws->Range(AddressShort_);
+        });
+        if (found) {
+            rebound = true;
+            TRK(UnderlyingObject_ = found);
+            trk::ignoreErrors([&] {
+                ObjectRef obj = found;
+                Create(obj, kRange);
+            });
+            trk::ignoreErrors([&] { SetResultsValues(); });
+        }
+    }
+    if (!rebound) {
+        TRK(UnderlyingObject_ = nullptr;
+            Exists_ = false;
+            IsUnknown_ = true;
+            IsConstant_ = true;
+            clear_precedents();
+            CheckedForPrecedents_ = true;
+            value_ = Variant();
+            Text_.clear();
+            Title_.clear());
+    }
+}
+
+// ---- Selecting ------------------------------------------------------------------------------------------
+
+int32_t ModelPart::SelectItem()
+{
+    int32_t result = klvSelectOK;
+    KLV_FUNC("SelectItem", result);
+    TRK(check_still_exists());
+    if (!Workbook_)
+        TRK(result = klvBookNotOpen);
+    else if (IsUnknown_)
+        TRK(result = klvNotSelectableObject);
+    else if (ObjectType_ == kRange || ObjectType_ == kPivot)
+        TRK(result = select_range());
+    else if (ObjectType_ == kSeries)
+        TRK(result = select_series());
+    else
+        TRK(result = klvNotSelectableObject);
+    return result;
+}
+
+int32_t ModelPart::select_range()
+{
+    int32_t result = klvSelectOK;
+    KLV_FUNC("select_range", result);
+    bool hidden = false;
+    TRK(hidden = rangeHidden(range()));
+    if (hidden) {
+        bool unhide = false;
+        std::string password;
+        ObjectRef container;
+        // The item's sheet, by its name, or the range's own when it was renamed.
+        trk::ignoreErrors([&] { container = Workbook_->Sheets()->Item(WorkSheetName_); });
+        if (!container)
+            trk::ignoreErrors([&] { container = range()->Worksheet(); });
+        TRK(AskToUnhide.raise(UnderlyingObject_, AddressShortLocal_, container, unhide, password));
+        if (!unhide) {
+            result = klvItemHidden;
+            return result;
+        }
+        xl::RangePtr r = range();
+        if (!r) {
+            result = klvNotSelectableObject;
+            return result;
+        }
+        if (!password.empty())
+            trk::ignoreErrors([&] {
+                xl::SheetPtr s;
+                trk::ignoreErrors([&] { s = Workbook_->Sheets()->Item(WorkSheetName_); });
+                if (!s)
+                    s = r->Worksheet();
+                s->Unprotect(password);
+            });
+        trk::ignoreErrors([&] { r->Worksheet()->setVisible(int32_t(xl::xlSheetVisible)); });
+        trk::ignoreErrors([&] { r->EntireColumn()->setHidden(false); });
+        trk::ignoreErrors([&] { r->EntireRow()->setHidden(false); });
+        TRK(hidden = rangeHidden(r));
+        if (hidden) {
+            result = klvCouldNotUnhide;
+            return result;
+        }
+    }
+    bool centred = false;
+    TRK(centred = centre_range_in_window(range()));
+    TRK(result = centred ? klvSelectOK : klvNotSelectableObject);
+    return result;
+}
+
+bool ModelPart::centre_range_in_window(const xl::RangePtr& r)
+{
+    xl::ApplicationPtr app = MainModule::ExcelApplication();
+    if (!app && r)
+        trk::ignoreErrors([&] { app = r->Application(); });
+    if (!app || !r)
+        return false;
+    HostSwitchesOff off(app);
+    return trk::ignoreErrors([&] {
+               app->Goto(Variant(ObjectRef(r)), true);
+               auto window = app->ActiveWindow();
+               auto pane = window->ActivePane();
+               auto visible = pane->VisibleRange();
+               const double rows = static_cast<double>(visible->Rows()->Count());
+               const double cols = static_cast<double>(visible->Columns()->Count());
+               const double top = automation::roundHalfEven(visible->Row() - rows / 2);
+               const double left = automation::roundHalfEven(visible->Column() - cols / 2);
+               window->setScrollColumn(static_cast<int32_t>(std::clamp(left, 1.0, double(xl::kMaxColumns))));
+               window->setScrollRow(static_cast<int32_t>(std::clamp(top, 1.0, double(xl::kMaxRows))));
+               if (!app->Intersect(r, pane->VisibleRange())) {
+                   app->Goto(Variant(ObjectRef(r)), true);
+                   pane->SmallScroll(0, 1, 0, 1);
+                   if (!app->Intersect(r, pane->VisibleRange()))
+                       app->Goto(Variant(ObjectRef(r)), true);
+               }
+           }) == 0;
+}
+
+int32_t ModelPart::select_series()
+{
+    int32_t result = klvSelectOK;
+    KLV_FUNC("select_series", result);
+    auto series = objectAs<xl::Series>(UnderlyingObject_);
+    ObjectRef sheetRef;
+    // The sheet by its name; when it was renamed, the sheet that holds the series now.
+    trk::ignoreErrors([&] { sheetRef = Workbook_->Sheets()->Item(WorkSheetName_); });
+    if (!sheetRef)
+        trk::ignoreErrors([&] {
+            auto chart = series->Parent();
+            if (auto co = objectAs<xl::ChartObject>(chart->Parent()))
+                sheetRef = co->Parent();
+            else
+                sheetRef = chart;
+        });
+    auto sheet = objectAs<xl::Sheet>(sheetRef);
+    if (!sheet || !series) {
+        result = klvNotSelectableObject;
+        return result;
+    }
+    int32_t visible = xl::xlSheetVisible;
+    TRK(visible = sheet->Visible());
+    if (visible != xl::xlSheetVisible) {
+        bool unhide = false;
+        std::string password;  // not used for a sheet
+        std::string sheetName;
+        TRK(sheetName = sheet->Name());
+        // One sheet variable passed twice: a handler that assigns either changes the sheet.
+        TRK(AskToUnhide.raise(sheetRef, sheetName, sheetRef, unhide, password));
+        if (!unhide) {
+            result = klvItemHidden;
+            return result;
+        }
+        sheet = objectAs<xl::Sheet>(sheetRef);
+        if (!sheet) {
+            result = klvNotSelectableObject;
+            return result;
+        }
+        trk::ignoreErrors([&] { sheet->setVisible(int32_t(xl::xlSheetVisible)); });
+        TRK(visible = sheet->Visible());
+        if (visible != xl::xlSheetVisible) {
+            result = klvCouldNotUnhide;
+            return result;
+        }
+    }
+    // A chart object renamed or removed meanwhile gives a defined answer, not a report.
+    int32_t failed = trk::ignoreErrors([&] {
+        sheet->Select();
+        sheet->Activate();
+        if (!EmbeddedChartName_.empty()) {
+            xl::ChartObjectPtr co;
+            if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet))
+                trk::ignoreErrors([&] { co = ws->ChartObjects(Variant(EmbeddedChartName_)); });
+            if (!co)
+                co = objectAs<xl::ChartObject>(series->Parent()->Parent());
+            co->Activate();
+            series->Application()->ActiveChart()->ChartArea()->Select();
+        }
+        series->Select();
+    });
+    result = failed == 0 ? klvSelectOK : klvNotSelectableObject;
+    return result;
+}
+
+}  // namespace klv

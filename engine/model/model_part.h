@@ -1,0 +1,197 @@
+#pragma once
+// One analysed item: a cell or block of cells, a cell inside a pivot table, a
+// defined name, a chart series, or a link to another application. An item is
+// bound to at most one object of the spreadsheet host and caches what it shows of
+// it (formula, value, display text, local address, title); an item without an
+// object (a reference into a book that is not open, a name not defined, a link) is
+// unresolved and keeps the texts under which it was met.
+//
+// Creating an item, in this order: a new object, setParentRange where a cell's
+// formula referred to it, Create, the stored texts of an unresolved item
+// (setWorkBookPath, setWorkBookName, setWorkSheetName), then AddExisting into a
+// ModelParts, whose first read of UniqueKey fixes the key for good. ModelPart::make
+// does the first three steps in one call.
+//
+// Precedent lists are shared references: see model_part_graph.h for how a drill's
+// result, which may hold cycles, is released.
+
+#include "engine/model/model_types.h"
+
+#include <automation/event.h>
+#include <automation/object.h>
+#include <automation/variant.h>
+
+#include <xl/fwd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace klv {
+
+class ModelParts;
+class ModelPartGraph;
+
+class ModelPart : public automation::Object {
+public:
+    ModelPart();
+    ~ModelPart() override;
+    std::string TypeName() const override { return "ModelPart"; }
+
+    // A new item, its parent range assigned and Create run.
+    static std::shared_ptr<ModelPart> make(automation::ObjectRef obj, const std::string& likelyType,
+                                           const std::string& unknownName = {}, xl::RangePtr parentRange = nullptr);
+
+    // ---- Events -----------------------------------------------------------------
+    // NewTitle may be the item's own title field: a handler that assigns it renames the item.
+    automation::Event<const std::string&, std::string&> TitleChanged;  // (OldTitle, NewTitle)
+    // (HiddenObject, LocalAddress, ContainerSheet, Unhide, SheetPassword); for a range
+    // HiddenObject is the item's own underlying object.
+    automation::Event<automation::ObjectRef&, const std::string&, automation::ObjectRef&, bool&, std::string&>
+        AskToUnhide;
+    automation::Event<> AfterSetResults;
+    automation::Event<const std::string&, const std::string&> FormulaChanged;                 // (OldFormula, NewFormula)
+    automation::Event<const automation::Variant&, const automation::Variant&> ValueChanged;  // (OldValue, NewValue)
+
+    // ---- Kinds and creation ---------------------------------------------------------
+    // LikelyType is "Range", "Pivot Table", "Name", "Series" or "!LINK"; Obj may be null.
+    void Create(automation::ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName = {});
+    void Create(automation::ObjectRef&& Obj, const std::string& LikelyType, const std::string& UnknownName = {})
+    {
+        Create(Obj, LikelyType, UnknownName);
+    }
+    std::string ObjectType() const;
+    // Runs the existence check first.
+    automation::ObjectRef UnderlyingObject();
+    xl::WorkbookPtr Workbook() const;
+    // The sheet of the item's book named WorkSheetName; null when there is none.
+    automation::ObjectRef Sheet();
+    xl::ApplicationPtr ExcelApplication() const;
+
+    bool IsConstant() const;
+    void setIsConstant(bool iconst);
+    bool HasConstant() const;
+    bool HasError() const;
+    void setHasError(bool err);  // for the engine's own classes
+    bool Exists() const { return Exists_; }
+    void setExists(bool new_Exists) { Exists_ = new_Exists; }
+    bool IntelligentDrillingUsed() const { return IntelligentDrillingUsed_; }
+    void setIntelligentDrillingUsed(bool v) { IntelligentDrillingUsed_ = v; }
+    bool FormulaHidden() const { return FormulaHidden_; }
+    std::shared_ptr<ModelParts> DirectPrecedents() const { return DirectPrecedents_; }
+    void setDirectPrecedents(std::shared_ptr<ModelParts> new_DirectPrecedents)
+    {
+        DirectPrecedents_ = std::move(new_DirectPrecedents);
+    }
+
+    // ---- Place names and addresses --------------------------------------------------
+    bool LocalFile() const;
+    std::string WorkBookPath() const;
+    void setWorkBookPath(const std::string& wbk);  // unresolved items only; else 0x80040004 to the caller
+    std::string WorkBookFullName() const;
+    std::string WorkBookName() const;
+    void setWorkBookName(const std::string& wbk);
+    std::string WorkSheetName() const;
+    void setWorkSheetName(const std::string& sht);
+    std::string EmbeddedChartName() const;
+    std::string AddressShort() const;
+    void setAddressShort(const std::string& addr);
+    std::string AddressShortLocal() const;
+    std::string AddressLong(int32_t Qualifier) const;
+    std::string AddressLongLocal(int32_t Qualifier) const;
+    bool IsUnknown() const;
+    void setIsUnknown(bool unk);
+
+    // ---- Identity ---------------------------------------------------------------------
+    std::string UniqueKey();
+    void setParentRange(xl::RangePtr pRange);
+
+    // ---- Formula ----------------------------------------------------------------------
+    std::string Formula();
+    std::string FormulaLocal() const;
+    bool CheckedForPrecedents();
+    void setCheckedForPrecedents(bool cfp);
+    int32_t FormulaContainsConstant() const;
+    void setFormulaContainsConstant(int32_t fcc);
+
+    // ---- Title --------------------------------------------------------------------------
+    std::string Title() const;
+    void setTitle(const std::string& ttl);
+
+    // ---- Values and results -----------------------------------------------------------
+    void SetResultsValues();
+    bool ResultsSet() const;
+    void ForceResultsRecalc();
+    automation::Variant value() const;
+    std::string Text() const;
+    void CheckForChanges();
+    std::shared_ptr<ModelParts> AllPrecedents();
+    void setAllPrecedents(std::shared_ptr<ModelParts> AllPrec);
+
+    // ---- Selecting ----------------------------------------------------------------------
+    int32_t SelectItem();
+
+    // The values reference of a SERIES formula ("=Sheet1!$B$2:$B$5"), "" when the
+    // third argument is empty or the text is no SERIES call. Quotes and parentheses
+    // are respected.
+    static std::string seriesValuesReference(const std::string& seriesFormula);
+
+private:
+    friend class ModelPartGraph;
+
+    void Class_Initialize();
+    void create_range();
+    void create_pivot_table();
+    void create_name();
+    void create_series();
+    void clear_precedents();
+    void check_relative_name();
+    std::string address_result(int32_t Qualifier, const std::string& address) const;
+    std::string get_formula();
+    std::string series_values_formula(const xl::SeriesPtr& series);
+    std::string get_title();
+    automation::Variant get_value();
+    std::string get_text();
+    void check_still_exists();
+    int32_t select_range();
+    int32_t select_series();
+    bool centre_range_in_window(const xl::RangePtr& range);
+    xl::RangePtr range() const;  // the underlying object as a range, or null
+
+    automation::ObjectRef UnderlyingObject_;
+    std::string ObjectType_;
+    bool IsUnknown_ = true;
+    bool Exists_ = true;
+    std::string AddressShort_;
+    std::string AddressShortLocal_;
+    std::string WorkSheetName_;
+    xl::WorkbookPtr Workbook_;
+    std::string WorkBookPath_;
+    std::string WorkBookName_;
+    bool LocalFile_ = false;
+    std::string EmbeddedChartName_;
+    std::string Formula_;
+    bool FormulaRead_ = false;
+    bool FormulaHidden_ = false;
+    std::string FormulaLocal_;
+    int32_t FormulaContainsConstant_ = klvNoConstantInFormula;
+    bool IsConstant_ = false;
+    bool CheckedForPrecedents_ = false;
+    bool HasError_ = false;
+    bool IntelligentDrillingUsed_ = false;
+    std::shared_ptr<ModelParts> DirectPrecedents_;
+    std::shared_ptr<ModelParts> AllPrecedents_;
+    xl::RangePtr ParentRange_;
+    bool IsRelativeName_ = false;
+    std::string UniqueKey_;
+    automation::Variant value_;
+    std::string Text_;
+    std::string Title_;
+    std::string PreviousTitle_;
+    bool ResultsSet_ = false;
+    const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
+};
+
+using ModelPartRef = std::shared_ptr<ModelPart>;
+
+}  // namespace klv

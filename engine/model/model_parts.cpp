@@ -1,0 +1,124 @@
+#include "engine/model/model_parts.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/model_part.h"
+
+TRK_MODULE("ModelParts")
+
+namespace klv {
+
+using automation::AutomationError;
+
+ModelPartsEnumerator::ModelPartsEnumerator(const ModelParts& parts)
+    : parts_(&parts), keepAlive_(parts.weak_from_this().lock())
+{
+}
+
+std::shared_ptr<ModelPart> ModelPartsEnumerator::Next()
+{
+    // When the entry last yielded is no longer where it was, it was removed: the
+    // entries behind it moved up by one, so the next one stands where it stood.
+    if (next_ > 0 && (next_ > parts_->size() || parts_->rawAt(next_ - 1) != last_))
+        --next_;
+    if (next_ >= parts_->size()) {
+        last_ = nullptr;
+        return nullptr;
+    }
+    auto item = parts_->at(next_++);
+    last_ = item.get();
+    return item;
+}
+
+void ModelPartsEnumerator::Skip(int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!Next())
+            break;
+}
+
+void ModelPartsEnumerator::Reset()
+{
+    next_ = 0;
+    last_ = nullptr;
+}
+
+ModelParts::ModelParts() { Class_Initialize(); }
+
+void ModelParts::Class_Initialize()
+{
+    KLV_PROC("Class_Initialize");
+}
+
+void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
+{
+    BeforeItemAdded.raise(mpart);
+    // Every failure from here on leaves the collection as it was.
+    trk::ignoreErrors([&] {
+        if (!mpart)
+            throw AutomationError(automation::err::NoObject);
+        std::string key = mpart->UniqueKey();
+        if (key.empty())
+            throw AutomationError(automation::err::InvalidCall);
+        items_.add(std::move(key), mpart);
+    });
+}
+
+int32_t ModelParts::Count() const
+{
+    int32_t result = 0;
+    KLV_FUNC("Count[Get]", result);
+    TRK(result = items_.Count());
+    return result;
+}
+
+std::shared_ptr<ModelPart> ModelParts::Item(std::string_view key) const
+{
+    auto p = items_.find(key);
+    return p ? *p : nullptr;
+}
+
+std::shared_ptr<ModelPart> ModelParts::Item(int32_t position) const
+{
+    if (position < 1 || position > items_.Count())
+        return nullptr;
+    return items_.Item(position);
+}
+
+std::shared_ptr<ModelPart> ModelParts::Item(const automation::Variant& vitem) const
+{
+    std::shared_ptr<ModelPart> result;
+    trk::ignoreErrors([&] {
+        if (vitem.isString())
+            result = Item(std::string_view(vitem.string()));
+        else
+            result = Item(vitem.toLong());
+    });
+    return result;
+}
+
+void ModelParts::Remove(const automation::Variant& vitem)
+{
+    KLV_PROC("Remove");
+    TRK(if (vitem.isString()) items_.Remove(std::string_view(vitem.string()));
+        else items_.Remove(vitem.toLong()));
+}
+
+ModelPartsEnumerator ModelParts::NewEnum() const
+{
+    ModelPartsEnumerator result(*this);
+    KLV_FUNC("NewEnum", result);
+    TRK(result.Reset());
+    return result;
+}
+
+const ModelPart* ModelParts::rawAt(std::size_t index) const
+{
+    return items_.Item(static_cast<int32_t>(index + 1)).get();
+}
+
+std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const
+{
+    return items_.Item(static_cast<int32_t>(index + 1));
+}
+
+}  // namespace klv

@@ -1,0 +1,93 @@
+#pragma once
+// The engine's keyed collection of analysed items, in insertion order, keyed by
+// each item's UniqueKey without regard to case. An item offered under a key that is
+// present already is passed over without a word. Items are shared, not owned: one
+// item may stand in many collections (see model_part_graph.h for who keeps a
+// drill's items alive).
+
+#include <automation/collection.h>
+#include <automation/event.h>
+#include <automation/object.h>
+#include <automation/variant.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace klv {
+
+class ModelPart;
+class ModelParts;
+
+// Walks a collection live: the entry just yielded may be removed (and another
+// appended) during the walk; the walk goes on with the entry that followed it.
+class ModelPartsEnumerator {
+public:
+    // Keeps the collection alive when it is held by a shared pointer.
+    explicit ModelPartsEnumerator(const ModelParts& parts);
+    // The next item, or null at the end.
+    std::shared_ptr<ModelPart> Next();
+    void Skip(int32_t n);
+    void Reset();
+    ModelPartsEnumerator Clone() const { return *this; }
+
+private:
+    const ModelParts* parts_;
+    std::shared_ptr<const automation::Object> keepAlive_;
+    std::size_t next_ = 0;          // index of the entry after the one last yielded
+    const ModelPart* last_ = nullptr;  // the entry last yielded (identity only)
+};
+
+class ModelParts : public automation::Object {
+public:
+    ModelParts();
+    std::string TypeName() const override { return "ModelParts"; }
+
+    // Raised before every insertion attempt; the sink may replace the item.
+    automation::Event<std::shared_ptr<ModelPart>&> BeforeItemAdded;
+
+    void AddExisting(std::shared_ptr<ModelPart>& mpart);
+    void AddExisting(std::shared_ptr<ModelPart>&& mpart) { AddExisting(mpart); }
+    int32_t Count() const;
+    // By key or 1-based position; null (and no error) when there is none.
+    std::shared_ptr<ModelPart> Item(const automation::Variant& vitem) const;
+    std::shared_ptr<ModelPart> Item(std::string_view key) const;
+    std::shared_ptr<ModelPart> Item(const char* key) const { return Item(std::string_view(key)); }
+    std::shared_ptr<ModelPart> Item(const std::string& key) const { return Item(std::string_view(key)); }
+    std::shared_ptr<ModelPart> Item(int32_t position) const;
+    // A missing key or a position out of range is an unexpected error.
+    void Remove(const automation::Variant& vitem);
+    ModelPartsEnumerator NewEnum() const;
+
+    // Range-for over the live collection, with the enumerator's removal rule.
+    class iterator {
+    public:
+        iterator() = default;
+        explicit iterator(ModelPartsEnumerator e) : e_(std::move(e)) { cur_ = e_->Next(); }
+        const std::shared_ptr<ModelPart>& operator*() const { return cur_; }
+        iterator& operator++()
+        {
+            cur_ = e_->Next();
+            return *this;
+        }
+        bool operator!=(const iterator&) const { return cur_ != nullptr; }
+
+    private:
+        std::optional<ModelPartsEnumerator> e_;
+        std::shared_ptr<ModelPart> cur_;
+    };
+    iterator begin() const { return iterator(NewEnum()); }
+    iterator end() const { return iterator(); }
+
+    // Position (0-based) lookups for the enumerator.
+    std::size_t size() const { return static_cast<std::size_t>(items_.Count()); }
+    const ModelPart* rawAt(std::size_t index) const;
+    std::shared_ptr<ModelPart> at(std::size_t index) const;
+
+private:
+    void Class_Initialize();
+    automation::KeyedCollection<std::shared_ptr<ModelPart>> items_;
+};
+
+}  // namespace klv

@@ -1,0 +1,188 @@
+#include "engine/model/model_part_graph.h"
+#include "engine/model/model_parts.h"
+#include "engine/model/model_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace klv;
+using klv::test::ReportRecorder;
+using klv::test::unresolvedPart;
+
+namespace {
+
+std::shared_ptr<ModelPart> part(const std::string& address, const std::string& book = "Book.xlsx")
+{
+    return unresolvedPart("/data", book, "Sheet1", address);
+}
+
+std::vector<std::string> addresses(const ModelParts& parts)
+{
+    std::vector<std::string> out;
+    for (const auto& p : parts)
+        out.push_back(p->AddressShort());
+    return out;
+}
+
+}  // namespace
+
+TEST(ModelPartsTest, KeysIgnoreCaseAndDuplicatesArePassedOver)
+{
+    ReportRecorder trap;
+    auto parts = std::make_shared<ModelParts>();
+    int raised = 0;
+    parts->BeforeItemAdded.connect([&](std::shared_ptr<ModelPart>&) { ++raised; });
+
+    auto first = part("A1");
+    auto sameKeyOtherCase = part("a1", "BOOK.XLSX");
+    auto other = part("B2");
+    parts->AddExisting(first);
+    parts->AddExisting(sameKeyOtherCase);
+    parts->AddExisting(first);
+    parts->AddExisting(other);
+
+    EXPECT_EQ(raised, 4);
+    ASSERT_EQ(parts->Count(), 2);
+    EXPECT_EQ(parts->Item(1), first);
+    EXPECT_EQ(parts->Item(2), other);
+    EXPECT_EQ(sameKeyOtherCase->AddressShort(), "a1");  // the caller keeps the item it offered
+    EXPECT_EQ(parts->Item("'/DATA/[book.xlsx]sheet1'!a1"), first);
+    EXPECT_EQ(parts->Item(automation::Variant(first->UniqueKey())), first);
+    EXPECT_EQ(parts->Item(automation::Variant(int32_t{2})), other);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST(ModelPartsTest, MissingItemsAnswerNothing)
+{
+    ReportRecorder trap;
+    ModelParts parts;
+    parts.AddExisting(part("A1"));
+    EXPECT_EQ(parts.Item("no such key"), nullptr);
+    EXPECT_EQ(parts.Item(0), nullptr);
+    EXPECT_EQ(parts.Item(2), nullptr);
+    EXPECT_EQ(parts.Item(automation::Variant::null()), nullptr);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST(ModelPartsTest, EventSinkMayReplaceTheItemAndAnEmptyReferenceAddsNothing)
+{
+    ReportRecorder trap;
+    ModelParts parts;
+    auto replacement = part("C3");
+    parts.BeforeItemAdded.connect([&](std::shared_ptr<ModelPart>& item) {
+        if (item && item->AddressShort() == "A1")
+            item = replacement;
+    });
+    auto offered = part("A1");
+    parts.AddExisting(offered);
+    EXPECT_EQ(offered, replacement);
+    std::shared_ptr<ModelPart> none;
+    parts.AddExisting(none);
+    EXPECT_EQ(addresses(parts), std::vector<std::string>{"C3"});
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST(ModelPartsTest, RemoveClosesTheGapAndAMissingKeyIsReported)
+{
+    ReportRecorder trap;
+    ModelParts parts;
+    auto a = part("A1"), b = part("B1"), c = part("C1");
+    for (auto p : {a, b, c})
+        parts.AddExisting(p);
+
+    parts.Remove(automation::Variant(int32_t{1}));
+    EXPECT_EQ(parts.Count(), 2);
+    EXPECT_EQ(parts.Item(1), b);
+
+    // Removed by key and added again: it moves to the end.
+    parts.Remove(automation::Variant(b->UniqueKey()));
+    parts.AddExisting(b);
+    EXPECT_EQ(addresses(parts), (std::vector<std::string>{"C1", "B1"}));
+
+    EXPECT_TRUE(trap.reports.empty());
+    parts.Remove(automation::Variant("no such key"));
+    parts.Remove(automation::Variant(int32_t{3}));
+    ASSERT_EQ(trap.reports.size(), 2u);
+    EXPECT_EQ(trap.reports[0].module, "ModelParts");
+    EXPECT_EQ(trap.reports[0].procedure, "Remove");
+    EXPECT_EQ(parts.Count(), 2);
+}
+
+TEST(ModelPartsTest, EnumerationToleratesRemovingTheItemJustYielded)
+{
+    ReportRecorder trap;
+    auto parts = std::make_shared<ModelParts>();
+    for (const char* a : {"A1", "B1", "C1", "D1"})
+        parts->AddExisting(part(a));
+
+    // Removing every item as it comes visits each once and leaves nothing.
+    std::vector<std::string> seen;
+    for (const auto& p : *parts) {
+        seen.push_back(p->AddressShort());
+        parts->Remove(automation::Variant(p->UniqueKey()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "B1", "C1", "D1"}));
+    EXPECT_EQ(parts->Count(), 0);
+
+    // The drill engine's replacement: remove the item yielded and append another under its key.
+    for (const char* a : {"A1", "B1", "C1"})
+        parts->AddExisting(part(a));
+    seen.clear();
+    bool replaced = false;
+    auto e = parts->NewEnum();
+    while (auto p = e.Next()) {
+        seen.push_back(p->AddressShort());
+        if (p->AddressShort() == "B1" && !replaced) {
+            replaced = true;
+            parts->Remove(automation::Variant(p->UniqueKey()));
+            parts->AddExisting(part("B1"));
+        }
+        if (seen.size() > 10)
+            break;
+    }
+    // The walk goes on after the replaced entry; the replacement, appended, is met once more.
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "B1", "C1", "B1"}));
+    EXPECT_EQ(addresses(*parts), (std::vector<std::string>{"A1", "C1", "B1"}));
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST(ModelPartGraphTest, ACyclicResultIsFreedWhenItsOwnerGoes)
+{
+    ReportRecorder trap;
+    std::weak_ptr<ModelPart> weakA, weakB;
+    {
+        auto graph = std::make_shared<ModelPartGraph>();
+        auto a = part("A1"), b = part("B1");
+        a->setDirectPrecedents(std::make_shared<ModelParts>());
+        b->setDirectPrecedents(std::make_shared<ModelParts>());
+        a->DirectPrecedents()->AddExisting(b);
+        b->DirectPrecedents()->AddExisting(a);  // a circular reference
+        b->setIntelligentDrillingUsed(true);
+        b->setAllPrecedents(b->DirectPrecedents());
+        graph->add(a);
+        graph->add(b);
+        weakA = a;
+        weakB = b;
+        auto holder = graph;  // the map holds the result too
+        graph.reset();
+        EXPECT_FALSE(weakA.expired());
+        EXPECT_EQ(a->DirectPrecedents()->Item(1), b);  // links intact while the result is held
+    }
+    EXPECT_TRUE(weakA.expired());
+    EXPECT_TRUE(weakB.expired());
+}
+
+TEST(ModelPartGraphTest, AnItemTakenOverByALaterResultKeepsItsPrecedents)
+{
+    ReportRecorder trap;
+    auto a = part("A1"), b = part("B1");
+    a->setDirectPrecedents(std::make_shared<ModelParts>());
+    a->DirectPrecedents()->AddExisting(b);
+    auto first = std::make_unique<ModelPartGraph>();
+    first->add(a);
+    auto second = std::make_unique<ModelPartGraph>();
+    second->add(a);
+    first.reset();
+    ASSERT_NE(a->DirectPrecedents(), nullptr);
+    second.reset();
+    EXPECT_EQ(a->DirectPrecedents(), nullptr);
+}
