@@ -1,0 +1,241 @@
+#include "app/localisation/localisation.h"
+
+#include "app/automation/app_context.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/message_box.h"
+#include "app/localisation/string_table.h"
+
+#include <automation/error.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+TRK_MODULE("Localisation")
+
+namespace kapp {
+
+namespace fs = std::filesystem;
+using automation::AutomationError;
+using automation::Variant;
+
+namespace {
+
+constexpr uint32_t ErrorBase = 0x80040000u;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string describeNumber(int32_t number)
+{
+    char buf[32];
+    if (number < 0)
+        std::snprintf(buf, sizeof buf, "0x%08X", static_cast<uint32_t>(number));
+    else
+        std::snprintf(buf, sizeof buf, "%d", number);
+    return buf;
+}
+
+// The program's own error number's position (1 to 9), or 0 for any other number.
+int32_t ownErrorIndex(int32_t errorId)
+{
+    uint32_t n = static_cast<uint32_t>(errorId) - ErrorBase;
+    return (errorId < 0 && n >= 1 && n <= 9) ? static_cast<int32_t>(n) : 0;
+}
+
+}  // namespace
+
+std::string Localisation::tableText(int32_t number)
+{
+    std::optional<std::string> t = stringTableText(number);
+    if (!t)
+        throw AutomationError(automation::err::ApplicationDefined, "No text number " + std::to_string(number));
+    return *t;
+}
+
+int32_t Localisation::tableStyle(int32_t number)
+{
+    // A style that is not a decimal number fails like any text that does not convert.
+    return Variant(tableText(number)).toLong();
+}
+
+std::string Localisation::replace_holder(const std::string& text, const std::string& placeholder,
+                                         const std::string& value)
+{
+    std::string result;
+    APP_FUNC("replace_holder", result);
+    std::size_t at = 0;
+    TRK(at = text.find(placeholder));
+    TRK(result = at == std::string::npos ? text : text.substr(0, at) + value + text.substr(at + placeholder.size()));
+    return result;
+}
+
+std::string Localisation::fillHolders(std::string text, const SubStrings& subStrings)
+{
+    if (!subStrings)
+        return text;
+    const Variant& v = *subStrings;
+    if (!v.isArray())
+        return replace_holder(text, "[%1]", v.toString());
+    const automation::SafeArray& a = v.array();
+    // Element 0, where there is one, holds no value.
+    for (int32_t i = std::max(1, a.lbound(1)); i <= a.ubound(1); ++i)
+        text = replace_holder(text, "[%" + std::to_string(i) + "]", a.at(i).toString());
+    return text;
+}
+
+std::string Localisation::TextLocal(int32_t MessageId, const SubStrings& subStrings)
+{
+    std::string result;
+    APP_FUNC("TextLocal", result);
+    std::string text;
+    TRK(text = tableText(MessageId));
+    TRK(result = fillHolders(text, subStrings));
+    return result;
+}
+
+int32_t Localisation::MsgBoxLocal(int32_t MessageId, int32_t HelpContext, const SubStrings& subStrings)
+{
+    int32_t result = 0;
+    APP_FUNC("MsgBoxLocal", result);
+    std::string text;
+    int32_t style = 0;
+    TRK(text = TextLocal(MessageId, subStrings));
+    TRK(style = tableStyle(MessageId + 100));
+    TRK(QCoreApplication::processEvents());
+    TRK(result = showMessageBox(q(text), style, q(TitleLocal_), [this, HelpContext] { openHelpFile(HelpContext); }));
+    TRK(QCoreApplication::processEvents());
+    return result;
+}
+
+std::string Localisation::InputBoxLocal(int32_t MessageId, int32_t HelpContext, const std::string& DefaultText,
+                                        const SubStrings& subStrings)
+{
+    std::string result;
+    APP_FUNC("InputBoxLocal", result);
+    std::string prompt;
+    std::optional<QString> entered;
+    TRK(prompt = TextLocal(MessageId, subStrings));
+    TRK(QCoreApplication::processEvents());
+    TRK(entered = showInputBox(q(prompt), q(TitleLocal_), q(DefaultText), MessageId == PasswordPrompt,
+                               [this, HelpContext] { openHelpFile(HelpContext); }));
+    TRK(QCoreApplication::processEvents());
+    TRK(result = entered ? entered->toStdString() : std::string());
+    return result;
+}
+
+int32_t Localisation::errorHelpContext(int32_t errorId)
+{
+    static const int32_t contexts[10] = {0, 25, 25, 27, 0, 28, 38, 25, 39, 45};
+    return contexts[ownErrorIndex(errorId)];
+}
+
+void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, const std::string& description)
+{
+    APP_PROC("ErrorLocal");
+    if (ErrorID == 0)
+        return;
+    int32_t n = ownErrorIndex(ErrorID);
+    std::string text;
+    int32_t style = 0;
+    if (n != 0) {
+        TRK(text = fillHolders(tableText(300 + n), subStrings));
+        TRK(style = tableStyle(400 + n));
+    } else {
+        // Any other failure is reported as an internal error with its own number and
+        // description, so that it is never taken for success.
+        std::string what = description.empty() ? automation::describeError(ErrorID) : description;
+        TRK(text = tableText(304) + "\n\nError " + describeNumber(ErrorID) + (what.empty() ? "" : ": " + what));
+        TRK(style = tableStyle(404));
+    }
+    int32_t context = errorHelpContext(ErrorID);
+    TRK(showMessageBox(q(text), style, q(TitleLocal_), [this, context] { openHelpFile(context); }));
+}
+
+void Localisation::openHelpFile(int32_t context)
+{
+    trk::ignoreErrors([&] {
+        if (auto host = runningHost())
+            host->Help(HelpFilePath_, context);
+    });
+}
+
+void Localisation::Help(int32_t HelpContext, bool KLVHelpFile)
+{
+    APP_PROC("Help");
+    // Every step's failure is passed over.
+    std::shared_ptr<HostApplication> host;
+    trk::ignoreErrors([&] { host = runningHost(); });
+    if (host) {
+        trk::ignoreErrors([&] {
+            if (KLVHelpFile)
+                host->Help(HelpFilePath_, HelpContext);
+            else
+                host->Help(std::nullopt, HelpContext);
+        });
+    }
+    trk::ignoreErrors([&] {
+        MapWindow* map = globals().treeForm;
+        if (map && map->Visible())
+            map->MakeNiceSize(true);
+    });
+}
+
+void Localisation::SetLanguage(int32_t /*Language*/)
+{
+    APP_PROC("SetLanguage");
+    TRK(HelpFilePath_ = BaseDirectory() + "kelvor_" + tableText(3) + ".html");
+    TRK(TitleLocal_ = tableText(2));
+}
+
+std::string Localisation::TitleLocal() const
+{
+    std::string result;
+    APP_FUNC("TitleLocal[Get]", result);
+    TRK(result = TitleLocal_);
+    return result;
+}
+
+int32_t Localisation::LanguageID() const
+{
+    int32_t result = 0;
+    APP_FUNC("LanguageID[Get]", result);
+    TRK(result = LanguageID_);
+    return result;
+}
+
+std::string Localisation::HelpFilePath() const { return HelpFilePath_; }
+
+std::string Localisation::BaseDirectory() const
+{
+    std::string result;
+    APP_FUNC("BaseDirectory[Get]", result);
+    TRK(result = fs::read_symlink("/proc/self/exe").parent_path().string());
+    TRK(if (result.empty() || result.back() != '/') result += '/');
+    return result;
+}
+
+std::string Localisation::TempDirectory() const
+{
+    std::string result;
+    APP_FUNC("TempDirectory[Get]", result);
+    fs::path dir;
+    TRK(dir = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString()) /
+              "Kelvor" / "temp");
+    // The user's own directory: created private to the user; a file of that name is left alone.
+    TRK(if (!fs::exists(fs::symlink_status(dir))) {
+        fs::create_directories(dir.parent_path());
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            throw fs::filesystem_error("cannot create the temp directory", dir,
+                                       std::error_code(errno, std::generic_category()));
+    });
+    TRK(result = dir.string() + "/");
+    return result;
+}
+
+}  // namespace kapp

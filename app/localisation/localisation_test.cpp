@@ -1,0 +1,454 @@
+#include "app/localisation/localisation.h"
+
+#include "app/automation/app_context.h"
+#include "app/localisation/deployment.h"
+#include "app/localisation/message_box.h"
+#include "app/localisation/string_table.h"
+#include "app/localisation/test_support.h"
+
+#include <automation/error.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using automation::SafeArray;
+using automation::Variant;
+using kapp::Localisation;
+using kapp::testing::clickButton;
+using kapp::testing::ModalScript;
+
+namespace {
+
+// ---- The string table ------------------------------------------------------------
+
+struct Entry {
+    int32_t number;
+    std::string text;
+    int32_t style;  // the style stored at number + 100 (or 400 + n), -1 when none
+};
+
+const std::vector<Entry>& expectedTable()
+{
+    static const std::vector<Entry> t{
+        {2, "Kelvor", -1},
+        {3, "en_uk", -1},
+        {11, "Do you want to open the book [%1]?", 16420},
+        {14, "(value is unknown)", -1},
+        {15, "Cannot link to the originals.", -1},
+        {16, "What is the password for [%1]?", -1},
+        {17, "Refreshing map", -1},
+        {23, "(Input)", -1},
+        {27, "You cannot go there.", 16432},
+        {28, "(blank)", -1},
+        {31, "The cell [%1] is hidden so you cannot go to it. Do you want to unhide it?", 16419},
+        {32, "Kelvor could not unhide the cell (because a password is required).", 16432},
+        {33, "Does not exist", -1},
+        {34, "Refers only to cells that are blank or zero.", -1},
+        {35, "Cannot close the book [%1] because it is referenced by the Kelvor map.", 16432},
+        {36, "The book [%1] cannot be opened because it has the same name as a book that is already open.", 16400},
+        {37, "Refers to cells or names that do not exist.", -1},
+        {38, "[multiple values]", -1},
+        {40, "The book [%1] may contain row and/ or column labels. Are you happy for Kelvor to remove them?", 16436},
+        {41, "Location", -1},
+        {42, "Value", -1},
+        {43, "Original Value", -1},
+        {44, "Name", -1},
+        {45, std::string("Kelvor could not create an e-mail. You can contact Tamberlow directly at ") +
+                 kapp::deployment::ContactAddress + ".",
+         16448},
+        {46, "Refresh", -1},
+        {47, "Refreshing", -1},
+        {48, "All precedents shown", -1},
+        {49, "Some precedents hidden", -1},
+        {50, "Not yet drilled down", -1},
+        {51, "Warnings", -1},
+        {53, "Item is Input", -1},
+        {55, "Ready", -1},
+        {56, "Type of input", -1},
+        {57, "Circular", -1},
+        {60, "Removing the limit on the number of items that Kelvor will examine can put a severe strain on system "
+             "resources. This can cause Kelvor (and possibly your computer) to stop responding. Are you sure?",
+         16436},
+        {61, "Kelvor has now examined [%1] items. Do you want to continue?", 16644},
+        {62, "Kelvor is analyzing your spreadsheet. Please wait...", -1},
+        {63, "Kelvor is preparing the map. Please wait...", -1},
+        {65, "Kelvor will now display the results in Excel. This may pause your copy of Excel for a few moments. "
+             "Kelvor will also make changes to your existing spreadsheets so that they are dynamically linked to the "
+             "results. Click OK to continue or Cancel if you do not want your spreadsheets to be modified.",
+         16385},
+        {66, "[Error]", -1},
+        {67, "You cannot close any workbooks while Kelvor is working.", 16432},
+        {68, "Version [%1].[%2].[%3]", -1},
+        {69, "About [%1]", -1},
+        {71, "You must enter a value.", 16384},
+        {72, "Sorry that value is not valid. Please try again.", 16384},
+        {73, "You cannot choose to never show anything!", 16384},
+        {74, "You must choose at least one location for the Kelvor menu!", 16384},
+        {75, "Formula is hidden", -1},
+        {76, "Kelvor - warning not all items are shown since exceeded max items limit", -1},
+        {77, "You have deleted the item you started drilling on. Kelvor will now close.", 16384},
+        {78, "Refers to a DDE or OLE link which Kelvor cannot follow.", -1},
+        {301, "You cannot drilldown on that.", 16432},
+        {302, "That cell does not depend on anything else so you cannot drilldown on it.", 16432},
+        {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "
+              "reference.",
+         16432},
+        {304, "An internal error has occurred.", 16400},
+        {305, "You pressed Cancel.", 16448},
+        {306, "That cell does not contain an error so you cannot use Trace Error on it.", 16432},
+        {307, "Kelvor could not analyze the formula [%1].", 16400},
+        {308, "One of the files that Kelvor needs is missing. Please check your installation.", 16400},
+        {309, "You must select something to drill down on!", 16432},
+        {901, kapp::deployment::SupplierLine, -1},
+    };
+    return t;
+}
+
+TEST(StringTable, HoldsEveryNumberedTextAndStyleExactlyAndNothingElse)
+{
+    std::set<int32_t> expectedNumbers;
+    for (const Entry& e : expectedTable()) {
+        SCOPED_TRACE(e.number);
+        expectedNumbers.insert(e.number);
+        EXPECT_EQ(kapp::stringTableText(e.number), e.text);
+        if (e.style >= 0) {
+            int32_t styleNumber = e.number + 100;
+            expectedNumbers.insert(styleNumber);
+            EXPECT_EQ(kapp::stringTableText(styleNumber), std::to_string(e.style));
+            // Every style of the program has the Help button.
+            EXPECT_TRUE(e.style & kapp::mb::HelpButton);
+        }
+    }
+    std::set<int32_t> actual;
+    for (const auto& [n, text] : kapp::stringTable())
+        actual.insert(n);
+    EXPECT_EQ(actual, expectedNumbers);
+    EXPECT_FALSE(kapp::stringTableText(12).has_value());
+}
+
+// ---- Placeholders ------------------------------------------------------------------
+
+Variant array(int32_t lower, std::vector<Variant> values)
+{
+    SafeArray a(lower, static_cast<int32_t>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        a.at(lower + static_cast<int32_t>(i)) = values[i];
+    return Variant(std::move(a));
+}
+
+class LocalisationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kapp::testing::qtApp();
+        loc.SetLanguage(1033);
+    }
+    Localisation loc;
+};
+
+TEST_F(LocalisationTest, TextLocalFillsFirstOccurrencesInOrder)
+{
+    EXPECT_EQ(loc.TextLocal(69, Variant("Kelvor")), "About Kelvor");
+    EXPECT_EQ(loc.TextLocal(68, array(1, {1, 1, 1})), "Version 1.1.1");
+    // Element 0 holds no value; a placeholder without a value stays.
+    EXPECT_EQ(loc.TextLocal(68, array(0, {9, 2, 3})), "Version 2.3.[%3]");
+    // A text without placeholders is unchanged by a value.
+    EXPECT_EQ(loc.TextLocal(27, Variant("x")), "You cannot go there.");
+    EXPECT_EQ(loc.TextLocal(61, Variant(int32_t{250})), "Kelvor has now examined 250 items. Do you want to continue?");
+    // An array whose upper bound is below 1 changes nothing.
+    EXPECT_EQ(loc.TextLocal(69, array(0, {"x"})), "About [%1]");
+}
+
+TEST_F(LocalisationTest, ReplaceHolderTakesTheFirstOccurrenceAndLaterValuesSearchTheChangedText)
+{
+    // 68 is "Version [%1].[%2].[%3]": a value holding a later placeholder is filled in its turn.
+    EXPECT_EQ(loc.TextLocal(68, array(1, {"[%3]", "b", "c"})), "Version c.b.[%3]");
+    // A placeholder occurring twice: only the first is replaced.
+    EXPECT_EQ(loc.TextLocal(68, array(1, {"[%2]", "x"})), "Version x.[%2].[%3]");
+}
+
+TEST_F(LocalisationTest, SetLanguageSetsTitleAndHelpFileOnly)
+{
+    EXPECT_EQ(loc.TitleLocal(), "Kelvor");
+    EXPECT_EQ(loc.LanguageID(), 0);
+    EXPECT_EQ(loc.HelpFilePath(), loc.BaseDirectory() + "kelvor_en_uk.html");
+    EXPECT_EQ(loc.BaseDirectory().back(), '/');
+}
+
+// ---- Boxes -------------------------------------------------------------------------
+
+struct HostDouble : kapp::HostApplication {
+    std::vector<std::pair<std::optional<std::string>, int32_t>> helps;
+    int32_t WorkbooksCount() override { return 0; }
+    void AddWorkbook() override {}
+    void FollowHyperlink(int32_t, const std::string&) override {}
+    void CloseWorkbook(int32_t, bool) override {}
+    void Help(const std::optional<std::string>& file, int32_t context) override { helps.push_back({file, context}); }
+};
+
+struct MapDouble : kapp::MapWindow {
+    bool visible = false;
+    std::vector<bool> niceSizes;
+    bool Visible() override { return visible; }
+    void MakeNiceSize(bool o) override { niceSizes.push_back(o); }
+    bool TemporarilyHidden() override { return false; }
+    void setTemporarilyHidden(bool) override {}
+    void Restore() override {}
+    void RefreshTree() override {}
+    void RemoveAllTracers() override {}
+    void setStatusBarVisible(bool) override {}
+};
+
+class BoxTest : public LocalisationTest {
+protected:
+    void SetUp() override
+    {
+        LocalisationTest::SetUp();
+        host = std::make_shared<HostDouble>();
+        kapp::setRunningHost(host);
+    }
+    void TearDown() override { kapp::setRunningHost(nullptr); }
+
+    std::shared_ptr<HostDouble> host;
+};
+
+struct BoxSeen {
+    QString title, text;
+    std::vector<std::string> buttons;  // object names in layout order of creation
+    std::string defaultButton;
+    bool icon = false;
+};
+
+BoxSeen look(QWidget* w)
+{
+    BoxSeen s;
+    s.title = w->windowTitle();
+    if (auto* l = w->findChild<QLabel*>("Text"))
+        s.text = l->text();
+    for (auto* b : w->findChildren<QPushButton*>()) {
+        s.buttons.push_back(b->objectName().toStdString());
+        if (b->isDefault())
+            s.defaultButton = b->objectName().toStdString();
+    }
+    std::sort(s.buttons.begin(), s.buttons.end());
+    s.icon = w->findChild<QLabel*>("Icon") != nullptr;
+    return s;
+}
+
+TEST_F(BoxTest, MessageBoxShowsStyleAndHelpLeavesItOpen)
+{
+    BoxSeen seen;
+    bool openAfterHelp = false;
+    ModalScript script;
+    script.then([&](QWidget* w) {
+        seen = look(w);
+        clickButton(w, "ButtonHelp");
+        openAfterHelp = w->isVisible();
+        clickButton(w, "ButtonNo");
+    });
+    int32_t answer = loc.MsgBoxLocal(61, 30, Variant(int32_t{250}));
+    EXPECT_EQ(answer, 7);
+    EXPECT_EQ(seen.title, "Kelvor");
+    EXPECT_EQ(seen.text, "Kelvor has now examined 250 items. Do you want to continue?");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"ButtonHelp", "ButtonNo", "ButtonYes"}));
+    EXPECT_EQ(seen.defaultButton, "ButtonNo");
+    EXPECT_FALSE(seen.icon);
+    EXPECT_TRUE(openAfterHelp);
+    ASSERT_EQ(host->helps.size(), 1u);
+    EXPECT_EQ(host->helps[0].first, loc.HelpFilePath());
+    EXPECT_EQ(host->helps[0].second, 30);
+}
+
+TEST_F(BoxTest, StylesGiveButtonsDefaultsIconsAndAnswers)
+{
+    struct Case {
+        int32_t message;
+        std::vector<std::string> buttons;
+        std::string defaultButton;
+        bool icon;
+        const char* press;  // a button, or "Escape"
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {11, {"ButtonHelp", "ButtonNo", "ButtonYes"}, "ButtonYes", true, "ButtonYes", 6},
+        {31, {"ButtonCancel", "ButtonHelp", "ButtonNo", "ButtonYes"}, "ButtonYes", true, "Escape", 2},
+        {65, {"ButtonCancel", "ButtonHelp", "ButtonOK"}, "ButtonOK", false, "ButtonCancel", 2},
+        {27, {"ButtonHelp", "ButtonOK"}, "ButtonOK", true, "Escape", 1},
+        {73, {"ButtonHelp", "ButtonOK"}, "ButtonOK", false, "ButtonOK", 1},
+        {40, {"ButtonHelp", "ButtonNo", "ButtonYes"}, "ButtonYes", true, "ButtonNo", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        BoxSeen seen;
+        ModalScript script;
+        script.then([&](QWidget* w) {
+            seen = look(w);
+            if (std::string(c.press) == "Escape")
+                static_cast<QDialog*>(w)->reject();
+            else
+                clickButton(w, c.press);
+        });
+        EXPECT_EQ(loc.MsgBoxLocal(c.message, 1, Variant("b.xlsx")), c.answer);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.defaultButton, c.defaultButton);
+        EXPECT_EQ(seen.icon, c.icon);
+    }
+}
+
+TEST_F(BoxTest, YesNoBoxCannotBeEscaped)
+{
+    bool stillOpen = false;
+    ModalScript script;
+    script.then([&](QWidget* w) {
+        static_cast<QDialog*>(w)->reject();
+        stillOpen = w->isVisible();
+        clickButton(w, "ButtonYes");
+    });
+    EXPECT_EQ(loc.MsgBoxLocal(11, 17, Variant("b.xlsx")), 6);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(BoxTest, PasswordInputBoxIsMaskedAndCancelGivesEmptyText)
+{
+    QLineEdit::EchoMode mode = QLineEdit::Normal;
+    QString prompt;
+    ModalScript script;
+    script
+        .then([&](QWidget* w) {
+            auto* e = w->findChild<QLineEdit*>("Entry");
+            mode = e->echoMode();
+            prompt = w->findChild<QLabel*>("Prompt")->text();
+            e->setText("s3cret");
+            clickButton(w, "ButtonHelp");
+            clickButton(w, "ButtonOK");
+        })
+        .then([&](QWidget* w) {
+            w->findChild<QLineEdit*>("Entry")->setText("typed");
+            clickButton(w, "ButtonCancel");
+        });
+    EXPECT_EQ(loc.InputBoxLocal(16, 19, "", Variant("Book1.xlsx")), "s3cret");
+    EXPECT_EQ(mode, QLineEdit::Password);
+    EXPECT_EQ(prompt, "What is the password for Book1.xlsx?");
+    ASSERT_EQ(host->helps.size(), 1u);
+    EXPECT_EQ(host->helps[0].second, 19);
+    EXPECT_EQ(loc.InputBoxLocal(16, 19, "", Variant("Book1.xlsx")), "");
+}
+
+TEST_F(BoxTest, ErrorLocalShowsOwnNumbersAndNeverHidesOtherFailures)
+{
+    struct Case {
+        int32_t number;
+        std::string description;
+        std::string text;
+        bool stopIcon;
+        int32_t helpContext;
+    };
+    const Case cases[] = {
+        {automation::hresult(0x80040004), "", "An internal error has occurred.", true, 0},
+        {automation::hresult(0x80040003), "",
+         "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular reference.",
+         false, 27},
+        {automation::hresult(0x80040009), "", "You must select something to drill down on!", false, 45},
+        {13, "", "An internal error has occurred.\n\nError 13: Type mismatch", true, 0},
+        {automation::hresult(0x80040010), "Bad request",
+         "An internal error has occurred.\n\nError 0x80040010: Bad request", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        host->helps.clear();
+        QString text;
+        int32_t style = 0;
+        ModalScript script;
+        script.then([&](QWidget* w) {
+            text = w->findChild<QLabel*>("Text")->text();
+            style = static_cast<kapp::MessageDialog*>(w)->styleNumber();
+            clickButton(w, "ButtonHelp");
+            clickButton(w, "ButtonOK");
+        });
+        loc.ErrorLocal(c.number, std::nullopt, c.description);
+        EXPECT_EQ(text.toStdString(), c.text);
+        EXPECT_EQ((style & kapp::mb::IconMask) == kapp::mb::IconStop, c.stopIcon);
+        ASSERT_EQ(host->helps.size(), 1u);
+        EXPECT_EQ(host->helps[0].second, c.helpContext);
+    }
+    // 0 shows nothing: no box comes up, so the call returns at once.
+    ModalScript none;
+    loc.ErrorLocal(0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(BoxTest, HelpGoesThroughTheRunningHostAndMovesAVisibleMapAside)
+{
+    MapDouble map;
+    kapp::globals().treeForm = &map;
+    loc.Help(11, true);
+    loc.Help(5200204, false);
+    EXPECT_TRUE(map.niceSizes.empty());
+    map.visible = true;
+    loc.Help(2);
+    kapp::globals().treeForm = nullptr;
+
+    ASSERT_EQ(host->helps.size(), 3u);
+    EXPECT_EQ(host->helps[0], (std::pair<std::optional<std::string>, int32_t>{loc.HelpFilePath(), 11}));
+    EXPECT_EQ(host->helps[1], (std::pair<std::optional<std::string>, int32_t>{std::nullopt, 5200204}));
+    EXPECT_EQ(map.niceSizes, std::vector<bool>{true});
+
+    // Without a running host nothing is shown and nothing is raised.
+    kapp::setRunningHost(nullptr);
+    EXPECT_NO_THROW(loc.Help(1));
+}
+
+// ---- Directories and the help file --------------------------------------------------
+
+TEST_F(LocalisationTest, TempDirectoryIsPrivateToTheUserAndCreatedOnce)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    std::string first = loc.TempDirectory();
+    EXPECT_EQ(first, cache.path().toStdString() + "/Kelvor/temp/");
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::ofstream(first + "keep.txt") << "x";
+    EXPECT_EQ(loc.TempDirectory(), first);
+    EXPECT_TRUE(fs::exists(first + "keep.txt"));
+
+    // A plain file of that name prevents the creation; the same path comes back.
+    QTemporaryDir other;
+    qputenv("XDG_CACHE_HOME", other.path().toUtf8());
+    fs::create_directories(other.path().toStdString() + "/Kelvor");
+    std::ofstream(other.path().toStdString() + "/Kelvor/temp") << "x";
+    EXPECT_EQ(loc.TempDirectory(), other.path().toStdString() + "/Kelvor/temp/");
+    EXPECT_TRUE(fs::is_regular_file(other.path().toStdString() + "/Kelvor/temp"));
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+TEST(HelpFile, HasASectionForEveryContextTheProgramOpens)
+{
+    std::ifstream in(std::string(KELVOR_SOURCE_DIR) + "/app/localisation/help/kelvor_en_uk.html");
+    ASSERT_TRUE(in.good());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string html = ss.str();
+    std::set<int> anchors;
+    std::regex re("id=\"context-([0-9]+)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        anchors.insert(std::stoi((*it)[1]));
+    // The contexts of Help calls, message boxes, the input box and the error boxes.
+    const std::set<int> used{0, 1,  2,  10, 11, 12, 13, 14, 17, 19, 20, 22, 23, 25, 27, 28,
+                             29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 42, 45, 46, 56};
+    for (int c : used)
+        EXPECT_TRUE(anchors.count(c)) << "no section for context " << c;
+}
+
+}  // namespace

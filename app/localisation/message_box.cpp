@@ -1,0 +1,248 @@
+#include "app/localisation/message_box.h"
+
+#include "app/localisation/string_table.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace kapp {
+
+namespace {
+
+struct AnswerButton {
+    int32_t answer;
+    const char* caption;
+    const char* name;
+    QDialogButtonBox::ButtonRole role;
+};
+
+const AnswerButton& answerButton(int32_t answer)
+{
+    static const AnswerButton buttons[] = {
+        {answer::OK, "OK", "ButtonOK", QDialogButtonBox::AcceptRole},
+        {answer::Cancel, "Cancel", "ButtonCancel", QDialogButtonBox::RejectRole},
+        {answer::Abort, "&Abort", "ButtonAbort", QDialogButtonBox::RejectRole},
+        {answer::Retry, "&Retry", "ButtonRetry", QDialogButtonBox::AcceptRole},
+        {answer::Ignore, "&Ignore", "ButtonIgnore", QDialogButtonBox::AcceptRole},
+        {answer::Yes, "&Yes", "ButtonYes", QDialogButtonBox::YesRole},
+        {answer::No, "&No", "ButtonNo", QDialogButtonBox::NoRole},
+    };
+    for (const auto& b : buttons)
+        if (b.answer == answer)
+            return b;
+    return buttons[0];
+}
+
+// The answers of a style's buttons, in the order the style names them.
+std::vector<int32_t> styleAnswers(int32_t style)
+{
+    switch (style & mb::ButtonsMask) {
+    case mb::OKCancel: return {answer::OK, answer::Cancel};
+    case mb::AbortRetryIgnore: return {answer::Abort, answer::Retry, answer::Ignore};
+    case mb::YesNoCancel: return {answer::Yes, answer::No, answer::Cancel};
+    case mb::YesNo: return {answer::Yes, answer::No};
+    case mb::RetryCancel: return {answer::Retry, answer::Cancel};
+    default: return {answer::OK};
+    }
+}
+
+QIcon styleIcon(int32_t style, QStyle* s)
+{
+    switch (style & mb::IconMask) {
+    case mb::IconStop: return s->standardIcon(QStyle::SP_MessageBoxCritical);
+    case mb::IconQuestion: return s->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case mb::IconExclamation: return s->standardIcon(QStyle::SP_MessageBoxWarning);
+    case mb::IconInformation: return s->standardIcon(QStyle::SP_MessageBoxInformation);
+    default: return {};
+    }
+}
+
+QPushButton* makeHelpButton(QDialogButtonBox* box, std::function<void()>& help)
+{
+    auto* b = new QPushButton(QObject::tr("&Help"));
+    b->setObjectName("ButtonHelp");
+    b->setAutoDefault(false);
+    box->addButton(b, QDialogButtonBox::HelpRole);
+    QObject::connect(b, &QPushButton::clicked, box, [&help] {
+        if (help)
+            help();
+    });
+    return b;
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(const QString& text, int32_t styleNumber, const QString& title,
+                             std::function<void()> help)
+    : style_(styleNumber), help_(std::move(help))
+{
+    setObjectName("MessageBox");
+    setWindowTitle(title);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* top = new QHBoxLayout;
+    QIcon icon = styleIcon(style_, style());
+    if (!icon.isNull()) {
+        auto* iconLabel = new QLabel;
+        iconLabel->setObjectName("Icon");
+        int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        iconLabel->setPixmap(icon.pixmap(size, size));
+        iconLabel->setAlignment(Qt::AlignTop);
+        top->addWidget(iconLabel);
+        top->addSpacing(12);
+    }
+    auto* label = new QLabel(text);
+    label->setObjectName("Text");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(280);
+    label->setMaximumWidth(460);
+    top->addWidget(label, 1);
+
+    auto* box = new QDialogButtonBox;
+    box->setObjectName("Buttons");
+    std::vector<int32_t> answers = styleAnswers(style_);
+    std::vector<QPushButton*> buttons;
+    for (int32_t a : answers) {
+        QPushButton* b = new QPushButton(tr(answerButton(a).caption));
+        b->setObjectName(answerButton(a).name);
+        box->addButton(b, answerButton(a).role);
+        connect(b, &QPushButton::clicked, this, [this, a] { done(a); });
+        buttons.push_back(b);
+    }
+    if (style_ & mb::HelpButton)
+        makeHelpButton(box, help_);
+
+    std::size_t defaultIndex = 0;
+    if ((style_ & mb::DefaultMask) == mb::DefaultButton2)
+        defaultIndex = 1;
+    else if ((style_ & mb::DefaultMask) == mb::DefaultButton3)
+        defaultIndex = 2;
+    if (defaultIndex >= buttons.size())
+        defaultIndex = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setDefault(i == defaultIndex);
+    defaultButton_ = buttons[defaultIndex];
+
+    // Escape and the close button answer Cancel where there is one, OK in an OK-only box,
+    // and nothing in boxes that must be answered.
+    for (int32_t a : answers)
+        if (a == answer::Cancel)
+            escapeAnswer_ = a;
+    if (answers.size() == 1)
+        escapeAnswer_ = answer::OK;
+    if (escapeAnswer_ == 0)
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(8);
+    layout->addWidget(box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1 && help_) {
+        help_();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void MessageDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // The default button starts with the focus (a focused button would otherwise take
+    // the default over).
+    defaultButton_->setDefault(true);
+    defaultButton_->setFocus();
+}
+
+void MessageDialog::reject()
+{
+    if (escapeAnswer_ != 0)
+        done(escapeAnswer_);
+}
+
+InputDialog::InputDialog(const QString& prompt, const QString& title, const QString& defaultText, bool masked,
+                         std::function<void()> help)
+    : help_(std::move(help))
+{
+    setObjectName("InputBox");
+    setWindowTitle(title);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* label = new QLabel(prompt);
+    label->setObjectName("Prompt");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setMinimumWidth(300);
+
+    edit_ = new QLineEdit(defaultText);
+    edit_->setObjectName("Entry");
+    if (masked) {
+        edit_->setEchoMode(QLineEdit::Password);
+        edit_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    }
+    label->setBuddy(edit_);
+
+    auto* box = new QDialogButtonBox;
+    auto* ok = box->addButton(QDialogButtonBox::Ok);
+    ok->setObjectName("ButtonOK");
+    ok->setDefault(true);
+    auto* cancel = box->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName("ButtonCancel");
+    if (help_)
+        makeHelpButton(box, help_);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(edit_);
+    layout->addSpacing(8);
+    layout->addWidget(box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    edit_->setFocus();
+    edit_->selectAll();
+}
+
+QString InputDialog::text() const { return edit_->text(); }
+
+void InputDialog::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1 && help_) {
+        help_();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+int32_t showMessageBox(const QString& text, int32_t style, const QString& title, std::function<void()> help)
+{
+    MessageDialog box(text, style, title, std::move(help));
+    return box.exec();
+}
+
+std::optional<QString> showInputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                    bool masked, std::function<void()> help)
+{
+    InputDialog box(prompt, title, defaultText, masked, std::move(help));
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.text();
+}
+
+}  // namespace kapp

@@ -1,0 +1,132 @@
+#include "app/localisation/string_table.h"
+
+#include "app/localisation/deployment.h"
+
+namespace kapp {
+
+namespace {
+
+std::map<int32_t, std::string> buildTable()
+{
+    std::map<int32_t, std::string> t{
+        {2, "Kelvor"},
+        {3, "en_uk"},
+
+        {11, "Do you want to open the book [%1]?"},
+        {14, "(value is unknown)"},
+        {15, "Cannot link to the originals."},
+        {16, "What is the password for [%1]?"},
+        {17, "Refreshing map"},
+        {23, "(Input)"},
+        {27, "You cannot go there."},
+        {28, "(blank)"},
+        {31, "The cell [%1] is hidden so you cannot go to it. Do you want to unhide it?"},
+        {32, "Kelvor could not unhide the cell (because a password is required)."},
+        {33, "Does not exist"},
+        {34, "Refers only to cells that are blank or zero."},
+        {35, "Cannot close the book [%1] because it is referenced by the Kelvor map."},
+        {36, "The book [%1] cannot be opened because it has the same name as a book that is already open."},
+        {37, "Refers to cells or names that do not exist."},
+        {38, "[multiple values]"},
+        {40, "The book [%1] may contain row and/ or column labels. Are you happy for Kelvor to remove them?"},
+        {41, "Location"},
+        {42, "Value"},
+        {43, "Original Value"},
+        {44, "Name"},
+        {45, std::string("Kelvor could not create an e-mail. You can contact Tamberlow directly at ") +
+                 deployment::ContactAddress + "."},
+        {46, "Refresh"},
+        {47, "Refreshing"},
+        {48, "All precedents shown"},
+        {49, "Some precedents hidden"},
+        {50, "Not yet drilled down"},
+        {51, "Warnings"},
+        {53, "Item is Input"},
+        {55, "Ready"},
+        {56, "Type of input"},
+        {57, "Circular"},
+        {60, "Removing the limit on the number of items that Kelvor will examine can put a severe strain on "
+             "system resources. This can cause Kelvor (and possibly your computer) to stop responding. Are you "
+             "sure?"},
+        {61, "Kelvor has now examined [%1] items. Do you want to continue?"},
+        {62, "Kelvor is analyzing your spreadsheet. Please wait..."},
+        {63, "Kelvor is preparing the map. Please wait..."},
+        {65, "Kelvor will now display the results in Excel. This may pause your copy of Excel for a few moments. "
+             "Kelvor will also make changes to your existing spreadsheets so that they are dynamically linked to "
+             "the results. Click OK to continue or Cancel if you do not want your spreadsheets to be modified."},
+        {66, "[Error]"},
+        {67, "You cannot close any workbooks while Kelvor is working."},
+        {68, "Version [%1].[%2].[%3]"},
+        {69, "About [%1]"},
+        {71, "You must enter a value."},
+        {72, "Sorry that value is not valid. Please try again."},
+        {73, "You cannot choose to never show anything!"},
+        {74, "You must choose at least one location for the Kelvor menu!"},
+        {75, "Formula is hidden"},
+        {76, "Kelvor - warning not all items are shown since exceeded max items limit"},
+        {77, "You have deleted the item you started drilling on. Kelvor will now close."},
+        {78, "Refers to a DDE or OLE link which Kelvor cannot follow."},
+
+        // Message-box styles: text N+100 for message N.
+        {111, "16420"},
+        {127, "16432"},
+        {131, "16419"},
+        {132, "16432"},
+        {135, "16432"},
+        {136, "16400"},
+        {140, "16436"},
+        {145, "16448"},
+        {160, "16436"},
+        {161, "16644"},
+        {165, "16385"},
+        {167, "16432"},
+        {171, "16384"},
+        {172, "16384"},
+        {173, "16384"},
+        {174, "16384"},
+        {177, "16384"},
+
+        // The program's error numbers 0x80040001 to 0x80040009.
+        {301, "You cannot drilldown on that."},
+        {302, "That cell does not depend on anything else so you cannot drilldown on it."},
+        {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "
+              "reference."},
+        {304, "An internal error has occurred."},
+        {305, "You pressed Cancel."},
+        {306, "That cell does not contain an error so you cannot use Trace Error on it."},
+        {307, "Kelvor could not analyze the formula [%1]."},
+        {308, "One of the files that Kelvor needs is missing. Please check your installation."},
+        {309, "You must select something to drill down on!"},
+        {401, "16432"},
+        {402, "16432"},
+        {403, "16432"},
+        {404, "16400"},
+        {405, "16448"},
+        {406, "16432"},
+        {407, "16400"},
+        {408, "16400"},
+        {409, "16432"},
+
+        {901, deployment::SupplierLine},
+    };
+    return t;
+}
+
+}  // namespace
+
+const std::map<int32_t, std::string>& stringTable()
+{
+    static const std::map<int32_t, std::string> table = buildTable();
+    return table;
+}
+
+std::optional<std::string> stringTableText(int32_t number)
+{
+    const auto& t = stringTable();
+    auto it = t.find(number);
+    if (it == t.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace kapp
