@@ -58,7 +58,7 @@ std::string fitToWidth(const NumberFormat& format, const Value& value, double co
     }
     // General gives up decimals, then digits of a scientific form, before the number signs.
     if (r.general) {
-        for (int limit = std::min(chars, 11) - 1; limit > 0; --limit) {
+        for (int limit = std::min(chars, 11); limit > 0; --limit) {
             out.clear();
             r = renderNumber(format.compiled(), value.number, options, limit, out);
             if (r.ok && fitsWidth(out, columnWidth)) {
