@@ -1,0 +1,114 @@
+#include "formula/functions/date_arithmetic.h"
+
+#include <cmath>
+
+namespace xl::functions {
+
+bool isLeapYear(DateSystem sys, int year)
+{
+    if (sys == DateSystem::Date1900 && year == 1900)
+        return true;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(DateSystem sys, int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(sys, year) ? 29 : days[month - 1];
+}
+
+std::optional<CivilDate> civilDate(DateSystem sys, double serial)
+{
+    const auto dt = numfmt::serialToDateTime(std::floor(serial), sys);
+    if (!dt)
+        return std::nullopt;
+    return CivilDate{dt->year, dt->month, dt->day};
+}
+
+std::optional<double> dateSerial(DateSystem sys, double year, double month, double day)
+{
+    year = std::trunc(year);
+    month = std::trunc(month);
+    day = std::trunc(day);
+    if (year < 0 || year > 9999)
+        return std::nullopt;
+    if (year < 1900)
+        year += 1900;
+    // Carry whole years out of the month first so the int arguments stay small.
+    const double yearCarry = std::floor((month - 1) / 12);
+    year += yearCarry;
+    month -= 12 * yearCarry;
+    if (year < 0 || year > 10000 || std::fabs(day) > 1e8)
+        return std::nullopt;
+    const int y = static_cast<int>(year), m = static_cast<int>(month);
+    auto first = numfmt::dateToSerial(y, m, 1, sys);
+    if (!first) {
+        // The month before the first day of the system: days may still carry into it.
+        const auto next = numfmt::dateToSerial(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1, sys);
+        if (!next)
+            return std::nullopt;
+        first = *next - daysInMonth(sys, y, m);
+    }
+    // Serials run on without a gap, so days simply add to the first of the month.
+    const double serial = *first + day - 1;
+    if (serial < 0 || serial >= numfmt::maxSerial(sys) + 1)
+        return std::nullopt;
+    return serial;
+}
+
+std::optional<double> addMonths(DateSystem sys, double serial, double months, bool toMonthEnd)
+{
+    const auto d = civilDate(sys, serial);
+    if (!d)
+        return std::nullopt;
+    const double total = d->year * 12.0 + (d->month - 1) + std::trunc(months);
+    const double year = std::floor(total / 12);
+    const int month = static_cast<int>(total - year * 12) + 1;
+    if (year < 1900 || year > 9999)
+        return std::nullopt;
+    const int last = daysInMonth(sys, static_cast<int>(year), month);
+    const int day = toMonthEnd ? last : std::min(std::max(d->day, 1), last);
+    const auto result = numfmt::dateToSerial(static_cast<int>(year), month, day, sys);
+    if (!result)
+        return std::nullopt;
+    // EDATE keeps a day-0 start (serial 0) as the last day of the month before.
+    return !toMonthEnd && d->day == 0 ? *result - 1 : *result;
+}
+
+std::optional<double> days360(DateSystem sys, double start, double end, bool european)
+{
+    const auto a = civilDate(sys, start);
+    const auto b = civilDate(sys, end);
+    if (!a || !b)
+        return std::nullopt;
+    long y1 = a->year, m1 = a->month, d1 = a->day;
+    long y2 = b->year, m2 = b->month, d2 = b->day;
+    if (european) {
+        if (d1 == 31) d1 = 30;
+        if (d2 == 31) d2 = 30;
+    } else {
+        if (d1 == 31 || (m1 == 2 && d1 == daysInMonth(sys, a->year, 2)))
+            d1 = 30;
+        if (d2 == 31) {
+            if (d1 < 30) {
+                d2 = 1;
+                if (++m2 > 12) {
+                    m2 = 1;
+                    ++y2;
+                }
+            } else {
+                d2 = 30;
+            }
+        }
+    }
+    return static_cast<double>((y2 - y1) * 360 + (m2 - m1) * 30 + (d2 - d1));
+}
+
+ClockTime clockTime(double serial)
+{
+    const double frac = serial - std::floor(serial);
+    const long secs = std::lround(frac * 86400.0) % 86400;
+    return {static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60)};
+}
+
+}  // namespace xl::functions

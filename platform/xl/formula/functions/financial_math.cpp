@@ -1,0 +1,125 @@
+#include "formula/functions/financial_math.h"
+
+#include <cmath>
+
+namespace xl::functions {
+namespace {
+
+constexpr int kMaxIterations = 20;
+constexpr double kTolerance = 1e-7;
+
+}  // namespace
+
+double tvmPayment(double rate, double nper, double pv, double fv, bool atStart)
+{
+    if (rate == 0)
+        return -(pv + fv) / nper;
+    const double g = std::pow(1 + rate, nper);
+    return -(rate * (fv + pv * g)) / ((1 + (atStart ? rate : 0)) * (g - 1));
+}
+
+double tvmPresentValue(double rate, double nper, double pmt, double fv, bool atStart)
+{
+    if (rate == 0)
+        return -(fv + pmt * nper);
+    const double g = std::pow(1 + rate, nper);
+    return -(fv + pmt * (1 + (atStart ? rate : 0)) * (g - 1) / rate) / g;
+}
+
+double tvmFutureValue(double rate, double nper, double pmt, double pv, bool atStart)
+{
+    if (rate == 0)
+        return -(pv + pmt * nper);
+    const double g = std::pow(1 + rate, nper);
+    return -(pv * g + pmt * (1 + (atStart ? rate : 0)) * (g - 1) / rate);
+}
+
+std::optional<double> tvmPeriods(double rate, double pmt, double pv, double fv, bool atStart)
+{
+    if (rate == 0) {
+        if (pmt == 0)
+            return std::nullopt;
+        return -(pv + fv) / pmt;
+    }
+    const double p = pmt * (1 + (atStart ? rate : 0));
+    const double ratio = (p - fv * rate) / (p + pv * rate);
+    if (!(ratio > 0) || rate <= -1)
+        return std::nullopt;
+    const double n = std::log(ratio) / std::log1p(rate);
+    return std::isfinite(n) ? std::optional<double>(n) : std::nullopt;
+}
+
+std::optional<double> tvmRate(double nper, double pmt, double pv, double fv, bool atStart, double guess)
+{
+    // f(r) = pv*(1+r)^n + pmt*(1+r*t)*((1+r)^n - 1)/r + fv, with its derivative.
+    const double t = atStart ? 1 : 0;
+    double r = guess;
+    for (int i = 0; i < kMaxIterations; ++i) {
+        double f, df;
+        if (std::fabs(r) < 1e-10) {
+            // The limit at r = 0, to first order in r.
+            f = pv + pmt * nper + fv;
+            df = pv * nper + pmt * (nper * (nper - 1) / 2 + t * nper);
+        } else {
+            const double g = std::pow(1 + r, nper);
+            const double dg = nper * std::pow(1 + r, nper - 1);
+            const double annuity = (g - 1) / r;
+            const double dAnnuity = (dg * r - (g - 1)) / (r * r);
+            f = pv * g + pmt * (1 + r * t) * annuity + fv;
+            df = pv * dg + pmt * (t * annuity + (1 + r * t) * dAnnuity);
+        }
+        if (df == 0 || !std::isfinite(f) || !std::isfinite(df))
+            return std::nullopt;
+        const double next = r - f / df;
+        if (!std::isfinite(next))
+            return std::nullopt;
+        if (std::fabs(next - r) < kTolerance)
+            return next;
+        r = next;
+    }
+    return std::nullopt;
+}
+
+double netPresentValue(double rate, const std::vector<double>& flows)
+{
+    double sum = 0, discount = 1;
+    for (double v : flows) {
+        discount *= 1 + rate;
+        sum += v / discount;
+    }
+    return sum;
+}
+
+std::optional<double> internalRate(const std::vector<double>& flows, double guess)
+{
+    bool positive = false, negative = false;
+    for (double v : flows) {
+        positive |= v > 0;
+        negative |= v < 0;
+    }
+    if (!positive || !negative)
+        return std::nullopt;
+    // The first flow is at time 0 here, unlike NPV.
+    double r = guess;
+    for (int i = 0; i < kMaxIterations; ++i) {
+        if (r <= -1)
+            return std::nullopt;
+        double f = 0, df = 0, factor = 1;
+        for (std::size_t k = 0; k < flows.size(); ++k) {
+            f += flows[k] / factor;
+            df -= static_cast<double>(k) * flows[k] / (factor * (1 + r));
+            factor *= 1 + r;
+        }
+        if (df == 0 || !std::isfinite(f) || !std::isfinite(df))
+            return std::nullopt;
+        const double next = r - f / df;
+        if (!std::isfinite(next))
+            return std::nullopt;
+        if (std::fabs(next - r) < kTolerance)
+            return next;
+        r = next;
+    }
+    return std::nullopt;
+}
+
+}  // namespace xl::functions

@@ -1,0 +1,122 @@
+// Logical functions. IF and CHOOSE evaluate only the branch they return, and return
+// it as it is: a reference stays a reference.
+
+#include "formula/function_registry.h"
+#include "formula/functions/function_support.h"
+
+#include <cmath>
+
+namespace xl::formula {
+namespace {
+
+using namespace xl::functions;
+
+// A branch as written: an argument left empty ("IF(x,1,)") gives 0.
+Value branch(CallContext& call, int index)
+{
+    const Value& v = call.arg(index);
+    return v.isEmpty() && call.isMissing(index) ? Value(0.0) : v;
+}
+
+Value fnIf(CallContext& call)
+{
+    bool cond = false;
+    ErrorValue err{};
+    if (!take(call.boolean(0), cond, err))
+        return err;
+    if (cond)
+        return branch(call, 1);
+    return call.argCount() < 3 ? Value(false) : branch(call, 2);
+}
+
+Value fnIfError(CallContext& call)
+{
+    const Value v = call.scalar(call.arg(0));
+    return v.isError() ? branch(call, 1) : v.isEmpty() ? Value(0.0) : v;
+}
+
+Value fnIfNa(CallContext& call)
+{
+    const Value v = call.scalar(call.arg(0));
+    return v.isError() && v.error() == ErrorValue::NA ? branch(call, 1) : v.isEmpty() ? Value(0.0) : v;
+}
+
+// AND / OR: Booleans and numbers count; text and empty cells in references and
+// arrays are skipped; with nothing to go on the answer is #VALUE!.
+template <bool IsAnd>
+Value junction(CallContext& call)
+{
+    bool result = IsAnd, any = false;
+    std::optional<ErrorValue> error;
+    auto take1 = [&](bool b) {
+        any = true;
+        result = IsAnd ? (result && b) : (result || b);
+    };
+    for (int i = 0; i < call.argCount() && !error; ++i) {
+        if (call.isMissing(i))
+            continue;
+        const Value& a = call.arg(i);
+        if (a.isReference() || a.isArray()) {
+            call.forEachValue(a, [&](const Value& v, bool) {
+                if (v.isError())
+                    error = v.error();
+                else if (v.isBoolean())
+                    take1(v.boolean());
+                else if (v.isNumber())
+                    take1(v.number() != 0);
+                return !error;
+            });
+        } else if (!a.isEmpty()) {
+            bool b = false;
+            ErrorValue e{};
+            if (!xl::functions::take(toBoolean(a), b, e))
+                error = e;
+            else
+                take1(b);
+        }
+    }
+    if (error)
+        return *error;
+    return any ? Value(result) : Value(ErrorValue::Value);
+}
+
+Value fnNot(CallContext& call)
+{
+    bool b = false;
+    ErrorValue err{};
+    if (!take(call.boolean(0), b, err))
+        return err;
+    return !b;
+}
+
+Value fnTrue(CallContext&) { return true; }
+Value fnFalse(CallContext&) { return false; }
+
+Value fnChoose(CallContext& call)
+{
+    double index = 0;
+    ErrorValue err{};
+    if (!take(call.number(0), index, err))
+        return err;
+    index = std::trunc(index);
+    if (index < 1 || index >= call.argCount())
+        return ErrorValue::Value;
+    return branch(call, static_cast<int>(index));
+}
+
+}  // namespace
+
+void registerLogicalFunctions(FunctionRegistry& r)
+{
+    r.add({"IF", 2, 3, "vl", fnflag::ReturnsReference, fnIf});
+    r.add({"IFERROR", 2, 2, "vl", 0, fnIfError});
+    r.add({"IFNA", 2, 2, "vl", 0, fnIfNa});
+    r.add({"AND", 1, 255, "r", 0, junction<true>});
+    r.add({"OR", 1, 255, "r", 0, junction<false>});
+    r.add({"NOT", 1, 1, "v", 0, fnNot});
+    r.add({"TRUE", 0, 0, "", 0, fnTrue});
+    r.add({"FALSE", 0, 0, "", 0, fnFalse});
+    r.add({"CHOOSE", 2, 255, "vl", fnflag::ReturnsReference, fnChoose});
+}
+
+}  // namespace xl::formula

@@ -1,0 +1,99 @@
+#include "formula/functions/lookup_search.h"
+
+#include "formula/functions/wildcard.h"
+
+#include <automation/text.h>
+
+namespace xl::functions {
+namespace {
+
+using formula::ValueKind;
+
+// Negative, zero or positive; the caller makes sure both are of one kind.
+int compareSameKind(const Value& a, const Value& b)
+{
+    switch (a.kind()) {
+    case ValueKind::Number:
+        return a.number() < b.number() ? -1 : a.number() > b.number() ? 1 : 0;
+    case ValueKind::Text:
+        return automation::compareNoCase(a.text(), b.text());
+    case ValueKind::Boolean:
+        return static_cast<int>(a.boolean()) - static_cast<int>(b.boolean());
+    default:
+        return 0;
+    }
+}
+
+class VectorView {
+public:
+    explicit VectorView(const Grid& g) :
+        grid_(g), byRow_(g.rows() == 1 && g.columns() != 1),
+        length_(byRow_ ? g.usedColumns() : g.usedRows())
+    {
+    }
+    int32_t length() const { return length_; }
+    Value at(int32_t i) const { return byRow_ ? grid_.at(0, i) : grid_.at(i, 0); }
+    const Grid& grid() const { return grid_; }
+    bool byRow() const { return byRow_; }
+
+private:
+    const Grid& grid_;
+    bool byRow_;
+    int32_t length_;
+};
+
+std::optional<int32_t> exactSearch(const VectorView& vec, const Value& lookup)
+{
+    std::optional<WildcardPattern> pattern;
+    if (lookup.isText())
+        pattern.emplace(lookup.text());
+    std::optional<int32_t> found;
+    vec.grid().forEachNonEmpty([&](int32_t r, int32_t c, const Value& v) {
+        const bool equal = v.kind() == lookup.kind() &&
+                           (pattern ? pattern->matches(v.text()) : compareSameKind(v, lookup) == 0);
+        if (equal)
+            found = vec.byRow() ? c : r;
+        return !equal;
+    });
+    return found;
+}
+
+std::optional<int32_t> binarySearch(const VectorView& vec, const Value& lookup, bool ascending)
+{
+    int32_t lo = 0, hi = vec.length() - 1;
+    std::optional<int32_t> found;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        // The nearest value of the looked-up kind at or before the middle.
+        int32_t m = mid;
+        Value v = vec.at(m);
+        while (v.kind() != lookup.kind() && --m >= lo)
+            v = vec.at(m);
+        if (m < lo) {
+            lo = mid + 1;
+            continue;
+        }
+        const int cmp = compareSameKind(v, lookup);
+        if (ascending ? cmp <= 0 : cmp >= 0) {
+            found = m;
+            lo = mid + 1;
+        } else {
+            hi = m - 1;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<int32_t> searchVector(const Grid& vector, const Value& lookup, MatchMode mode)
+{
+    if (!lookup.isNumber() && !lookup.isText() && !lookup.isBoolean())
+        return std::nullopt;
+    const VectorView vec(vector);
+    if (mode == MatchMode::Exact)
+        return exactSearch(vec, lookup);
+    return binarySearch(vec, lookup, mode == MatchMode::LargestNotAbove);
+}
+
+}  // namespace xl::functions

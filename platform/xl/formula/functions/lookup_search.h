@@ -1,0 +1,25 @@
+#pragma once
+// The searches of MATCH, LOOKUP, VLOOKUP and HLOOKUP along one row or column.
+//  Exact: the first equal value; texts without regard to case and with wildcards
+//         ("*", "?", "~"); numbers only equal numbers, texts only texts.
+//  Approximate (sorted data assumed): a binary search as the program does it, so
+//         unsorted data gives the program's answer, not a linear scan's. Values of
+//         another kind than the one looked up (and empty cells) are stepped over.
+
+#include "formula/functions/function_support.h"
+
+#include <optional>
+
+namespace xl::functions {
+
+enum class MatchMode {
+    Exact,             // MATCH 0, VLOOKUP/HLOOKUP FALSE
+    LargestNotAbove,   // MATCH 1, LOOKUP, VLOOKUP/HLOOKUP TRUE: ascending data
+    SmallestNotBelow,  // MATCH -1: descending data
+};
+
+// The 0-based position in a vector (a grid of one row or one column), or nothing.
+// The looked-up value is a scalar and no error.
+std::optional<int32_t> searchVector(const Grid& vector, const formula::Value& lookup, MatchMode mode);
+
+}  // namespace xl::functions
