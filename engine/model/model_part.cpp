@@ -137,6 +137,8 @@ void activateSheet(const ObjectRef& sheet)
 
 bool rangeHidden(const xl::RangePtr& r)
 {
+    if (!r)
+        raise(automation::err::NoObject);
     auto isTrue = [](const Variant& v) { return v.isBool() && v.boolean(); };
     return isTrue(r->EntireRow()->Hidden()) || isTrue(r->EntireColumn()->Hidden()) ||
            r->Worksheet()->Visible() != xl::xlSheetVisible;
@@ -234,6 +236,8 @@ void ModelPart::create_name()
     TRK(parent = n->Parent());
     TRK(if (auto wb = objectAs<xl::Workbook>(parent)) Workbook_ = wb; else {
         auto ws = objectAs<xl::Worksheet>(parent);
+        if (!ws)
+            raise(automation::err::NoObject);
         WorkSheetName_ = ws->Name();
         Workbook_ = ws->workbook();
     });
@@ -258,7 +262,8 @@ void ModelPart::create_series()
     if (auto co = objectAs<xl::ChartObject>(container)) {
         xl::WorksheetPtr ws;
         TRK(EmbeddedChartName_ = co->Name());
-        TRK(ws = objectAs<xl::Worksheet>(co->Parent()); WorkSheetName_ = ws->Name());
+        TRK(ws = objectAs<xl::Worksheet>(co->Parent()); if (!ws) raise(automation::err::NoObject);
+            WorkSheetName_ = ws->Name());
         TRK(Workbook_ = ws->workbook());
     } else if (auto wb = objectAs<xl::Workbook>(container)) {
         TRK(WorkSheetName_ = chart->Name());
@@ -272,8 +277,9 @@ void ModelPart::create_series()
 
 void ModelPart::clear_precedents()
 {
-    DirectPrecedents_ = nullptr;
-    AllPrecedents_ = nullptr;
+    KLV_PROC("clear_precedents");
+    TRK(DirectPrecedents_ = nullptr);
+    TRK(setAllPrecedents(nullptr));
 }
 
 xl::RangePtr ModelPart::range() const { return objectAs<xl::Range>(UnderlyingObject_); }
@@ -297,7 +303,13 @@ ObjectRef ModelPart::UnderlyingObject()
     return result;
 }
 
-xl::WorkbookPtr ModelPart::Workbook() const { return Workbook_; }
+xl::WorkbookPtr ModelPart::Workbook() const
+{
+    xl::WorkbookPtr result;
+    KLV_FUNC("Workbook[Get]", result);
+    TRK(result = Workbook_);
+    return result;
+}
 
 ObjectRef ModelPart::Sheet()
 {
@@ -843,6 +855,8 @@ Variant ModelPart::get_value()
             xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
             if (auto wb = objectAs<xl::Workbook>(parent))
                 ws = wb->Worksheets()->worksheet(1);
+            if (!ws)
+                raise(automation::err::NoObject);
             Variant v = ws->Evaluate(text);
             if (v.isArray())
                 v = Variant::null();

@@ -113,6 +113,10 @@ protected:
     void TearDown() override { MainModule::setExcelApplication(nullptr); }
 
     xl::RangePtr cell(const std::string& a1) const { return sheet->Range(a1); }
+    xl::WorksheetPtr addSheet() const
+    {
+        return std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Add());
+    }
     std::shared_ptr<ModelPart> rangePart(const std::string& a1) const { return ModelPart::make(cell(a1), "Range"); }
 
     ReportRecorder trap;
