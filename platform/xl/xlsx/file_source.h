@@ -1,0 +1,26 @@
+#pragma once
+// What a book keeps of the file it was read from, so that a save writes every part
+// the host does not model as it was and rewrites only the modelled ones.
+
+#include "xl/xlsx/sheet_reader.h"
+#include "xl/xlsx/workbook_content.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xl::xlsx {
+
+struct FileSource {
+    std::shared_ptr<const ZipPackage> package;  // the whole file, compressed, in memory
+    std::string workbookPart;
+    WorkbookContent content;         // the structure as read (cells are in the book)
+    std::vector<PartLayout> layouts;  // by the file's sheet position
+    // By the file's sheet position: the row attributes the host does not model
+    // (height, outline level, row style), as written.
+    std::vector<std::map<int32_t, std::string>> rowExtras;
+};
+
+}  // namespace xl::xlsx

@@ -1,0 +1,397 @@
+// Workbooks.Open's file half: reads a package into a new book through the bulk loader.
+
+#include "xl/xlsx/workbook_file.h"
+
+#include "xl/xlsx/file_formula.h"
+#include "xl/xlsx/file_source.h"
+#include "xl/xlsx/opc.h"
+#include "xl/xlsx/xlsx_error.h"
+#include "xl/xlsx/xlsx_reader.h"
+#include "xl/xlsx/xlsx_errors.h"
+
+#include "src/store.h"
+
+#include <xl/application.h>
+#include <xl/loader.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+
+#include <automation/error.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace xl::xlsx {
+
+std::string localPathOf(const std::string& name)
+{
+    std::string path = name;
+    const auto colon = name.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 1 &&
+                           name.find_first_of("/\\") > colon &&
+                           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                           });
+    if (hasScheme) {
+        std::string scheme = name.substr(0, colon);
+        for (char& c : scheme)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (scheme != "file")
+            throw automation::AutomationError(automation::err::ApplicationDefined,
+                                              "Cannot open '" + name +
+                                                  "': only local files can be opened; this program does not fetch "
+                                                  "workbooks from the network.");
+        std::string rest = name.substr(colon + 1);
+        if (rest.rfind("//", 0) == 0) {
+            rest.erase(0, 2);
+            const auto slash = rest.find('/');
+            const std::string host = rest.substr(0, slash);
+            if (!host.empty() && host != "localhost")
+                throw automation::AutomationError(automation::err::ApplicationDefined,
+                                                  "Cannot open '" + name + "': the file lies on another computer ('" +
+                                                      host + "'); only local files can be opened.");
+            rest = slash == std::string::npos ? "/" : rest.substr(slash);
+        }
+        path = percentDecode(rest);
+    }
+    if (path.empty())
+        throw automation::AutomationError(automation::err::ApplicationDefined, "No file name was given.");
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
+    return ec ? path : p.string();
+}
+
+namespace {
+
+// The displayed column width (characters of the standard font) from the file's width,
+// which counts the cell margins too.
+double displayWidth(double fileWidth)
+{
+    if (fileWidth <= 0)
+        return 0;
+    const double chars = (fileWidth * 7.0 - 5.0) / 7.0;
+    return chars <= 0 ? 0 : std::floor(chars * 100.0 + 0.5) / 100.0;
+}
+
+automation::Variant cachedOf(const SheetCell& c)
+{
+    switch (c.type) {
+    case SheetCell::Type::Number: return automation::Variant(c.number);
+    case SheetCell::Type::String: return automation::Variant(std::string(c.text));
+    case SheetCell::Type::Boolean: return automation::Variant(c.boolean);
+    case SheetCell::Type::Error: return automation::Variant::error(c.error);
+    case SheetCell::Type::Blank: break;
+    }
+    return {};
+}
+
+// Newer functions come prefixed ("_xlfn.XLOOKUP"); the host knows them by their names.
+std::string_view programText(std::string_view formula, std::string& buffer)
+{
+    if (formula.find("_xl") == std::string_view::npos && formula.find("_XL") == std::string_view::npos)
+        return formula;
+    static const std::vector<LinkedBookName> none;
+    buffer = fileToProgram(formula, none);
+    return buffer;
+}
+
+class LoaderSink : public CellSink {
+public:
+    LoaderSink(WorkbookLoader& ld, const std::vector<int32_t>& sheetNo, const std::vector<StyleId>& styles,
+               std::size_t sharedStrings, FileSource& src)
+        : ld_(ld), sheetNo_(sheetNo), styles_(styles), sstIds_(sharedStrings, -1), src_(src)
+    {
+    }
+
+    bool wantsMovedFormulas() const override { return false; }
+
+    void cell(int32_t sheet, const SheetCell& c) override
+    {
+        const int32_t s = sheetNo_[static_cast<std::size_t>(sheet)];
+        const StyleId st = c.style >= 0 && static_cast<std::size_t>(c.style) < styles_.size()
+                               ? styles_[static_cast<std::size_t>(c.style)]
+                               : 0;
+        if (c.hasFormula) {
+            const auto text = programText(c.formula, buffer_);
+            if (c.isArrayMaster) {
+                const CellRect block{c.arrayRange.first.row, c.arrayRange.first.col, c.arrayRange.last.row,
+                                     c.arrayRange.last.col};
+                ld_.setArrayFormula(s, block, text, st);
+                ld_.setCachedValue(s, c.row, c.col, cachedOf(c));
+                arrays_.push_back({sheet, block});
+            } else if (c.sharedIndex >= 0 && c.sharedMaster) {
+                ld_.setSharedFormulaMaster(s, c.row, c.col, c.sharedIndex, text, cachedOf(c), st);
+            } else if (c.sharedIndex >= 0) {
+                ld_.setSharedFormula(s, c.row, c.col, c.sharedIndex, cachedOf(c), st);
+            } else {
+                ld_.setFormula(s, c.row, c.col, text, cachedOf(c), st);
+            }
+            return;
+        }
+        if (!arrays_.empty() && inArray(sheet, c.row, c.col)) {
+            ld_.setCachedValue(s, c.row, c.col, cachedOf(c));
+            return;
+        }
+        switch (c.type) {
+        case SheetCell::Type::Number: ld_.setNumber(s, c.row, c.col, c.number, st); break;
+        case SheetCell::Type::String:
+            if (c.sharedString >= 0) {
+                int32_t& id = sstIds_[static_cast<std::size_t>(c.sharedString)];
+                if (id < 0)
+                    id = ld_.addSharedText(c.text);
+                ld_.setSharedText(s, c.row, c.col, id, st);
+            } else {
+                ld_.setText(s, c.row, c.col, c.text, st);
+            }
+            break;
+        case SheetCell::Type::Boolean: ld_.setBoolean(s, c.row, c.col, c.boolean, st); break;
+        case SheetCell::Type::Error: ld_.setError(s, c.row, c.col, c.error, st); break;
+        case SheetCell::Type::Blank: ld_.setBlank(s, c.row, c.col, st); break;
+        }
+    }
+
+    void row(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra) override
+    {
+        const int32_t s = sheetNo_[static_cast<std::size_t>(sheet)];
+        if (hidden)
+            ld_.setRowHidden(s, row, row, true);
+        if (height && extra.find("customHeight=\"1\"") != std::string_view::npos)
+            ld_.setRowHeight(s, row, row, *height);
+        if (!extra.empty())
+            src_.rowExtras[static_cast<std::size_t>(sheet)][row] = std::string(extra);
+    }
+
+private:
+    struct ArrayBlock {
+        int32_t sheet;
+        CellRect block;
+    };
+    bool inArray(int32_t sheet, int32_t row, int32_t col) const
+    {
+        for (auto it = arrays_.rbegin(); it != arrays_.rend(); ++it)
+            if (it->sheet == sheet && it->block.contains(row, col))
+                return true;
+        return false;
+    }
+
+    WorkbookLoader& ld_;
+    const std::vector<int32_t>& sheetNo_;
+    const std::vector<StyleId>& styles_;
+    std::vector<int32_t> sstIds_;
+    FileSource& src_;
+    std::vector<ArrayBlock> arrays_;
+    std::string buffer_;
+};
+
+void splitSqref(const std::string& sqref, std::vector<CellRect>& out)
+{
+    std::istringstream in(sqref);
+    std::string piece;
+    while (in >> piece) {
+        RangeRef r;
+        if (parseRangeRef(piece, r))
+            out.push_back({r.first.row, r.first.col, r.last.row, r.last.col});
+    }
+}
+
+CellRect rectOf(const std::string& text)
+{
+    RangeRef r;
+    if (!parseRangeRef(text, r))
+        return {};
+    return {r.first.row, r.first.col, r.last.row, r.last.col};
+}
+
+std::string seriesName(const SeriesInfo& s)
+{
+    if (!s.nameRef.empty())
+        return s.nameRef;
+    if (s.nameLiteral.empty())
+        return {};
+    std::string out = "\"";
+    for (char c : s.nameLiteral) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// Loads everything but the cells, which the sink streams in.
+void loadStructure(WorkbookLoader& ld, XlsxReader& reader, FileSource& src, std::vector<int32_t>& sheetNo,
+                   std::vector<StyleId>& styles)
+{
+    WorkbookContent& c = reader.content();
+    for (std::size_t i = 0; i < c.styles.size(); ++i) {
+        CellStyle st;
+        st.numberFormat = c.styles[i].numberFormat;
+        st.bold = c.styles[i].bold;
+        st.sourceXf = static_cast<int32_t>(i);
+        styles.push_back(ld.addStyle(st));
+    }
+    for (const auto& book : c.externalBooks) {
+        std::vector<std::string> names;
+        for (const auto& s : book.sheets)
+            names.push_back(s.name);
+        const int32_t n = ld.addExternalBook(book.isOle ? book.target : book.path, names);
+        for (std::size_t si = 0; si < book.sheets.size(); ++si)
+            for (const auto& cell : book.sheets[si].cells)
+                ld.setExternalCell(n, static_cast<int32_t>(si), cell.row, cell.col, cell.value);
+        for (const auto& name : book.names)
+            ld.addExternalName(n, name.name, name.refersTo,
+                               name.localSheet >= 0 ? std::optional<int32_t>(name.localSheet) : std::nullopt);
+    }
+    sheetNo.assign(c.sheets.size(), -1);
+    for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+        auto& s = c.sheets[i];
+        if (s.kind == SheetKind::Worksheet) {
+            sheetNo[i] = ld.addWorksheet(s.name, s.state);
+        } else if (s.kind == SheetKind::Chartsheet) {
+            const int32_t type = s.charts.empty() ? int32_t(xlColumnClustered) : s.charts.front().chartType;
+            const int32_t chart = ld.addChartSheet(s.name, type, s.state);
+            if (!s.charts.empty())
+                for (const auto& ser : s.charts.front().series)
+                    ld.addSeries(chart, seriesName(ser), ser.categoriesRef, ser.valuesRef, ser.order + 1, ser.sizesRef,
+                                 ser.chartType);
+        }
+    }
+    src.rowExtras.assign(c.sheets.size(), {});
+}
+
+void loadAfterCells(WorkbookLoader& ld, XlsxReader& reader, const std::vector<int32_t>& sheetNo,
+                    const std::vector<StyleId>& styles)
+{
+    WorkbookContent& c = reader.content();
+    std::string buffer;
+    for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+        const auto& s = c.sheets[i];
+        const int32_t n = sheetNo[i];
+        if (s.kind != SheetKind::Worksheet || n < 0)
+            continue;
+        if (s.defaultColWidth)
+            ld.setDefaultColumnWidth(n, displayWidth(*s.defaultColWidth));
+        else if (s.baseColWidth != 8)
+            ld.setDefaultColumnWidth(n, s.baseColWidth + 0.43);
+        for (const auto& col : s.columns) {
+            if (col.width)
+                ld.setColumnWidth(n, col.min, col.max, displayWidth(*col.width));
+            if (col.hidden)
+                ld.setColumnHidden(n, col.min, col.max, true);
+            if (col.style > 0 && static_cast<std::size_t>(col.style) < styles.size())
+                ld.setColumnStyle(n, col.min, col.max, styles[static_cast<std::size_t>(col.style)]);
+        }
+        if (s.protectContents)
+            ld.setProtection(n, true);
+        for (const auto& v : s.validations) {
+            std::vector<CellRect> blocks;
+            splitSqref(v.sqref, blocks);
+            for (const auto& b : blocks)
+                ld.setValidation(n, b, XlDVType(v.type), XlFormatConditionOperator(v.op),
+                                 programText(v.formula1, buffer), v.formula2);
+        }
+        for (const auto& ch : s.charts) {
+            const int32_t chart = ld.addEmbeddedChart(n, ch.name, ch.chartType);
+            for (const auto& ser : ch.series)
+                ld.addSeries(chart, seriesName(ser), ser.categoriesRef, ser.valuesRef, ser.order + 1, ser.sizesRef,
+                             ser.chartType);
+        }
+        for (const auto& p : s.pivots) {
+            const CellRect r1 = rectOf(p.location), r2 = rectOf(p.tableRange2);
+            RangeRef block;
+            if (p.sourceIsName || !parseRangeRef(p.sourceRef, block))
+                ld.addPivotTable(n, p.name, r1, r2, p.sourceRef);
+            else
+                ld.addPivotTable(n, p.name, r1, r2, p.sourceSheet.empty() ? s.name : p.sourceSheet, rectOf(p.sourceRef));
+        }
+    }
+    for (const auto& name : c.names) {
+        std::optional<int32_t> local;
+        if (name.localSheet >= 0) {
+            const int32_t n = sheetNo[static_cast<std::size_t>(name.localSheet)];
+            if (n < 0)
+                continue;  // a name of a sheet the host does not model
+            local = n;
+        }
+        ld.addName(name.name, programText(name.refersTo, buffer), local, name.hidden);
+    }
+    for (const auto& p : c.customProperties)
+        ld.setCustomProperty(p.name, p.value);
+    if (c.activeTab >= 0 && static_cast<std::size_t>(c.activeTab) < sheetNo.size() && sheetNo[c.activeTab] >= 0)
+        ld.setActiveSheet(sheetNo[static_cast<std::size_t>(c.activeTab)]);
+    if (c.calc.calcMode != xlCalculationAutomatic)
+        ld.setCalculation(c.calc.calcMode);
+}
+
+// Closes a book that could not be loaded, quietly.
+void discard(const WorkbookPtr& wb)
+{
+    auto app = wb->Application();
+    const bool events = app ? app->EnableEvents() : false;
+    if (app)
+        app->setEnableEvents(false);
+    try {
+        wb->Close(false);
+    } catch (...) {
+    }
+    if (app)
+        app->setEnableEvents(events);
+}
+
+}  // namespace
+
+WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
+{
+    const std::string path = localPathOf(filename);
+    std::error_code ec;
+    const fs::path p(path);
+    if (!fs::exists(p, ec)) {
+        if (!fs::is_directory(p.parent_path(), ec))
+            throw automation::AutomationError(automation::err::PathNotFound,
+                                              "'" + path + "' cannot be found: the folder does not exist.");
+        throw automation::AutomationError(automation::err::FileNotFound,
+                                          "'" + path + "' cannot be found. Check the spelling of the file name, and "
+                                          "verify that the file location is correct.");
+    }
+    if (fs::is_directory(p, ec))
+        throw automation::AutomationError(automation::err::ApplicationDefined, "'" + path + "' is a folder, not a workbook file.");
+
+    WorkbookPtr wb;
+    try {
+        auto src = std::make_shared<FileSource>();
+        std::shared_ptr<ZipPackage> pkg = ZipPackage::openFile(path);
+        src->package = pkg;
+        const std::string folder = p.parent_path().string();
+        XlsxReader reader(*pkg, folder);
+        reader.readStructure();
+
+        wb = books.addEmpty(p.filename().string(), folder);
+        {
+            WorkbookLoader ld = wb->loader();
+            std::vector<int32_t> sheetNo;
+            std::vector<StyleId> styles;
+            loadStructure(ld, reader, *src, sheetNo, styles);
+            LoaderSink sink(ld, sheetNo, styles, reader.sharedStrings().size(), *src);
+            reader.readCells(sink);
+            loadAfterCells(ld, reader, sheetNo, styles);
+            ld.finish();
+        }
+        src->workbookPart = reader.workbookPart();
+        src->layouts = reader.layouts();
+        src->content = std::move(reader.content());
+        wb->data()->fileSource = std::move(src);
+        return wb;
+    } catch (const XlsxError& e) {
+        if (wb)
+            discard(wb);
+        throw toAutomationError(e);
+    } catch (...) {
+        if (wb)
+            discard(wb);
+        throw;
+    }
+}
+
+}  // namespace xl::xlsx

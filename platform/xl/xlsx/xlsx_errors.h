@@ -1,0 +1,17 @@
+#pragma once
+// How file faults reach automation clients.
+
+#include "xl/xlsx/xlsx_error.h"
+
+#include <automation/error.h>
+
+namespace xl::xlsx {
+
+// The program's text for a password it cannot use.
+inline constexpr const char* kWrongPasswordText =
+    "The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to use the "
+    "correct capitalization.";
+
+automation::AutomationError toAutomationError(const XlsxError& e);
+
+}  // namespace xl::xlsx

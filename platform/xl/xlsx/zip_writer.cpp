@@ -1,0 +1,95 @@
+#include "xl/xlsx/zip_writer.h"
+
+#include "xl/xlsx/xlsx_error.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace xl::xlsx {
+
+namespace {
+[[noreturn]] void writeFailed(const std::string& target, const std::string& why)
+{
+    throw XlsxError(XlsxError::Kind::WriteFailed, "'" + target + "' cannot be saved: " + why);
+}
+}  // namespace
+
+ZipWriter::ZipWriter(std::string target) : target_(std::move(target))
+{
+    const std::filesystem::path p(target_);
+    temp_ = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".tmp")).string();
+    int err = 0;
+    archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!archive_) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        std::string why = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        writeFailed(target_, why);
+    }
+}
+
+ZipWriter::~ZipWriter()
+{
+    if (archive_)
+        zip_discard(archive_);
+    if (!committed_) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+}
+
+void ZipWriter::add(const std::string& name, std::string content)
+{
+    // libzip reads the buffer at close; it owns a copy.
+    void* data = std::malloc(content.size() ? content.size() : 1);
+    if (!data)
+        writeFailed(target_, "out of memory");
+    std::memcpy(data, content.data(), content.size());
+    zip_source_t* src = zip_source_buffer(archive_, data, content.size(), 1);
+    if (!src) {
+        std::free(data);
+        writeFailed(target_, zip_strerror(archive_));
+    }
+    const zip_int64_t idx = zip_file_add(archive_, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(src);
+        writeFailed(target_, zip_strerror(archive_));
+    }
+    // Large parts are compressed fast; small ones as usual.
+    zip_set_file_compression(archive_, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, content.size() > (4u << 20) ? 1 : 6);
+}
+
+void ZipWriter::copy(const ZipPackage& from, uint64_t index, const std::string& name)
+{
+    zip_source_t* src = zip_source_zip(archive_, from.handle(), index, ZIP_FL_COMPRESSED, 0, -1);
+    if (!src)
+        writeFailed(target_, zip_strerror(archive_));
+    const zip_int64_t idx = zip_file_add(archive_, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(src);
+        writeFailed(target_, zip_strerror(archive_));
+    }
+}
+
+void ZipWriter::commit()
+{
+    if (zip_close(archive_) != 0) {
+        std::string why = zip_strerror(archive_);
+        zip_discard(archive_);
+        archive_ = nullptr;
+        writeFailed(target_, why);
+    }
+    archive_ = nullptr;
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
+        writeFailed(target_, std::strerror(errno));
+    committed_ = true;
+}
+
+}  // namespace xl::xlsx
