@@ -1,20 +1,69 @@
 #include "app/errortrap/app_trap.h"
 
+#include "app/errortrap/host_mail.h"
+#include "app/errortrap/trk_common.h"
+#include "engine/errortrap/err_handler.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace trk {
 
+namespace {
+
+int32_t handleError(int32_t number, const std::string& description, const std::string& project,
+                    const std::string& module, const std::string& procedure, int32_t line)
+{
+    return appErrHandler().HandleError(number, description, project, module, procedure, line);
+}
+
+void traceIn(const std::string& name)
+{
+    if (trkOptions::TraceProcedures)
+        trkTraceIn(name);
+}
+
+void traceOut()
+{
+    if (trkOptions::TraceProcedures)
+        trkTraceOut();
+}
+
+}  // namespace
+
+trkErrHandler& appErrHandler()
+{
+    static trkErrHandler handler(ReportVariant::Program, std::to_string(KELVORAPP_VERSION_MAJOR) + "." +
+                                                             std::to_string(KELVORAPP_VERSION_MINOR) + "." +
+                                                             std::to_string(KELVORAPP_VERSION_PATCH));
+    return handler;
+}
+
+void endProgram()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 Trap& appTrap()
 {
-    static Trap trap{
-        [](int32_t, const std::string&, const std::string&, const std::string&, const std::string&, int32_t) {
-            return int32_t{EndProgram};
-        },
-        [] { std::_Exit(1); },
-        nullptr,
-        nullptr,
-    };
+    static Trap trap{handleError, [] { endProgram(); }, traceIn, traceOut};
     return trap;
+}
+
+Trap& commonTrap()
+{
+    static Trap trap{handleError, [] { endProgram(); }, nullptr, nullptr};
+    return trap;
+}
+
+void useHostForMail(std::function<std::shared_ptr<kapp::HostApplication>()> host)
+{
+    appErrHandler().setMailHostProvider([host = std::move(host)]() -> std::shared_ptr<MailHost> {
+        std::shared_ptr<kapp::HostApplication> h = host ? host() : nullptr;
+        return h ? std::make_shared<HostMail>(std::move(h)) : nullptr;
+    });
 }
 
 }  // namespace trk

@@ -2,13 +2,47 @@
 // kelvorapp's error trapping: its handler (the report dialog) and its tracing,
 // which is always on; only the writing of the trace log depends on "/trace".
 
+#include "engine/errortrap/guard.h"
 #include "engine/errortrap/procedure.h"
 
-namespace trk {
-Trap& appTrap();
+#include <functional>
+#include <memory>
+
+namespace kapp {
+class HostApplication;
 }
+
+namespace trk {
+
+class trkErrHandler;
+
+Trap& appTrap();
+trkErrHandler& appErrHandler();
+
+// The trapping of the error-trapping module's own procedures: the program's handler,
+// no tracing.
+Trap& commonTrap();
+
+// What the answer 3 does: ends the program at once.
+[[noreturn]] void endProgram();
+
+// The program's report is e-mailed through the spreadsheet host the function gives at
+// the moment of sending (empty: straight to the desktop).
+void useHostForMail(std::function<std::shared_ptr<kapp::HostApplication>()> host);
+
+// The last catch of a slot, timer handler or client entry point of the program (see
+// engine/errortrap/guard.h).
+template <class F>
+void appGuard(const char* module, const char* member, F&& body)
+{
+    lastChance(appTrap(), module, member, std::forward<F>(body));
+}
+
+}  // namespace trk
 
 // kelvorapp's procedures (see engine/errortrap/procedure.h for the idiom).
 #define APP_PROC(member) TRK_PROC_IN(::trk::appTrap(), member)
 #define APP_FUNC(member, result) TRK_FUNC_IN(::trk::appTrap(), member, result)
 #define APP_TRACE_ONLY(member) TRK_TRACE_ONLY_IN(::trk::appTrap(), member)
+// The error-trapping module's own procedures: a tail, no tracing.
+#define COMMON_PROC(member) TRK_PROC_IN(::trk::commonTrap(), member)

@@ -1,0 +1,178 @@
+#include "app/errortrap/exception_filter.h"
+
+#include "engine/errortrap/procedure.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+TRK_MODULE("Parser")
+
+namespace {
+
+// A deliverable whose handler records the errors and answers from a script.
+struct RecordingTrap {
+    struct Call {
+        int32_t number;
+        std::string description, procedure;
+    };
+    std::vector<Call> calls;
+    std::deque<int32_t> answers;
+    trk::Trap trap{
+        [this](int32_t n, const std::string& d, const std::string&, const std::string&, const std::string& p,
+               int32_t) {
+            calls.push_back({n, d, p});
+            int32_t a = answers.empty() ? trk::SkipStatement : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            return a;
+        },
+        [] { throw trk::ProgramEnded{}; },
+        nullptr,
+        nullptr,
+    };
+};
+
+RecordingTrap* rec;
+
+void writeThroughNull(std::vector<int>& steps)
+{
+    TRK_PROC_IN(rec->trap, "get_tokens");
+    TRK(steps.push_back(1));
+    TRK(int* volatile p = nullptr; *p = 1; steps.push_back(2));  // a real processor fault
+    TRK(steps.push_back(3));
+}
+
+void divideByZero()
+{
+    TRK_PROC_IN(rec->trap, "Evaluate");
+    volatile int zero = 0;
+    TRK(volatile int r = 1 / zero; (void)r);
+}
+
+volatile int recursionLimit = 1 << 30;  // never reached: the stack ends first
+
+__attribute__((noinline)) int recurse(int n)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(n);
+    if (n >= recursionLimit)
+        return 0;
+    return recurse(n + 1) + frame[0];
+}
+
+void overflowTheStack()
+{
+    TRK_PROC_IN(rec->trap, "drill_this_cell");
+    TRK(recurse(0));
+}
+
+// A helper without a tail faults; the caller's statement takes it.
+void faultingHelper()
+{
+    int* volatile p = nullptr;
+    *p = 2;
+}
+
+void callsFaultingHelper()
+{
+    TRK_PROC_IN(rec->trap, "Parse");
+    TRK(faultingHelper());
+}
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the address sanitizer takes processor faults itself";
+#endif
+        rec = &r;
+        trk::trkHandleException();
+    }
+    RecordingTrap r;
+};
+
+}  // namespace
+
+TEST_F(FaultTest, ANullPointerWriteReachesTheHandlerAsError65535)
+{
+    std::vector<int> steps;
+    r.answers = {trk::RetryStatement, trk::SkipStatement};  // it faults again on the retry
+    writeThroughNull(steps);
+    EXPECT_EQ(steps, (std::vector<int>{1, 3}));
+    ASSERT_EQ(r.calls.size(), 2u);
+    for (const auto& c : r.calls) {
+        EXPECT_EQ(c.number, 65535);
+        EXPECT_EQ(c.description, "Exception: Access Violation");
+        EXPECT_EQ(c.procedure, "get_tokens");
+    }
+    EXPECT_EQ(trk::Procedure::armedCount(), 0);
+
+    // Through a call without a tail, and inside a stretch that ignores errors.
+    r.calls.clear();
+    callsFaultingHelper();
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0].procedure, "Parse");
+    std::string description;
+    EXPECT_EQ(trk::ignoreErrors([] { faultingHelper(); }, &description), 65535);
+    EXPECT_EQ(description, "Exception: Access Violation");
+}
+
+TEST_F(FaultTest, OtherFaultsByTheirNames)
+{
+    divideByZero();
+    overflowTheStack();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0].description, "Exception: Integer Divide By Zero");
+    EXPECT_EQ(r.calls[1].number, 65535);
+    EXPECT_EQ(r.calls[1].description, "Exception: Stack Overflow");
+    // The alternate stack is still usable after an overflow.
+    std::vector<int> steps;
+    writeThroughNull(steps);
+    EXPECT_EQ(r.calls.back().description, "Exception: Access Violation");
+}
+
+TEST_F(FaultTest, WithoutAnArmedProcedureTheProgramEndsWithALastReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            trk::trkHandleException();
+            faultingHelper();
+        },
+        ::testing::ExitedWithCode(1), "Error 65535\r\nDescription: Exception: Access Violation");
+}
+
+TEST(ExceptionName, TableAndSignals)
+{
+    EXPECT_STREQ(trk::trkExceptionName(0xC0000005), "Exception: Access Violation");
+    EXPECT_STREQ(trk::trkExceptionName(0xC000013A), "Exception: Control C Exit");
+    EXPECT_STREQ(trk::trkExceptionName(0x80000001), "Exception: Guard Page");
+    EXPECT_STREQ(trk::trkExceptionName(0x12345678), "Unknown Exception");
+    EXPECT_STREQ(trk::trkExceptionName(0), "Unknown Exception");
+
+    struct Case {
+        int signo, code;
+        bool overflow;
+        const char* name;
+    } cases[] = {
+        {SIGSEGV, SEGV_MAPERR, false, "Exception: Access Violation"},
+        {SIGSEGV, SEGV_MAPERR, true, "Exception: Stack Overflow"},
+        {SIGBUS, BUS_ADRERR, false, "Exception: Access Violation"},
+        {SIGILL, ILL_ILLOPC, false, "Exception: Illegal Instruction"},
+        {SIGILL, ILL_PRVOPC, false, "Exception: Priv Instruction"},
+        {SIGFPE, FPE_INTDIV, false, "Exception: Integer Divide By Zero"},
+        {SIGFPE, FPE_INTOVF, false, "Exception: Integer Overflow"},
+        {SIGFPE, FPE_FLTDIV, false, "Exception: Float Divide By Zero"},
+        {SIGFPE, FPE_FLTOVF, false, "Exception: Float Overflow"},
+        {SIGFPE, FPE_FLTUND, false, "Exception: Float Underflow"},
+        {SIGFPE, FPE_FLTRES, false, "Exception: Float Inexact Result"},
+        {SIGFPE, FPE_FLTINV, false, "Exception: Float Invalid Operation"},
+        {SIGFPE, 0, false, "Unknown Exception"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(trk::trkExceptionName(trk::exceptionCode(c.signo, c.code, c.overflow)), c.name) << c.name;
+}

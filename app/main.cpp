@@ -1,0 +1,31 @@
+// kelvorapp: the program. At process start only the error trapping sets itself up
+// (the "/trace" switch, the trace log's path, the fault handler); everything else
+// starts when a client creates the program's Application object.
+
+#include "app/automation/app_context.h"
+#include "app/errortrap/app_trap.h"
+#include "app/errortrap/trk_common.h"
+#include "engine/errortrap/err_handler.h"
+#include "engine/errortrap/xl_mail_host.h"
+#include "engine/model/main_module.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    trk::trkInitialize();
+
+    // Error reports are e-mailed through the spreadsheet host of the moment: the
+    // program's through its own, the engine's through the one its last drill used.
+    trk::useHostForMail([] { return kapp::globals().excel; });
+    trk::engineErrHandler().setMailHostProvider([]() -> std::shared_ptr<trk::MailHost> {
+        auto excel = klv::MainModule::ExcelApplication();
+        return excel ? std::make_shared<trk::XlMailHost>(std::move(excel)) : nullptr;
+    });
+
+    // The program's windows are opened here. With none open there is nothing to wait for.
+    if (QApplication::topLevelWidgets().isEmpty())
+        return 0;
+    return app.exec();
+}
