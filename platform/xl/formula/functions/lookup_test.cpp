@@ -1,0 +1,150 @@
+#include "formula/functions/test_workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace xl::functions::testing;
+using E = xl::formula::ErrorValue;
+
+class LookupFunctions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A sorted key column with a text among the numbers, and a table beside it.
+        book.column("A1", {1.0, 3.0, "x", 5.0, 7.0, 7.0, 9.0});
+        book.column("B1", {"one", "three", "ex", "five", "seven", "seven2", "nine"});
+        book.column("C1", {"Apple", "banana", "Cherry", "a*c", 2.0, "2", true});
+        book.column("D1", {9.0, 7.0, 5.0, 3.0, 1.0});
+        book.set("E1", 10.0);
+        book.set("F1", 20.0);
+        book.set("G1", 30.0);
+        book.set("H1", 40.0);
+        book.set("E2", "a");
+        book.set("F2", "b");
+        book.set("G2", "c");
+    }
+    TestWorkbook book;
+};
+
+TEST_F(LookupFunctions, MatchExactAndApproximate)
+{
+    EXPECT_FORMULAS(book,
+        {"MATCH(5,A1:A7,0)", 4.0},
+        {"MATCH(\"CHERRY\",C1:C7,0)", 3.0},
+        {"MATCH(\"b*\",C1:C7,0)", 2.0},
+        {"MATCH(\"a~*c\",C1:C7,0)", 4.0},
+        {"MATCH(\"?pple\",C1:C7,0)", 1.0},
+        {"MATCH(2,C1:C7,0)", 5.0},      // numbers don't match numbers typed as text
+        {"MATCH(\"2\",C1:C7,0)", 6.0},
+        {"MATCH(TRUE,C1:C7,0)", 7.0},
+        {"MATCH(4,A1:A7,0)", E::NA},
+        {"MATCH(6,A1:A7)", 4.0},
+        {"MATCH(7,A1:A7,1)", 6.0},      // the last of equal keys
+        {"MATCH(100,A1:A7,1)", 7.0},
+        {"MATCH(0,A1:A7,1)", E::NA},
+        {"MATCH(4,D1:D5,-1)", 3.0},
+        {"MATCH(5,{1,2,3,4,5,6},1)", 5.0},
+        {"MATCH(2,{1,5,2},1)", 1.0},  // a binary search, not a scan: unsorted data misleads it
+        {"MATCH(1/0,A1:A7,0)", E::Div0},
+        {"MATCH(5,A1:B7,0)", E::NA},
+        {"MATCH(20,E1:G1,0)", 2.0},
+        {"MATCH(5,A:A,0)", 4.0},
+        {"MATCH(8,A:A,1)", 6.0},
+    );
+}
+
+TEST_F(LookupFunctions, TableLookups)
+{
+    EXPECT_FORMULAS(book,
+        {"VLOOKUP(5,A1:B7,2,FALSE)", "five"},
+        {"VLOOKUP(6,A1:B7,2)", "five"},
+        {"VLOOKUP(6,A1:B7,2,TRUE)", "five"},
+        {"VLOOKUP(6,A1:B7,2,0)", E::NA},
+        {"VLOOKUP(6,A1:B7,2,)", E::NA},  // left empty: FALSE
+        {"VLOOKUP(5,A1:B7,2.9,FALSE)", "five"},
+        {"VLOOKUP(5,A1:B7,0,FALSE)", E::Value},
+        {"VLOOKUP(5,A1:B7,3,FALSE)", E::Ref},
+        {"VLOOKUP(\"x\",A1:B7,2,FALSE)", "ex"},
+        {"VLOOKUP(\"banana\",C1:D7,2,FALSE)", 7.0},
+        {"VLOOKUP(\"a*e\",C1:D7,2,FALSE)", 9.0},
+        {"VLOOKUP(\"a*c\",C1:D7,2,FALSE)", 3.0},  // a pattern matches its own text too
+        {"VLOOKUP(5,A:B,2,FALSE)", "five"},
+        {"VLOOKUP(8,A:B,2)", "seven2"},
+        {"VLOOKUP(0,A1:B7,2)", E::NA},
+        {"HLOOKUP(20,E1:G2,2,FALSE)", "b"},
+        {"HLOOKUP(25,E1:G2,2)", "b"},
+        {"HLOOKUP(25,E1:G2,3)", E::Ref},
+        {"HLOOKUP(5,{1,5;\"a\",\"b\"},2,FALSE)", "b"},
+        {"LOOKUP(6,A1:A7,B1:B7)", "five"},
+        {"LOOKUP(3,A1:A7,E1:G1)", 20.0},       // result vectors of another shape count along themselves
+        {"LOOKUP(6,A1:A7,E1:G1)", 40.0},       // and read on past their end
+        {"LOOKUP(25,E1:G2)", "b"},             // a wide table: first row, answer from the last
+        {"LOOKUP(8,A1:B7)", "seven2"},
+        {"LOOKUP(\"zz\",{\"a\",\"b\"},{1,2})", 2.0},
+    );
+}
+
+TEST_F(LookupFunctions, ReferencesFromIndexOffsetIndirect)
+{
+    book.set("Sheet2!B2", 42.0);
+    book.defineName("Rates", "Sheet1!$E$1:$G$1");
+    const auto other = book.addBook("Other.xlsx", {"Data"});
+    book.set("Data!A1", 7.0, other);
+    EXPECT_FORMULAS(book,
+        {"INDEX(A1:B7,4,2)", "five"},
+        {"INDEX(A1:B7,4.9,2.9)", "five"},
+        {"INDEX(E1:G1,2)", 20.0},            // one index into a row counts along it
+        {"INDEX(A1:A7,4)", 5.0},
+        {"SUM(INDEX(A1:B7,0,1))", 32.0},
+        {"SUM(INDEX(E1:G2,1,0))", 60.0},
+        {"INDEX(A1:B7,8,1)", E::Ref},
+        {"INDEX(A1:B7,-1,1)", E::Value},
+        {"INDEX((A1:A7,E1:G1),1,3,2)", 30.0},
+        {"INDEX((A1:A7,E1:G1),1,1,3)", E::Ref},
+        {"INDEX({1,2;3,4},2,1)", 3.0},
+        {"ROWS(INDEX(A1:B7,0,2))", 7.0},
+        {"OFFSET(A1,3,1)", "five"},
+        {"SUM(OFFSET(A1,0,0,2))", 4.0},
+        {"SUM(OFFSET(A4,0,0,-3))", 8.0},     // a negative height reaches upward
+        {"COLUMNS(OFFSET(A1,0,0,1,-1))", 1.0},
+        {"ROWS(OFFSET(A1:B3,1,1))", 3.0},
+        {"OFFSET(A1,-1,0)", E::Ref},
+        {"OFFSET(A1,0,0,0)", E::Ref},
+        {"OFFSET(1,0,0)", E::Value},
+        {"INDIRECT(\"B4\")", "five"},
+        {"INDIRECT(\"Sheet2!B2\")", 42.0},
+        {"INDIRECT(\"R4C2\",FALSE)", "five"},
+        {"INDIRECT(\"'Sheet2'!R2C2\",FALSE)", 42.0},
+        {"SUM(INDIRECT(\"Rates\"))", 60.0},
+        {"INDIRECT(\"[Other.xlsx]Data!A1\")", 7.0},
+        {"INDIRECT(\"[Missing.xlsx]Data!A1\")", E::Ref},
+        {"INDIRECT(\"no such\")", E::Ref},
+        {"INDIRECT(\"\")", E::Ref},
+        {"INDIRECT(\"A\"&\"1\")", 1.0},
+    );
+}
+
+TEST_F(LookupFunctions, AddressesAndExtents)
+{
+    EXPECT_FORMULAS(book,
+        {"ADDRESS(2,3)", "$C$2"},
+        {"ADDRESS(2,3,2)", "C$2"},
+        {"ADDRESS(2,3,3)", "$C2"},
+        {"ADDRESS(2,3,4)", "C2"},
+        {"ADDRESS(2,3,1,FALSE)", "R2C3"},
+        {"ADDRESS(2,3,4,FALSE)", "R[2]C[3]"},
+        {"ADDRESS(1,1,1,TRUE,\"My Sheet\")", "'My Sheet'!$A$1"},
+        {"ADDRESS(1,1,4,TRUE,\"Data\")", "Data!A1"},
+        {"ADDRESS(0,1)", E::Value},
+        {"ADDRESS(1,16385)", E::Value},
+        {"ADDRESS(1,1,5)", E::Value},
+        {"ROW()", 100.0},
+        {"COLUMN()", 26.0},
+        {"ROW(C5:D9)", 5.0},
+        {"COLUMN(C5:D9)", 3.0},
+        {"ROWS(C5:D9)", 5.0},
+        {"COLUMNS(C5:D9)", 2.0},
+        {"ROWS({1,2;3,4;5,6})", 3.0},
+        {"COLUMNS(A:C)", 3.0},
+        {"ROWS((A1,B2))", E::Ref},
+    );
+}
