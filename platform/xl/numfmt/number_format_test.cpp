@@ -363,3 +363,27 @@ TEST(NumberFormat, CacheReturnsOneFormatPerCode) {
     for (auto& th : threads) th.join();
     for (int f : failures) EXPECT_EQ(f, 0);
 }
+
+TEST(NumberFormat, ArbitraryCodesNeverBreak) {
+    // Codes as users type them are often malformed: every one must compile and render.
+    const std::string alphabet = "0#?.,%E+-/@ymdhsAP[]\"\\_*;$ :<>=12e!G";
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    const double values[] = {0, -1, 1.5, -0.001, 1e-300, 1e300, 45000.75, 2958466, -1e15};
+    for (int i = 0; i < 3000; ++i) {
+        std::string code;
+        const int len = static_cast<int>(next() % 14);
+        for (int j = 0; j < len; ++j) code += alphabet[next() % alphabet.size()];
+        const NumberFormat f(code);
+        for (double v : values) {
+            const std::string text = f.format(v);
+            EXPECT_LT(text.size(), 2000u) << code;
+            (void)f.canDisplay(v, {DateSystem::Date1904});
+        }
+        (void)f.formatText("abc");
+        (void)f.category();
+    }
+}
