@@ -1,0 +1,90 @@
+#include "formula/functions/date_arithmetic.h"
+#include "formula/functions/test_workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace xl::functions::testing;
+using E = xl::formula::ErrorValue;
+
+TEST(DateFunctions, The1900SystemAndItsLeapDay)
+{
+    TestWorkbook book;
+    EXPECT_FORMULAS(book,
+        {"DATE(1900,1,1)", 1.0},
+        {"DATE(1900,2,29)", 60.0},   // the day that never was
+        {"DATE(1900,3,1)", 61.0},
+        {"DATE(1900,3,0)", 60.0},
+        {"DATE(1900,1,0)", 0.0},
+        {"DATE(1900,1,-1)", E::Num},
+        {"DATE(2020,13,1)", 44197.0},
+        {"DATE(2020,0,1)", 43800.0},
+        {"DATE(2020,-11,1)", 43466.0},
+        {"DATE(2020,2,30)", 43891.0},
+        {"DATE(99,1,1)", 36161.0},   // years below 1900 count from 1900
+        {"DATE(10000,1,1)", E::Num},
+        {"DATE(-1,1,1)", E::Num},
+        {"DATE(2020.9,1.9,1.9)", 43831.0},
+        {"YEAR(60)", 1900.0},
+        {"MONTH(60)", 2.0},
+        {"DAY(60)", 29.0},
+        {"DAY(0)", 0.0},
+        {"MONTH(0)", 1.0},
+        {"YEAR(2958465)", 9999.0},
+        {"YEAR(2958466)", E::Num},
+        {"YEAR(-1)", E::Num},
+        {"YEAR(\"2020-03-15\")", 2020.0},
+        {"WEEKDAY(1)", 1.0},          // 1 Jan 1900 counts as a Sunday
+        {"WEEKDAY(DATE(2024,1,1))", 2.0},
+        {"WEEKDAY(DATE(2024,1,1),2)", 1.0},
+        {"WEEKDAY(DATE(2024,1,1),3)", 0.0},
+        {"WEEKDAY(DATE(2024,1,1),16)", 3.0},
+        {"WEEKDAY(DATE(2024,1,1),4)", E::Num},
+        {"EDATE(DATE(2020,1,31),1)", 43890.0},    // 29 Feb 2020
+        {"EDATE(DATE(2020,3,31),-1.9)", 43890.0},
+        {"EOMONTH(DATE(2020,1,15),0)", 43861.0},
+        {"EOMONTH(DATE(2020,1,15),-13)", 43465.0},
+        {"EDATE(-1,1)", E::Num},
+        {"DAYS360(DATE(2020,1,31),DATE(2020,3,31))", 60.0},
+        {"DAYS360(DATE(2020,1,30),DATE(2020,3,31))", 60.0},
+        {"DAYS360(DATE(2020,1,15),DATE(2020,3,31))", 76.0},
+        {"DAYS360(DATE(2020,2,29),DATE(2020,3,31))", 30.0},
+        {"DAYS360(DATE(2020,1,15),DATE(2020,3,31),TRUE)", 75.0},
+        {"DAYS360(DATE(2020,3,31),DATE(2020,1,31))", -60.0},
+    );
+}
+
+TEST(DateFunctions, TimesAndClock)
+{
+    TestWorkbook book;
+    EXPECT_FORMULAS(book,
+        {"TIME(12,0,0)", 0.5},
+        {"TIME(25,0,0)", 1.0 / 24},
+        {"TIME(0,-1,0)", E::Num},
+        {"TIME(1,-30,0)", 1.0 / 48},
+        {"TIME(32768,0,0)", E::Num},
+        {"HOUR(0.75)", 18.0},
+        {"MINUTE(\"12:34:56\")", 34.0},
+        {"SECOND(\"12:34:56\")", 56.0},
+        {"SECOND(TIME(0,0,1)-1/86400/3)", 1.0},  // rounded to the nearest second
+        {"HOUR(0.99999999)", 0.0},
+        {"HOUR(-1)", E::Num},
+        {"NOW()", 45000.5},
+        {"TODAY()", 45000.0},
+    );
+}
+
+TEST(DateFunctions, The1904System)
+{
+    TestWorkbook book;
+    book.use1904 = true;
+    EXPECT_FORMULAS(book,
+        {"DATE(1904,1,1)", 0.0},
+        {"DATE(1903,12,31)", E::Num},
+        {"DATE(2020,1,2)", 43832.0 - 1462},
+        {"YEAR(0)", 1904.0},
+        {"WEEKDAY(0)", 6.0},  // 1 Jan 1904 was a Friday
+        {"TODAY()", 45000.0 - 1462},
+        {"EOMONTH(0,1)", 59.0},
+        {"DAYS360(0,59)", 58.0},  // an end on 29 Feb stays the 29th
+    );
+}

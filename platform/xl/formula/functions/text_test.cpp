@@ -1,0 +1,80 @@
+#include "formula/functions/test_workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace xl::functions::testing;
+using E = xl::formula::ErrorValue;
+
+TEST(TextFunctions, PiecesAndLengths)
+{
+    TestWorkbook book;
+    book.set("A1", "  Hello   big  World ");
+    book.set("A2", 0.1);
+    book.set("A3", "Grüße");
+    EXPECT_FORMULAS(book,
+        {"LEFT(\"abc\")", "a"},
+        {"LEFT(\"abc\",2.9)", "ab"},
+        {"LEFT(\"abc\",10)", "abc"},
+        {"LEFT(\"abc\",-1)", E::Value},
+        {"RIGHT(\"abc\",2)", "bc"},
+        {"MID(\"abcdef\",2,3)", "bcd"},
+        {"MID(\"abc\",5,1)", ""},
+        {"MID(\"abc\",0,1)", E::Value},
+        {"LEN(A1)", 21.0},
+        {"LEN(A3)", 5.0},
+        {"LEFT(A3,3)", "Grü"},
+        {"LEN(1/3)", 17.0},
+        {"LEN(A4)", 0.0},
+        {"TRIM(A1)", "Hello big World"},
+        {"UPPER(A3)", "GRÜßE"},
+        {"LOWER(\"ÀB\")", "àb"},
+        {"PROPER(\"o'neil 2nd-place\")", "O'Neil 2Nd-Place"},
+        {"CONCATENATE(\"a\",1,TRUE,A2)", "a1TRUE0.1"},
+        {"CONCATENATE(\"a\",1/0)", E::Div0},
+        {"REPT(\"ab\",3)", "ababab"},
+        {"REPT(\"ab\",-1)", E::Value},
+        {"REPT(\"ab\",20000)", E::Value},
+        {"EXACT(\"a\",\"A\")", false},
+        {"EXACT(1,\"1\")", true},
+    );
+}
+
+TEST(TextFunctions, FindReplaceAndNumbers)
+{
+    TestWorkbook book;
+    EXPECT_FORMULAS(book,
+        {"FIND(\"b\",\"abcb\")", 2.0},
+        {"FIND(\"b\",\"abcb\",3)", 4.0},
+        {"FIND(\"B\",\"abcb\")", E::Value},
+        {"FIND(\"\",\"abc\")", 1.0},
+        {"FIND(\"a\",\"abc\",0)", E::Value},
+        {"FIND(\"ü\",\"Grüße\")", 3.0},
+        {"SEARCH(\"B\",\"abcb\")", 2.0},
+        {"SEARCH(\"c?\",\"abcb\")", 3.0},
+        {"SEARCH(\"~?\",\"a?b\")", 2.0},
+        {"SEARCH(\"x\",\"abc\")", E::Value},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", "a+b+c"},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", "a-b+c"},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",3)", "a-b-c"},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",0)", E::Value},
+        {"SUBSTITUTE(\"abc\",\"\",\"x\")", "abc"},
+        {"REPLACE(\"abcdef\",2,3,\"X\")", "aXef"},
+        {"REPLACE(\"abc\",5,1,\"X\")", "abcX"},
+        {"REPLACE(\"abc\",0,1,\"X\")", E::Value},
+        {"VALUE(\"1,234.5\")", 1234.5},
+        {"VALUE(\" 50% \")", 0.5},
+        {"VALUE(\"(12)\")", -12.0},
+        {"VALUE(\"$1,000\")", 1000.0},
+        {"VALUE(\"1/2/2020\")", 43832.0},
+        {"VALUE(\"12:00\")", 0.5},
+        {"VALUE(\"abc\")", E::Value},
+        {"VALUE(TRUE)", E::Value},
+        {"TEXT(1234.567,\"#,##0.00\")", "1,234.57"},
+        {"TEXT(0.256,\"0.0%\")", "25.6%"},
+        {"TEXT(43832,\"yyyy-mm-dd\")", "2020-01-02"},
+        {"TEXT(\"43832\",\"d mmm yyyy\")", "2 Jan 2020"},  // text that reads as a number is formatted
+        {"TEXT(\"abc\",\"0.00\")", "abc"},
+        {"TEXT(-5,\"0;(0)\")", "(5)"},
+        {"TEXT(TRUE,\"0\")", "TRUE"},
+    );
+}
