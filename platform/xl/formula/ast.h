@@ -100,7 +100,8 @@ struct Node {
     uint16_t argCount = 0;  // children: functions' arguments, 1 for Unary/Postfix/Paren (n for a union list), 2 for Binary
     uint32_t span = 1;      // nodes in this subtree, itself included: the next sibling is at index + span
     uint32_t spaceBefore = 0;  // index into Formula::spaces of the user's blanks before the node's text; 0: none
-    uint32_t spaceInside = 0;  // blanks before a closing parenthesis or before a binary operator
+    uint32_t spaceInside = 0;  // blanks before a closing parenthesis or a binary operator (an intersection: the blank run itself)
+    uint32_t spaceAfter = 0;   // blanks after the node's text, before a "," or ")" or the end
     union {
         double number;
         bool boolean;

@@ -1,0 +1,717 @@
+#include "formula/evaluator.h"
+
+#include "formula/call_context.h"
+#include "formula/function_registry.h"
+#include "formula/parser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xl::formula {
+namespace {
+
+// Nesting of names and INDIRECT texts; deeper means a name refers to itself.
+thread_local int evalDepth = 0;
+constexpr int maxEvalDepth = 64;
+
+struct DepthGuard {
+    DepthGuard() { ++evalDepth; }
+    ~DepthGuard() { --evalDepth; }
+};
+
+Value numberResult(double d)
+{
+    if (!std::isfinite(d))
+        return ErrorValue::Num;
+    return d;
+}
+
+int32_t rowsOf(const Value& v) { return v.isArray() ? v.array().rows() : 1; }
+int32_t columnsOf(const Value& v) { return v.isArray() ? v.array().columns() : 1; }
+
+// Element (r, c) of an operand broadcast to a larger shape: a single row or column
+// repeats; past the end of a larger one is #N/A.
+const Value& elementAt(const Value& v, int32_t r, int32_t c)
+{
+    static const Value na(ErrorValue::NA);
+    if (!v.isArray())
+        return v;
+    const Array& a = v.array();
+    const int32_t rr = a.rows() == 1 ? 0 : r;
+    const int32_t cc = a.columns() == 1 ? 0 : c;
+    if (rr >= a.rows() || cc >= a.columns())
+        return na;
+    return a.at(rr, cc);
+}
+
+int32_t broadcastSize(int32_t a, int32_t b) { return a == 1 ? b : (b == 1 ? a : std::max(a, b)); }
+
+Value arithmetic(Op op, const Value& a, const Value& b)
+{
+    const auto x = toNumber(a);
+    if (auto e = std::get_if<ErrorValue>(&x))
+        return *e;
+    const auto y = toNumber(b);
+    if (auto e = std::get_if<ErrorValue>(&y))
+        return *e;
+    const double l = std::get<double>(x), r = std::get<double>(y);
+    switch (op) {
+    case Op::Add: return numberResult(l + r);
+    case Op::Subtract: return numberResult(l - r);
+    case Op::Multiply: return numberResult(l * r);
+    case Op::Divide:
+        if (r == 0)
+            return ErrorValue::Div0;
+        return numberResult(l / r);
+    case Op::Power:
+        if (l == 0 && r == 0)
+            return ErrorValue::Num;
+        if (l == 0 && r < 0)
+            return ErrorValue::Div0;
+        return numberResult(std::pow(l, r));
+    default: return ErrorValue::Value;
+    }
+}
+
+Value scalarBinary(Op op, const Value& a, const Value& b)
+{
+    if (a.isError())
+        return a;
+    if (b.isError())
+        return b;
+    switch (op) {
+    case Op::Concat: {
+        auto x = toText(a);
+        if (auto e = std::get_if<ErrorValue>(&x))
+            return *e;
+        auto y = toText(b);
+        if (auto e = std::get_if<ErrorValue>(&y))
+            return *e;
+        return std::get<std::string>(x) + std::get<std::string>(y);
+    }
+    case Op::Equal: return compareScalars(a, b) == 0;
+    case Op::NotEqual: return compareScalars(a, b) != 0;
+    case Op::Less: return compareScalars(a, b) < 0;
+    case Op::LessEqual: return compareScalars(a, b) <= 0;
+    case Op::Greater: return compareScalars(a, b) > 0;
+    case Op::GreaterEqual: return compareScalars(a, b) >= 0;
+    default: return arithmetic(op, a, b);
+    }
+}
+
+Value scalarUnary(Op op, const Value& a)
+{
+    if (op == Op::Plus)
+        return a;
+    const auto x = toNumber(a);
+    if (auto e = std::get_if<ErrorValue>(&x))
+        return *e;
+    const double d = std::get<double>(x);
+    return op == Op::Negate ? Value(-d) : Value(d / 100);
+}
+
+// The caller's book and sheet for sheet-less references: a name of another book
+// counts them in that book.
+struct Base {
+    BookId book;
+    SheetId sheet;
+};
+
+class Interpreter;
+
+// The arguments of one function call, on the C++ stack: no allocation for calls of
+// up to eight arguments.
+class Call final : public CallContext {
+public:
+    static constexpr int inlineArgs = 8;
+
+    Call(Interpreter& in, const FunctionInfo& info, std::size_t node, int count) :
+        in_(in), info_(info), node_(node), count_(count)
+    {
+        if (count > inlineArgs) {
+            extraValues_.resize(static_cast<std::size_t>(count - inlineArgs));
+            extraState_.resize(static_cast<std::size_t>(count - inlineArgs));
+            extraNodes_.resize(static_cast<std::size_t>(count - inlineArgs));
+        }
+    }
+
+    Value invoke();
+
+    const FunctionInfo& function() const override { return info_; }
+    int argCount() const override { return count_; }
+    bool isMissing(int index) const override;
+    const Value& arg(int index) override;
+    EvalContext& host() override;
+    CellAddress caller() const override;
+    bool arrayMode() const override;
+    Value scalar(const Value& v) override;
+    Value toArray(const Value& v) override;
+    bool forEachValue(const Value& v, ValueVisitor visit) override;
+    Value cellValue(const CellAddress& cell) override;
+    Value referenceFromText(std::string_view text, bool a1) override;
+
+private:
+    enum State : uint8_t { Pending, Ready, Lifted };
+    Value& slot(int i) { return i < inlineArgs ? values_[i] : extraValues_[static_cast<std::size_t>(i - inlineArgs)]; }
+    uint8_t& state(int i) { return i < inlineArgs ? state_[i] : extraState_[static_cast<std::size_t>(i - inlineArgs)]; }
+    std::size_t& nodeOf(int i) { return i < inlineArgs ? nodes_[i] : extraNodes_[static_cast<std::size_t>(i - inlineArgs)]; }
+    std::size_t nodeOf(int i) const { return i < inlineArgs ? nodes_[i] : extraNodes_[static_cast<std::size_t>(i - inlineArgs)]; }
+
+    Interpreter& in_;
+    const FunctionInfo& info_;
+    std::size_t node_;
+    int count_;
+    Value values_[inlineArgs];
+    uint8_t state_[inlineArgs] = {};
+    std::size_t nodes_[inlineArgs] = {};
+    std::vector<Value> extraValues_;
+    std::vector<uint8_t> extraState_;
+    std::vector<std::size_t> extraNodes_;
+    // While lifting: the element of each lifted argument for the current call.
+    std::vector<Value> liftedElement_;
+    friend class Interpreter;
+};
+
+class Interpreter {
+public:
+    Interpreter(const Formula& f, EvalContext& host, CellAddress caller, Base base, bool arrayMode) :
+        f_(f), host_(host), caller_(caller), base_(base), arrayMode_(arrayMode)
+    {
+    }
+
+    // A node's value; references stay references.
+    Value eval(std::size_t i)
+    {
+        const Node& n = f_.nodes[i];
+        switch (n.kind) {
+        case NodeKind::Number: return n.number;
+        case NodeKind::Text: return f_.strings[n.index];
+        case NodeKind::Boolean: return n.boolean;
+        case NodeKind::Error: return n.error;
+        case NodeKind::Array: return f_.arrays[n.index];
+        case NodeKind::Missing: return Value();
+        case NodeKind::Reference: return reference(f_.references[n.index]);
+        case NodeKind::BadRef:
+        case NodeKind::Link: return ErrorValue::Ref;
+        case NodeKind::Name: return name(f_.names[n.index]);
+        case NodeKind::Paren: return eval(i + 1);
+        case NodeKind::Function: return function(i);
+        case NodeKind::Unary:
+        case NodeKind::Postfix: {
+            Value a = evalValue(i + 1);
+            if (!a.isArray())
+                return scalarUnary(n.op, a);
+            const Array& arr = a.array();
+            Array out(arr.rows(), arr.columns());
+            for (std::size_t k = 0; k < arr.size(); ++k)
+                out.items()[k] = scalarUnary(n.op, arr.items()[k]);
+            return out;
+        }
+        case NodeKind::Binary: {
+            const std::size_t left = i + 1;
+            const std::size_t right = left + f_.nodes[left].span;
+            if (n.op == Op::Range || n.op == Op::Intersect || n.op == Op::Union)
+                return referenceOperator(n.op, eval(left), eval(right));
+            Value a = evalValue(left);
+            Value b = evalValue(right);
+            if (!a.isArray() && !b.isArray())
+                return scalarBinary(n.op, a, b);
+            const int32_t rows = broadcastSize(rowsOf(a), rowsOf(b));
+            const int32_t cols = broadcastSize(columnsOf(a), columnsOf(b));
+            Array out(rows, cols);
+            for (int32_t r = 0; r < rows; ++r)
+                for (int32_t c = 0; c < cols; ++c)
+                    out.at(r, c) = scalarBinary(n.op, elementAt(a, r, c), elementAt(b, r, c));
+            return out;
+        }
+        }
+        return ErrorValue::Value;
+    }
+
+    // A node's value as an operand: references read (by implicit intersection, or
+    // whole in array mode). A plain cell reference is read without building a Reference.
+    Value evalValue(std::size_t i)
+    {
+        const Node& n = f_.nodes[i];
+        if (n.kind == NodeKind::Reference) {
+            const RefNode& r = f_.references[n.index];
+            if (r.shape == RefShape::Cell && r.prefix < 0) {
+                const int32_t row = r.firstRow.absolute ? r.firstRow.value : caller_.row + r.firstRow.value;
+                const int32_t col = r.firstColumn.absolute ? r.firstColumn.value : caller_.column + r.firstColumn.value;
+                if (row < 0 || row >= MaxRows || col < 0 || col >= MaxColumns)
+                    return ErrorValue::Ref;
+                return host_.cellValue({base_.book, base_.sheet, row, col});
+            }
+        }
+        return deref(eval(i));
+    }
+
+    Value deref(const Value& v)
+    {
+        if (!v.isReference())
+            return v;
+        if (arrayMode_) {
+            Value a = readArray(v.reference());
+            if (a.isArray() && a.array().size() == 1)
+                return a.array().at(0, 0);
+            return a;
+        }
+        return intersect(v.reference());
+    }
+
+    Value intersect(const Reference& ref)
+    {
+        if (ref.size() == 0 || ref.unresolved())
+            return ErrorValue::Ref;
+        if (ref.size() != 1)
+            return ErrorValue::Value;
+        const Area& a = ref.front();
+        if (a.sheets() != 1)
+            return ErrorValue::Value;
+        if (a.isCell())
+            return host_.cellValue(a.topLeft());
+        const bool rowIn = caller_.row >= a.firstRow && caller_.row <= a.lastRow;
+        const bool colIn = caller_.column >= a.firstColumn && caller_.column <= a.lastColumn;
+        if (a.columns() == 1)
+            return rowIn ? host_.cellValue({a.book, a.firstSheet, caller_.row, a.firstColumn}) : Value(ErrorValue::Value);
+        if (a.rows() == 1)
+            return colIn ? host_.cellValue({a.book, a.firstSheet, a.firstRow, caller_.column}) : Value(ErrorValue::Value);
+        if (rowIn && colIn)
+            return host_.cellValue({a.book, a.firstSheet, caller_.row, caller_.column});
+        return ErrorValue::Value;
+    }
+
+    Value readArray(const Reference& ref)
+    {
+        if (ref.size() == 0)
+            return ErrorValue::Ref;
+        if (ref.size() != 1 || ref.unresolved())
+            return ErrorValue::Ref;
+        const Area& a = ref.front();
+        if (a.sheets() != 1)
+            return ErrorValue::Value;
+        if (a.isCell())
+            return host_.cellValue(a.topLeft());
+        // A whole column read as an array is large; the program does the same.
+        auto out = std::make_shared<Array>(a.rows(), a.columns());
+        host_.forEachCell(a, [&](const CellAddress& c, const Value& v) {
+            out->at(c.row - a.firstRow, c.column - a.firstColumn) = v;
+            return true;
+        });
+        return std::shared_ptr<const Array>(std::move(out));
+    }
+
+    std::optional<BookId> resolveBook(const BookSpec& spec)
+    {
+        if (spec.empty())
+            return base_.book;
+        return host_.findBook(spec);
+    }
+
+    Value reference(const RefNode& r)
+    {
+        Area a;
+        a.book = base_.book;
+        a.firstSheet = a.lastSheet = base_.sheet;
+        if (r.prefix >= 0) {
+            const SheetPrefix& p = f_.prefixes[r.prefix];
+            const auto book = resolveBook(p.book);
+            if (!book) {
+                Area rect;
+                if (!coordinates(r, rect))
+                    return ErrorValue::Ref;
+                auto u = std::make_shared<UnresolvedReference>();
+                u->book = p.book;
+                u->firstSheet = p.firstSheet;
+                u->lastSheet = p.lastSheet;
+                u->area = rect;
+                Reference ref;
+                ref.setUnresolved(std::move(u));
+                return ref;
+            }
+            a.book = *book;
+            if (!p.firstSheet.empty()) {
+                const auto first = host_.findSheet(*book, p.firstSheet);
+                if (!first)
+                    return ErrorValue::Ref;
+                a.firstSheet = a.lastSheet = *first;
+                if (!p.lastSheet.empty()) {
+                    const auto last = host_.findSheet(*book, p.lastSheet);
+                    if (!last)
+                        return ErrorValue::Ref;
+                    a.lastSheet = *last;
+                    if (a.lastSheet < a.firstSheet)
+                        std::swap(a.firstSheet, a.lastSheet);
+                }
+            } else if (*book != base_.book) {
+                a.firstSheet = a.lastSheet = 0;
+            }
+        }
+        if (!coordinates(r, a))
+            return ErrorValue::Ref;
+        return a;
+    }
+
+    // The rows and columns of a reference at the calling cell; false when off the grid.
+    bool coordinates(const RefNode& r, Area& a) const
+    {
+        auto at = [](const RefCoord& c, int32_t origin) { return c.absolute ? c.value : origin + c.value; };
+        if (r.shape == RefShape::Columns) {
+            a.firstRow = 0;
+            a.lastRow = MaxRows - 1;
+        } else {
+            a.firstRow = at(r.firstRow, caller_.row);
+            a.lastRow = at(r.lastRow, caller_.row);
+        }
+        if (r.shape == RefShape::Rows) {
+            a.firstColumn = 0;
+            a.lastColumn = MaxColumns - 1;
+        } else {
+            a.firstColumn = at(r.firstColumn, caller_.column);
+            a.lastColumn = at(r.lastColumn, caller_.column);
+        }
+        if (a.firstRow > a.lastRow)
+            std::swap(a.firstRow, a.lastRow);
+        if (a.firstColumn > a.lastColumn)
+            std::swap(a.firstColumn, a.lastColumn);
+        return a.firstRow >= 0 && a.lastRow < MaxRows && a.firstColumn >= 0 && a.lastColumn < MaxColumns;
+    }
+
+    Value name(const NameNode& nm)
+    {
+        BookId book = base_.book;
+        std::optional<NameDefinition> def;
+        if (nm.prefix >= 0) {
+            const SheetPrefix& p = f_.prefixes[nm.prefix];
+            const auto b = resolveBook(p.book);
+            if (!b) {
+                auto u = std::make_shared<UnresolvedReference>();
+                u->book = p.book;
+                u->firstSheet = p.firstSheet;
+                u->name = nm.name;
+                Reference ref;
+                ref.setUnresolved(std::move(u));
+                return ref;
+            }
+            book = *b;
+            if (!p.firstSheet.empty()) {
+                const auto sheet = host_.findSheet(book, p.firstSheet);
+                if (!sheet)
+                    return ErrorValue::Ref;
+                def = host_.findName(book, *sheet, nm.name);
+            } else {
+                def = host_.findName(book, std::nullopt, nm.name);
+            }
+        } else {
+            def = host_.findName(book, base_.sheet, nm.name);
+            if (!def)
+                def = host_.findName(book, std::nullopt, nm.name);
+        }
+        if (!def || !def->formula)
+            return ErrorValue::Name;
+        if (evalDepth >= maxEvalDepth)
+            return ErrorValue::Ref;
+        DepthGuard guard;
+        const Base base{def->book, def->book == caller_.book ? caller_.sheet : 0};
+        Interpreter inner(*def->formula, host_, caller_, base, arrayMode_);
+        return inner.root();
+    }
+
+    Value root() { return f_.nodes.empty() ? Value(ErrorValue::Value) : eval(0); }
+
+    Value referenceOperator(Op op, const Value& a, const Value& b)
+    {
+        if (a.isError())
+            return a;
+        if (b.isError())
+            return b;
+        if (!a.isReference() || !b.isReference())
+            return ErrorValue::Value;
+        const Reference& x = a.reference();
+        const Reference& y = b.reference();
+        if (x.unresolved() || y.unresolved())
+            return ErrorValue::Ref;
+        if (op == Op::Union) {
+            Reference out = x;
+            for (std::size_t k = 0; k < y.size(); ++k)
+                out.add(y[k]);
+            return out;
+        }
+        if (op == Op::Range) {
+            // The smallest area covering both operands, on one sheet (range) of one book.
+            Area box = x.front();
+            auto cover = [&](const Area& r) {
+                box.firstRow = std::min(box.firstRow, r.firstRow);
+                box.lastRow = std::max(box.lastRow, r.lastRow);
+                box.firstColumn = std::min(box.firstColumn, r.firstColumn);
+                box.lastColumn = std::max(box.lastColumn, r.lastColumn);
+                return r.book == box.book && r.firstSheet == box.firstSheet && r.lastSheet == box.lastSheet;
+            };
+            for (std::size_t k = 0; k < x.size(); ++k)
+                if (!cover(x[k]))
+                    return ErrorValue::Value;
+            for (std::size_t k = 0; k < y.size(); ++k)
+                if (!cover(y[k]))
+                    return ErrorValue::Value;
+            return box;
+        }
+        // intersection
+        Reference out;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            for (std::size_t j = 0; j < y.size(); ++j) {
+                const Area& p = x[i];
+                const Area& q = y[j];
+                if (p.book != q.book)
+                    continue;
+                Area r{p.book,
+                       std::max(p.firstSheet, q.firstSheet),
+                       std::min(p.lastSheet, q.lastSheet),
+                       std::max(p.firstRow, q.firstRow),
+                       std::min(p.lastRow, q.lastRow),
+                       std::max(p.firstColumn, q.firstColumn),
+                       std::min(p.lastColumn, q.lastColumn)};
+                if (r.firstSheet <= r.lastSheet && r.firstRow <= r.lastRow && r.firstColumn <= r.lastColumn)
+                    out.add(r);
+            }
+        if (out.size() == 0)
+            return ErrorValue::Null;
+        return out;
+    }
+
+    Value function(std::size_t i)
+    {
+        const Node& n = f_.nodes[i];
+        if (!n.function || !n.function->impl)
+            return ErrorValue::Name;
+        Call call(*this, *n.function, i, n.argCount);
+        std::size_t child = i + 1;
+        for (int k = 0; k < n.argCount; ++k) {
+            call.nodeOf(k) = child;
+            child += f_.nodes[child].span;
+        }
+        return call.invoke();
+    }
+
+    Value evalArg(std::size_t node, ArgMode mode)
+    {
+        switch (mode) {
+        case ArgMode::Value: return evalValue(node);
+        case ArgMode::Array: {
+            const bool saved = arrayMode_;
+            arrayMode_ = true;
+            Value v = eval(node);
+            arrayMode_ = saved;
+            return v;
+        }
+        default: return eval(node);
+        }
+    }
+
+    Value scalarOf(const Value& v)
+    {
+        if (v.isReference())
+            return intersect(v.reference());
+        if (v.isArray())
+            return v.array().size() ? v.array().at(0, 0) : Value(ErrorValue::Value);
+        return v;
+    }
+
+    const Formula& f_;
+    EvalContext& host_;
+    CellAddress caller_;
+    Base base_;
+    bool arrayMode_;
+};
+
+Value Call::invoke()
+{
+    // Eager arguments first, left to right.
+    bool lift = false;
+    for (int k = 0; k < count_; ++k) {
+        const ArgMode mode = info_.argMode(k);
+        if (mode == ArgMode::Lazy || in_.f_.nodes[nodeOf(k)].kind == NodeKind::Missing)
+            continue;
+        slot(k) = in_.evalArg(nodeOf(k), mode);
+        state(k) = Ready;
+        if (mode == ArgMode::Value && slot(k).isArray())
+            lift = true;
+    }
+    if (!lift)
+        return info_.impl(*this);
+
+    // Lifting: one call per element of the array arguments.
+    int32_t rows = 1, cols = 1;
+    for (int k = 0; k < count_; ++k)
+        if (state(k) == Ready && info_.argMode(k) == ArgMode::Value && slot(k).isArray()) {
+            rows = broadcastSize(rows, slot(k).array().rows());
+            cols = broadcastSize(cols, slot(k).array().columns());
+        }
+    std::vector<Value> whole(static_cast<std::size_t>(count_));
+    for (int k = 0; k < count_; ++k)
+        if (state(k) == Ready && info_.argMode(k) == ArgMode::Value && slot(k).isArray()) {
+            whole[static_cast<std::size_t>(k)] = slot(k);
+            state(k) = Lifted;
+        }
+    Array out(rows, cols);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            for (int k = 0; k < count_; ++k)
+                if (state(k) == Lifted)
+                    slot(k) = elementAt(whole[static_cast<std::size_t>(k)], r, c);
+            Value v = info_.impl(*this);
+            if (v.isArray())
+                v = elementAt(v, r, c);
+            else if (v.isReference())
+                v = in_.intersect(v.reference());
+            out.at(r, c) = std::move(v);
+        }
+    return out;
+}
+
+bool Call::isMissing(int index) const
+{
+    return index < 0 || index >= count_ || in_.f_.nodes[nodeOf(index)].kind == NodeKind::Missing;
+}
+
+const Value& Call::arg(int index)
+{
+    static const Value empty;
+    if (isMissing(index))
+        return empty;
+    if (state(index) == Pending) {
+        slot(index) = in_.evalArg(nodeOf(index), ArgMode::Reference);
+        state(index) = Ready;
+    }
+    return slot(index);
+}
+
+EvalContext& Call::host() { return in_.host_; }
+CellAddress Call::caller() const { return in_.caller_; }
+bool Call::arrayMode() const { return in_.arrayMode_; }
+Value Call::scalar(const Value& v) { return in_.scalarOf(v); }
+
+Value Call::toArray(const Value& v)
+{
+    if (v.isReference()) {
+        Value a = in_.readArray(v.reference());
+        if (!a.isArray() && !a.isError())
+            return Array(1, 1, a);
+        return a;
+    }
+    if (v.isArray())
+        return v;
+    return Array(1, 1, v);
+}
+
+bool Call::forEachValue(const Value& v, ValueVisitor visit)
+{
+    if (v.isArray()) {
+        for (const auto& item : v.array().items())
+            if (!visit(item, false))
+                return false;
+        return true;
+    }
+    if (!v.isReference())
+        return visit(v, false);
+    const Reference& ref = v.reference();
+    for (std::size_t k = 0; k < ref.size(); ++k)
+        if (!in_.host_.forEachCell(ref[k], [&](const CellAddress&, const Value& cell) { return visit(cell, true); }))
+            return false;
+    if (ref.unresolved())
+        return visit(Value(ErrorValue::Ref), true);
+    return true;
+}
+
+Value Call::cellValue(const CellAddress& cell) { return in_.host_.cellValue(cell); }
+
+Value Call::referenceFromText(std::string_view text, bool a1)
+{
+    ParseOptions o;
+    o.style = a1 ? RefStyle::A1 : RefStyle::R1C1;
+    o.row = in_.caller_.row;
+    o.column = in_.caller_.column;
+    auto f = parseReferenceText(text, o);
+    if (!f || evalDepth >= maxEvalDepth)
+        return ErrorValue::Ref;
+    DepthGuard guard;
+    Interpreter inner(*f, in_.host_, in_.caller_, in_.base_, in_.arrayMode_);
+    Value v = inner.root();
+    return v.isReference() ? v : Value(ErrorValue::Ref);
+}
+
+Value finish(Value v)
+{
+    if (v.isEmpty())
+        return 0.0;
+    return v;
+}
+
+}  // namespace
+
+Value evaluate(const Formula& formula, EvalContext& host, EvalMode mode)
+{
+    const CellAddress caller = host.caller();
+    Interpreter in(formula, host, caller, {caller.book, caller.sheet}, mode == EvalMode::Array);
+    Value v = in.root();
+    switch (mode) {
+    case EvalMode::Reference: return v;
+    case EvalMode::Scalar: return finish(in.scalarOf(v));
+    case EvalMode::Array: {
+        v = in.deref(v);
+        if (!v.isArray())
+            return finish(std::move(v));
+        if (std::none_of(v.array().items().begin(), v.array().items().end(), [](const Value& e) { return e.isEmpty(); }))
+            return v;
+        Array a = v.array();
+        for (auto& e : a.items())
+            e = finish(std::move(e));
+        return a;
+    }
+    }
+    return v;
+}
+
+Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalContext& host)
+{
+    Dependencies d;
+    d.dynamic = formula.hasDynamicReferences();
+    Interpreter in(formula, host, at, {at.book, at.sheet}, false);
+    for (const Node& n : formula.nodes) {
+        if (n.kind == NodeKind::Reference) {
+            Value v = in.reference(formula.references[n.index]);
+            if (v.isReference()) {
+                const Reference& r = v.reference();
+                for (std::size_t k = 0; k < r.size(); ++k)
+                    d.areas.push_back(r[k]);
+                if (r.unresolved())
+                    d.unresolved.push_back(*r.unresolved());
+            }
+        } else if (n.kind == NodeKind::Name) {
+            const NameNode& nm = formula.names[n.index];
+            Dependencies::NameUse use;
+            use.book = at.book;
+            use.name = nm.name;
+            if (nm.prefix >= 0) {
+                const SheetPrefix& p = formula.prefixes[nm.prefix];
+                const auto book = p.book.empty() ? std::optional<BookId>(at.book) : host.findBook(p.book);
+                if (!book) {
+                    UnresolvedReference u;
+                    u.book = p.book;
+                    u.firstSheet = p.firstSheet;
+                    u.name = nm.name;
+                    d.unresolved.push_back(std::move(u));
+                    continue;
+                }
+                use.book = *book;
+                if (!p.firstSheet.empty())
+                    use.sheet = host.findSheet(*book, p.firstSheet);
+            } else if (host.findName(at.book, at.sheet, nm.name)) {
+                use.sheet = at.sheet;
+            }
+            d.names.push_back(std::move(use));
+        }
+    }
+    return d;
+}
+
+}  // namespace xl::formula

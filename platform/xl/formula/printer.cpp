@@ -1,0 +1,297 @@
+#include "formula/printer.h"
+
+#include "formula/detail/operand_syntax.h"
+#include "formula/function_registry.h"
+
+#include <automation/text.h>
+
+namespace xl::formula {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when a sheet or book name must be quoted to read back as itself.
+bool needsQuotes(std::string_view s)
+{
+    if (s.empty())
+        return true;
+    if (isDigit(s[0]) || s[0] == '.')
+        return true;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(detail::isWordChar(u) && c != '?' && c != '\\'))
+            return true;
+    }
+    // Names that read as references: "A1", "R1C1", "R", "C", "RC".
+    RefCoord r, c;
+    if (detail::parseA1Cell(s, r, c))
+        return true;
+    const std::string up = automation::toUpper(s);
+    if (up == "R" || up == "C" || up == "RC")
+        return true;
+    if (up[0] == 'R' || up[0] == 'C') {
+        auto syntax = detail::scanOperand(s, 0, RefStyle::R1C1);
+        if (syntax.kind == TokenKind::Reference && syntax.end == s.size())
+            return true;
+    }
+    return false;
+}
+
+std::string doubled(std::string_view s, char quote)
+{
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    return out;
+}
+
+std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
+{
+    BookSpec book = p.book;
+    if (!book.empty() && o.book)
+        book = o.book(book);
+    std::string sheets = p.firstSheet;
+    if (!p.lastSheet.empty())
+        sheets += ":" + p.lastSheet;
+    if (book.empty()) {
+        if (sheets.empty())
+            return {};
+        bool quote = needsQuotes(p.firstSheet) || (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
+        return quote ? "'" + doubled(sheets, '\'') + "'!" : sheets + "!";
+    }
+    if (p.firstSheet.empty()) {
+        // A book-level name: "Book.xlsx!Name", "'/folder/Book.xlsx'!Name", "[1]!Name".
+        if (book.index > 0 && book.file.empty())
+            return "[" + std::to_string(book.index) + "]!";
+        std::string text = book.folder.empty() ? book.file : book.folder + "/" + book.file;
+        return (!book.folder.empty() || needsQuotes(book.file)) ? "'" + doubled(text, '\'') + "'!" : text + "!";
+    }
+    std::string bookText = book.index > 0 && book.file.empty() ? std::to_string(book.index) : book.file;
+    std::string text = (book.folder.empty() ? "" : book.folder + "/") + "[" + bookText + "]" + sheets;
+    const bool quote = !book.folder.empty() || (book.index == 0 && needsQuotes(book.file)) || needsQuotes(p.firstSheet) ||
+                       (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
+    return quote ? "'" + doubled(text, '\'') + "'!" : text + "!";
+}
+
+std::string numberLiteral(double d) { return numberText(d); }
+
+std::string scalarLiteral(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Number: return numberLiteral(v.number());
+    case ValueKind::Text: return "\"" + doubled(v.text(), '"') + "\"";
+    case ValueKind::Boolean: return v.boolean() ? "TRUE" : "FALSE";
+    case ValueKind::Error: return std::string(errorText(v.error()));
+    default: return {};
+    }
+}
+
+std::string r1c1Coord(char letter, const RefCoord& c)
+{
+    std::string s(1, letter);
+    if (c.absolute)
+        s += std::to_string(c.value + 1);
+    else if (c.value != 0)
+        s += "[" + std::to_string(c.value) + "]";
+    return s;
+}
+
+class Printer {
+public:
+    Printer(const Formula& f, const PrintOptions& o) : f_(f), o_(o) {}
+
+    std::string run()
+    {
+        std::string out = o_.leadingEquals ? "=" : "";
+        if (!f_.nodes.empty())
+            node(0, out);
+        return out;
+    }
+
+private:
+    // Absolute coordinate of a reference part at the printing cell; -1 when off the grid.
+    int32_t at(const RefCoord& c, int32_t origin, int32_t limit) const
+    {
+        const int32_t v = c.absolute ? c.value : origin + c.value;
+        return (v < 0 || v >= limit) ? -1 : v;
+    }
+
+    std::string referenceText(const RefNode& r) const
+    {
+        if (o_.style == RefStyle::R1C1) {
+            switch (r.shape) {
+            case RefShape::Cell: return r1c1Coord('R', r.firstRow) + r1c1Coord('C', r.firstColumn);
+            case RefShape::Area:
+                return r1c1Coord('R', r.firstRow) + r1c1Coord('C', r.firstColumn) + ":" + r1c1Coord('R', r.lastRow) +
+                       r1c1Coord('C', r.lastColumn);
+            case RefShape::Rows:
+                return r.firstRow == r.lastRow ? r1c1Coord('R', r.firstRow)
+                                               : r1c1Coord('R', r.firstRow) + ":" + r1c1Coord('R', r.lastRow);
+            case RefShape::Columns:
+                return r.firstColumn == r.lastColumn ? r1c1Coord('C', r.firstColumn)
+                                                     : r1c1Coord('C', r.firstColumn) + ":" + r1c1Coord('C', r.lastColumn);
+            }
+        }
+        const int32_t r1 = at(r.firstRow, o_.row, MaxRows), r2 = at(r.lastRow, o_.row, MaxRows);
+        const int32_t c1 = at(r.firstColumn, o_.column, MaxColumns), c2 = at(r.lastColumn, o_.column, MaxColumns);
+        auto col = [](const RefCoord& c, int32_t v) { return (c.absolute ? "$" : "") + columnLetters(v); };
+        auto row = [](const RefCoord& c, int32_t v) { return (c.absolute ? "$" : "") + std::to_string(v + 1); };
+        switch (r.shape) {
+        case RefShape::Cell:
+            if (r1 < 0 || c1 < 0)
+                return "#REF!";
+            return col(r.firstColumn, c1) + row(r.firstRow, r1);
+        case RefShape::Area:
+            if (r1 < 0 || c1 < 0 || r2 < 0 || c2 < 0)
+                return "#REF!";
+            return col(r.firstColumn, c1) + row(r.firstRow, r1) + ":" + col(r.lastColumn, c2) + row(r.lastRow, r2);
+        case RefShape::Rows:
+            if (r1 < 0 || r2 < 0)
+                return "#REF!";
+            return row(r.firstRow, r1) + ":" + row(r.lastRow, r2);
+        case RefShape::Columns:
+            if (c1 < 0 || c2 < 0)
+                return "#REF!";
+            return col(r.firstColumn, c1) + ":" + col(r.lastColumn, c2);
+        }
+        return "#REF!";
+    }
+
+    std::string prefix(int32_t index) const { return index < 0 ? std::string() : prefixText(f_.prefixes[index], o_); }
+
+    std::size_t node(std::size_t i, std::string& out)
+    {
+        const Node& n = f_.nodes[i];
+        out += f_.spaces[n.spaceBefore];
+        std::size_t next = i + 1;
+        switch (n.kind) {
+        case NodeKind::Number: out += numberLiteral(n.number); break;
+        case NodeKind::Text: out += "\"" + doubled(f_.strings[n.index], '"') + "\""; break;
+        case NodeKind::Boolean: out += n.boolean ? "TRUE" : "FALSE"; break;
+        case NodeKind::Error: out += errorText(n.error); break;
+        case NodeKind::Array: {
+            const Array& a = *f_.arrays[n.index];
+            out += '{';
+            for (int32_t r = 0; r < a.rows(); ++r) {
+                if (r)
+                    out += ';';
+                for (int32_t c = 0; c < a.columns(); ++c) {
+                    if (c)
+                        out += ',';
+                    out += scalarLiteral(a.at(r, c));
+                }
+            }
+            out += '}';
+            break;
+        }
+        case NodeKind::Missing: break;
+        case NodeKind::Reference: {
+            const RefNode& r = f_.references[n.index];
+            out += prefix(r.prefix) + referenceText(r);
+            break;
+        }
+        case NodeKind::BadRef: out += prefix(f_.references[n.index].prefix) + "#REF!"; break;
+        case NodeKind::Name: {
+            const NameNode& nm = f_.names[n.index];
+            out += prefix(nm.prefix) + nm.name;
+            break;
+        }
+        case NodeKind::Link: {
+            const LinkNode& l = f_.links[n.index];
+            auto part = [](const std::string& s) {
+                for (char c : s)
+                    if (!detail::isWordChar(static_cast<unsigned char>(c)))
+                        return "'" + doubled(s, '\'') + "'";
+                return s;
+            };
+            out += l.application + "|" + part(l.topic) + "!" + part(l.item);
+            break;
+        }
+        case NodeKind::Function: {
+            out += n.function ? std::string(n.function->name) : f_.strings[n.index];
+            out += '(';
+            for (uint16_t k = 0; k < n.argCount; ++k) {
+                if (k)
+                    out += ',';
+                next = node(next, out);
+            }
+            out += f_.spaces[n.spaceInside];
+            out += ')';
+            break;
+        }
+        case NodeKind::Unary:
+            out += n.op == Op::Negate ? '-' : '+';
+            next = node(next, out);
+            break;
+        case NodeKind::Postfix:
+            next = node(next, out);
+            out += f_.spaces[n.spaceInside];
+            out += '%';
+            break;
+        case NodeKind::Binary:
+            next = node(next, out);
+            if (n.op == Op::Intersect) {
+                out += f_.spaces[n.spaceInside].empty() ? " " : f_.spaces[n.spaceInside];
+            } else {
+                out += f_.spaces[n.spaceInside];
+                out += opText(n.op);
+            }
+            next = node(next, out);
+            break;
+        case NodeKind::Paren:
+            out += '(';
+            next = node(next, out);
+            out += f_.spaces[n.spaceInside];
+            out += ')';
+            break;
+        }
+        out += f_.spaces[n.spaceAfter];
+        return i + n.span;
+    }
+
+    static std::string_view opText(Op op)
+    {
+        switch (op) {
+        case Op::Range: return ":";
+        case Op::Union: return ",";
+        case Op::Power: return "^";
+        case Op::Multiply: return "*";
+        case Op::Divide: return "/";
+        case Op::Add: return "+";
+        case Op::Subtract: return "-";
+        case Op::Concat: return "&";
+        case Op::Equal: return "=";
+        case Op::NotEqual: return "<>";
+        case Op::Less: return "<";
+        case Op::LessEqual: return "<=";
+        case Op::Greater: return ">";
+        case Op::GreaterEqual: return ">=";
+        default: return "";
+        }
+    }
+
+    const Formula& f_;
+    const PrintOptions& o_;
+};
+
+}  // namespace
+
+std::string printFormula(const Formula& formula, const PrintOptions& options)
+{
+    return Printer(formula, options).run();
+}
+
+std::string quoteSheetName(std::string_view sheet)
+{
+    return needsQuotes(sheet) ? "'" + doubled(sheet, '\'') + "'" : std::string(sheet);
+}
+
+std::string a1CellText(int32_t row, int32_t column, bool rowAbsolute, bool columnAbsolute)
+{
+    return (columnAbsolute ? "$" : "") + columnLetters(column) + (rowAbsolute ? "$" : "") + std::to_string(row + 1);
+}
+
+}  // namespace xl::formula

@@ -1,0 +1,127 @@
+#include "formula/printer.h"
+
+#include "formula/parser.h"
+
+#include <gtest/gtest.h>
+
+namespace xl::formula {
+namespace {
+
+std::string reprint(std::string_view text, RefStyle from, RefStyle to, int32_t row = 0, int32_t column = 0)
+{
+    ParseOptions po;
+    po.style = from;
+    po.row = row;
+    po.column = column;
+    auto r = parseFormula(text, po);
+    if (!r)
+        return "error: " + r.error;
+    PrintOptions pr;
+    pr.style = to;
+    pr.row = row;
+    pr.column = column;
+    return printFormula(*r.formula, pr);
+}
+
+TEST(Printer, RoundTripsAsTheProgramShowsThem)
+{
+    const char* same[] = {
+        "=1+2*3",
+        "=SUM( A1 , B1 )",
+        "=IF(A1>0,\"say \"\"hi\"\"\",FALSE)",
+        "=  A1  +  B1",
+        "=SUM(A1:B2 B1:C3)",
+        "=SUM(A1:B2  B1:C3)",
+        "=SUM((A1,B2),C3)",
+        "=NOW( )",
+        "=IF(A1,,)",
+        "={1,-2.5;\"a\",TRUE}",
+        "=#N/A",
+        "=-A1%",
+        "=$A$1:B$2+$A:$A+1:1",
+        "=Sheet1:Sheet3!A1",
+        "='My ''Data'''!B2",
+        "='Sheet 1:Sheet 3'!A1",
+        "='2019'!A1",
+        "='A1'!A1",
+        "=[Book.xlsx]Sheet1!A1",
+        "='[My Book.xlsx]Sheet1'!A1",
+        "='/folder/[Book.xlsx]Sheet1'!A1",
+        "=[1]Sheet1!A1",
+        "=Book.xlsx!Rate",
+        "='/folder/Book.xlsx'!Rate",
+        "=Sheet2!#REF!",
+        "=App|'Doc 1'!Item",
+        "=foo(1)",
+        "=XFD1048576",
+        "=1E+20+0.5+1E-12",
+        "=SUM(A1\n,B1)",
+        "=Sheet1!A1:Sheet1!B2",
+        "=A1:INDEX(B:B,2)",
+    };
+    for (const char* f : same)
+        EXPECT_EQ(reprint(f, RefStyle::A1, RefStyle::A1, 4, 4), f) << f;
+}
+
+TEST(Printer, NormalisesWhatTheProgramNormalises)
+{
+    EXPECT_EQ(reprint("=sum(a1,1.50,.5)+if(true,1e3)", RefStyle::A1, RefStyle::A1), "=SUM(A1,1.5,0.5)+IF(TRUE,1000)");
+    EXPECT_EQ(reprint("=Sheet1!$a$1", RefStyle::A1, RefStyle::A1), "=Sheet1!$A$1");
+    EXPECT_EQ(reprint("='Sheet1'!A1", RefStyle::A1, RefStyle::A1), "=Sheet1!A1");
+    EXPECT_EQ(reprint("=_xlfn.IFNA(A1,0)", RefStyle::A1, RefStyle::A1), "=IFNA(A1,0)");
+}
+
+TEST(Printer, A1AndR1C1)
+{
+    struct Case {
+        const char* a1;
+        const char* r1c1;
+    };
+    // As seen from C3.
+    const Case cases[] = {
+        {"=C3", "=RC"},
+        {"=A1+$A$1", "=R[-2]C[-2]+R1C1"},
+        {"=$B4:D$10", "=R[1]C2:R10C[1]"},
+        {"=A:A+$B:$C", "=C[-2]+C2:C3"},
+        {"=3:3+$1:$5", "=R+R1:R5"},
+        {"=Sheet2!D4", "=Sheet2!R[1]C[1]"},
+        {"=SUM('/x/[B.xlsx]S'!$A$1:$A$9)", "=SUM('/x/[B.xlsx]S'!R1C1:R9C1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reprint(c.a1, RefStyle::A1, RefStyle::R1C1, 2, 2), c.r1c1) << c.a1;
+        EXPECT_EQ(reprint(c.r1c1, RefStyle::R1C1, RefStyle::A1, 2, 2), c.a1) << c.r1c1;
+        EXPECT_EQ(reprint(c.r1c1, RefStyle::R1C1, RefStyle::R1C1, 2, 2), c.r1c1) << c.r1c1;
+    }
+    // Sheets named like references are quoted in either style.
+    EXPECT_EQ(reprint("='R1C1'!A1+'RC'!A1", RefStyle::A1, RefStyle::A1), "='R1C1'!A1+'RC'!A1");
+}
+
+TEST(Printer, BooksInTheFormTheHostAsks)
+{
+    auto f = parseFormula("=[Book.xlsx]Sheet1!A1+[1]Data!B2+Book.xlsx!Rate").formula;
+    PrintOptions open;
+    EXPECT_EQ(printFormula(*f, open), "=[Book.xlsx]Sheet1!A1+[1]Data!B2+Book.xlsx!Rate");
+    PrintOptions closed;
+    closed.book = [](const BookSpec& b) {
+        if (b.index == 1)
+            return BookSpec{"/other", "Links.xlsx", 0};
+        return BookSpec{"/folder", b.file, 0};
+    };
+    EXPECT_EQ(printFormula(*f, closed),
+              "='/folder/[Book.xlsx]Sheet1'!A1+'/other/[Links.xlsx]Data'!B2+'/folder/Book.xlsx'!Rate");
+    PrintOptions own;
+    own.book = [](const BookSpec&) { return BookSpec{}; };
+    EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+Rate");
+}
+
+TEST(Printer, OffTheGridIsRef)
+{
+    auto f = parseFormula("=A1+Sheet2!B1+$A$1", {RefStyle::A1, 1, 1}).formula;  // written in B2
+    PrintOptions at;
+    at.row = 0;  // printed for B1: A1 moves to row 0 of A0
+    at.column = 1;
+    EXPECT_EQ(printFormula(*f, at), "=#REF!+Sheet2!#REF!+$A$1");
+}
+
+}  // namespace
+}  // namespace xl::formula
