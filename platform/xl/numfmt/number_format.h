@@ -78,7 +78,8 @@ public:
     std::string format(const automation::Variant& value, const FormatOptions& options = {}) const;
 
     // False when the program shows the number as "#####" whatever the width: a date
-    // or time section given a negative value or one past 31 Dec 9999.
+    // or time section given a value past 31 Dec 9999, or a negative one in the 1900
+    // system (the 1904 system shows it with a minus sign), or no section's condition holds.
     bool canDisplay(double value, const FormatOptions& options = {}) const;
 
     // Classification (by the first section, the one positive numbers use).

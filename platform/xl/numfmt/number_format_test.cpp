@@ -277,6 +277,8 @@ TEST(NumberFormat, DatesInThe1904System) {
         {"m/d/yyyy", 1461, "1/1/1908"},
         {"dddd", 0, "Friday"},
         {"h:mm", 0.5, "12:00"},
+        {"[h]:mm", -1.5, "-36:00"},
+        {"m/d/yyyy", -1, "-1/2/1904"},
     }, o);
 }
 

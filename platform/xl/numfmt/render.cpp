@@ -572,9 +572,13 @@ RenderResult renderNumber(const NumberFormat::Compiled& f, double value, const F
     case SectionKind::Empty:
         return {};
     case SectionKind::Date: {
-        // A date section shows negative values only as the negative section's absolute value.
-        const double v = choice->minus ? value : a;
-        return renderDateSection(s, v, options.dateSystem, out);
+        // Under the 1900 system a negative date or time cannot show (unless a negative
+        // section takes it, without its sign); the 1904 system shows it with a minus sign.
+        if (choice->minus && options.dateSystem == DateSystem::Date1904) {
+            out += '-';
+            return renderDateSection(s, a, options.dateSystem, out);
+        }
+        return renderDateSection(s, choice->minus ? value : a, options.dateSystem, out);
     }
     case SectionKind::General:
     case SectionKind::Text: {
