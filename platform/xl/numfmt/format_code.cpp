@@ -525,7 +525,8 @@ FormatCategory categorise(const NumberFormat::Compiled& c) {
     if (c.numericSections == 0) return c.textSection == 0 ? FormatCategory::Text : FormatCategory::General;
     const Section& s = c.sections[0];
     switch (s.kind) {
-    case SectionKind::Empty:
+    case SectionKind::Empty:  // ";;;" hides numbers: not General
+        return FormatCategory::Number;
     case SectionKind::General:
         return s.currency ? FormatCategory::Currency : FormatCategory::General;
     case SectionKind::Text:

@@ -69,7 +69,7 @@ public:
 
     // Display text of a value without a column limit (General still keeps to its
     // 11 characters, as the TEXT function does). A number the format cannot show
-    // (a negative or too large date or time) gives a run of "#"; canDisplay tells.
+    // gives a run of "#" (see canDisplay; TEXT answers #VALUE! for those).
     std::string format(double value, const FormatOptions& options = {}) const;
     std::string formatText(std::string_view text) const;
     std::string format(const Value& value, const FormatOptions& options = {}) const;
@@ -90,7 +90,7 @@ public:
     bool hasTime() const;
     bool isCurrency() const;  // a currency symbol or [$sym-...] tag: Range.Value gives Currency
     bool isPercent() const;
-    bool isText() const;      // "@" alone (a text format: typed entries stay text)
+    bool isText() const;      // one text section: "@", "\"Name: \"@" (typed entries stay text)
 
     struct Compiled;  // implementation detail
     const Compiled& compiled() const { return *impl_; }

@@ -319,6 +319,8 @@ TEST(NumberFormat, Classification) {
         {"m/d/yyyy h:mm", FormatCategory::DateTime, true, false, false, false},
         {"@", FormatCategory::Text, false, false, false, true},
         {"\"Total\"", FormatCategory::Number, false, false, false, false},
+        {";;;", FormatCategory::Number, false, false, false, false},
+        {"\"$\"General", FormatCategory::Currency, false, true, false, false},
     };
     for (const Row& r : rows) {
         const NumberFormat& f = NumberFormat::get(r.code);
