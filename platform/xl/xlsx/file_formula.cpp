@@ -204,6 +204,14 @@ protected:
     virtual std::string reference(std::string_view original, RefPart*, RefPart*) { return std::string(original); }
 
 private:
+    // An empty qualifier (the book itself) drops its "!" too.
+    static void appendQualifier(std::string& out, const std::string& q)
+    {
+        if (!q.empty()) {
+            out += q;
+            out += '!';
+        }
+    }
     std::size_t copyBracketBlock(std::string_view s, std::size_t i, std::string& out);
 };
 
@@ -282,8 +290,7 @@ std::string Rewriter::run(std::string_view s)
                 content += s[j++];
             }
             if (closed && j < s.size() && s[j] == '!') {
-                out += qualifier(content, true);
-                out += '!';
+                appendQualifier(out, qualifier(content, true));
                 i = j + 1;
             } else {
                 out.append(s.substr(i, j - i));
@@ -313,8 +320,7 @@ std::string Rewriter::run(std::string_view s)
                     ++j;
                 if (j < s.size() && s[j] == '!' && close > i + 1 &&
                     s.substr(i + 1, close - i - 1).find_first_of("[],") == std::string_view::npos) {
-                    out += qualifier(s.substr(i, j - i), false);
-                    out += '!';
+                    appendQualifier(out, qualifier(s.substr(i, j - i), false));
                     i = j + 1;
                     continue;
                 }
@@ -346,8 +352,7 @@ std::string Rewriter::run(std::string_view s)
                         ++k;
                 }
                 if (k < s.size() && s[k] == '!') {
-                    out += qualifier(s.substr(i, k - i), false);
-                    out += '!';
+                    appendQualifier(out, qualifier(s.substr(i, k - i), false));
                     i = k + 1;
                     continue;
                 }

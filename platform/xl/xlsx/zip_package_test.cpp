@@ -1,0 +1,121 @@
+#include "xl/xlsx/xlsx_error.h"
+#include "xl/xlsx/xml_part.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace xl::xlsx {
+namespace {
+
+// A zip archive with the given entries, as bytes.
+std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("xlsx_zip_test_" + std::to_string(::getpid()) + ".zip");
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+        zip_file_add(z, name.c_str(), s, 0);
+    }
+    zip_close(z);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream b;
+    b << in.rdbuf();
+    std::filesystem::remove(path);
+    return b.str();
+}
+
+// Sets the uncompressed size of every entry, in the local headers and the central directory.
+void patchStatedSize(std::string& zipBytes, uint32_t size)
+{
+    for (std::size_t i = 0; i + 4 <= zipBytes.size(); ++i) {
+        if (std::memcmp(&zipBytes[i], "PK\x03\x04", 4) == 0 && i + 26 <= zipBytes.size())
+            std::memcpy(&zipBytes[i + 22], &size, 4);
+        else if (std::memcmp(&zipBytes[i], "PK\x01\x02", 4) == 0 && i + 28 <= zipBytes.size())
+            std::memcpy(&zipBytes[i + 24], &size, 4);
+    }
+}
+
+XlsxError::Kind kindOf(const std::function<void()>& f, std::string* message = nullptr)
+{
+    try {
+        f();
+    } catch (const XlsxError& e) {
+        if (message)
+            *message = e.what();
+        return e.kind();
+    }
+    ADD_FAILURE() << "no error";
+    return XlsxError::Kind::Refused;
+}
+
+TEST(ZipPackage, ReadsEntriesByCaseInsensitivePartName)
+{
+    ZipPackage pkg(makeZip({{"xl/workbook.xml", "<workbook/>"}, {"[Content_Types].xml", "<Types/>"}}), "book.xlsx");
+    EXPECT_EQ(pkg.read("/XL/Workbook.xml"), "<workbook/>");
+    EXPECT_TRUE(pkg.contains("[content_types].xml"));
+    EXPECT_FALSE(pkg.contains("xl/styles.xml"));
+}
+
+TEST(ZipPackage, RefusesDamagedAndHostileFilesNamingThem)
+{
+    std::string msg;
+    EXPECT_EQ(kindOf([] { ZipPackage("this is plain text, no zip", "notes.xlsx"); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_NE(msg.find("notes.xlsx"), std::string::npos);
+
+    std::string truncated = makeZip({{"a.xml", std::string(5000, 'x')}});
+    truncated.resize(truncated.size() / 2);
+    EXPECT_EQ(kindOf([&] { ZipPackage(truncated, "cut.xlsx"); }), XlsxError::Kind::Damaged);
+
+    // An encrypted workbook is a compound document.
+    std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    compound += std::string(512, '\0');
+    EXPECT_EQ(kindOf([&] { ZipPackage(compound, "secret.xlsx"); }, &msg), XlsxError::Kind::WrongPassword);
+
+    // An entry that decompresses to more than it states.
+    std::string bomb = makeZip({{"xl/sheet.xml", std::string(1 << 20, 'a')}});
+    patchStatedSize(bomb, 1000);
+    ZipPackage lying(bomb, "bomb.xlsx");
+    EXPECT_EQ(kindOf([&] { lying.read("xl/sheet.xml"); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_NE(msg.find("more than its stated size"), std::string::npos) << msg;
+
+    // An entry that claims far more than deflate can give from its compressed size.
+    std::string claim = makeZip({{"xl/sheet.xml", std::string(1 << 16, 'a')}});
+    patchStatedSize(claim, 2000000000u);
+    EXPECT_EQ(kindOf([&] { ZipPackage(claim, "claim.xlsx"); }), XlsxError::Kind::Damaged);
+
+    // The total is bounded.
+    ZipLimits small;
+    small.maxTotalSize = 100;
+    EXPECT_EQ(kindOf([&] { ZipPackage(makeZip({{"a", std::string(80, 'a')}, {"b", std::string(80, 'b')}}), "big.xlsx", small); }),
+              XlsxError::Kind::Damaged);
+}
+
+TEST(ZipPackage, MissingFileIsNotFound)
+{
+    EXPECT_EQ(kindOf([] { ZipPackage::openFile("/nonexistent/folder/book.xlsx"); }), XlsxError::Kind::NotFound);
+}
+
+TEST(XmlPart, RefusesDocumentTypesAndMalformedXml)
+{
+    pugi::xml_document doc;
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>"
+        "<workbook>&lol2;</workbook>";
+    std::string msg;
+    EXPECT_EQ(kindOf([&] { parseXml(doc, laughs, "xl/workbook.xml"); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_NE(msg.find("xl/workbook.xml"), std::string::npos);
+    EXPECT_EQ(kindOf([&] { parseXml(doc, "<workbook><sheets></workbook>", "xl/workbook.xml"); }), XlsxError::Kind::Damaged);
+    EXPECT_NO_THROW(parseXml(doc, "<x:workbook xmlns:x=\"u\"><x:sheets/></x:workbook>", "w"));
+    EXPECT_TRUE(child(doc.document_element(), "sheets"));
+}
+
+}  // namespace
+}  // namespace xl::xlsx
