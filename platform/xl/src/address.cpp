@@ -1,0 +1,314 @@
+#include "address.h"
+
+#include "formula/printer.h"
+
+#include <cctype>
+
+namespace xl::detail {
+
+std::string columnName(int32_t col)
+{
+    std::string s;
+    while (col > 0) {
+        int32_t r = (col - 1) % 26;
+        s.insert(s.begin(), char('A' + r));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+int32_t columnNumber(std::string_view letters)
+{
+    if (letters.empty() || letters.size() > 3)
+        return 0;
+    int32_t n = 0;
+    for (char ch : letters) {
+        if (!std::isalpha(static_cast<unsigned char>(ch)))
+            return 0;
+        n = n * 26 + (std::toupper(static_cast<unsigned char>(ch)) - 'A' + 1);
+    }
+    return n <= kMaxColumns ? n : 0;
+}
+
+namespace {
+
+std::string rowPart(int32_t row, const AddressStyle& st)
+{
+    if (!st.r1c1)
+        return (st.rowAbsolute ? "$" : "") + std::to_string(row);
+    if (st.rowAbsolute)
+        return "R" + std::to_string(row);
+    int32_t d = row - st.relRow;
+    return d == 0 ? "R" : "R[" + std::to_string(d) + "]";
+}
+
+std::string colPart(int32_t col, const AddressStyle& st)
+{
+    if (!st.r1c1)
+        return (st.colAbsolute ? "$" : "") + columnName(col);
+    if (st.colAbsolute)
+        return "C" + std::to_string(col);
+    int32_t d = col - st.relCol;
+    return d == 0 ? "C" : "C[" + std::to_string(d) + "]";
+}
+
+std::string cellPart(int32_t row, int32_t col, const AddressStyle& st)
+{
+    return st.r1c1 ? rowPart(row, st) + colPart(col, st) : colPart(col, st) + rowPart(row, st);
+}
+
+}  // namespace
+
+std::string blockAddress(const CellRect& b, const AddressStyle& st)
+{
+    const bool wholeCols = b.row1 == 1 && b.row2 == kMaxRows;
+    const bool wholeRows = b.col1 == 1 && b.col2 == kMaxColumns;
+    if (wholeRows) {
+        if (st.r1c1 && b.row1 == b.row2)
+            return rowPart(b.row1, st);
+        return rowPart(b.row1, st) + ":" + rowPart(b.row2, st);
+    }
+    if (wholeCols) {
+        if (st.r1c1 && b.col1 == b.col2)
+            return colPart(b.col1, st);
+        return colPart(b.col1, st) + ":" + colPart(b.col2, st);
+    }
+    std::string s = cellPart(b.row1, b.col1, st);
+    if (b.row1 != b.row2 || b.col1 != b.col2)
+        s += ":" + cellPart(b.row2, b.col2, st);
+    return s;
+}
+
+std::string rangeAddress(const std::vector<CellRect>& blocks, const AddressStyle& style)
+{
+    std::string s;
+    for (const auto& b : blocks) {
+        if (!s.empty())
+            s += ",";
+        s += blockAddress(b, style);
+    }
+    return s;
+}
+
+namespace {
+
+struct Part {
+    int32_t row = 0, col = 0;  // 0: absent
+};
+
+// "$A$1", "A", "$5": a cell, a column or a row.
+std::optional<Part> parsePart(std::string_view t)
+{
+    Part p;
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '$')
+        ++i;
+    std::size_t l = i;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i])))
+        ++i;
+    if (i > l) {
+        p.col = columnNumber(t.substr(l, i - l));
+        if (p.col == 0)
+            return std::nullopt;
+    }
+    if (i < t.size() && t[i] == '$') {
+        if (p.col == 0 && l != i)
+            return std::nullopt;
+        ++i;
+    }
+    std::size_t d = i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i;
+    if (i != t.size())
+        return std::nullopt;
+    if (i > d) {
+        if (i - d > 7)
+            return std::nullopt;
+        p.row = std::stoi(std::string(t.substr(d, i - d)));
+        if (p.row < 1 || p.row > kMaxRows)
+            return std::nullopt;
+    }
+    if (p.row == 0 && p.col == 0)
+        return std::nullopt;
+    return p;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<CellRect> parseBlock(std::string_view t)
+{
+    t = trim(t);
+    auto colon = t.find(':');
+    auto a = parsePart(t.substr(0, colon));
+    if (!a)
+        return std::nullopt;
+    if (colon == std::string_view::npos) {
+        if (a->row == 0 || a->col == 0)
+            return std::nullopt;
+        return CellRect{a->row, a->col, a->row, a->col};
+    }
+    auto b = parsePart(t.substr(colon + 1));
+    if (!b)
+        return std::nullopt;
+    CellRect r;
+    if (a->row && a->col && b->row && b->col)
+        r = {a->row, a->col, b->row, b->col};
+    else if (!a->row && !b->row && a->col && b->col)
+        r = {1, a->col, kMaxRows, b->col};
+    else if (!a->col && !b->col && a->row && b->row)
+        r = {a->row, 1, b->row, kMaxColumns};
+    else
+        return std::nullopt;
+    if (r.row1 > r.row2)
+        std::swap(r.row1, r.row2);
+    if (r.col1 > r.col2)
+        std::swap(r.col1, r.col2);
+    return r;
+}
+
+}  // namespace
+
+std::optional<std::vector<CellRect>> parseA1(std::string_view text)
+{
+    std::vector<CellRect> out;
+    std::size_t start = 0;
+    while (true) {
+        auto comma = text.find(',', start);
+        auto b = parseBlock(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!b)
+            return std::nullopt;
+        out.push_back(*b);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+namespace {
+
+// "R", "R3", "R[-2]" (kind 'R') or the same with 'C'. Returns the coordinate and how much was read.
+bool parseCoord(std::string_view t, std::size_t& i, char kind, int32_t rel, int32_t& out, bool& present)
+{
+    present = false;
+    if (i >= t.size() || std::toupper(static_cast<unsigned char>(t[i])) != kind)
+        return true;
+    present = true;
+    ++i;
+    if (i < t.size() && t[i] == '[') {
+        auto close = t.find(']', i);
+        if (close == std::string_view::npos)
+            return false;
+        try {
+            out = rel + std::stoi(std::string(t.substr(i + 1, close - i - 1)));
+        } catch (...) {
+            return false;
+        }
+        i = close + 1;
+        return true;
+    }
+    std::size_t d = i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i;
+    out = i > d ? std::stoi(std::string(t.substr(d, i - d))) : rel;
+    return true;
+}
+
+std::optional<Part> parseR1C1Part(std::string_view t, int32_t relRow, int32_t relCol)
+{
+    Part p;
+    std::size_t i = 0;
+    bool hasR = false, hasC = false;
+    if (!parseCoord(t, i, 'R', relRow, p.row, hasR) || !parseCoord(t, i, 'C', relCol, p.col, hasC))
+        return std::nullopt;
+    if (i != t.size() || (!hasR && !hasC))
+        return std::nullopt;
+    if ((hasR && (p.row < 1 || p.row > kMaxRows)) || (hasC && (p.col < 1 || p.col > kMaxColumns)))
+        return std::nullopt;
+    if (!hasR)
+        p.row = 0;
+    if (!hasC)
+        p.col = 0;
+    return p;
+}
+
+}  // namespace
+
+std::optional<std::vector<CellRect>> parseR1C1(std::string_view text, int32_t relRow, int32_t relCol)
+{
+    std::vector<CellRect> out;
+    std::size_t start = 0;
+    while (true) {
+        auto comma = text.find(',', start);
+        auto t = trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        auto colon = t.find(':');
+        auto a = parseR1C1Part(t.substr(0, colon), relRow, relCol);
+        if (!a)
+            return std::nullopt;
+        Part b = *a;
+        if (colon != std::string_view::npos) {
+            auto pb = parseR1C1Part(t.substr(colon + 1), relRow, relCol);
+            if (!pb)
+                return std::nullopt;
+            b = *pb;
+        }
+        CellRect r;
+        if (a->row && a->col && b.row && b.col)
+            r = {a->row, a->col, b.row, b.col};
+        else if (!a->row && !b.row)
+            r = {1, a->col, kMaxRows, b.col};
+        else if (!a->col && !b.col)
+            r = {a->row, 1, b.row, kMaxColumns};
+        else
+            return std::nullopt;
+        if (r.row1 > r.row2)
+            std::swap(r.row1, r.row2);
+        if (r.col1 > r.col2)
+            std::swap(r.col1, r.col2);
+        out.push_back(r);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+namespace {
+bool needsQuotes(const std::string& s)
+{
+    for (unsigned char ch : s)
+        if (!(std::isalnum(ch) || ch == '_' || ch == '.' || ch >= 0x80))
+            return true;
+    return s.empty() || std::isdigit(static_cast<unsigned char>(s[0]));
+}
+
+std::string doubled(const std::string& s)
+{
+    std::string out;
+    for (char ch : s) {
+        out += ch;
+        if (ch == '\'')
+            out += ch;
+    }
+    return out;
+}
+}  // namespace
+
+std::string sheetPrefix(const std::string& sheet) { return formula::quoteSheetName(sheet); }
+
+std::string externalPrefix(const std::string& book, const std::string& sheet)
+{
+    std::string inner = "[" + book + "]" + sheet;
+    if (needsQuotes(book) || needsQuotes(sheet) || formula::quoteSheetName(sheet) != sheet)
+        return "'" + doubled(inner) + "'!";
+    return inner + "!";
+}
+
+}  // namespace xl::detail

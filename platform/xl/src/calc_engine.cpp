@@ -1,0 +1,863 @@
+#include "calc_engine.h"
+
+#include "xl/application.h"
+#include "xl/sheet.h"
+
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+#include <automation/text.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace xl::detail {
+
+using formula::Value;
+
+// --- The evaluation context over the store ----------------------------------------------
+
+class CalcEngine::Host : public formula::EvalContext {
+public:
+    explicit Host(CalcEngine& e) : e_(e) {}
+
+    formula::CellAddress at;
+
+    formula::CellAddress caller() const override { return at; }
+
+    Value cellValue(const formula::CellAddress& cell) override
+    {
+        if (cell.book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(cell.book);
+            if (!link)
+                return formula::ErrorValue::Ref;
+            auto it = link->cells.find({cell.sheet, cell.row + 1, cell.column + 1});
+            return it == link->cells.end() ? Value() : CalcEngine::fromVariant(it->second);
+        }
+        auto* sheet = e_.sheetOf(cell);
+        if (!sheet)
+            return formula::ErrorValue::Ref;
+        return e_.cellValue(*sheet, cell.row + 1, cell.column + 1);
+    }
+
+    bool forEachCell(const formula::Area& area, formula::CellVisitor visit) override
+    {
+        if (area.book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(area.book);
+            if (!link)
+                return true;
+            for (const auto& [key, v] : link->cells) {
+                auto [s, r, c] = key;
+                formula::CellAddress a{area.book, s, r - 1, c - 1};
+                if (area.contains(a) && !visit(a, CalcEngine::fromVariant(v)))
+                    return false;
+            }
+            return true;
+        }
+        auto* book = e_.bookById(area.book);
+        if (!book)
+            return true;
+        for (formula::SheetId s = area.firstSheet; s <= area.lastSheet; ++s) {
+            auto* sheet = book->worksheetAt(s);
+            if (!sheet)
+                continue;
+            const int32_t lastCol = std::min<int32_t>(area.lastColumn + 1, int32_t(sheet->columns.size()));
+            for (int32_t col = area.firstColumn + 1; col <= lastCol; ++col) {
+                auto* column = sheet->column(col);
+                if (!column)
+                    continue;
+                const std::size_t r1 = area.firstRow, r2 = std::min<std::size_t>(area.lastRow, sheet->maxRow);
+                if (r1 > r2)
+                    continue;
+                auto pos = column->cells.position(r1);
+                std::size_t row = r1;
+                auto blk = pos.first;
+                std::size_t off = pos.second;
+                while (blk != column->cells.end() && row <= r2) {
+                    const std::size_t n = std::min(blk->size - off, r2 - row + 1);
+                    if (blk->type != mdds::mtv::element_type_empty) {
+                        for (std::size_t i = 0; i < n; ++i) {
+                            formula::CellAddress a{area.book, s, int32_t(row + i), col - 1};
+                            Value v;
+                            switch (blk->type) {
+                            case mdds::mtv::element_type_double:
+                                v = number_block::at(*blk->data, off + i);
+                                break;
+                            case mdds::mtv::element_type_string:
+                                v = text_block::at(*blk->data, off + i);
+                                break;
+                            case mdds::mtv::element_type_boolean: {
+                                bool b = false;
+                                bool_block::get_value(*blk->data, off + i, b);
+                                v = b;
+                                break;
+                            }
+                            case mdds::mtv::element_type_int32:
+                                v = static_cast<formula::ErrorValue>(error_block::at(*blk->data, off + i));
+                                break;
+                            default: {
+                                auto* fc = formula_block::at(*blk->data, off + i);
+                                if (fc->dirty)
+                                    e_.compute(fc);
+                                v = fc->value.get();
+                                if (v.isEmpty())
+                                    continue;
+                            }
+                            }
+                            if (!visit(a, v))
+                                return false;
+                        }
+                    }
+                    row += n;
+                    off = 0;
+                    ++blk;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::optional<formula::BookId> findBook(const formula::BookSpec& spec) override
+    {
+        BookData* own = e_.bookById(at.book);
+        if (spec.index > 0) {
+            if (!own || spec.index > int32_t(own->links.size()))
+                return std::nullopt;
+            auto& link = own->links[spec.index - 1];
+            if (auto* open = e_.app_.findBook(link->file))
+                return open->id;
+            return e_.linkBookId(link);
+        }
+        if (spec.folder.empty())
+            if (auto* open = e_.app_.findBook(spec.file))
+                return open->id;
+        // A closed book whose link values some open book keeps.
+        for (const auto& b : e_.app_.books)
+            for (const auto& link : b->links)
+                if (automation::equalsNoCase(link->file, spec.file) &&
+                    (spec.folder.empty() || link->folder == spec.folder)) {
+                    if (auto* open = e_.app_.findBook(link->file))
+                        return open->id;
+                    return e_.linkBookId(link);
+                }
+        return std::nullopt;
+    }
+
+    std::optional<formula::SheetId> findSheet(formula::BookId book, std::string_view name) override
+    {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            if (link)
+                for (std::size_t i = 0; i < link->sheetNames.size(); ++i)
+                    if (automation::equalsNoCase(link->sheetNames[i], name))
+                        return formula::SheetId(i);
+            return std::nullopt;
+        }
+        auto* b = e_.bookById(book);
+        if (!b)
+            return std::nullopt;
+        auto* s = b->findSheet(name);
+        if (!s || s->isChart)
+            return std::nullopt;
+        return s->worksheetIndex();
+    }
+
+    int32_t sheetCount(formula::BookId book) override
+    {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            return link ? int32_t(link->sheetNames.size()) : 0;
+        }
+        auto* b = e_.bookById(book);
+        return b ? b->worksheetCount() : 0;
+    }
+
+    std::string sheetName(formula::BookId book, formula::SheetId sheet) override
+    {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            return link && sheet >= 0 && sheet < int32_t(link->sheetNames.size()) ? link->sheetNames[sheet] : "";
+        }
+        auto* b = e_.bookById(book);
+        auto* s = b ? b->worksheetAt(sheet) : nullptr;
+        return s ? s->name : "";
+    }
+
+    std::string bookName(formula::BookId book) override
+    {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            return link ? link->file : "";
+        }
+        auto* b = e_.bookById(book);
+        return b ? b->name : "";
+    }
+
+    std::string bookFolder(formula::BookId book) override
+    {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            return link ? link->folder : "";
+        }
+        auto* b = e_.bookById(book);
+        return b ? b->folder : "";
+    }
+
+    std::optional<formula::NameDefinition> findName(formula::BookId book, std::optional<formula::SheetId> sheet,
+                                                    std::string_view name) override
+    {
+        if (book >= kLinkBookBase)
+            return std::nullopt;  // names of closed books are not evaluated
+        auto* b = e_.bookById(book);
+        if (!b)
+            return std::nullopt;
+        const SheetData* local = sheet ? b->worksheetAt(*sheet) : nullptr;
+        if (sheet && !local)
+            return std::nullopt;
+        auto* n = b->findName(name, local);
+        if (!n || !n->formula)
+            return std::nullopt;
+        return formula::NameDefinition{n->formula, b->id};
+    }
+
+    std::optional<formula::Area> usedRange(formula::BookId book, formula::SheetId sheet) override
+    {
+        auto* b = e_.bookById(book);
+        auto* s = b ? b->worksheetAt(sheet) : nullptr;
+        if (!s || s->maxRow == 0)
+            return std::nullopt;
+        return formula::Area{book, sheet, sheet, 0, s->maxRow - 1, 0, s->maxCol - 1};
+    }
+
+    Value cellInfo(std::string_view infoType, const formula::CellAddress& cell) override
+    {
+        auto* s = e_.sheetOf(cell);
+        if (!s)
+            return formula::ErrorValue::Value;
+        if (infoType == "width")
+            return std::floor(s->columnWidth(cell.column + 1));
+        if (infoType == "format") {
+            const auto& st = s->book->style(s->styleAt(cell.row + 1, cell.column + 1));
+            return st.numberFormat == "General" ? Value("G") : Value(st.numberFormat);
+        }
+        if (infoType == "protect")
+            return s->book->style(s->styleAt(cell.row + 1, cell.column + 1)).locked ? 1.0 : 0.0;
+        if (infoType == "filename")
+            return s->book->folder.empty() ? std::string()
+                                           : s->book->folder + "/[" + s->book->name + "]" + s->name;
+        if (infoType == "prefix" || infoType == "color" || infoType == "parentheses")
+            return infoType == "prefix" ? Value(std::string()) : Value(0.0);
+        return formula::ErrorValue::Value;
+    }
+
+private:
+    CalcEngine& e_;
+};
+
+// --- Engine ----------------------------------------------------------------------------------
+
+CalcEngine::CalcEngine(AppData& app) : app_(app), host_(std::make_unique<Host>(*this)) {}
+CalcEngine::~CalcEngine() = default;
+
+bool CalcEngine::automatic() const { return app_.calculation != xlCalculationManual; }
+
+BookData* CalcEngine::bookById(formula::BookId id) const
+{
+    return id >= 0 && id < formula::BookId(app_.byId.size()) ? app_.byId[id] : nullptr;
+}
+
+ExternalBook* CalcEngine::linkBookById(formula::BookId id) const
+{
+    const auto i = id - kLinkBookBase;
+    return i >= 0 && i < int32_t(app_.linkBooks.size()) ? app_.linkBooks[i].get() : nullptr;
+}
+
+formula::BookId CalcEngine::linkBookId(const std::shared_ptr<ExternalBook>& link)
+{
+    if (link->id == formula::NoBook) {
+        link->id = kLinkBookBase + int32_t(app_.linkBooks.size());
+        app_.linkBooks.push_back(link);
+    }
+    return link->id;
+}
+
+SheetData* CalcEngine::sheetOf(const formula::CellAddress& a) const
+{
+    auto* b = bookById(a.book);
+    return b ? b->worksheetAt(a.sheet) : nullptr;
+}
+
+formula::EvalContext& CalcEngine::context(SheetData& sheet, int32_t row, int32_t col)
+{
+    host_->at = {sheet.book->id, sheet.worksheetIndex(), row - 1, col - 1};
+    return *host_;
+}
+
+Value CalcEngine::fromVariant(const automation::Variant& v)
+{
+    if (v.isDate())
+        return v.toDouble();
+    return formula::fromVariant(v);
+}
+
+Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
+{
+    auto* column = sheet.column(col);
+    if (!column || row < 1 || row > kMaxRows)
+        return {};
+    auto pos = column->cells.position(column->hint, row - 1);
+    column->hint = pos.first;
+    const auto& blk = *pos.first;
+    switch (blk.type) {
+    case mdds::mtv::element_type_double:
+        return number_block::at(*blk.data, pos.second);
+    case mdds::mtv::element_type_string:
+        return text_block::at(*blk.data, pos.second);
+    case mdds::mtv::element_type_boolean: {
+        bool b = false;
+        bool_block::get_value(*blk.data, pos.second, b);
+        return b;
+    }
+    case mdds::mtv::element_type_int32:
+        return static_cast<formula::ErrorValue>(error_block::at(*blk.data, pos.second));
+    case formula_element_type: {
+        auto* fc = formula_block::at(*blk.data, pos.second);
+        if (fc->dirty)
+            compute(fc);
+        return fc->value.get();
+    }
+    default:
+        return {};
+    }
+}
+
+void CalcEngine::clearCell(SheetData& sheet, int32_t row, int32_t col)
+{
+    auto* column = sheet.column(col);
+    if (!column)
+        return;
+    auto pos = column->cells.position(row - 1);
+    if (pos.first->type == mdds::mtv::element_type_empty)
+        return;
+    if (pos.first->type == formula_element_type) {
+        auto* fc = formula_block::at(*pos.first->data, pos.second);
+        unregisterCell(fc);
+        volatiles_.erase(fc);
+        std::erase(dirty_, fc);
+    }
+    column->hint = column->cells.set_empty(row - 1, row - 1);
+}
+
+void CalcEngine::setConstant(SheetData& sheet, int32_t row, int32_t col, const Value& v, bool notify)
+{
+    clearCell(sheet, row, col);
+    if (!v.isEmpty()) {
+        auto& column = sheet.columnForWrite(col);
+        auto& cells = column.cells;
+        const std::size_t r = row - 1;
+        switch (v.kind()) {
+        case formula::ValueKind::Number:
+            column.hint = cells.set(column.hint, r, v.number());
+            break;
+        case formula::ValueKind::Text:
+            column.hint = cells.set(column.hint, r, v.text());
+            break;
+        case formula::ValueKind::Boolean:
+            column.hint = cells.set(column.hint, r, v.boolean());
+            break;
+        case formula::ValueKind::Error:
+            column.hint = cells.set(column.hint, r, static_cast<int32_t>(v.error()));
+            break;
+        default:
+            column.hint = cells.set(column.hint, r, static_cast<int32_t>(automation::xlerr::Value));
+        }
+        sheet.maxRow = std::max(sheet.maxRow, row);
+        sheet.maxCol = std::max(sheet.maxCol, col);
+    }
+    if (notify)
+        cellChanged(sheet, row, col);
+}
+
+FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
+                                    std::shared_ptr<const formula::Formula> f, const std::optional<Value>& cached,
+                                    bool notify)
+{
+    clearCell(sheet, row, col);
+    auto* fc = new FormulaCell;
+    fc->formula = std::move(f);
+    fc->sheet = &sheet;
+    fc->row = row;
+    fc->col = col;
+    fc->isVolatile = fc->formula->isVolatile() || fc->formula->hasDynamicReferences();
+    if (cached)
+        fc->value.set(*cached);
+    auto& column = sheet.columnForWrite(col);
+    column.hint = column.cells.set(column.hint, row - 1, fc);
+    sheet.maxRow = std::max(sheet.maxRow, row);
+    sheet.maxCol = std::max(sheet.maxCol, col);
+    if (notify) {
+        registerCell(fc);
+        if (!cached)
+            markDirty(fc);
+        cellChanged(sheet, row, col);
+    }
+    return fc;
+}
+
+std::shared_ptr<const formula::Formula> CalcEngine::compile(std::string_view text, bool r1c1, int32_t row,
+                                                           int32_t col)
+{
+    formula::ParseOptions o;
+    o.style = r1c1 ? formula::RefStyle::R1C1 : formula::RefStyle::A1;
+    o.row = row - 1;
+    o.column = col - 1;
+    auto r = formula::parseFormula(text, o);
+    if (!r)
+        raise(automation::err::ApplicationDefined, "The formula contains an error: " + r.error);
+    return r.formula;
+}
+
+std::string CalcEngine::formulaText(const formula::Formula& f, BookData* book, int32_t row, int32_t col,
+                                    bool r1c1) const
+{
+    formula::PrintOptions o;
+    o.style = r1c1 ? formula::RefStyle::R1C1 : formula::RefStyle::A1;
+    o.row = row - 1;
+    o.column = col - 1;
+    // Another book prints as "[Book.xlsx]" while it is open, with its folder once closed.
+    o.book = [this, book](const formula::BookSpec& spec) -> formula::BookSpec {
+        std::shared_ptr<ExternalBook> link;
+        if (spec.index > 0 && book && spec.index <= int32_t(book->links.size()))
+            link = book->links[spec.index - 1];
+        std::string file = link ? link->file : spec.file;
+        std::string folder = link ? link->folder : spec.folder;
+        if (spec.index == 0 && file.empty())
+            return spec;
+        if (app_.findBook(file))
+            return formula::BookSpec{"", file, 0};
+        return formula::BookSpec{folder, file, 0};
+    };
+    return formula::printFormula(f, o);
+}
+
+std::string CalcEngine::formulaText(const FormulaCell& cell, bool r1c1) const
+{
+    return formulaText(*cell.formula, cell.sheet->book, cell.row, cell.col, r1c1);
+}
+
+// --- Dependencies ------------------------------------------------------------------------
+
+void CalcEngine::registerCell(FormulaCell* cell)
+{
+    if (cell->registered)
+        unregisterCell(cell);
+    auto& ctx = context(*cell->sheet, cell->row, cell->col);
+    auto deps = formula::dependenciesOf(*cell->formula, host_->at, ctx);
+    cell->deps = std::move(deps.areas);
+    // Names are resolved here, as seen from the cell, so that a change below a name reaches it.
+    for (const auto& use : deps.names) {
+        auto def = ctx.findName(use.book, use.sheet, use.name);
+        if (!def)
+            def = ctx.findName(use.book, std::nullopt, use.name);
+        if (def && def->formula) {
+            auto inner = formula::dependenciesOf(*def->formula, host_->at, ctx);
+            cell->deps.insert(cell->deps.end(), inner.areas.begin(), inner.areas.end());
+            if (inner.dynamic || def->formula->isVolatile())
+                cell->isVolatile = true;
+        }
+    }
+    if (deps.dynamic)
+        cell->isVolatile = true;
+    cell->deps.shrink_to_fit();
+    for (const auto& a : cell->deps) {
+        if (a.book >= kLinkBookBase)
+            continue;
+        auto* book = bookById(a.book);
+        if (!book)
+            continue;
+        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s) {
+            auto* sheet = book->worksheetAt(s);
+            if (!sheet)
+                continue;
+            if (a.firstRow == a.lastRow && a.firstColumn == a.lastColumn)
+                cellListeners_[{sheet, a.firstRow + 1, a.firstColumn + 1}].push_back(cell);
+            else
+                areaListeners_[sheet].areas.insert({{a.firstRow + 1, a.firstColumn + 1}, {a.lastRow + 1, a.lastColumn + 1}},
+                                                   cell);
+        }
+    }
+    if (cell->isVolatile)
+        volatiles_.insert(cell);
+    cell->registered = true;
+}
+
+void CalcEngine::unregisterCell(FormulaCell* cell)
+{
+    if (!cell->registered)
+        return;
+    for (const auto& a : cell->deps) {
+        auto* book = bookById(a.book);
+        if (!book)
+            continue;
+        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s) {
+            auto* sheet = book->worksheetAt(s);
+            if (!sheet)
+                continue;
+            if (a.firstRow == a.lastRow && a.firstColumn == a.lastColumn) {
+                auto it = cellListeners_.find({sheet, a.firstRow + 1, a.firstColumn + 1});
+                if (it != cellListeners_.end()) {
+                    auto& v = it->second;
+                    if (auto p = std::find(v.begin(), v.end(), cell); p != v.end())
+                        v.erase(p);
+                    if (v.empty())
+                        cellListeners_.erase(it);
+                }
+            } else {
+                auto lit = areaListeners_.find(sheet);
+                if (lit == areaListeners_.end())
+                    continue;
+                auto& tree = lit->second.areas;
+                auto res = tree.search({{a.firstRow + 1, a.firstColumn + 1}, {a.lastRow + 1, a.lastColumn + 1}},
+                                       mdds::rtree<int32_t, FormulaCell*>::search_type::match);
+                for (auto it = res.begin(); it != res.end(); ++it)
+                    if (*it == cell) {
+                        tree.erase(it);
+                        break;
+                    }
+            }
+        }
+    }
+    cell->deps.clear();
+    volatiles_.erase(cell);
+    cell->registered = false;
+}
+
+template <class F>
+void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f)
+{
+    if (auto it = cellListeners_.find({sheet, row, col}); it != cellListeners_.end()) {
+        // A listener may be unregistered while visited: iterate over a copy when small.
+        for (auto* cell : it->second)
+            f(cell);
+    }
+    if (auto lit = areaListeners_.find(sheet); lit != areaListeners_.end() && lit->second.areas.size() > 0) {
+        auto res = lit->second.areas.search({row, col}, mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
+        for (auto* cell : res)
+            f(cell);
+    }
+}
+
+void CalcEngine::markDirty(FormulaCell* cell)
+{
+    if (cell->dirty)
+        return;
+    cell->dirty = true;
+    dirty_.push_back(cell);
+    toVisit_.push_back(cell);
+}
+
+void CalcEngine::propagate()
+{
+    while (!toVisit_.empty()) {
+        auto* cell = toVisit_.back();
+        toVisit_.pop_back();
+        forEachListener(cell->sheet, cell->row, cell->col, [this](FormulaCell* d) { markDirty(d); });
+    }
+}
+
+void CalcEngine::cellChanged(SheetData& sheet, int32_t row, int32_t col)
+{
+    forEachListener(&sheet, row, col, [this](FormulaCell* d) { markDirty(d); });
+    propagate();
+    sheet.book->saved = false;
+    if (automatic() && !recalculating_)
+        runRecalc(false);
+}
+
+void CalcEngine::blockChanged(SheetData& sheet, const CellRect& block)
+{
+    if (block.count() <= 4096) {
+        for (int32_t r = block.row1; r <= block.row2; ++r)
+            for (int32_t c = block.col1; c <= block.col2; ++c)
+                forEachListener(&sheet, r, c, [this](FormulaCell* d) { markDirty(d); });
+    } else {
+        for (auto& [key, cells] : cellListeners_)
+            if (key.sheet == &sheet && block.contains(key.row, key.col))
+                for (auto* d : cells)
+                    markDirty(d);
+        if (auto lit = areaListeners_.find(&sheet); lit != areaListeners_.end()) {
+            auto res = lit->second.areas.search({{block.row1, block.col1}, {block.row2, block.col2}},
+                                                mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
+            for (auto* d : res)
+                markDirty(d);
+        }
+    }
+    propagate();
+    sheet.book->saved = false;
+    if (automatic() && !recalculating_)
+        runRecalc(false);
+}
+
+void CalcEngine::formulasPlaced(SheetData& sheet, const CellRect& block)
+{
+    for (int32_t c = block.col1; c <= std::min(block.col2, sheet.maxCol); ++c)
+        for (int32_t r = block.row1; r <= std::min(block.row2, sheet.maxRow); ++r)
+            if (auto* fc = sheet.formulaAt(r, c)) {
+                if (fc->arrayRow == 0)
+                    registerCell(fc);
+                markDirty(fc);
+            }
+    blockChanged(sheet, block);
+}
+
+void CalcEngine::namesChanged()
+{
+    std::vector<FormulaCell*> all;
+    collectAll(all);
+    for (auto* c : all) {
+        registerCell(c);
+        markDirty(c);
+    }
+    propagate();
+    if (automatic() && !recalculating_)
+        runRecalc(false);
+}
+
+void CalcEngine::forgetSheet(SheetData& sheet)
+{
+    for (auto& col : sheet.columns) {
+        if (!col)
+            continue;
+        for (const auto& blk : col->cells)
+            if (blk.type == formula_element_type)
+                for (std::size_t i = 0; i < blk.size; ++i) {
+                    auto* fc = formula_block::at(*blk.data, i);
+                    unregisterCell(fc);
+                    volatiles_.erase(fc);
+                    fc->dirty = false;
+                }
+    }
+    std::erase_if(dirty_, [&](FormulaCell* c) { return c->sheet == &sheet; });
+    std::erase_if(cellListeners_, [&](const auto& kv) { return kv.first.sheet == &sheet; });
+    for (auto& [key, list] : cellListeners_)
+        std::erase_if(list, [&](FormulaCell* c) { return c->sheet == &sheet; });
+    areaListeners_.erase(&sheet);
+    circular_.erase(&sheet);
+}
+
+void CalcEngine::registerBook(BookData& book)
+{
+    for (auto& sheet : book.sheets)
+        for (auto& col : sheet->columns) {
+            if (!col)
+                continue;
+            for (const auto& blk : col->cells)
+                if (blk.type == formula_element_type)
+                    for (std::size_t i = 0; i < blk.size; ++i) {
+                        auto* fc = formula_block::at(*blk.data, i);
+                        registerCell(fc);
+                        if (fc->dirty) {
+                            fc->dirty = false;
+                            markDirty(fc);
+                        }
+                    }
+        }
+    propagate();
+}
+
+void CalcEngine::collectAll(std::vector<FormulaCell*>& out)
+{
+    for (auto& book : app_.books)
+        for (auto& sheet : book->sheets)
+            for (auto& col : sheet->columns) {
+                if (!col)
+                    continue;
+                for (const auto& blk : col->cells)
+                    if (blk.type == formula_element_type)
+                        for (std::size_t i = 0; i < blk.size; ++i)
+                            out.push_back(formula_block::at(*blk.data, i));
+            }
+}
+
+// --- Recalculation --------------------------------------------------------------------------
+
+void CalcEngine::compute(FormulaCell* cell)
+{
+    if (cell->calculating) {
+        // A cycle: the cell reads its own last value.
+        circular_.try_emplace(cell->sheet, cell->row, cell->col);
+        return;
+    }
+    cell->calculating = true;
+    const auto saved = host_->at;
+    Value v;
+    if (cell->arrayRow > 0) {
+        // A member of an array formula: its value comes with the top-left cell.
+        auto* top = cell->sheet->formulaAt(cell->arrayRow, cell->arrayCol);
+        if (top && top->dirty)
+            compute(top);
+        cell->dirty = false;
+        cell->calculating = false;
+        calculated_.insert(cell->sheet);
+        return;
+    }
+    auto& ctx = context(*cell->sheet, cell->row, cell->col);
+    if (cell->arrayBlock) {
+        v = formula::evaluate(*cell->formula, ctx, formula::EvalMode::Array);
+        const auto& b = *cell->arrayBlock;
+        for (int32_t r = b.row1; r <= b.row2; ++r)
+            for (int32_t c = b.col1; c <= b.col2; ++c) {
+                Value item;
+                if (v.isArray()) {
+                    const auto& a = v.array();
+                    const int32_t i = a.rows() == 1 ? 0 : r - b.row1, j = a.columns() == 1 ? 0 : c - b.col1;
+                    item = i < a.rows() && j < a.columns() ? a.at(i, j) : Value(formula::ErrorValue::NA);
+                } else {
+                    item = v;
+                }
+                if (r == b.row1 && c == b.col1)
+                    cell->value.set(item);
+                else if (auto* m = cell->sheet->formulaAt(r, c)) {
+                    m->value.set(item);
+                    m->dirty = false;
+                }
+            }
+    } else {
+        v = formula::evaluate(*cell->formula, ctx, formula::EvalMode::Scalar);
+        cell->value.set(v);
+    }
+    host_->at = saved;
+    cell->dirty = false;
+    cell->calculating = false;
+    calculated_.insert(cell->sheet);
+}
+
+void CalcEngine::recalculate(bool full)
+{
+    if (recalculating_)
+        return;
+    runRecalc(full);
+}
+
+void CalcEngine::recalculateSheet(SheetData& sheet)
+{
+    for (auto& col : sheet.columns) {
+        if (!col)
+            continue;
+        for (const auto& blk : col->cells)
+            if (blk.type == formula_element_type)
+                for (std::size_t i = 0; i < blk.size; ++i)
+                    markDirty(formula_block::at(*blk.data, i));
+    }
+    toVisit_.clear();
+    runRecalc(false);
+}
+
+void CalcEngine::runRecalc(bool full)
+{
+    recalculating_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{recalculating_};
+
+    if (full) {
+        std::vector<FormulaCell*> all;
+        collectAll(all);
+        for (auto* c : all)
+            markDirty(c);
+    }
+    for (auto* c : volatiles_)
+        markDirty(c);
+    propagate();
+    if (dirty_.empty())
+        return;
+
+    std::vector<FormulaCell*> work;
+    work.swap(dirty_);
+    circular_.clear();
+    calculated_.clear();
+
+    // Count, for each dirty cell, its dirty precedents.
+    for (auto* c : work)
+        c->pending = 0;
+    for (auto* c : work)
+        forEachListener(c->sheet, c->row, c->col, [](FormulaCell* d) {
+            if (d->dirty)
+                ++d->pending;
+        });
+    std::vector<FormulaCell*> ready;
+    ready.reserve(work.size());
+    for (auto* c : work)
+        if (c->pending == 0)
+            ready.push_back(c);
+    std::size_t done = 0;
+    while (!ready.empty()) {
+        auto* c = ready.back();
+        ready.pop_back();
+        if (c->dirty)
+            compute(c);
+        ++done;
+        forEachListener(c->sheet, c->row, c->col, [&ready](FormulaCell* d) {
+            if (d->pending > 0 && --d->pending == 0)
+                ready.push_back(d);
+        });
+    }
+    // What is left lies on a cycle or below one.
+    if (done < work.size())
+        for (auto* c : work)
+            if (c->dirty) {
+                // Cells on a cycle: the back edge reads the last value.
+                compute(c);
+            }
+    for (auto* c : work)
+        c->pending = 0;
+
+    // SheetCalculate for every sheet that recalculated, in book and tab order.
+    if (app_.enableEvents && app_.self && app_.self->SheetCalculate.hasSinks()) {
+        std::vector<SheetData*> sheets;
+        for (auto& b : app_.books)
+            for (auto& s : b->sheets)
+                if (calculated_.count(s.get()))
+                    sheets.push_back(s.get());
+        calculated_.clear();
+        for (auto* s : sheets)
+            if (s->alive && app_.enableEvents)
+                app_.self->SheetCalculate.raise(sheetObject(s));
+    }
+    calculated_.clear();
+}
+
+std::optional<std::pair<int32_t, int32_t>> CalcEngine::circularReference(const SheetData& sheet) const
+{
+    auto it = circular_.find(&sheet);
+    if (it == circular_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// --- Evaluate ------------------------------------------------------------------------------
+
+Value CalcEngine::evaluate(std::string_view text, SheetData& sheet, int32_t row, int32_t col, formula::EvalMode mode)
+{
+    formula::ParseOptions o;
+    o.row = row - 1;
+    o.column = col - 1;
+    auto r = formula::parseFormula(text, o);
+    if (!r)
+        return formula::ErrorValue::Name;
+    return evaluate(*r.formula, sheet, row, col, mode);
+}
+
+Value CalcEngine::evaluate(const formula::Formula& f, SheetData& sheet, int32_t row, int32_t col,
+                           formula::EvalMode mode)
+{
+    const auto saved = host_->at;
+    auto& ctx = context(sheet, row, col);
+    Value v = formula::evaluate(f, ctx, mode);
+    host_->at = saved;
+    return v;
+}
+
+}  // namespace xl::detail

@@ -1,0 +1,127 @@
+#pragma once
+// Formula cells, dependencies and recalculation over the host's cell store.
+//
+// Each formula cell registers what it reads: single cells in a hash map of
+// listeners, larger areas in an R-tree per sheet. A change marks the cells that
+// depend on it dirty (transitively); a recalculation then computes the dirty cells
+// in dependency order (Kahn's algorithm, no recursion along chains). Cells left over
+// lie on a cycle: they are computed once, with a cycle's back edge reading the
+// cell's last value, and reported as the sheet's circular reference.
+
+#include "store.h"
+
+#include "formula/eval_context.h"
+#include "formula/evaluator.h"
+
+#include <mdds/rtree.hpp>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace xl::detail {
+
+// Ids of closed books known from links start here.
+inline constexpr formula::BookId kLinkBookBase = 1 << 20;
+
+class CalcEngine {
+public:
+    explicit CalcEngine(AppData& app);
+    ~CalcEngine();
+
+    // --- Cell contents --------------------------------------------------------------
+    // The value of a cell; a dirty formula cell is computed first.
+    formula::Value cellValue(SheetData& sheet, int32_t row, int32_t col);
+    // Stores a constant (Empty clears the cell's content) and reports the change.
+    void setConstant(SheetData& sheet, int32_t row, int32_t col, const formula::Value& v, bool notify = true);
+    // Stores a formula; without a cached value the cell is computed (automatic mode) or marked.
+    FormulaCell* setFormula(SheetData& sheet, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
+                            const std::optional<formula::Value>& cached = {}, bool notify = true);
+    // Removes the cell's content (formula listeners included) without notifying.
+    void clearCell(SheetData& sheet, int32_t row, int32_t col);
+
+    // Compiles formula text for a cell (1-based); throws 1004 for text that does not parse.
+    std::shared_ptr<const formula::Formula> compile(std::string_view text, bool r1c1, int32_t row, int32_t col);
+    // The text of a cell's formula in A1 or R1C1, as the host shows it.
+    std::string formulaText(const FormulaCell& cell, bool r1c1) const;
+    std::string formulaText(const formula::Formula& f, BookData* book, int32_t row, int32_t col, bool r1c1) const;
+
+    // --- Dependencies and recalculation ------------------------------------------
+    void registerCell(FormulaCell* cell);
+    void unregisterCell(FormulaCell* cell);
+    // Marks what depends on the cell dirty, then recalculates in automatic mode.
+    void cellChanged(SheetData& sheet, int32_t row, int32_t col);
+    void blockChanged(SheetData& sheet, const CellRect& block);
+    // Formulas were placed in the block without notice: registers them, marks them and
+    // what depends on them, and recalculates in automatic mode.
+    void formulasPlaced(SheetData& sheet, const CellRect& block);
+    // Recalculates the dirty and volatile cells (full: every formula) of the open books.
+    void recalculate(bool full);
+    void recalculateSheet(SheetData& sheet);
+    // Everything in books being closed or sheets being deleted goes.
+    void forgetSheet(SheetData& sheet);
+    // A name changed: every formula is marked dirty (names are few and rarely change).
+    void namesChanged();
+    // The first cell found on a cycle in the sheet, if any.
+    std::optional<std::pair<int32_t, int32_t>> circularReference(const SheetData& sheet) const;
+    // Registers every formula of a loaded book, without computing anything.
+    void registerBook(BookData& book);
+
+    // --- Evaluation --------------------------------------------------------------
+    // Evaluates formula text as on the sheet's cell (row, col); side-effect free.
+    formula::Value evaluate(std::string_view text, SheetData& sheet, int32_t row, int32_t col,
+                            formula::EvalMode mode = formula::EvalMode::Reference);
+    formula::Value evaluate(const formula::Formula& f, SheetData& sheet, int32_t row, int32_t col,
+                            formula::EvalMode mode);
+    formula::EvalContext& context(SheetData& sheet, int32_t row, int32_t col);
+
+    // Ids the formula engine uses.
+    formula::BookId bookId(const BookData& book) const { return book.id; }
+    BookData* bookById(formula::BookId id) const;
+    ExternalBook* linkBookById(formula::BookId id) const;
+    formula::BookId linkBookId(const std::shared_ptr<ExternalBook>& link);
+    SheetData* sheetOf(const formula::CellAddress& a) const;
+
+    // Conversions between the automation and formula value types.
+    static formula::Value fromVariant(const automation::Variant& v);
+
+    bool automatic() const;
+
+private:
+    class Host;
+    struct SheetListeners {
+        mdds::rtree<int32_t, FormulaCell*> areas;
+    };
+    struct CellKey {
+        const SheetData* sheet;
+        int32_t row, col;
+        bool operator==(const CellKey&) const = default;
+    };
+    struct CellKeyHash {
+        std::size_t operator()(const CellKey& k) const
+        {
+            return std::hash<const void*>()(k.sheet) ^ (std::size_t(k.row) * 0x9E3779B97F4A7C15ull) ^
+                   (std::size_t(k.col) << 40);
+        }
+    };
+
+    void compute(FormulaCell* cell);
+    void markDirty(FormulaCell* cell);
+    template <class F>
+    void forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f);
+    void propagate();
+    void runRecalc(bool full);
+    void collectAll(std::vector<FormulaCell*>& out);
+
+    AppData& app_;
+    std::unique_ptr<Host> host_;
+    std::unordered_map<CellKey, std::vector<FormulaCell*>, CellKeyHash> cellListeners_;
+    std::unordered_map<const SheetData*, SheetListeners> areaListeners_;
+    std::unordered_set<FormulaCell*> volatiles_;
+    std::vector<FormulaCell*> dirty_;     // marked since the last recalculation
+    std::vector<FormulaCell*> toVisit_;   // propagation work list
+    std::unordered_map<const SheetData*, std::pair<int32_t, int32_t>> circular_;
+    std::unordered_set<const SheetData*> calculated_;
+    bool recalculating_ = false;
+};
+
+}  // namespace xl::detail

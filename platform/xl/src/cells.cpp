@@ -1,0 +1,149 @@
+#include "cells.h"
+
+#include "calc_engine.h"
+
+#include "numfmt/column_fit.h"
+#include "numfmt/number_format.h"
+
+#include <automation/text.h>
+
+namespace xl::detail {
+
+CalcEngine& calcOf(const SheetData& sheet)
+{
+    sheet.check();
+    return *sheet.book->app->calc;
+}
+
+automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool typed)
+{
+    auto v = calcOf(sheet).cellValue(sheet, row, col);
+    if (typed && v.isNumber()) {
+        const auto& code = sheet.book->style(sheet.styleAt(row, col)).numberFormat;
+        if (code != "General") {
+            const auto& f = numfmt::NumberFormat::get(code);
+            if (f.isDateTime())
+                return automation::Date{v.number()};
+            if (f.isCurrency())
+                return automation::Currency::fromDouble(v.number());
+        }
+    }
+    if (v.isError())
+        return automation::Variant::error(static_cast<int32_t>(v.error()));
+    return formula::toVariant(v);
+}
+
+bool cellHasFormula(const SheetData& sheet, int32_t row, int32_t col) { return sheet.formulaAt(row, col) != nullptr; }
+
+std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1)
+{
+    if (auto* fc = sheet.formulaAt(row, col)) {
+        if (fc->arrayRow > 0)
+            if (auto* top = sheet.formulaAt(fc->arrayRow, fc->arrayCol))
+                return calcOf(sheet).formulaText(*top->formula, sheet.book, top->row, top->col, r1c1);
+        return calcOf(sheet).formulaText(*fc, r1c1);
+    }
+    auto v = calcOf(sheet).cellValue(sheet, row, col);
+    switch (v.kind()) {
+    case formula::ValueKind::Number:
+        return formula::numberText(v.number());
+    case formula::ValueKind::Text:
+        return v.text();
+    case formula::ValueKind::Boolean:
+        return v.boolean() ? "TRUE" : "FALSE";
+    case formula::ValueKind::Error:
+        return std::string(formula::errorText(v.error()));
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+formula::Value constantFromText(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    if (auto n = formula::textToNumber(s))
+        return *n;
+    if (automation::equalsNoCase(s, "TRUE"))
+        return true;
+    if (automation::equalsNoCase(s, "FALSE"))
+        return false;
+    if (auto e = formula::errorFromText(s))
+        return *e;
+    return s;
+}
+
+}  // namespace
+
+void enterCell(SheetData& sheet, int32_t row, int32_t col, const automation::Variant& v, bool r1c1, bool notify)
+{
+    auto& calc = calcOf(sheet);
+    if (v.isString()) {
+        const auto& s = v.string();
+        if (s.size() > 1 && s[0] == '=') {
+            calc.setFormula(sheet, row, col, calc.compile(s, r1c1, row, col), std::nullopt, notify);
+            return;
+        }
+        const auto& code = sheet.book->style(sheet.styleAt(row, col)).numberFormat;
+        if (code == "@")
+            calc.setConstant(sheet, row, col, s, notify);
+        else
+            calc.setConstant(sheet, row, col, constantFromText(s), notify);
+        return;
+    }
+    writeCell(sheet, row, col, v, notify);
+}
+
+void writeCell(SheetData& sheet, int32_t row, int32_t col, const automation::Variant& v, bool notify)
+{
+    auto& calc = calcOf(sheet);
+    if (v.isString()) {
+        enterCell(sheet, row, col, v, false, notify);
+        return;
+    }
+    if (v.isDate()) {
+        // A date keeps a date format: a General cell gets the short date form.
+        auto style = sheet.book->style(sheet.styleAt(row, col));
+        if (!numfmt::NumberFormat::get(style.numberFormat).isDateTime()) {
+            style.numberFormat = std::string(numfmt::kShortDateCode);
+            sheet.setStyle(row, col, sheet.book->addStyle(style));
+        }
+    } else if (v.type() == automation::VarType::Currency) {
+        auto style = sheet.book->style(sheet.styleAt(row, col));
+        if (!numfmt::NumberFormat::get(style.numberFormat).isCurrency()) {
+            style.numberFormat = "$#,##0.00";
+            sheet.setStyle(row, col, sheet.book->addStyle(style));
+        }
+    }
+    if (v.isObject() || v.isArray())
+        raise(automation::err::TypeMismatch);
+    calc.setConstant(sheet, row, col, CalcEngine::fromVariant(v), notify);
+}
+
+std::string cellText(SheetData& sheet, int32_t row, int32_t col)
+{
+    auto v = calcOf(sheet).cellValue(sheet, row, col);
+    const auto& f = numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat);
+    numfmt::Value nv;
+    switch (v.kind()) {
+    case formula::ValueKind::Number:
+        nv = numfmt::Value::fromNumber(v.number());
+        break;
+    case formula::ValueKind::Text:
+        nv = numfmt::Value::fromText(v.text());
+        break;
+    case formula::ValueKind::Boolean:
+        nv = numfmt::Value::fromBoolean(v.boolean());
+        break;
+    case formula::ValueKind::Error:
+        nv = numfmt::Value::fromError(static_cast<int32_t>(v.error()));
+        break;
+    default:
+        return {};
+    }
+    return numfmt::fitToWidth(f, nv, sheet.columnWidth(col));
+}
+
+}  // namespace xl::detail

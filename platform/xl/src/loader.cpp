@@ -1,0 +1,391 @@
+#include "xl/loader.h"
+
+#include "calc_engine.h"
+#include "store.h"
+
+#include "formula/parser.h"
+#include "formula/relocate.h"
+
+#include <unordered_map>
+
+namespace xl {
+
+using detail::raise;
+
+struct WorkbookLoader::Impl {
+    std::shared_ptr<detail::BookData> book;
+    std::vector<detail::SheetData*> sheets;
+    std::vector<std::shared_ptr<detail::ChartData>> charts;
+    std::vector<std::string> texts;
+    struct Shared {
+        std::shared_ptr<const formula::Formula> formula;
+        int32_t row = 0, col = 0;
+    };
+    std::unordered_map<int64_t, Shared> shared;  // sheet << 32 | index
+    bool uncached = false;
+    bool finished = false;
+
+    detail::SheetData& sheet(int32_t s)
+    {
+        if (s < 0 || s >= int32_t(sheets.size()))
+            raise(automation::err::SubscriptOutOfRange);
+        return *sheets[s];
+    }
+    detail::CalcEngine& calc() { return *book->app->calc; }
+    std::shared_ptr<const formula::Formula> parse(std::string_view text, int32_t row, int32_t col)
+    {
+        formula::ParseOptions o;
+        o.row = row - 1;
+        o.column = col - 1;
+        auto r = formula::parseFormula(text, o);
+        if (!r)
+            raise(automation::err::ApplicationDefined, "Formula that cannot be read: " + std::string(text));
+        return r.formula;
+    }
+    void place(int32_t s, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
+               const automation::Variant& cached, StyleId style)
+    {
+        auto& sh = sheet(s);
+        std::optional<formula::Value> v;
+        if (!cached.isEmpty())
+            v = detail::CalcEngine::fromVariant(cached);
+        else
+            uncached = true;
+        auto* fc = calc().setFormula(sh, row, col, std::move(f), v, false);
+        if (!v)
+            fc->dirty = true;
+        if (style)
+            sh.setStyle(row, col, style);
+    }
+};
+
+WorkbookLoader::WorkbookLoader(std::shared_ptr<detail::BookData> book) : impl_(std::make_unique<Impl>())
+{
+    book->check();
+    impl_->book = std::move(book);
+    for (auto& s : impl_->book->sheets)
+        impl_->sheets.push_back(s.get());
+}
+
+WorkbookLoader::WorkbookLoader(WorkbookLoader&&) noexcept = default;
+WorkbookLoader& WorkbookLoader::operator=(WorkbookLoader&&) noexcept = default;
+
+WorkbookLoader::~WorkbookLoader()
+{
+    if (impl_ && !impl_->finished) {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+}
+
+int32_t WorkbookLoader::addWorksheet(const std::string& name, XlSheetVisibility visibility)
+{
+    auto s = std::make_shared<detail::SheetData>();
+    s->book = impl_->book.get();
+    s->name = name;
+    s->visibility = visibility;
+    impl_->book->sheets.push_back(s);
+    impl_->sheets.push_back(s.get());
+    return int32_t(impl_->sheets.size()) - 1;
+}
+
+int32_t WorkbookLoader::addChartSheet(const std::string& name, int32_t chartType, XlSheetVisibility visibility)
+{
+    int32_t n = addWorksheet(name, visibility);
+    auto* s = impl_->sheets[n];
+    s->isChart = true;
+    s->chart = std::make_shared<detail::ChartData>();
+    s->chart->book = impl_->book.get();
+    s->chart->sheet = impl_->book->sheets.back();
+    s->chart->name = name;
+    s->chart->chartType = chartType;
+    impl_->charts.push_back(s->chart);
+    return int32_t(impl_->charts.size()) - 1;
+}
+
+StyleId WorkbookLoader::addStyle(const CellStyle& style) { return impl_->book->addStyle(style); }
+
+namespace {
+template <class T>
+void put(detail::SheetData& s, int32_t row, int32_t col, const T& v, StyleId style)
+{
+    if (row < 1 || row > kMaxRows)
+        raise(automation::err::ApplicationDefined);
+    auto& c = s.columnForWrite(col);
+    c.hint = c.cells.set(c.hint, row - 1, v);
+    if (style)
+        c.styles.insert_back(row, row + 1, style);
+    s.maxRow = std::max(s.maxRow, row);
+    s.maxCol = std::max(s.maxCol, col);
+}
+}  // namespace
+
+void WorkbookLoader::setNumber(int32_t sheet, int32_t row, int32_t col, double value, StyleId style)
+{
+    put(impl_->sheet(sheet), row, col, value, style);
+}
+
+void WorkbookLoader::setText(int32_t sheet, int32_t row, int32_t col, std::string_view value, StyleId style)
+{
+    put(impl_->sheet(sheet), row, col, std::string(value), style);
+}
+
+int32_t WorkbookLoader::addSharedText(std::string_view value)
+{
+    impl_->texts.emplace_back(value);
+    return int32_t(impl_->texts.size()) - 1;
+}
+
+void WorkbookLoader::setSharedText(int32_t sheet, int32_t row, int32_t col, int32_t sharedText, StyleId style)
+{
+    if (sharedText < 0 || sharedText >= int32_t(impl_->texts.size()))
+        raise(automation::err::SubscriptOutOfRange);
+    put(impl_->sheet(sheet), row, col, impl_->texts[sharedText], style);
+}
+
+void WorkbookLoader::setBoolean(int32_t sheet, int32_t row, int32_t col, bool value, StyleId style)
+{
+    put(impl_->sheet(sheet), row, col, value, style);
+}
+
+void WorkbookLoader::setError(int32_t sheet, int32_t row, int32_t col, int32_t xlErrorCode, StyleId style)
+{
+    put(impl_->sheet(sheet), row, col, xlErrorCode, style);
+}
+
+void WorkbookLoader::setBlank(int32_t sheet, int32_t row, int32_t col, StyleId style)
+{
+    auto& s = impl_->sheet(sheet);
+    s.columnForWrite(col).styles.insert_back(row, row + 1, style);
+}
+
+void WorkbookLoader::setFormula(int32_t sheet, int32_t row, int32_t col, std::string_view formula,
+                                const automation::Variant& cached, StyleId style)
+{
+    impl_->place(sheet, row, col, impl_->parse(formula, row, col), cached, style);
+}
+
+void WorkbookLoader::setSharedFormulaMaster(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
+                                            std::string_view formula, const automation::Variant& cached, StyleId style)
+{
+    auto f = impl_->parse(formula, row, col);
+    impl_->shared[(int64_t(sheet) << 32) | uint32_t(sharedIndex)] = {f, row, col};
+    impl_->place(sheet, row, col, f, cached, style);
+}
+
+void WorkbookLoader::setSharedFormula(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
+                                      const automation::Variant& cached, StyleId style)
+{
+    auto it = impl_->shared.find((int64_t(sheet) << 32) | uint32_t(sharedIndex));
+    if (it == impl_->shared.end())
+        raise(automation::err::ApplicationDefined, "Shared formula without its master cell");
+    const auto& m = it->second;
+    impl_->place(sheet, row, col, formula::copyFormula(m.formula, m.row - 1, m.col - 1, row - 1, col - 1), cached, style);
+}
+
+void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style)
+{
+    auto f = impl_->parse(formula, block.row1, block.col1);
+    auto& s = impl_->sheet(sheet);
+    for (int32_t r = block.row1; r <= block.row2; ++r)
+        for (int32_t c = block.col1; c <= block.col2; ++c) {
+            auto* fc = impl_->calc().setFormula(s, r, c, f, formula::Value(), false);
+            if (r == block.row1 && c == block.col1)
+                fc->arrayBlock = block;
+            else {
+                fc->arrayRow = block.row1;
+                fc->arrayCol = block.col1;
+            }
+            if (style)
+                s.setStyle(r, c, style);
+        }
+}
+
+void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached)
+{
+    if (auto* fc = impl_->sheet(sheet).formulaAt(row, col))
+        fc->value.set(detail::CalcEngine::fromVariant(cached));
+}
+
+void WorkbookLoader::setDefaultColumnWidth(int32_t sheet, double width) { impl_->sheet(sheet).standardWidth = width; }
+
+void WorkbookLoader::setColumnWidth(int32_t sheet, int32_t col1, int32_t col2, double width)
+{
+    impl_->sheet(sheet).colWidth.insert_back(col1, col2 + 1, width);
+}
+
+void WorkbookLoader::setColumnHidden(int32_t sheet, int32_t col1, int32_t col2, bool hidden)
+{
+    impl_->sheet(sheet).colHidden.insert_back(col1, col2 + 1, hidden);
+}
+
+void WorkbookLoader::setColumnStyle(int32_t sheet, int32_t col1, int32_t col2, StyleId style)
+{
+    impl_->sheet(sheet).colStyle.insert_back(col1, col2 + 1, style);
+}
+
+void WorkbookLoader::setRowHeight(int32_t sheet, int32_t row1, int32_t row2, double height)
+{
+    impl_->sheet(sheet).rowHeight.insert_back(row1, row2 + 1, height);
+}
+
+void WorkbookLoader::setRowHidden(int32_t sheet, int32_t row1, int32_t row2, bool hidden)
+{
+    impl_->sheet(sheet).rowHidden.insert_back(row1, row2 + 1, hidden);
+}
+
+void WorkbookLoader::addName(const std::string& name, std::string_view refersTo, std::optional<int32_t> localSheet,
+                             bool hidden)
+{
+    auto n = std::make_shared<detail::NameData>();
+    n->book = impl_->book.get();
+    n->name = name;
+    n->localSheet = localSheet ? &impl_->sheet(*localSheet) : nullptr;
+    n->hidden = hidden;
+    formula::ParseOptions o;
+    auto r = formula::parseFormula(refersTo, o);
+    n->formula = r.formula;  // a name that does not parse keeps no formula: it refers to #REF!
+    impl_->book->names.push_back(n);
+}
+
+int32_t WorkbookLoader::addExternalBook(const std::string& target, const std::vector<std::string>& sheetNames)
+{
+    auto l = std::make_shared<detail::ExternalBook>();
+    l->target = target;
+    auto slash = target.find_last_of("/\\");
+    l->file = slash == std::string::npos ? target : target.substr(slash + 1);
+    l->folder = slash == std::string::npos ? "" : target.substr(0, slash);
+    l->sheetNames = sheetNames;
+    impl_->book->links.push_back(l);
+    return int32_t(impl_->book->links.size());
+}
+
+void WorkbookLoader::setExternalCell(int32_t book, int32_t sheetIndex, int32_t row, int32_t col,
+                                     const automation::Variant& value)
+{
+    if (book < 1 || book > int32_t(impl_->book->links.size()))
+        raise(automation::err::SubscriptOutOfRange);
+    impl_->book->links[book - 1]->cells[{sheetIndex, row, col}] = value;
+}
+
+void WorkbookLoader::addExternalName(int32_t book, const std::string& name, std::string_view refersTo,
+                                     std::optional<int32_t> sheetIndex)
+{
+    if (book < 1 || book > int32_t(impl_->book->links.size()))
+        raise(automation::err::SubscriptOutOfRange);
+    impl_->book->links[book - 1]->names.push_back({name, std::string(refersTo), sheetIndex});
+}
+
+int32_t WorkbookLoader::addEmbeddedChart(int32_t sheet, const std::string& name, int32_t chartType)
+{
+    auto& s = impl_->sheet(sheet);
+    auto c = std::make_shared<detail::ChartData>();
+    c->book = impl_->book.get();
+    c->host = &s;
+    c->name = name;
+    c->chartType = chartType;
+    s.charts.push_back(c);
+    impl_->charts.push_back(c);
+    return int32_t(impl_->charts.size()) - 1;
+}
+
+void WorkbookLoader::addSeries(int32_t chart, std::string_view name, std::string_view categories,
+                               std::string_view values, int32_t order, std::string_view sizes,
+                               std::optional<int32_t> chartType)
+{
+    if (chart < 0 || chart >= int32_t(impl_->charts.size()))
+        raise(automation::err::SubscriptOutOfRange);
+    auto& c = impl_->charts[chart];
+    auto s = std::make_shared<detail::SeriesData>();
+    s->chart = c.get();
+    s->nameRef = name;
+    s->categories = categories;
+    s->values = values;
+    s->order = order;
+    s->sizes = sizes;
+    s->chartType = chartType;
+    c->series.push_back(s);
+}
+
+void WorkbookLoader::addPivotTable(int32_t sheet, const std::string& name, const CellRect& tableRange1,
+                                   const CellRect& tableRange2, const std::string& sourceSheet,
+                                   const CellRect& sourceBlock)
+{
+    auto& s = impl_->sheet(sheet);
+    auto p = std::make_shared<detail::PivotData>();
+    p->sheet = &s;
+    p->name = name;
+    p->range1 = tableRange1;
+    p->range2 = tableRange2;
+    p->sourceSheet = sourceSheet;
+    p->sourceBlock = sourceBlock;
+    s.pivots.push_back(p);
+}
+
+void WorkbookLoader::addPivotTable(int32_t sheet, const std::string& name, const CellRect& tableRange1,
+                                   const CellRect& tableRange2, const std::string& sourceName)
+{
+    addPivotTable(sheet, name, tableRange1, tableRange2, std::string(), CellRect{});
+    impl_->sheet(sheet).pivots.back()->sourceName = sourceName;
+}
+
+void WorkbookLoader::setProtection(int32_t sheet, bool contents, const std::string& password)
+{
+    auto& s = impl_->sheet(sheet);
+    s.protectContents = contents;
+    s.password = password;
+}
+
+void WorkbookLoader::setValidation(int32_t sheet, const CellRect& block, XlDVType type, XlFormatConditionOperator op,
+                                   std::string_view formula1, std::string_view formula2)
+{
+    auto f = [](std::string_view t) { return t.empty() || t[0] == '=' ? std::string(t) : "=" + std::string(t); };
+    std::string f1 = type == xlValidateList && !formula1.empty() && formula1[0] == '"'
+                         ? std::string(formula1.substr(1, formula1.size() - 2))
+                         : f(formula1);
+    impl_->sheet(sheet).validations.push_back({block, type, op, f1, f(formula2)});
+}
+
+void WorkbookLoader::setActiveSheet(int32_t sheet)
+{
+    impl_->sheet(sheet);
+    impl_->book->activeSheet = sheet;
+}
+
+void WorkbookLoader::setSelection(int32_t sheet, int32_t activeRow, int32_t activeCol, const std::vector<CellRect>& blocks)
+{
+    auto& s = impl_->sheet(sheet);
+    s.activeRow = activeRow;
+    s.activeCol = activeCol;
+    s.selection = blocks.empty() ? std::vector<CellRect>{{activeRow, activeCol, activeRow, activeCol}} : blocks;
+}
+
+void WorkbookLoader::setScroll(int32_t sheet, int32_t topRow, int32_t leftColumn)
+{
+    auto& s = impl_->sheet(sheet);
+    s.scrollRow = topRow;
+    s.scrollCol = leftColumn;
+}
+
+void WorkbookLoader::setCustomProperty(const std::string& name, const automation::Variant& value)
+{
+    impl_->book->customProperties.add(name, value);
+}
+
+void WorkbookLoader::setCalculation(XlCalculation mode) { impl_->book->app->calculation = mode; }
+
+void WorkbookLoader::finish()
+{
+    if (impl_->finished)
+        return;
+    impl_->finished = true;
+    auto& calc = impl_->calc();
+    calc.registerBook(*impl_->book);
+    impl_->book->saved = true;
+    if (impl_->uncached && calc.automatic())
+        calc.recalculate(false);
+}
+
+}  // namespace xl

@@ -1,0 +1,294 @@
+#pragma once
+// The host's internal state: books, sheets and their cell stores, names, charts,
+// pivot tables. Public objects are thin views that hold a shared reference to one
+// of these records; a record whose book was closed (or which was deleted) is marked
+// dead and every view of it raises err::ObjectDisconnected.
+//
+// Cells live in one multi_type_vector per column (numbers, texts, Booleans, error
+// codes and formula cells in typed blocks); row and column attributes in
+// flat_segment_trees.
+
+#include "xl/constants.h"
+#include "xl/fwd.h"
+#include "xl/loader.h"
+#include "xl/range.h"
+
+#include "formula/ast.h"
+#include "formula/value.h"
+
+#include <automation/collection.h>
+#include <automation/error.h>
+#include <automation/variant.h>
+
+#include <mdds/flat_segment_tree.hpp>
+#include <mdds/multi_type_vector.hpp>
+#include <mdds/multi_type_vector/custom_func1.hpp>
+#include <mdds/multi_type_vector/macro.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xl::xlsx {
+struct FileSource;
+}
+
+namespace xl::detail {
+
+struct SheetData;
+struct BookData;
+struct AppData;
+
+// A formula cell's last result, compact: texts are held by pointer.
+struct CachedValue {
+    enum Kind : uint8_t { Empty, Number, Text, Boolean, Error };
+    CachedValue() = default;
+    CachedValue(const CachedValue& o) { *this = o; }
+    CachedValue& operator=(const CachedValue& o);
+    ~CachedValue() { reset(); }
+    void reset();
+    void set(const formula::Value& v);  // arrays give their top left, references #VALUE!
+    formula::Value get() const;
+    bool sameAs(const formula::Value& v) const;
+
+    Kind kind = Empty;
+    union {
+        double number = 0;
+        bool boolean;
+        int32_t error;
+        std::string* text;
+    };
+};
+
+// One cell that holds a formula. Cells with the same R1C1 text share one compiled Formula.
+struct FormulaCell {
+    std::shared_ptr<const formula::Formula> formula;
+    SheetData* sheet = nullptr;
+    int32_t row = 0, col = 0;  // 1-based
+    CachedValue value;
+    bool dirty = false;
+    bool calculating = false;
+    bool isVolatile = false;
+    bool registered = false;      // its dependencies are in the sheet's listener maps
+    bool keepCachedName = false;  // loaded with a value: keeps it until a precedent changes
+    std::optional<CellRect> arrayBlock;  // set on the top-left cell of an array formula
+    int32_t arrayRow = 0, arrayCol = 0;  // a member of an array formula: its top-left cell (0: none)
+    std::vector<formula::Area> deps;     // what it reads, as registered
+    uint32_t pending = 0;                // precedents still to calculate in a recalculation
+};
+
+inline constexpr mdds::mtv::element_t formula_element_type = mdds::mtv::element_type_user_start;
+using formula_block = mdds::mtv::noncopyable_managed_element_block<formula_element_type, FormulaCell>;
+MDDS_MTV_DEFINE_ELEMENT_CALLBACKS_PTR(FormulaCell, formula_element_type, nullptr, formula_block)
+
+using ColumnCells = mdds::multi_type_vector<mdds::mtv::custom_block_func1<formula_block>>;
+using number_block = mdds::mtv::double_element_block;
+using text_block = mdds::mtv::string_element_block;
+using bool_block = mdds::mtv::boolean_element_block;
+using error_block = mdds::mtv::int32_element_block;  // automation::xlerr codes
+
+struct Column {
+    Column();
+    ColumnCells cells;                                 // index row - 1
+    mdds::flat_segment_tree<int32_t, StyleId> styles;  // rows [1, kMaxRows + 1)
+    ColumnCells::iterator hint;
+};
+
+struct Validation {
+    CellRect block;
+    XlDVType type = xlValidateInputOnly;
+    XlFormatConditionOperator op = xlBetween;
+    std::string formula1, formula2;
+};
+
+struct ChartData;
+struct PivotData;
+
+struct SheetData {
+    BookData* book = nullptr;  // null once dead
+    bool alive = true;
+    std::string name;
+    bool isChart = false;
+    std::shared_ptr<ChartData> chart;  // the chart of a chart sheet
+    XlSheetVisibility visibility = xlSheetVisible;
+    bool protectContents = false;
+    std::string password;
+
+    std::vector<std::unique_ptr<Column>> columns;  // index col - 1, created on first write
+    mdds::flat_segment_tree<int32_t, bool> rowHidden{1, kMaxRows + 1, false};
+    mdds::flat_segment_tree<int32_t, bool> colHidden{1, kMaxColumns + 1, false};
+    mdds::flat_segment_tree<int32_t, double> colWidth{1, kMaxColumns + 1, -1.0};  // -1: standard
+    mdds::flat_segment_tree<int32_t, double> rowHeight{1, kMaxRows + 1, -1.0};
+    mdds::flat_segment_tree<int32_t, StyleId> colStyle{1, kMaxColumns + 1, 0};
+    double standardWidth = 8.43;
+
+    std::vector<std::shared_ptr<ChartData>> charts;  // embedded
+    std::vector<std::shared_ptr<PivotData>> pivots;
+    std::vector<Validation> validations;
+    // Tracer arrows: the cells whose precedent arrows are shown, with the levels drawn.
+    std::map<std::pair<int32_t, int32_t>, int32_t> precedentArrows;
+    std::map<std::pair<int32_t, int32_t>, int32_t> dependentArrows;
+
+    // Window state of the sheet.
+    int32_t activeRow = 1, activeCol = 1;
+    std::vector<CellRect> selection{CellRect{}};
+    int32_t scrollRow = 1, scrollCol = 1;
+
+    // The used area, grown as cells are written.
+    int32_t maxRow = 0, maxCol = 0;
+
+    std::weak_ptr<Sheet> object;  // the view handed out, while someone holds it
+
+    Column* column(int32_t col) const { return col >= 1 && col <= int32_t(columns.size()) ? columns[col - 1].get() : nullptr; }
+    Column& columnForWrite(int32_t col);
+    void check() const;
+    int32_t index() const;           // 1-based among all sheets
+    int32_t worksheetIndex() const;  // 0-based among worksheets (the formula engine's SheetId)
+    bool rowIsHidden(int32_t row) const;
+    bool colIsHidden(int32_t col) const;
+    double columnWidth(int32_t col) const;
+    StyleId styleAt(int32_t row, int32_t col) const;
+    void setStyle(int32_t row, int32_t col, StyleId style);
+    FormulaCell* formulaAt(int32_t row, int32_t col) const;
+};
+
+struct NameData {
+    BookData* book = nullptr;
+    bool alive = true;
+    std::string name;  // as defined, without sheet
+    SheetData* localSheet = nullptr;
+    std::shared_ptr<const formula::Formula> formula;  // relative references count from A1
+    bool hidden = false;
+    std::weak_ptr<Name> object;
+    void check() const;
+};
+
+struct SeriesData {
+    ChartData* chart = nullptr;
+    bool alive = true;
+    std::string name;  // an explicit name; else taken from the name reference
+    std::string nameRef, categories, values, sizes;  // formula texts without "="
+    int32_t order = 0;
+    std::optional<int32_t> chartType;
+    std::weak_ptr<Series> object;
+    void check() const;
+};
+
+struct ChartData {
+    BookData* book = nullptr;
+    bool alive = true;
+    std::string name;               // a chart object's name (embedded)
+    SheetData* host = nullptr;      // the worksheet of an embedded chart
+    std::shared_ptr<SheetData> sheet;  // the chart sheet, when it is one
+    int32_t chartType = xlColumnClustered;
+    std::vector<std::shared_ptr<SeriesData>> series;
+    std::weak_ptr<Chart> chartObject;
+    std::weak_ptr<ChartObject> containerObject;
+    void check() const;
+};
+
+struct PivotData {
+    SheetData* sheet = nullptr;
+    std::string name;
+    CellRect range1, range2;
+    std::string sourceSheet;
+    CellRect sourceBlock;
+    std::string sourceName;
+};
+
+// The cached values of a book that formulas link to, kept while it is not open.
+struct ExternalBook {
+    std::string target;  // as the file records it
+    std::string folder, file;
+    std::vector<std::string> sheetNames;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, automation::Variant> cells;  // sheet, row, col (1-based)
+    struct ExtName {
+        std::string name;
+        std::string refersTo;
+        std::optional<int32_t> sheet;
+    };
+    std::vector<ExtName> names;
+    formula::BookId id = formula::NoBook;  // its id while closed
+};
+
+struct BookData {
+    AppData* app = nullptr;  // null once closed
+    bool open = true;
+    formula::BookId id = 0;
+    std::string name;    // file name, or "BookN"
+    std::string folder;  // without trailing "/"
+    std::vector<std::shared_ptr<SheetData>> sheets;  // tab order
+    std::vector<std::shared_ptr<NameData>> names;
+    std::vector<CellStyle> styles{CellStyle{}};
+    std::vector<std::shared_ptr<ExternalBook>> links;  // [n] is links[n - 1]
+    automation::KeyedCollection<automation::Variant> customProperties;
+    bool acceptLabels = false;
+    bool saved = true;
+    bool readOnly = false;
+    int32_t activeSheet = 0;  // index into sheets
+    int32_t windowRows = 30, windowCols = 12;
+    int32_t untitledNumber = 0;
+    std::shared_ptr<ChartData> activeChart;  // an activated embedded chart
+    automation::ObjectRef selectionObject;   // a selected chart part or series, if any
+    std::weak_ptr<Workbook> object;
+    // The file the book was read from, kept for a save that carries over what the host
+    // does not model (xlsx/); null for a new book.
+    std::shared_ptr<xlsx::FileSource> fileSource;
+
+    void check() const;
+    std::string fullName() const { return folder.empty() ? name : folder + "/" + name; }
+    SheetData* findSheet(std::string_view name) const;
+    SheetData* worksheetAt(int32_t index0) const;  // by the formula engine's SheetId
+    int32_t worksheetCount() const;
+    const CellStyle& style(StyleId id) const { return styles[id < styles.size() ? id : 0]; }
+    StyleId addStyle(const CellStyle& s);
+    NameData* findName(std::string_view name, const SheetData* local) const;
+};
+
+class CalcEngine;
+
+struct AppData {
+    Application* self = nullptr;
+    std::vector<std::shared_ptr<BookData>> books;  // open, in order
+    std::vector<BookData*> byId;                   // every book ever opened, by BookId (null once closed)
+    std::vector<std::shared_ptr<ExternalBook>> linkBooks;  // closed books known by their links, by id - linkBase
+    int32_t nextBookNumber = 1;
+    BookData* active = nullptr;
+    XlReferenceStyle referenceStyle = xlA1;
+    std::string version = "16.0";
+    std::string caption = "Book";
+    XlCalculation calculation = xlCalculationAutomatic;
+    bool screenUpdating = true, interactive = true, enableEvents = true, displayAlerts = true;
+    std::function<void()> messageHook;
+    std::unique_ptr<CalcEngine> calc;
+
+    AppData();
+    ~AppData();
+    BookData* findBook(std::string_view name) const;
+    void pump() const
+    {
+        if (messageHook)
+            messageHook();
+    }
+};
+
+// Object identity: one view per record while it is held.
+WorkbookPtr bookObject(const std::shared_ptr<BookData>& book);
+WorkbookPtr bookObject(BookData* book);
+SheetPtr sheetObject(SheetData* sheet);
+WorksheetPtr worksheetObject(SheetData* sheet);
+NamePtr nameObject(NameData* name);
+ChartPtr chartObject(ChartData* chart);
+ChartObjectPtr chartContainerObject(ChartData* chart);
+SeriesPtr seriesObject(SeriesData* series);
+std::shared_ptr<SheetData> sharedSheet(SheetData* sheet);
+std::shared_ptr<BookData> sharedBook(BookData* book);
+std::shared_ptr<ChartData> sharedChart(ChartData* chart);
+
+[[noreturn]] void raise(int32_t number, std::string description = {});
+
+}  // namespace xl::detail

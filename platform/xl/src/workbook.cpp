@@ -1,0 +1,178 @@
+#include "xl/workbook.h"
+
+#include "calc_engine.h"
+#include "store.h"
+
+#include "xl/application.h"
+#include "xl/chart.h"
+#include "xl/document_properties.h"
+#include "xl/loader.h"
+#include "xl/names.h"
+#include "xl/sheets.h"
+#include "xl/window.h"
+#include "xl/worksheet.h"
+
+#include <shell/desktop.h>
+#include <shell/paths.h>
+
+#include <algorithm>
+
+namespace xl {
+
+using detail::raise;
+
+Workbook::Workbook(std::shared_ptr<detail::BookData> d) : d_(std::move(d)) {}
+
+std::string Workbook::Name() const { d_->check(); return d_->name; }
+std::string Workbook::Path() const { d_->check(); return d_->folder; }
+std::string Workbook::FullName() const { d_->check(); return d_->fullName(); }
+
+SheetsPtr Workbook::Worksheets() const { d_->check(); return std::make_shared<xl::Sheets>(d_, xl::Sheets::Filter::Worksheets); }
+SheetsPtr Workbook::Sheets() const { d_->check(); return std::make_shared<xl::Sheets>(d_, xl::Sheets::Filter::All); }
+SheetsPtr Workbook::Charts() const { d_->check(); return std::make_shared<xl::Sheets>(d_, xl::Sheets::Filter::Charts); }
+NamesPtr Workbook::Names() const { d_->check(); return std::make_shared<xl::Names>(d_, nullptr); }
+
+automation::ObjectRef Workbook::ActiveSheet() const
+{
+    d_->check();
+    if (d_->sheets.empty())
+        return nullptr;
+    return detail::sheetObject(d_->sheets[std::clamp<int32_t>(d_->activeSheet, 0, int32_t(d_->sheets.size()) - 1)].get());
+}
+
+ChartPtr Workbook::ActiveChart() const
+{
+    d_->check();
+    if (d_->activeChart && d_->activeChart->alive)
+        return detail::chartObject(d_->activeChart.get());
+    auto s = ActiveSheet();
+    return automation::objectAs<Chart>(s);
+}
+
+WindowPtr Workbook::Window() const { d_->check(); return std::make_shared<xl::Window>(d_); }
+
+automation::Variant Workbook::LinkSources(XlLinkType Type) const
+{
+    d_->check();
+    if (Type != xlLinkTypeExcelLinks || d_->links.empty())
+        return {};
+    automation::SafeArray a(1, int32_t(d_->links.size()));
+    for (std::size_t i = 0; i < d_->links.size(); ++i) {
+        const auto& l = d_->links[i];
+        if (auto* open = d_->app->findBook(l->file))
+            a.at(int32_t(i) + 1) = open->fullName();
+        else
+            a.at(int32_t(i) + 1) = l->folder.empty() ? l->file : l->folder + "/" + l->file;
+    }
+    return a;
+}
+
+bool Workbook::AcceptLabelsInFormulas() const { d_->check(); return d_->acceptLabels; }
+void Workbook::setAcceptLabelsInFormulas(bool on) { d_->check(); d_->acceptLabels = on; }
+
+DocumentPropertiesPtr Workbook::CustomDocumentProperties() const
+{
+    d_->check();
+    return std::make_shared<DocumentProperties>(d_);
+}
+
+void Workbook::Activate()
+{
+    d_->check();
+    d_->app->active = d_.get();
+}
+
+void Workbook::Close(std::optional<bool> SaveChanges, const std::string& Filename)
+{
+    (void)Filename;
+    d_->check();
+    auto* app = d_->app;
+    app->pump();
+    if (app->enableEvents && app->self) {
+        bool cancel = false;
+        app->self->WorkbookBeforeClose.raise(detail::bookObject(d_), cancel);
+        if (cancel || !d_->open)
+            return;
+    }
+    if (SaveChanges.value_or(false) && !d_->folder.empty())
+        Save();
+    for (auto& s : d_->sheets)
+        app->calc->forgetSheet(*s);
+    for (auto& s : d_->sheets) {
+        s->alive = false;
+        s->book = nullptr;
+        if (s->chart)
+            s->chart->alive = false;
+        for (auto& c : s->charts)
+            c->alive = false;
+    }
+    for (auto& n : d_->names)
+        n->alive = false;
+    d_->open = false;
+    std::erase_if(app->books, [&](const auto& b) { return b.get() == d_.get(); });
+    if (d_->id < formula::BookId(app->byId.size()))
+        app->byId[d_->id] = nullptr;
+    if (app->active == d_.get())
+        app->active = app->books.empty() ? nullptr : app->books.back().get();
+    d_->app = nullptr;
+    // Formulas that read the closed book now read its link values.
+    for (auto& b : app->books)
+        for (auto& l : b->links)
+            if (l->file == d_->name) {
+                app->calc->namesChanged();
+                return;
+            }
+}
+
+void Workbook::FollowHyperlink(const std::string& Address, const std::string& SubAddress, bool NewWindow)
+{
+    (void)SubAddress;
+    (void)NewWindow;
+    d_->check();
+    d_->app->pump();
+    bool ok = shell::isUrl(Address) ? shell::openUrl(Address) : shell::openHelpFile(Address);
+    if (!ok)
+        raise(automation::err::ApplicationDefined, "Cannot open the specified file.");
+}
+
+void Workbook::Save()
+{
+    d_->check();
+    if (d_->folder.empty())
+        raise(automation::err::MemberNotSupported, "Saving is not available");
+    SaveAs(d_->fullName());
+}
+
+void Workbook::SaveAs(const std::string& Filename)
+{
+    (void)Filename;
+    d_->check();
+    raise(automation::err::MemberNotSupported, "Saving workbook files is not available");
+}
+
+void Workbook::SaveCopyAs(const std::string& Filename)
+{
+    (void)Filename;
+    d_->check();
+    raise(automation::err::MemberNotSupported, "Saving workbook files is not available");
+}
+
+bool Workbook::Saved() const { d_->check(); return d_->saved; }
+void Workbook::setSaved(bool saved) { d_->check(); d_->saved = saved; }
+bool Workbook::ReadOnly() const { d_->check(); return d_->readOnly; }
+
+ApplicationPtr Workbook::Application() const
+{
+    d_->check();
+    return std::static_pointer_cast<xl::Application>(d_->app->self->shared_from_this());
+}
+
+bool Workbook::isOpen() const { return d_->open; }
+
+WorkbookLoader Workbook::loader()
+{
+    d_->check();
+    return WorkbookLoader(d_);
+}
+
+}  // namespace xl

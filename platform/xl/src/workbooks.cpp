@@ -1,0 +1,122 @@
+#include "xl/workbooks.h"
+
+#include "calc_engine.h"
+#include "store.h"
+
+#include "xl/application.h"
+#include "xl/loader.h"
+#include "xl/workbook.h"
+#include "xl/xlsx/workbook_file.h"
+
+#include <automation/text.h>
+
+namespace xl {
+
+using detail::raise;
+
+Workbooks::Workbooks(std::shared_ptr<detail::AppData> app) : app_(std::move(app)) {}
+
+int32_t Workbooks::Count() const { return int32_t(app_->books.size()); }
+
+WorkbookPtr Workbooks::Item(int32_t Index) const
+{
+    if (Index < 1 || Index > Count())
+        raise(automation::err::SubscriptOutOfRange);
+    return detail::bookObject(app_->books[Index - 1]);
+}
+
+WorkbookPtr Workbooks::Item(const std::string& Name) const
+{
+    auto* b = app_->findBook(Name);
+    if (!b)
+        raise(automation::err::SubscriptOutOfRange);
+    return detail::bookObject(b);
+}
+
+WorkbookPtr Workbooks::Item(const automation::Variant& Index) const
+{
+    if (Index.isString())
+        return Item(Index.string());
+    return Item(Index.toLong());
+}
+
+namespace {
+std::shared_ptr<detail::BookData> newBook(detail::AppData& app, const std::string& name, const std::string& folder)
+{
+    auto b = std::make_shared<detail::BookData>();
+    b->app = &app;
+    b->name = name;
+    b->folder = folder;
+    b->id = formula::BookId(app.byId.size());
+    app.byId.push_back(b.get());
+    app.books.push_back(b);
+    return b;
+}
+}  // namespace
+
+WorkbookPtr Workbooks::Add()
+{
+    app_->pump();
+    auto b = newBook(*app_, "Book" + std::to_string(app_->nextBookNumber), "");
+    b->untitledNumber = app_->nextBookNumber++;
+    auto s = std::make_shared<detail::SheetData>();
+    s->book = b.get();
+    s->name = "Sheet1";
+    b->sheets.push_back(s);
+    b->saved = true;
+    app_->active = b.get();
+    auto wb = detail::bookObject(b);
+    if (app_->enableEvents && app_->self)
+        app_->self->NewWorkbook.raise(wb);
+    return wb;
+}
+
+WorkbookPtr Workbooks::addEmpty(const std::string& name, const std::string& folder)
+{
+    auto b = newBook(*app_, name, folder);
+    if (!app_->active)
+        app_->active = b.get();
+    return detail::bookObject(b);
+}
+
+WorkbookPtr Workbooks::Open(const std::string& Filename, const automation::Variant& UpdateLinks, bool ReadOnly,
+                            const std::string& Password)
+{
+    (void)UpdateLinks;  // links are never updated: closed books keep their cached values
+    (void)Password;     // encrypted files are refused by the reader
+    app_->pump();
+    const std::string path = xlsx::localPathOf(Filename);
+    for (const auto& b : app_->books)
+        if (b->fullName() == Filename || b->fullName() == path) {
+            app_->active = b.get();
+            return detail::bookObject(b);
+        }
+    auto wb = xlsx::openWorkbookFile(*this, path);
+    wb->data()->readOnly = ReadOnly;
+    wb->data()->saved = true;
+    app_->active = wb->data().get();
+    if (app_->enableEvents && app_->self)
+        app_->self->WorkbookOpen.raise(wb);
+    return wb;
+}
+
+void Workbooks::Close()
+{
+    for (auto& wb : items())
+        wb->Close();
+}
+
+ApplicationPtr Workbooks::Application() const
+{
+    return app_->self ? std::static_pointer_cast<xl::Application>(app_->self->shared_from_this()) : nullptr;
+}
+
+std::vector<WorkbookPtr> Workbooks::items() const
+{
+    std::vector<WorkbookPtr> out;
+    for (const auto& b : app_->books)
+        out.push_back(detail::bookObject(b));
+    return out;
+}
+
+}  // namespace xl
