@@ -11,24 +11,6 @@ namespace {
 
 using namespace xl::functions;
 
-// Arguments 0..n-1 as numbers, defaults for the missing trailing ones.
-struct Args {
-    double v[3] = {0, 0, 0};
-    std::optional<ErrorValue> error;
-    Args(CallContext& call, std::initializer_list<double> defaults)
-    {
-        int i = 0;
-        for (double d : defaults) {
-            ErrorValue e{};
-            if (!take(numberArg(call, i, d), v[i], e)) {
-                error = e;
-                return;
-            }
-            ++i;
-        }
-    }
-};
-
 Value optionalSerial(const std::optional<double>& s)
 {
     return s ? Value(*s) : Value(ErrorValue::Num);
@@ -36,7 +18,7 @@ Value optionalSerial(const std::optional<double>& s)
 
 Value fnDate(CallContext& call)
 {
-    Args a(call, {0, 0, 0});
+    NumberArgs a(call, {0, 0, 0});
     if (a.error)
         return *a.error;
     return optionalSerial(dateSerial(dateSystem(call), a.v[0], a.v[1], a.v[2]));
@@ -44,7 +26,7 @@ Value fnDate(CallContext& call)
 
 Value fnTime(CallContext& call)
 {
-    Args a(call, {0, 0, 0});
+    NumberArgs a(call, {0, 0, 0});
     if (a.error)
         return *a.error;
     const double h = std::trunc(a.v[0]), m = std::trunc(a.v[1]), s = std::trunc(a.v[2]);
@@ -61,7 +43,7 @@ enum class Part { Year, Month, Day, Hour, Minute, Second };
 template <Part P>
 Value datePart(CallContext& call)
 {
-    Args a(call, {0});
+    NumberArgs a(call, {0});
     if (a.error)
         return *a.error;
     const double serial = a.v[0];
@@ -90,7 +72,7 @@ Value fnToday(CallContext& call) { return std::floor(now(call)); }
 
 Value fnWeekday(CallContext& call)
 {
-    Args a(call, {0, 1});
+    NumberArgs a(call, {0, 1});
     if (a.error)
         return *a.error;
     const double serial = std::floor(a.v[0]);
@@ -114,7 +96,7 @@ Value fnWeekday(CallContext& call)
 template <bool MonthEnd>
 Value monthStep(CallContext& call)
 {
-    Args a(call, {0, 0});
+    NumberArgs a(call, {0, 0});
     if (a.error)
         return *a.error;
     if (a.v[0] < 0)
@@ -124,7 +106,7 @@ Value monthStep(CallContext& call)
 
 Value fnDays360(CallContext& call)
 {
-    Args a(call, {0, 0});
+    NumberArgs a(call, {0, 0});
     if (a.error)
         return *a.error;
     bool european = false;

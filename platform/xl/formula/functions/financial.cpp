@@ -11,27 +11,9 @@ namespace {
 
 using namespace xl::functions;
 
-// Up to six numeric arguments with defaults for the missing trailing ones.
-struct Args {
-    double v[6] = {0, 0, 0, 0, 0, 0};
-    std::optional<ErrorValue> error;
-    Args(CallContext& call, std::initializer_list<double> defaults)
-    {
-        int i = 0;
-        for (double d : defaults) {
-            ErrorValue e{};
-            if (!take(numberArg(call, i, d), v[i], e)) {
-                error = e;
-                return;
-            }
-            ++i;
-        }
-    }
-};
-
 Value fnPmt(CallContext& call)
 {
-    Args a(call, {0, 0, 0, 0, 0});
+    NumberArgs a(call, {0, 0, 0, 0, 0});
     if (a.error)
         return *a.error;
     if (a.v[1] == 0)
@@ -41,7 +23,7 @@ Value fnPmt(CallContext& call)
 
 Value fnPv(CallContext& call)
 {
-    Args a(call, {0, 0, 0, 0, 0});
+    NumberArgs a(call, {0, 0, 0, 0, 0});
     if (a.error)
         return *a.error;
     return numberResult(tvmPresentValue(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4] != 0));
@@ -49,7 +31,7 @@ Value fnPv(CallContext& call)
 
 Value fnFv(CallContext& call)
 {
-    Args a(call, {0, 0, 0, 0, 0});
+    NumberArgs a(call, {0, 0, 0, 0, 0});
     if (a.error)
         return *a.error;
     return numberResult(tvmFutureValue(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4] != 0));
@@ -57,7 +39,7 @@ Value fnFv(CallContext& call)
 
 Value fnNper(CallContext& call)
 {
-    Args a(call, {0, 0, 0, 0, 0});
+    NumberArgs a(call, {0, 0, 0, 0, 0});
     if (a.error)
         return *a.error;
     if (a.v[0] == 0 && a.v[1] == 0)
@@ -68,7 +50,7 @@ Value fnNper(CallContext& call)
 
 Value fnRate(CallContext& call)
 {
-    Args a(call, {0, 0, 0, 0, 0, 0.1});
+    NumberArgs a(call, {0, 0, 0, 0, 0, 0.1});
     if (a.error)
         return *a.error;
     if (a.v[0] <= 0)

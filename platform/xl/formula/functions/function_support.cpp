@@ -27,6 +27,19 @@ std::variant<bool, ErrorValue> booleanArg(CallContext& call, int index, bool fal
     return call.boolean(index);
 }
 
+NumberArgs::NumberArgs(CallContext& call, std::initializer_list<double> defaults)
+{
+    int i = 0;
+    for (double d : defaults) {
+        ErrorValue e{};
+        if (i >= 6 || !take(numberArg(call, i, d), v[i], e)) {
+            error = i >= 6 ? ErrorValue::Value : e;
+            return;
+        }
+        ++i;
+    }
+}
+
 Value numberResult(double d)
 {
     if (!std::isfinite(d))
@@ -43,6 +56,8 @@ std::variant<Grid, ErrorValue> Grid::from(CallContext& call, const Value& v)
 {
     Grid g;
     g.call_ = &call;
+    if (v.isError())
+        return v.error();
     if (v.isReference()) {
         const auto& ref = v.reference();
         if (ref.unresolved() || ref.size() == 0)

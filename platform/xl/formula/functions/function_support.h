@@ -8,6 +8,7 @@
 #include "formula/value.h"
 #include "numfmt/date_serial.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <variant>
@@ -39,6 +40,14 @@ std::variant<double, ErrorValue> numberArg(CallContext& call, int index, double 
 // The same, truncated toward zero as the program truncates counts and indexes.
 std::variant<double, ErrorValue> integerArg(CallContext& call, int index, double fallback);
 std::variant<bool, ErrorValue> booleanArg(CallContext& call, int index, bool fallback);
+
+// Up to six arguments read as numbers from argument 0 on, the missing trailing ones
+// taking their defaults; `error` holds the first argument's error, if any.
+struct NumberArgs {
+    double v[6] = {0, 0, 0, 0, 0, 0};
+    std::optional<ErrorValue> error;
+    NumberArgs(CallContext& call, std::initializer_list<double> defaults);
+};
 
 // A finite result, or #NUM! for an overflow or a result that is no number.
 Value numberResult(double d);

@@ -7,6 +7,8 @@
 #include "formula/functions/lookup_search.h"
 #include "formula/printer.h"
 
+#include <automation/text.h>
+
 #include <cmath>
 
 namespace xl::formula {
@@ -14,19 +16,20 @@ namespace {
 
 using namespace xl::functions;
 
-// A looked-up value: a scalar, no error, not empty (an empty cell finds nothing).
+// A looked-up value: a scalar, no error, not empty (an empty cell finds nothing),
+// and a text of at most 255 characters.
 std::optional<Value> lookupValue(CallContext& call, Value& failure)
 {
     Value v = call.scalar(call.arg(0));
-    if (v.isError()) {
+    if (v.isError())
         failure = v;
-        return std::nullopt;
-    }
-    if (v.isEmpty()) {
+    else if (v.isEmpty())
         failure = ErrorValue::NA;
-        return std::nullopt;
-    }
-    return v;
+    else if (v.isText() && automation::charCount(v.text()) > 255)
+        failure = ErrorValue::Value;
+    else
+        return v;
+    return std::nullopt;
 }
 
 // A found cell's value; an empty cell reads as 0, as in a formula.

@@ -46,6 +46,8 @@ TEST_F(LookupFunctions, MatchExactAndApproximate)
         {"MATCH(2,{1,5,2},1)", 1.0},  // a binary search, not a scan: unsorted data misleads it
         {"MATCH(1/0,A1:A7,0)", E::Div0},
         {"MATCH(5,A1:B7,0)", E::NA},
+        {"MATCH(REPT(\"a\",256),C1:C7,0)", E::Value},
+        {"MATCH(Z1,C1:C7,0)", E::NA},   // an empty cell finds nothing
         {"MATCH(20,E1:G1,0)", 2.0},
         {"MATCH(5,A:A,0)", 4.0},
         {"MATCH(8,A:A,1)", 6.0},

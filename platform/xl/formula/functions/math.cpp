@@ -15,24 +15,6 @@ namespace {
 
 using namespace xl::functions;
 
-// Reads arguments 0..n-1 as numbers (missing trailing ones as their defaults).
-struct Numbers {
-    double v[3] = {0, 0, 0};
-    std::optional<ErrorValue> error;
-    Numbers(CallContext& call, std::initializer_list<double> defaults)
-    {
-        int i = 0;
-        for (double d : defaults) {
-            ErrorValue e{};
-            if (!take(numberArg(call, i, d), v[i], e)) {
-                error = e;
-                return;
-            }
-            ++i;
-        }
-    }
-};
-
 Value fnSum(CallContext& call)
 {
     double sum = 0;
@@ -123,7 +105,7 @@ Value fnSumProduct(CallContext& call)
 
 Value roundWith(CallContext& call, RoundMode mode)
 {
-    Numbers n(call, {0, 0});
+    NumberArgs n(call, {0, 0});
     if (n.error)
         return *n.error;
     const double digits = std::trunc(n.v[1]);
@@ -136,7 +118,7 @@ Value fnRoundDown(CallContext& call) { return roundWith(call, RoundMode::TowardZ
 
 Value fnTrunc(CallContext& call)
 {
-    Numbers n(call, {0, 0});
+    NumberArgs n(call, {0, 0});
     if (n.error)
         return *n.error;
     return numberResult(roundDecimal(n.v[0], static_cast<int>(std::clamp(std::trunc(n.v[1]), -400.0, 400.0)),
@@ -146,7 +128,7 @@ Value fnTrunc(CallContext& call)
 template <double (*F)(double)>
 Value unary(CallContext& call)
 {
-    Numbers n(call, {0});
+    NumberArgs n(call, {0});
     if (n.error)
         return *n.error;
     return numberResult(F(n.v[0]));
@@ -159,7 +141,7 @@ double expOf(double x) { return std::exp(x); }
 
 Value fnSqrt(CallContext& call)
 {
-    Numbers n(call, {0});
+    NumberArgs n(call, {0});
     if (n.error)
         return *n.error;
     return n.v[0] < 0 ? Value(ErrorValue::Num) : numberResult(std::sqrt(n.v[0]));
@@ -167,7 +149,7 @@ Value fnSqrt(CallContext& call)
 
 Value fnLn(CallContext& call)
 {
-    Numbers n(call, {0});
+    NumberArgs n(call, {0});
     if (n.error)
         return *n.error;
     return n.v[0] <= 0 ? Value(ErrorValue::Num) : numberResult(std::log(n.v[0]));
@@ -175,7 +157,7 @@ Value fnLn(CallContext& call)
 
 Value fnLog10(CallContext& call)
 {
-    Numbers n(call, {0});
+    NumberArgs n(call, {0});
     if (n.error)
         return *n.error;
     return n.v[0] <= 0 ? Value(ErrorValue::Num) : numberResult(std::log10(n.v[0]));
@@ -183,7 +165,7 @@ Value fnLog10(CallContext& call)
 
 Value fnLog(CallContext& call)
 {
-    Numbers n(call, {0, 10});
+    NumberArgs n(call, {0, 10});
     if (n.error)
         return *n.error;
     const double x = n.v[0], base = n.v[1];
@@ -196,7 +178,7 @@ Value fnLog(CallContext& call)
 
 Value fnPower(CallContext& call)
 {
-    Numbers n(call, {0, 0});
+    NumberArgs n(call, {0, 0});
     if (n.error)
         return *n.error;
     const double x = n.v[0], y = n.v[1];
@@ -216,7 +198,7 @@ Value fnPower(CallContext& call)
 
 Value fnMod(CallContext& call)
 {
-    Numbers n(call, {0, 0});
+    NumberArgs n(call, {0, 0});
     if (n.error)
         return *n.error;
     const double x = n.v[0], d = n.v[1];
@@ -243,7 +225,7 @@ double snappedQuotient(double x, double step)
 
 Value fnCeiling(CallContext& call)
 {
-    Numbers n(call, {0, 1});
+    NumberArgs n(call, {0, 1});
     if (n.error)
         return *n.error;
     const double x = n.v[0], step = n.v[1];
@@ -258,7 +240,7 @@ Value fnCeiling(CallContext& call)
 
 Value fnFloor(CallContext& call)
 {
-    Numbers n(call, {0, 1});
+    NumberArgs n(call, {0, 1});
     if (n.error)
         return *n.error;
     const double x = n.v[0], step = n.v[1];
