@@ -41,7 +41,7 @@ void writeThroughNull(std::vector<int>& steps)
 {
     TRK_PROC_IN(rec->trap, "get_tokens");
     TRK(steps.push_back(1));
-    TRK(int* volatile p = nullptr; *p = 1; steps.push_back(2));  // a real processor fault
+    TRK(volatile int* volatile p = nullptr; *p = 1; steps.push_back(2));  // a real processor fault
     TRK(steps.push_back(3));
 }
 
@@ -53,14 +53,18 @@ void divideByZero()
 }
 
 volatile int recursionLimit = 1 << 30;  // never reached: the stack ends first
+int recurse(int n);
+// Called through a pointer the compiler cannot see through: a function it proves unable to
+// fault would be called as one that cannot throw, leaving nothing to unwind the fault with.
+int (*volatile nextLevel)(int) = recurse;
 
-__attribute__((noinline)) int recurse(int n)
+int recurse(int n)
 {
     volatile char frame[512];
     frame[0] = static_cast<char>(n);
     if (n >= recursionLimit)
         return 0;
-    return recurse(n + 1) + frame[0];
+    return nextLevel(n + 1) + frame[0];
 }
 
 void overflowTheStack()
@@ -72,7 +76,7 @@ void overflowTheStack()
 // A helper without a tail faults; the caller's statement takes it.
 void faultingHelper()
 {
-    int* volatile p = nullptr;
+    volatile int* volatile p = nullptr;
     *p = 2;
 }
 
