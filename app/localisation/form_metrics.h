@@ -13,3 +13,9 @@ QRect twipsRect(int left, int top, int width, int height);
 QFont boldDialogFont();
 
 }  // namespace kapp
+
+class QIcon;
+namespace kapp {
+// The program's icon, drawn once: a small map of linked items.
+QIcon programIcon();
+}  // namespace kapp

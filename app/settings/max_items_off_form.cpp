@@ -1,0 +1,115 @@
+#include "app/settings/max_items_off_form.h"
+
+#include "app/automation/app_context.h"
+#include "app/localisation/form_metrics.h"
+#include "app/localisation/localisation.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace kapp {
+
+namespace {
+constexpr int32_t Yes = 6;
+constexpr int32_t No = 7;
+constexpr int32_t HelpTopic = 29;
+}  // namespace
+
+MaxItemsOffForm::MaxItemsOffForm()
+{
+    setObjectName("MaxItemsOffForm");
+    setWindowTitle("Max Items Warning");
+    // No system menu and no close button: the warning is answered with its buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    CheckBoxNotAgain = new QCheckBox("Don't warn me about this again", this);
+    CheckBoxNotAgain->setObjectName("CheckBoxNotAgain");
+
+    // The three buttons sit centred in the dialog's width.
+    const int rowLeft = (4680 - (3120 + 1335)) / 2;
+    ButtonOK = new QPushButton("OK", this);
+    ButtonOK->setObjectName("ButtonOK");
+    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel->setObjectName("ButtonCancel");
+    ButtonHelp = new QPushButton("&Help", this);
+    ButtonHelp->setObjectName("ButtonHelp");
+    ButtonOK->setAutoDefault(false);
+    ButtonHelp->setAutoDefault(false);
+    ButtonCancel->setDefault(true);
+
+    // Loading: the warning text comes from the texts; Result and the box start afresh.
+    if (auto loc = globals().localisation)
+        Label1->setText(QString::fromStdString(loc->TextLocal(60)));
+    Result_ = No;
+    CheckBoxNotAgain->setChecked(false);
+
+    // The label takes the height its text needs in the dialog's font; what lies below it moves down.
+    Label1->setGeometry(twipsRect(360, 360, 3975, 855));
+    const int extra = std::max(0, Label1->heightForWidth(Label1->width()) - Label1->height());
+    Label1->resize(Label1->width(), Label1->height() + extra);
+    CheckBoxNotAgain->setGeometry(twipsRect(360, 2280, 3135, 375).translated(0, extra));
+    ButtonOK->setGeometry(twipsRect(rowLeft + 0, 1560, 1335, 375).translated(0, extra));
+    ButtonCancel->setGeometry(twipsRect(rowLeft + 1560, 1560, 1335, 375).translated(0, extra));
+    ButtonHelp->setGeometry(twipsRect(rowLeft + 3120, 1560, 1335, 375).translated(0, extra));
+    resize(twips(4680), twips(2865) + extra);
+
+    setTabOrder(CheckBoxNotAgain, ButtonHelp);
+    setTabOrder(ButtonHelp, ButtonCancel);
+    setTabOrder(ButtonCancel, ButtonOK);
+    CheckBoxNotAgain->setFocus();
+
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOK_Click(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancel_Click(); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelp_Click(); });
+}
+
+bool MaxItemsOffForm::NotAgain() const { return CheckBoxNotAgain->isChecked(); }
+
+void MaxItemsOffForm::ButtonOK_Click()
+{
+    Result_ = Yes;
+    hide();
+}
+
+void MaxItemsOffForm::ButtonCancel_Click()
+{
+    Result_ = No;
+    hide();
+}
+
+void MaxItemsOffForm::ButtonHelp_Click()
+{
+    try {
+        if (auto loc = globals().localisation)
+            loc->Help(HelpTopic, true);
+    } catch (...) {
+        // Help passes over its own failures; nothing may leave a button's handler.
+    }
+}
+
+void MaxItemsOffForm::keyPressEvent(QKeyEvent* e)
+{
+    // Escape is Cancel; Enter presses the focused button, else Cancel (the default).
+    if (e->key() == Qt::Key_Escape) {
+        ButtonCancel_Click();
+        return;
+    }
+    if (e->key() == Qt::Key_F1) {
+        ButtonHelp_Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+}  // namespace kapp

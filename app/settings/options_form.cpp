@@ -1,0 +1,1023 @@
+#include "app/settings/options_form.h"
+
+#include "app/automation/app_context.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/form_metrics.h"
+#include "app/localisation/localisation.h"
+#include "app/settings/max_items_off_form.h"
+#include "app/settings/settings.h"
+
+#include <automation/error.h>
+#include <automation/variant.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <vector>
+
+TRK_MODULE("OptionsForm")
+
+namespace kapp {
+
+namespace {
+
+struct FormState {
+    OptionsForm* instance = nullptr;
+    bool OKPressed = false;
+    std::weak_ptr<ApplicationLink> application;
+};
+
+FormState& state()
+{
+    static FormState s;
+    return s;
+}
+
+// The same test of numeric text for both number boxes: blanks, a sign, decimals and
+// an exponent are allowed; a lone sign is no number.
+bool numericText(const QString& text, double& value)
+{
+    return automation::parseNumber(text.toStdString(), value);
+}
+
+QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    const QString& accessibleName = {})
+{
+    auto* r = new QRadioButton(caption, parent);
+    r->setObjectName(name);
+    if (!accessibleName.isEmpty())
+        r->setAccessibleName(accessibleName);
+    r->adjustSize();
+    r->move(twips(left), twips(top));
+    return r;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& caption, int left, int top)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    c->adjustSize();
+    c->move(twips(left), twips(top));
+    return c;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    if (bold)
+        l->setFont(boldDialogFont());
+    l->adjustSize();
+    l->move(twips(left), twips(top));
+    return l;
+}
+
+// A column heading: bold, wrapped to the column's width, centred on the column at x
+// (twips) and ending at the bottom line `bottom`.
+QLabel* heading(QWidget* parent, const char* name, const QString& text, int centreX, int bottom, int width = 1300)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(boldDialogFont());
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // At least as wide as its longest word.
+    int w = twips(width);
+    for (const QString& word : text.split(' '))
+        w = std::max(w, l->fontMetrics().horizontalAdvance(word) + 4);
+    int h = l->heightForWidth(w);
+    l->setGeometry(twips(centreX) - w / 2, twips(bottom) - h, w, h);
+    return l;
+}
+
+QWidget* frame(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* f = new QWidget(parent);
+    f->setObjectName(name);
+    f->setGeometry(twipsRect(left, top, width, height));
+    return f;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const QString& title, int left, int top, int width, int height)
+{
+    auto* g = new QGroupBox(title, parent);
+    g->setObjectName(name);
+    g->setGeometry(twipsRect(left, top, width, height));
+    return g;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                    int height)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setGeometry(twipsRect(left, top, width, height));
+    // A caption wider than the button in the platform's font widens it.
+    if (b->sizeHint().width() > b->width())
+        b->resize(b->sizeHint().width(), b->height());
+    return b;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, int left, int top, int width, int height, int maxLength,
+                   const QString& tip)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    e->setToolTip(tip);
+    e->setGeometry(twipsRect(left, top, width, height));
+    return e;
+}
+
+// Keeps `w` clear of the caption of `before` on its left (the platform's font can be
+// wider than the layout's); `alsoMove` move by the same amount.
+void keepRightOf(QWidget* w, QWidget* before, std::initializer_list<QWidget*> alsoMove = {})
+{
+    int needed = before->geometry().right() + 6 - w->x();
+    if (needed <= 0)
+        return;
+    w->move(w->x() + needed, w->y());
+    for (QWidget* o : alsoMove)
+        o->move(o->x() + needed, o->y());
+}
+
+// The drill type of the selected button of a row, or -1 when none is selected.
+int32_t selectedValue(std::initializer_list<std::pair<QRadioButton*, int32_t>> row)
+{
+    for (const auto& [b, v] : row)
+        if (b && b->isChecked())
+            return v;
+    return -1;
+}
+
+void select(std::initializer_list<std::pair<QRadioButton*, int32_t>> row, int32_t value)
+{
+    for (const auto& [b, v] : row)
+        if (b && v == value)
+            b->setChecked(true);
+}
+
+bool convert_bool_to_check(bool v) { return v; }
+
+std::map<QRadioButton*, QRadioButton*>& rowAlways()
+{
+    static std::map<QRadioButton*, QRadioButton*> m;
+    return m;
+}
+
+// Slots must not let anything escape into the event loop.
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+// ---- Default instance ----------------------------------------------------------------
+
+OptionsForm* OptionsForm::instance()
+{
+    if (!state().instance) {
+        auto* f = new OptionsForm;
+        state().instance = f;
+        registerLoadedForm(f, [] { OptionsForm::Unload(); });
+        f->Form_Load();
+    }
+    return state().instance;
+}
+
+OptionsForm* OptionsForm::loadedInstance() { return state().instance; }
+
+void OptionsForm::Unload()
+{
+    if (OptionsForm* f = state().instance)
+        f->doUnload();
+}
+
+bool OptionsForm::OKPressed() { return state().OKPressed; }
+
+void OptionsForm::setApplication(std::shared_ptr<ApplicationLink> application)
+{
+    state().application = std::move(application);
+}
+
+void OptionsForm::doUnload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    Form_Unload();
+    hide();
+    if (state().instance == this)
+        state().instance = nullptr;
+    forgetLoadedForm(this);
+    emit unloaded();
+    deleteLater();
+}
+
+OptionsForm::~OptionsForm()
+{
+    for (auto it = rowAlways().begin(); it != rowAlways().end();)
+        it = it->second->window() == this ? rowAlways().erase(it) : std::next(it);
+    if (state().instance == this)
+        state().instance = nullptr;
+    forgetLoadedForm(this);
+}
+
+Localisation& OptionsForm::loc()
+{
+    if (!globals().localisation)
+        throw automation::AutomationError(automation::err::NoObject);
+    return *globals().localisation;
+}
+
+Settings& OptionsForm::settings()
+{
+    if (!globals().settings)
+        throw automation::AutomationError(automation::err::NoObject);
+    return *globals().settings;
+}
+
+template <class F>
+void OptionsForm::reportingErrors(F&& body)
+{
+    std::string description;
+    int32_t number = trk::ignoreErrors(std::forward<F>(body), &description);
+    if (number != 0)
+        loc().ErrorLocal(number, std::nullopt, description);
+}
+
+// ---- Layout ------------------------------------------------------------------------
+
+OptionsForm::OptionsForm()
+{
+    setObjectName("OptionsForm");
+    setWindowTitle("Options");
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(twips(6180), twips(7200));
+    // Frames carry their caption on their border line, so that their contents start
+    // just below the caption as the layout expects.
+    setStyleSheet("QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 0.5em; }"
+                  "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                  " left: 6px; padding: 0 3px; }");
+
+    OptionTabs = new QTabWidget(this);
+    OptionTabs->setObjectName("OptionTabs");
+    OptionTabs->setGeometry(twipsRect(120, 120, 5895, 6495));
+    for (const char* caption : {"Depth and Links", "Results", "Intelligence", "Advanced"})
+        OptionTabs->addTab(new QWidget, caption);
+
+    // The four pages lie over the tab strip's pane, one visible at a time.
+    FrameDepthPage = frame(this, "FrameDepthPage", 360, 600, 5415, 5775);
+    FrameResultsPage = frame(this, "FrameResultsPage", 360, 600, 5415, 5775);
+    FrameIntelligence = frame(this, "FrameIntelligence", 360, 600, 5415, 5775);
+    FrameAdvancedPage = frame(this, "FrameAdvancedPage", 360, 600, 5415, 5775);
+    buildDepthPage(FrameDepthPage);
+    buildResultsPage(FrameResultsPage);
+    buildIntelligencePage(FrameIntelligence);
+    buildAdvancedPage(FrameAdvancedPage);
+
+    ButtonOK = button(this, "ButtonOK", "OK", 240, 6720, 1335, 375);
+    ButtonCancel = button(this, "ButtonCancel", "Cancel", 1800, 6720, 1335, 375);
+    ButtonHelp = button(this, "ButtonHelp", "&Help", 3360, 6720, 1335, 375);
+
+    Timer1_.setSingleShot(false);
+    Timer1_.setInterval(0);
+    connectRules();
+}
+
+void OptionsForm::buildDepthPage(QWidget* page)
+{
+    auto* FrameDepth = group(page, "FrameDepth", "Depth", 240, 0, 4575, 1455);
+    OptionDepthStep = radio(FrameDepth, "OptionDepthStep", "&Step by step", 240, 240);
+    OptionDepthLevels = radio(FrameDepth, "OptionDepthLevels", "Up to this many &levels", 240, 600);
+    OptionDepthNumber =
+        textBox(FrameDepth, "OptionDepthNumber", 2400, 600, 375, 300, 2, "Enter the depth to drill to (1-99)");
+    OptionDepthNumber->setAccessibleName("Depth in levels");
+    keepRightOf(OptionDepthNumber, OptionDepthLevels);
+    OptionDepthAll = radio(FrameDepth, "OptionDepthAll", "As &far as possible", 240, 960);
+
+    auto* FrameMaxItems = group(page, "FrameMaxItems", "Max Items", 240, 1560, 4575, 1600);
+    auto* LabelMaxItems = label(FrameMaxItems, "LabelMaxItems", "Maximum number of items to examine", 360, 240);
+    OptionMaxItemsNumber =
+        textBox(FrameMaxItems, "OptionMaxItemsNumber", 3240, 180, 495, 300, 6, "Number of items (1-999999)");
+    OptionMaxItemsNumber->setAccessibleName("Maximum number of items to examine");
+    keepRightOf(OptionMaxItemsNumber, LabelMaxItems);
+    // Clear of the frame's border line, which carries the caption.
+    OptionMaxItemsNumber->move(OptionMaxItemsNumber->x(), OptionMaxItemsNumber->y() + twips(45));
+    // The label sits on the box's text line.
+    LabelMaxItems->move(LabelMaxItems->x(),
+                        OptionMaxItemsNumber->y() + (OptionMaxItemsNumber->height() - LabelMaxItems->height()) / 2);
+    OptionMaxItemsStop = radio(FrameMaxItems, "OptionMaxItemsStop", "Ne&ver exceed max items", 240, 480);
+    OptionMaxItemsAsk = radio(FrameMaxItems, "OptionMaxItemsAsk", "Ask &before exceeding max items", 240, 840);
+    OptionMaxItemsIgnore =
+        radio(FrameMaxItems, "OptionMaxItemsIgnore", "I&gnore max items (not recommended)", 240, 1200);
+
+    auto* FrameLinks = group(page, "FrameLinks", "Links", 240, 3240, 4575, 2535);
+    OptionLinksAlways = radio(FrameLinks, "OptionLinksAlways", "&Always try to open linked books", 240, 240);
+    OptionLinksNever = radio(FrameLinks, "OptionLinksNever", "&Never try to open linked books", 240, 600);
+    OptionLinksAsk = radio(FrameLinks, "OptionLinksAsk", "As&k to open linked books", 240, 960);
+    CheckBoxAskPasswords = check(FrameLinks, "CheckBoxAskPasswords", "Ask for &passwords if necessary", 240, 1320);
+    CheckBoxAccessInternet = check(FrameLinks, "CheckBoxAccessInternet", "Access &Internet if necessary", 240, 1680);
+    CheckBoxCloseLinkedBooks =
+        check(FrameLinks, "CheckBoxCloseLinkedBooks", "&Close linked books when finished", 240, 2040);
+
+    // The box's own line: tab order follows the depth choice.
+    setTabOrder(OptionDepthLevels, OptionDepthNumber);
+    setTabOrder(OptionDepthNumber, OptionDepthAll);
+}
+
+void OptionsForm::buildResultsPage(QWidget* page)
+{
+    auto* FrameInfo = group(page, "FrameInfo", "Information to display", 120, 240, 4575, 2895);
+    // Columns of the grid: the buttons' centres.
+    const int always = 1200 + 120 + 100, highlighted = 1200 + 1080 + 100, never = 1200 + 2160 + 100;
+    QLabel* headings[3] = {heading(FrameInfo, "LabelAlways", "Always", always, 690, 1000),
+                           heading(FrameInfo, "LabelWhenHighlighted", "When highlighted", highlighted, 690, 1000),
+                           heading(FrameInfo, "LabelNever", "Never", never, 690, 1000)};
+
+    struct Row {
+        const char* label;
+        const char* labelName;
+        int top;
+        const char* frameName;
+        QRadioButton** buttons[3];
+        const char* names[3];
+    };
+    const Row rows[] = {
+        {"Location", "LabelLocation", 720, "FrameLocation",
+         {&OptionLocationAlways, &OptionLocationHighlight, &OptionLocationNever},
+         {"OptionLocationAlways", "OptionLocationHighlight", "OptionLocationNever"}},
+        {"Name", "LabelName", 1200, "FrameName", {&OptionNameAlways, &OptionNameHighlight, &OptionNameNever},
+         {"OptionNameAlways", "OptionNameHighlight", "OptionNameNever"}},
+        {"Formula", "LabelFormula", 1680, "FrameFormula",
+         {&OptionFormulaAlways, &OptionFormulaHighlight, &OptionFormulaNever},
+         {"OptionFormulaAlways", "OptionFormulaHighlight", "OptionFormulaNever"}},
+        {"Value", "LabelValue", 2160, "FrameValue", {&OptionValueAlways, &OptionValueHighlight, &OptionValueNever},
+         {"OptionValueAlways", "OptionValueHighlight", "OptionValueNever"}},
+    };
+    const char* columns[3] = {"Always", "When highlighted", "Never"};
+    const int columnLeft[3] = {120, 1080, 2160};
+    std::vector<QWidget*> rowFrames;
+    for (const Row& r : rows) {
+        QWidget* f = frame(FrameInfo, r.frameName, 1200, r.top, 2655, 615);
+        rowFrames.push_back(f);
+        for (int c = 0; c < 3; ++c)
+            *r.buttons[c] = radio(f, r.names[c], QString(), columnLeft[c], 240, QString(r.label) + ": " + columns[c]);
+        QLabel* l = label(FrameInfo, r.labelName, r.label, 120, r.top + 240);
+        l->move(l->x(), f->y() + (*r.buttons[0])->y() + ((*r.buttons[0])->height() - l->height()) / 2);
+        for (int c = 0; c < 3; ++c)
+            rowAlways()[*r.buttons[c]] = *r.buttons[0];
+    }
+    // Bold headings wider than the columns' spacing in the platform's font push the
+    // later columns to the right, with their buttons.
+    for (int c = 1; c < 3; ++c) {
+        auto textWidth = [](QLabel* l) {
+            int w = 0;
+            for (const QString& word : l->text().split(' '))
+                w = std::max(w, l->fontMetrics().horizontalAdvance(word));
+            return w;
+        };
+        int needed = (textWidth(headings[c - 1]) + textWidth(headings[c])) / 2 + twips(120) -
+                     (headings[c]->geometry().center().x() - headings[c - 1]->geometry().center().x());
+        if (needed <= 0)
+            continue;
+        for (int k = c; k < 3; ++k)
+            headings[k]->move(headings[k]->x() + needed, headings[k]->y());
+        for (QWidget* f : rowFrames) {
+            f->resize(f->width() + needed, f->height());
+            const auto buttons = f->findChildren<QRadioButton*>();
+            for (int k = c; k < 3; ++k)
+                buttons[k]->move(buttons[k]->x() + needed, buttons[k]->y());
+        }
+    }
+
+    auto* Label8 = label(page, "Label8", "Refresh results window:", 120, 3360, true);
+    auto* Frame1 = frame(page, "Frame1", 2040, 3240, 1935, 735);
+    OptionRefreshAuto = radio(Frame1, "OptionRefreshAuto", "&Automatically", 120, 0);
+    OptionRefreshManual = radio(Frame1, "OptionRefreshManual", "&Manually", 120, 360);
+    auto* Label9 = label(page, "Label9", "Highlight", 120, 4080, true);
+    auto* Frame2 = frame(page, "Frame2", 2040, 3960, 1815, 1095);
+    OptionHighlightAll = radio(Frame2, "OptionHighlightAll", "All &expanded", 120, 120);
+    OptionCurrentPath = radio(Frame2, "OptionCurrentPath", "&Current path", 120, 480);
+    OptionNoHighlight = radio(Frame2, "OptionNoHighlight", "&None", 120, 840);
+    // Headings and their choices line up on the first choice's text line.
+    Label8->move(Label8->x(), Frame1->y() + OptionRefreshAuto->y() +
+                                  (OptionRefreshAuto->height() - Label8->height()) / 2);
+    Label9->move(Label9->x(), Frame2->y() + OptionHighlightAll->y() +
+                                  (OptionHighlightAll->height() - Label9->height()) / 2);
+    int clear = Label8->geometry().right() + 6 - (Frame1->x() + OptionRefreshAuto->x());
+    if (clear > 0) {
+        Frame1->move(Frame1->x() + clear, Frame1->y());
+        Frame2->move(Frame2->x() + clear, Frame2->y());
+    }
+    CheckBoxShowPath = check(page, "CheckBoxShowPath", "Show &Full Path", 240, 5160);
+}
+
+void OptionsForm::buildIntelligencePage(QWidget* page)
+{
+    CheckBoxHideBlanks = check(page, "CheckBoxHideBlanks", "Hide &blanks in results", 120, 240);
+    CheckBoxHideDates = check(page, "CheckBoxHideDates", "Hide &dates in results", 2520, 240);
+    CheckBoxHideZeros = check(page, "CheckBoxHideZeros", "Hide &zeros in results", 120, 600);
+
+    // Grid columns: the buttons' centres inside the row frames at left 1800.
+    const int c1 = 1800 + 120 + 100, c2 = 1800 + 1440 + 100, c3 = 1800 + 3000 + 100;
+    heading(page, "LabelIfAll", "All", c1, 1290);
+    heading(page, "LabelIfUC", "Used & Condition", c2, 1290);
+    heading(page, "LabelIfUsed", "Used Only", c3, 1290, 1000);
+    heading(page, "LabelMatchAll", "All", c1, 3600);
+    heading(page, "LabelMatchCondition", "Condition", c2, 3600);
+    heading(page, "LabelOffsetBoth", "Real & Apparent", c1, 4560);
+    heading(page, "LabelOffsetApparent", "Apparent", c2, 4560);
+    heading(page, "LabelOffsetReal", "Real", c3, 4560, 1000);
+
+    struct Row {
+        const char* label;
+        int labelTop;
+        const char* frameName;
+        int frameTop;
+        int buttonTop;
+        QRadioButton** buttons[3];
+        const char* names[3];
+    };
+    const Row rows[] = {
+        {"IF options", 1560, "Frame3", 1320, 240, {&OptionIfAll, &OptionIfUC, &OptionIfUsed},
+         {"OptionIfAll", "OptionIfUC", "OptionIfUsed"}},
+        {"SUMIF options", 2040, "Frame4", 1800, 240, {&OptionSUMIFAll, &OptionSUMIFUC, &OptionSUMIFUsed},
+         {"OptionSUMIFAll", "OptionSUMIFUC", "OptionSUMIFUsed"}},
+        {"Lookup options", 2520, "Frame5", 2280, 240, {&OptionLookupAll, &OptionLookupUC, &OptionLookupUsed},
+         {"OptionLookupAll", "OptionLookupUC", "OptionLookupUsed"}},
+        {"Index options", 3000, "Frame6", 2760, 240, {&OptionIndexAll, nullptr, &OptionIndexUsed},
+         {"OptionIndexAll", nullptr, "OptionIndexUsed"}},
+        {"Match options", 3720, "Frame7", 3600, 120, {&OptionMatchAll, &OptionMatchCondition, nullptr},
+         {"OptionMatchAll", "OptionMatchCondition", nullptr}},
+        {"Offset options", 4680, "Frame8", 4560, 120,
+         {&OptionOffsetBoth, &OptionOffsetApparent, &OptionOffsetReal},
+         {"OptionOffsetBoth", "OptionOffsetApparent", "OptionOffsetReal"}},
+        {"Indirect options", 5040, "Frame9", 4920, 120,
+         {&OptionIndirectBoth, &OptionIndirectApparent, &OptionIndirectReal},
+         {"OptionIndirectBoth", "OptionIndirectApparent", "OptionIndirectReal"}},
+    };
+    const int columnLeft[3] = {120, 1440, 3000};
+    for (const Row& r : rows) {
+        QWidget* f = frame(page, r.frameName, 1800, r.frameTop, 3495, r.buttonTop + 300);
+        QRadioButton* first = nullptr;
+        for (int c = 0; c < 3; ++c) {
+            if (!r.buttons[c])
+                continue;
+            *r.buttons[c] = radio(f, r.names[c], QString(), columnLeft[c], r.buttonTop,
+                                  QString(r.label) + " " + QString::number(c + 1));
+            if (!first)
+                first = *r.buttons[c];
+        }
+        QLabel* l = label(page, "", r.label, 240, r.labelTop);
+        l->move(l->x(), f->y() + first->y() + (first->height() - l->height()) / 2);
+    }
+
+    ButtonNormalDrilling = button(page, "ButtonNormalDrilling", "&Normal Drilling", 360, 5400, 1335, 375);
+    ButtonMinimizeDrilling = button(page, "ButtonMinimizeDrilling", "&Most Intelligent", 3840, 5400, 1335, 375);
+    // A widened button keeps its right edge.
+    ButtonMinimizeDrilling->move(twips(3840 + 1335) - ButtonMinimizeDrilling->width(), ButtonMinimizeDrilling->y());
+}
+
+void OptionsForm::buildAdvancedPage(QWidget* page)
+{
+    auto* FrameMenuLocation = group(page, "FrameMenuLocation", "Location of menus", 360, 240, 4815, 1455);
+    CheckBoxWorksheetMenu = check(FrameMenuLocation, "CheckBoxWorksheetMenu", "Show on &Worksheet Menu", 120, 240);
+    CheckBoxToolsMenu = check(FrameMenuLocation, "CheckBoxToolsMenu", "Show on &Tools Menu", 120, 600);
+    CheckBoxShortcutMenu = check(FrameMenuLocation, "CheckBoxShortcutMenu", "Show on &Right Click Menu", 120, 960);
+    CheckBoxUnhide = check(page, "CheckBoxUnhide", "Always &Unhide", 480, 1800);
+    CheckBoxShowTracers = check(page, "CheckBoxShowTracers", "Show Tracer &Arrows", 480, 2160);
+    CheckBoxRowColumnLabels =
+        check(page, "CheckBoxRowColumnLabels", "Prompt before removing Row and Column &Labels", 480, 2520);
+    CheckBoxWindowOnTop = check(page, "CheckBoxWindowOnTop", "Keep &Kelvor window on Top", 480, 2880);
+    CheckBoxShowStatusBar = check(page, "CheckBoxShowStatusBar", "Show the &Status Bar", 480, 3240);
+    CheckBoxIgnoreConstantsIfZeroOrOne = check(page, "CheckBoxIgnoreConstantsIfZeroOrOne",
+                                               "Ignore constant in formula if &zero or one", 480, 3600);
+    CheckBoxWarnMaxItemsOff =
+        check(page, "CheckBoxWarnMaxItemsOff", "Warn before turning &off maximum items limit", 480, 3960);
+    CheckBoxMakeWorkingCopy =
+        check(page, "CheckBoxMakeWorkingCopy", "Drill on &copy rather than original", 480, 4320);
+}
+
+void OptionsForm::connectRules()
+{
+    auto onSelect = [this](QRadioButton* b, auto rule) {
+        connect(b, &QRadioButton::toggled, this, [this, b, rule](bool on) {
+            if (on)
+                guarded([&] { (this->*rule)(b); });
+        });
+    };
+    for (QRadioButton* b : {OptionDepthStep, OptionDepthLevels, OptionDepthAll})
+        onSelect(b, &OptionsForm::depthButtons);
+    for (QRadioButton* b : {OptionMaxItemsStop, OptionMaxItemsAsk})
+        onSelect(b, &OptionsForm::limitButtons);
+    connect(OptionMaxItemsIgnore, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            guarded([&] { OptionMaxItemsIgnore_Click(); });
+    });
+    for (QRadioButton* b : {OptionLinksAlways, OptionLinksNever, OptionLinksAsk})
+        onSelect(b, &OptionsForm::linksRule);
+    for (const auto& [b, always] : rowAlways())
+        if (b->window() == this)
+            onSelect(b, &OptionsForm::displayGridRule);
+    connect(OptionDepthNumber, &QLineEdit::textChanged, this, [this] { guarded([&] { OptionDepthNumber_Change(); }); });
+    OptionMaxItemsNumber->installEventFilter(this);
+    for (QCheckBox* b : {CheckBoxWorksheetMenu, CheckBoxToolsMenu, CheckBoxShortcutMenu})
+        connect(b, &QCheckBox::toggled, this, [this, b] { guarded([&] { menuLocation_Click(b); }); });
+
+    connect(OptionTabs, &QTabWidget::currentChanged, this, [this] { guarded([&] { OptionTabs_Click(); }); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { guarded([&] { ButtonOK_Click(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { guarded([&] { ButtonCancel_Click(); }); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { guarded([&] { ButtonHelp_Click(); }); });
+    connect(ButtonNormalDrilling, &QPushButton::clicked, this,
+            [this] { guarded([&] { ButtonNormalDrilling_Click(); }); });
+    connect(ButtonMinimizeDrilling, &QPushButton::clicked, this,
+            [this] { guarded([&] { ButtonMinimizeDrilling_Click(); }); });
+    connect(&Timer1_, &QTimer::timeout, this, [this] { guarded([&] { Timer1_Timer(); }); });
+}
+
+// ---- Loading, showing, unloading ------------------------------------------------------
+
+void OptionsForm::Form_Load()
+{
+    APP_TRACE_ONLY("Form_Load");
+    reportingErrors([&] {
+        Settings& s = settings();
+        const int32_t depth = s.DrillDepth();
+        if (depth == 0)
+            OptionDepthAll->setChecked(true);
+        else if (depth == -1)
+            OptionDepthStep->setChecked(true);
+        else {
+            OptionDepthLevels->setChecked(true);
+            OptionDepthNumber->setText(QString::number(depth));
+        }
+        OptionMaxItemsNumber->setText(QString::number(s.MaxItems()));
+        select({{OptionMaxItemsStop, 0}, {OptionMaxItemsAsk, 1}, {OptionMaxItemsIgnore, 2}}, s.MaxItemsOption());
+        const int32_t links = s.OpenLinkedFiles();
+        (links == 0 ? OptionLinksAlways : links == 1 ? OptionLinksNever : OptionLinksAsk)->setChecked(true);
+        CheckBoxAskPasswords->setChecked(convert_bool_to_check(s.AskPasswords()));
+        CheckBoxAccessInternet->setChecked(convert_bool_to_check(s.AccessInternet()));
+        CheckBoxCloseLinkedBooks->setChecked(convert_bool_to_check(s.CloseLinked()));
+
+        for (QRadioButton* b : {OptionLocationAlways, OptionNameAlways, OptionFormulaAlways, OptionValueAlways})
+            b->setChecked(true);
+        auto moveRow = [](int32_t v, QRadioButton* never, QRadioButton* highlighted) {
+            if (v == klvNeverDisplayInResults)
+                never->setChecked(true);
+            else if (v == klvDisplayInResultsWhenHighlighted)
+                highlighted->setChecked(true);
+        };
+        moveRow(s.CellFormula(), OptionFormulaNever, OptionFormulaHighlight);
+        moveRow(s.CellName(), OptionNameNever, OptionNameHighlight);
+        moveRow(s.CellLocation(), OptionLocationNever, OptionLocationHighlight);
+        moveRow(s.CellValue(), OptionValueNever, OptionValueHighlight);
+
+        (s.AutoRefreshResults() ? OptionRefreshAuto : OptionRefreshManual)->setChecked(true);
+        CheckBoxShowPath->setChecked(convert_bool_to_check(s.DisplayPath()));
+        select({{OptionNoHighlight, 0}, {OptionCurrentPath, 1}, {OptionHighlightAll, 2}}, s.HighLightExpanded());
+
+        std::shared_ptr<klv::DrillOptions> o = s.IntelligentDrillSettings();
+        CheckBoxHideBlanks->setChecked(convert_bool_to_check(!o->ShowBlanks()));
+        CheckBoxHideZeros->setChecked(convert_bool_to_check(!o->ShowZeros()));
+        CheckBoxHideDates->setChecked(convert_bool_to_check(!o->ShowDates()));
+        select({{OptionIndirectReal, 3}, {OptionIndirectApparent, 4}, {OptionIndirectBoth, 5}}, o->ParseIndirect());
+        select({{OptionOffsetReal, 3}, {OptionOffsetApparent, 4}, {OptionOffsetBoth, 5}}, o->ParseOffset());
+        select({{OptionIndexAll, 0}, {OptionIndexUsed, 1}}, o->ParseIndex());
+        select({{OptionLookupAll, 0}, {OptionLookupUsed, 1}, {OptionLookupUC, 2}}, o->ParseLookup());
+        select({{OptionIfAll, 0}, {OptionIfUsed, 1}, {OptionIfUC, 2}}, o->ParseIf());
+        select({{OptionMatchAll, 0}, {OptionMatchCondition, 6}}, o->ParseMatch());
+        select({{OptionSUMIFAll, 0}, {OptionSUMIFUsed, 1}, {OptionSUMIFUC, 2}}, o->ParseSumif());
+
+        CheckBoxWorksheetMenu->setChecked(convert_bool_to_check(s.ShowOnWorksheetMenu()));
+        CheckBoxToolsMenu->setChecked(convert_bool_to_check(s.ShowOnToolsMenu()));
+        CheckBoxShortcutMenu->setChecked(convert_bool_to_check(s.ShowOnShortcutMenu()));
+        CheckBoxUnhide->setChecked(convert_bool_to_check(s.AlwaysUnhide()));
+        CheckBoxShowTracers->setChecked(convert_bool_to_check(s.ShowTracerArrows()));
+        CheckBoxRowColumnLabels->setChecked(convert_bool_to_check(s.WarnRowColumnLabels()));
+        CheckBoxWindowOnTop->setChecked(convert_bool_to_check(s.AlwaysOnTop()));
+        CheckBoxShowStatusBar->setChecked(convert_bool_to_check(s.ShowStatusBar()));
+        CheckBoxIgnoreConstantsIfZeroOrOne->setChecked(convert_bool_to_check(s.IgnoreConstantsIfZeroOrOne()));
+        CheckBoxWarnMaxItemsOff->setChecked(convert_bool_to_check(s.WarnMaxItemsLimitOff()));
+        CheckBoxMakeWorkingCopy->setChecked(convert_bool_to_check(s.MakeWorkingCopy()));
+    });
+    // The first page, and the dialog centred on the screen.
+    OptionTabs->setCurrentIndex(0);
+    OptionTabs_Click();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = screen->availableGeometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+}
+
+void OptionsForm::Timer1_Timer()
+{
+    // Runs once per arming: shows the dialog and waits until it is closed.
+    Timer1_.stop();
+    QPointer<OptionsForm> self(this);
+    show();
+    raise();
+    activateWindow();
+    if (self && isVisible() && !unloading_) {
+        QEventLoop wait;
+        connect(this, &OptionsForm::unloaded, &wait, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (auto application = state().application.lock())
+        application->FlagAllDone(true);
+    if (self && state().instance == self)
+        self->doUnload();
+}
+
+void OptionsForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded([&] { Form_Activate(); });
+}
+
+void OptionsForm::Form_Activate()
+{
+    APP_PROC("Form_Activate");
+    // The dialog ends just below its buttons.
+    TRK(setFixedHeight(ButtonOK->geometry().bottom() + 1 + twips(120)));
+}
+
+void OptionsForm::Form_Unload()
+{
+    APP_TRACE_ONLY("Form_Unload");
+    reportingErrors([&] {
+        MapWindow* map = globals().treeForm;
+        if (!map || !map->TemporarilyHidden())
+            return;
+        hide();
+        if (state().OKPressed) {
+            if (auto dd = globals().ddEvents)
+                if (!dd->TransferSettings(settings()))
+                    throw automation::AutomationError(automation::hresult(0x80040004));
+            map->Restore();
+            map->RefreshTree();
+        } else {
+            map->Restore();
+        }
+        map->setTemporarilyHidden(false);
+    });
+}
+
+void OptionsForm::reject()
+{
+    // Escape is Cancel.
+    guarded([&] { ButtonCancel_Click(); });
+}
+
+void OptionsForm::closeEvent(QCloseEvent* e)
+{
+    // The title bar's close unloads the dialog without an answer.
+    e->ignore();
+    guarded([&] { doUnload(); });
+}
+
+bool OptionsForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == OptionMaxItemsNumber && e->type() == QEvent::FocusOut) {
+        auto reason = static_cast<QFocusEvent*>(e)->reason();
+        // Another window taking the focus (a message box, another program) is no leaving of the box.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible() && !unloading_)
+            guarded([&] { OptionMaxItemsNumber_LostFocus(); });
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// ---- Buttons ---------------------------------------------------------------------------
+
+QString OptionsForm::selectedTabKey() const
+{
+    static const char* const keys[] = {"Depth", "Results", "Intelligence", "Advanced"};
+    int i = OptionTabs->currentIndex();
+    return i >= 0 && i < 4 ? keys[i] : QString();
+}
+
+void OptionsForm::OptionTabs_Click()
+{
+    APP_PROC("OptionTabs_Click");
+    QString key;
+    TRK(key = selectedTabKey());
+    TRK(for (QWidget* f : {FrameDepthPage, FrameResultsPage, FrameIntelligence, FrameAdvancedPage}) f->hide());
+    TRK((key == "Results"        ? FrameResultsPage
+         : key == "Intelligence" ? FrameIntelligence
+         : key == "Advanced"     ? FrameAdvancedPage
+                                 : FrameDepthPage)
+            ->show());
+}
+
+void OptionsForm::ButtonHelp_Click()
+{
+    APP_TRACE_ONLY("ButtonHelp_Click");
+    reportingErrors([&] {
+        QString key = selectedTabKey();
+        int32_t context = key == "Depth" ? 10 : key == "Results" ? 11 : key == "Intelligence" ? 12
+                                                                 : key == "Advanced"       ? 13
+                                                                                           : 1;
+        loc().Help(context, true);
+    });
+}
+
+void OptionsForm::ButtonNormalDrilling_Click()
+{
+    APP_TRACE_ONLY("ButtonNormalDrilling_Click");
+    reportingErrors([&] {
+        for (QRadioButton* b : {OptionIfAll, OptionSUMIFAll, OptionLookupAll, OptionIndexAll, OptionMatchAll,
+                                OptionOffsetApparent, OptionIndirectApparent})
+            b->setChecked(true);
+        for (QCheckBox* c : {CheckBoxHideBlanks, CheckBoxHideZeros, CheckBoxHideDates})
+            c->setChecked(false);
+    });
+}
+
+void OptionsForm::ButtonMinimizeDrilling_Click()
+{
+    APP_TRACE_ONLY("ButtonMinimizeDrilling_Click");
+    reportingErrors([&] {
+        for (QRadioButton* b : {OptionIfUsed, OptionSUMIFUsed, OptionLookupUsed, OptionIndexUsed, OptionMatchCondition,
+                                OptionOffsetReal, OptionIndirectReal})
+            b->setChecked(true);
+        for (QCheckBox* c : {CheckBoxHideBlanks, CheckBoxHideZeros, CheckBoxHideDates})
+            c->setChecked(true);
+    });
+}
+
+bool OptionsForm::all_gone()
+{
+    bool result = false;
+    APP_FUNC("all_gone", result);
+    TRK(result = !CheckBoxShortcutMenu->isChecked() && !CheckBoxWorksheetMenu->isChecked() &&
+                 !CheckBoxToolsMenu->isChecked());
+    TRK(if (result) loc().MsgBoxLocal(74, 13));
+    return result;
+}
+
+void OptionsForm::menuLocation_Click(QCheckBox* box)
+{
+    APP_TRACE_ONLY(box == CheckBoxWorksheetMenu ? "CheckBoxWorksheetMenu_Click"
+                   : box == CheckBoxToolsMenu   ? "CheckBoxToolsMenu_Click"
+                                                : "CheckBoxShortcutMenu_Click");
+    reportingErrors([&] {
+        if (all_gone()) {
+            box->setChecked(true);  // runs this rule again, which writes the option
+            return;
+        }
+        Settings& s = settings();
+        if (box == CheckBoxWorksheetMenu)
+            s.setShowOnWorksheetMenu(box->isChecked());
+        else if (box == CheckBoxToolsMenu)
+            s.setShowOnToolsMenu(box->isChecked());
+        else
+            s.setShowOnShortcutMenu(box->isChecked());
+    });
+}
+
+void OptionsForm::ButtonCancel_Click()
+{
+    APP_PROC("ButtonCancel_Click");
+    TRK(state().OKPressed = false);
+    TRK(doUnload());
+}
+
+void OptionsForm::ButtonOK_Click()
+{
+    APP_TRACE_ONLY("ButtonOK_Click");
+    reportingErrors([&] { takeOver(); });
+}
+
+void OptionsForm::takeOver()
+{
+    Settings& s = settings();
+    // Both numbers are checked before anything is taken over: a text that is no
+    // number stops OK quietly (the boxes' own rules have said so), a number that the
+    // store would refuse is answered with message 72.
+    auto refuse = [&](QLineEdit* box, bool withMessage) {
+        box->setFocus();
+        if (withMessage)
+            loc().MsgBoxLocal(72, 30);
+    };
+    int32_t depth = 0;
+    if (OptionDepthAll->isChecked())
+        depth = 0;
+    else if (OptionDepthStep->isChecked())
+        depth = -1;
+    else {
+        double d = 0;
+        if (!numericText(OptionDepthNumber->text(), d))
+            return refuse(OptionDepthNumber, false);
+        d = automation::roundHalfEven(d);
+        if (d < -1 || d > INT32_MAX)
+            return refuse(OptionDepthNumber, true);
+        depth = static_cast<int32_t>(d);
+    }
+    double items = 0;
+    if (!numericText(OptionMaxItemsNumber->text(), items))
+        return refuse(OptionMaxItemsNumber, false);
+    items = automation::roundHalfEven(items);
+    if (items < 0 || items > INT32_MAX)
+        return refuse(OptionMaxItemsNumber, true);
+
+    s.setDrillDepth(depth);
+    s.setMaxItemsOption(OptionMaxItemsAsk->isChecked()      ? klvAskMaxItems
+                        : OptionMaxItemsIgnore->isChecked() ? klvIgnoreMaxItems
+                                                            : klvStopAtMaxItems);
+    s.setMaxItems(static_cast<int32_t>(items));
+    s.setOpenLinkedFiles(OptionLinksAlways->isChecked()  ? klvOpenLinkedFilesAlways
+                         : OptionLinksNever->isChecked() ? klvOpenLinkedFilesNever
+                                                         : klvOpenLinkedFilesAsk);
+    s.setAccessInternet(CheckBoxAccessInternet->isChecked());
+    s.setCloseLinked(CheckBoxCloseLinkedBooks->isChecked());
+    s.setAskPasswords(CheckBoxAskPasswords->isChecked());
+
+    auto row = [](QRadioButton* never, QRadioButton* highlighted, QRadioButton* always) {
+        return selectedValue({{never, 0}, {highlighted, 2}, {always, 1}});
+    };
+    if (int32_t v = row(OptionFormulaNever, OptionFormulaHighlight, OptionFormulaAlways); v >= 0)
+        s.setCellFormula(v);
+    if (int32_t v = row(OptionValueNever, OptionValueHighlight, OptionValueAlways); v >= 0)
+        s.setCellValue(v);
+    if (int32_t v = row(OptionLocationNever, OptionLocationHighlight, OptionLocationAlways); v >= 0)
+        s.setCellLocation(v);
+    if (int32_t v = row(OptionNameNever, OptionNameHighlight, OptionNameAlways); v >= 0)
+        s.setCellName(v);
+    s.setAutoRefreshResults(OptionRefreshAuto->isChecked());
+    s.setDisplayPath(CheckBoxShowPath->isChecked());
+    if (int32_t v = selectedValue({{OptionHighlightAll, 2}, {OptionCurrentPath, 1}, {OptionNoHighlight, 0}}); v >= 0)
+        s.setHighLightExpanded(v);
+
+    std::shared_ptr<klv::DrillOptions> o = s.IntelligentDrillSettings();
+    o->setShowBlanks(!CheckBoxHideBlanks->isChecked());
+    o->setShowZeros(!CheckBoxHideZeros->isChecked());
+    o->setShowDates(!CheckBoxHideDates->isChecked());
+    if (int32_t v = selectedValue({{OptionIfAll, 0}, {OptionIfUsed, 1}, {OptionIfUC, 2}}); v >= 0)
+        o->setParseIf(v);
+    if (int32_t v = selectedValue({{OptionSUMIFAll, 0}, {OptionSUMIFUsed, 1}, {OptionSUMIFUC, 2}}); v >= 0)
+        o->setParseSumif(v);
+    if (int32_t v = selectedValue({{OptionIndexAll, 0}, {OptionIndexUsed, 1}}); v >= 0)
+        o->setParseIndex(v);
+    if (int32_t v = selectedValue({{OptionLookupAll, 0}, {OptionLookupUsed, 1}, {OptionLookupUC, 2}}); v >= 0)
+        o->setParseLookup(v);
+    if (int32_t v = selectedValue({{OptionMatchAll, 0}, {OptionMatchCondition, 6}}); v >= 0)
+        o->setParseMatch(v);
+    if (int32_t v = selectedValue({{OptionIndirectReal, 3}, {OptionIndirectApparent, 4}, {OptionIndirectBoth, 5}});
+        v >= 0)
+        o->setParseIndirect(v);
+    if (int32_t v = selectedValue({{OptionOffsetReal, 3}, {OptionOffsetApparent, 4}, {OptionOffsetBoth, 5}}); v >= 0)
+        o->setParseOffset(v);
+
+    s.setShowOnWorksheetMenu(CheckBoxWorksheetMenu->isChecked());
+    s.setShowOnToolsMenu(CheckBoxToolsMenu->isChecked());
+    s.setShowOnShortcutMenu(CheckBoxShortcutMenu->isChecked());
+    s.setAlwaysUnhide(CheckBoxUnhide->isChecked());
+    MapWindow* map = globals().treeForm;
+    if (!CheckBoxShowTracers->isChecked() && s.ShowTracerArrows() && map)
+        map->RemoveAllTracers();
+    s.setShowTracerArrows(CheckBoxShowTracers->isChecked());
+    s.setWarnRowColumnLabels(CheckBoxRowColumnLabels->isChecked());
+    s.setAlwaysOnTop(CheckBoxWindowOnTop->isChecked());
+    s.setShowStatusBar(CheckBoxShowStatusBar->isChecked());
+    s.setIgnoreConstantsIfZeroOrOne(CheckBoxIgnoreConstantsIfZeroOrOne->isChecked());
+    if (map)
+        map->setStatusBarVisible(s.ShowStatusBar());
+    s.setWarnMaxItemsLimitOff(CheckBoxWarnMaxItemsOff->isChecked());
+    s.setMakeWorkingCopy(CheckBoxMakeWorkingCopy->isChecked());
+    s.StoreAllSettings();
+
+    state().OKPressed = true;
+    doUnload();
+}
+
+// ---- Control rules ----------------------------------------------------------------------
+
+void OptionsForm::depthButtons(QRadioButton* selected)
+{
+    APP_PROC("OptionDepth_Click");
+    TRK(OptionDepthNumber->setEnabled(selected == OptionDepthLevels));
+}
+
+void OptionsForm::OptionDepthNumber_Change()
+{
+    APP_TRACE_ONLY("OptionDepthNumber_Change");
+    reportingErrors([&] {
+        double value = 0;
+        const QString text = OptionDepthNumber->text();
+        if (text.isEmpty() || !numericText(text, value)) {
+            OptionDepthNumber->setFocus();
+            loc().MsgBoxLocal(71, 30);
+        }
+    });
+}
+
+void OptionsForm::limitButtons(QRadioButton* selected)
+{
+    APP_PROC("OptionMaxItems_Click");
+    TRK(OptionMaxItemsNumber->setEnabled(selected->isChecked()));
+}
+
+void OptionsForm::OptionMaxItemsIgnore_Click()
+{
+    APP_PROC("OptionMaxItemsIgnore_Click");
+    // While the dialog loads, the stored choice is selected without a warning.
+    if (!isVisible())
+        return;
+    if (!OptionMaxItemsIgnore->isChecked()) {
+        TRK(OptionMaxItemsNumber->setEnabled(true));
+        return;
+    }
+    // The warning is shown while "Warn before turning off maximum items limit" is
+    // ticked; its "Don't warn me about this again" unticks that box.
+    if (!CheckBoxWarnMaxItemsOff->isChecked()) {
+        TRK(OptionMaxItemsNumber->setEnabled(false));
+        return;
+    }
+    int32_t result = 7;
+    bool notAgain = false;
+    TRK({
+        MaxItemsOffForm warning;
+        warning.exec();
+        result = warning.Result();
+        notAgain = warning.NotAgain();
+    });
+    if (result == 6) {
+        TRK(OptionMaxItemsNumber->setEnabled(false));
+        TRK(if (notAgain) CheckBoxWarnMaxItemsOff->setChecked(false));
+    } else {
+        TRK(OptionMaxItemsStop->setChecked(true));
+        TRK(OptionMaxItemsNumber->setEnabled(true));
+    }
+}
+
+void OptionsForm::OptionMaxItemsNumber_LostFocus()
+{
+    APP_PROC("OptionMaxItemsNumber_LostFocus");
+    static bool answering = false;
+    if (answering)
+        return;
+    double value = 0;
+    bool refused = false;
+    TRK(refused = !numericText(OptionMaxItemsNumber->text(), value) || std::fabs(value) > 1000000 ||
+                  value != std::trunc(value) || value <= 0);
+    if (refused) {
+        answering = true;
+        TRK(OptionMaxItemsNumber->setFocus());
+        TRK(loc().MsgBoxLocal(72, 30));
+        answering = false;
+    }
+}
+
+void OptionsForm::linksRule(QRadioButton* selected)
+{
+    APP_PROC("OptionLinks_Click");
+    const bool open = selected != OptionLinksNever;
+    TRK(for (QCheckBox* c : {CheckBoxAskPasswords, CheckBoxCloseLinkedBooks, CheckBoxAccessInternet})
+            c->setEnabled(open));
+}
+
+bool OptionsForm::none_always()
+{
+    bool result = false;
+    APP_FUNC("none_always", result);
+    TRK(result = !OptionNameAlways->isChecked() && !OptionFormulaAlways->isChecked() &&
+                 !OptionValueAlways->isChecked() && !OptionLocationAlways->isChecked());
+    TRK(if (result) loc().MsgBoxLocal(73, 11));
+    return result;
+}
+
+void OptionsForm::displayGridRule(QRadioButton* selected)
+{
+    APP_PROC("OptionDisplay_Click");
+    bool none = false;
+    TRK(none = none_always());
+    TRK(if (none) rowAlways().at(selected)->setChecked(true));
+}
+
+}  // namespace kapp

@@ -1,0 +1,567 @@
+#include "app/settings/options_form.h"
+
+#include "app/automation/app_context.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/localisation/test_support.h"
+#include "app/settings/max_items_off_form.h"
+#include "app/settings/option_store.h"
+#include "app/settings/settings.h"
+
+#include <automation/text.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using kapp::OptionsForm;
+using kapp::Settings;
+using kapp::testing::clickButton;
+using kapp::testing::ModalScript;
+
+namespace {
+
+struct MemoryStore : kapp::OptionStore {
+    std::map<std::string, std::string> values;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::string read(const std::string& key, const std::string& fallback) override
+    {
+        for (const auto& [k, v] : values)
+            if (automation::equalsNoCase(k, key))
+                return v;
+        return fallback;
+    }
+    void write(const std::string& key, const std::string& value) override
+    {
+        writes.push_back({key, value});
+        values[key] = value;
+    }
+};
+
+struct HostDouble : kapp::HostApplication {
+    std::vector<int32_t> helpContexts;
+    int32_t WorkbooksCount() override { return 0; }
+    void AddWorkbook() override {}
+    void FollowHyperlink(int32_t, const std::string&) override {}
+    void CloseWorkbook(int32_t, bool) override {}
+    void Help(const std::optional<std::string>&, int32_t context) override { helpContexts.push_back(context); }
+};
+
+struct MapDouble : kapp::MapWindow {
+    bool hidden = false;
+    std::vector<std::string> calls;
+    bool Visible() override { return false; }
+    void MakeNiceSize(bool) override {}
+    bool TemporarilyHidden() override { return hidden; }
+    void setTemporarilyHidden(bool h) override
+    {
+        hidden = h;
+        calls.push_back(h ? "hide" : "unhide");
+    }
+    void Restore() override { calls.push_back("Restore"); }
+    void RefreshTree() override { calls.push_back("RefreshTree"); }
+    void RemoveAllTracers() override { calls.push_back("RemoveAllTracers"); }
+    void setStatusBarVisible(bool v) override { calls.push_back(v ? "statusbar on" : "statusbar off"); }
+};
+
+struct EngineDouble : kapp::EngineAdapter {
+    bool answer = true;
+    int transfers = 0;
+    bool TransferSettings(Settings&) override
+    {
+        ++transfers;
+        return answer;
+    }
+};
+
+struct AppDouble : kapp::ApplicationLink {
+    std::vector<bool> allDone;
+    void FlagAllDone(bool ok) override { allDone.push_back(ok); }
+};
+
+class OptionsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kapp::testing::qtApp();
+        savedHandler_ = trk::appTrap().handleError;
+        trk::appTrap().handleError = [](int32_t n, const std::string& d, const std::string&, const std::string& m,
+                                        const std::string& p, int32_t) -> int32_t {
+            ADD_FAILURE() << "error report: " << n << " " << d << " in " << m << "." << p;
+            return 0;
+        };
+        store = std::make_shared<MemoryStore>();
+        settings = std::make_shared<Settings>(store);  // first run: the factory defaults
+        store->writes.clear();
+        auto& g = kapp::globals();
+        g.settings = settings;
+        g.localisation = std::make_shared<kapp::Localisation>();
+        g.localisation->SetLanguage(1033);
+        g.treeForm = &map;
+        host = std::make_shared<HostDouble>();
+        kapp::setRunningHost(host);
+    }
+    void TearDown() override
+    {
+        OptionsForm::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto& g = kapp::globals();
+        g.settings.reset();
+        g.localisation.reset();
+        g.treeForm = nullptr;
+        g.ddEvents.reset();
+        kapp::setRunningHost(nullptr);
+        trk::appTrap().handleError = savedHandler_;
+    }
+
+    // Loads the dialog and shows it, as its timer would, without waiting on it.
+    OptionsForm* openShown()
+    {
+        OptionsForm* f = OptionsForm::instance();
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        activate(f);
+        return f;
+    }
+    // Focus changes reach a window only while it is the active one.
+    static void activate(QWidget* w)
+    {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    template <class T>
+    static T* child(OptionsForm* f, const char* name)
+    {
+        T* w = f->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Captures the texts of the message boxes that come up, answering each with OK.
+    void expectMessages(ModalScript& script, std::vector<QString>& seen, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            script.then([&seen](QWidget* w) {
+                seen.push_back(w->findChild<QLabel*>("Text")->text());
+                clickButton(w, "ButtonOK");
+            });
+    }
+
+    std::shared_ptr<MemoryStore> store;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<HostDouble> host;
+    MapDouble map;
+
+private:
+    trk::HandleErrorFn savedHandler_;
+};
+
+const QString Msg71 = "You must enter a value.";
+const QString Msg72 = "Sorry that value is not valid. Please try again.";
+const QString Msg73 = "You cannot choose to never show anything!";
+const QString Msg74 = "You must choose at least one location for the Kelvor menu!";
+
+// ---- Loading ----------------------------------------------------------------------
+
+TEST_F(OptionsFormTest, LoadingFillsEveryControlFromTheStore)
+{
+    settings->setDrillDepth(5);
+    settings->setMaxItems(750);
+    settings->setMaxItemsOption(kapp::klvAskMaxItems);
+    settings->setOpenLinkedFiles(kapp::klvOpenLinkedFilesNever);
+    settings->setCloseLinked(true);
+    settings->setCellName(0);
+    settings->setHighLightExpanded(1);
+    settings->IntelligentDrillSettings()->setShowZeros(false);
+    settings->IntelligentDrillSettings()->setParseMatch(6);
+    settings->setShowOnToolsMenu(true);
+
+    OptionsForm* f = OptionsForm::instance();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->OptionDepthLevels->isChecked());
+    EXPECT_EQ(f->OptionDepthNumber->text(), "5");
+    EXPECT_TRUE(f->OptionDepthNumber->isEnabled());
+    EXPECT_EQ(f->OptionMaxItemsNumber->text(), "750");
+    EXPECT_TRUE(f->OptionMaxItemsAsk->isChecked());
+    EXPECT_TRUE(f->OptionLinksNever->isChecked());
+    EXPECT_FALSE(f->CheckBoxCloseLinkedBooks->isEnabled());
+    EXPECT_TRUE(f->CheckBoxCloseLinkedBooks->isChecked());
+    EXPECT_TRUE(f->OptionNameNever->isChecked());
+    EXPECT_TRUE(f->OptionFormulaHighlight->isChecked());
+    EXPECT_TRUE(f->OptionCurrentPath->isChecked());
+    EXPECT_TRUE(f->CheckBoxHideZeros->isChecked());
+    EXPECT_FALSE(f->CheckBoxHideBlanks->isChecked());
+    EXPECT_TRUE(f->OptionMatchCondition->isChecked());
+    EXPECT_TRUE(f->OptionIndirectApparent->isChecked());
+    EXPECT_TRUE(f->CheckBoxToolsMenu->isChecked());
+    EXPECT_EQ(f->selectedTabKey(), "Depth");
+    EXPECT_TRUE(f->FrameDepthPage->isVisibleTo(f));
+    EXPECT_FALSE(f->FrameResultsPage->isVisibleTo(f));
+    // Loading stores nothing.
+    EXPECT_TRUE(store->writes.empty());
+}
+
+TEST_F(OptionsFormTest, StoredChoicesOutsideTheirButtonsAndOddRows)
+{
+    settings->setMaxItemsOption(kapp::klvIgnoreMaxItems);
+    settings->setOpenLinkedFiles(7);
+    for (auto set : {&Settings::setCellLocation, &Settings::setCellName, &Settings::setCellFormula,
+                     &Settings::setCellValue})
+        (settings.get()->*set)(0);
+    std::vector<QString> seen;
+    ModalScript script;
+    expectMessages(script, seen, 1);
+    OptionsForm* f = OptionsForm::instance();
+    // No row on Always: the never-show-anything message once, and the Value row back on Always.
+    EXPECT_EQ(seen, std::vector<QString>{Msg73});
+    EXPECT_TRUE(f->OptionValueAlways->isChecked());
+    EXPECT_TRUE(f->OptionLocationNever->isChecked());
+    // The ignore choice is loaded without a warning and leaves the number box enabled.
+    EXPECT_TRUE(f->OptionMaxItemsIgnore->isChecked());
+    EXPECT_TRUE(f->OptionMaxItemsNumber->isEnabled());
+    EXPECT_TRUE(f->OptionLinksAsk->isChecked());
+    EXPECT_TRUE(f->OptionDepthStep->isChecked());
+    EXPECT_FALSE(f->OptionDepthNumber->isEnabled());
+    EXPECT_EQ(f->OptionDepthNumber->text(), "");
+}
+
+// ---- OK and Cancel --------------------------------------------------------------------
+
+TEST_F(OptionsFormTest, OkTakesEveryControlOverAndStoresInOrder)
+{
+    OptionsForm* f = openShown();
+    f->OptionDepthLevels->setChecked(true);
+    f->OptionDepthNumber->setText("12");
+    f->OptionMaxItemsNumber->setText("1200");
+    f->OptionLinksAlways->setChecked(true);
+    f->CheckBoxAccessInternet->setChecked(false);
+    f->OptionValueHighlight->setChecked(true);
+    f->OptionRefreshManual->setChecked(true);
+    f->OptionNoHighlight->setChecked(true);
+    f->ButtonMinimizeDrilling->click();
+    f->CheckBoxShowStatusBar->setChecked(false);
+    f->CheckBoxMakeWorkingCopy->setChecked(false);
+    auto engine = settings->IntelligentDrillSettings();  // what the engine holds
+    f->ButtonOK->click();
+
+    EXPECT_TRUE(OptionsForm::OKPressed());
+    EXPECT_EQ(OptionsForm::loadedInstance(), nullptr);
+    EXPECT_EQ(settings->DrillDepth(), 12);
+    EXPECT_EQ(settings->MaxItems(), 1200);
+    EXPECT_EQ(settings->OpenLinkedFiles(), 0);
+    EXPECT_FALSE(settings->AccessInternet());
+    EXPECT_EQ(settings->CellValue(), 2);
+    EXPECT_FALSE(settings->AutoRefreshResults());
+    EXPECT_EQ(settings->HighLightExpanded(), 0);
+    EXPECT_EQ(engine->ParseIf(), 1);
+    EXPECT_EQ(engine->ParseMatch(), 6);
+    EXPECT_EQ(engine->ParseIndirect(), 3);
+    EXPECT_FALSE(engine->ShowDates());
+    EXPECT_EQ(map.calls, std::vector<std::string>{"statusbar off"});
+
+    const char* order[] = {"drill_depth", "Open_Linked_Books", "Ask_Passwords", "Max_Items_Option", "Max_Items",
+                           "Warn_Max_Items", "cell_location", "cell_name", "cell_formula", "cell_value",
+                           "Auto_Refresh", "Show_Full_Path", "Highlight_Expanded", "show_blanks", "show_zeros",
+                           "show_dates", "if_settings", "indirect_settings", "offset_settings", "match_settings",
+                           "index_settings", "lookup_settings", "sumif_settings", "Always_Unhide",
+                           "Show_Tracer_Arrows", "Show_on_Worksheet_Menu", "Show_on_Tools_Menu",
+                           "Show_on_Shortcut_Menu", "AlwaysOnTop", "Show_Status_Bar",
+                           "Ignore_Constants_If_Zero_Or_One", "Make_Working_Copy"};
+    ASSERT_EQ(store->writes.size(), 32u);
+    for (std::size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(store->writes[i].first, order[i]);
+    EXPECT_EQ(store->values["drill_depth"], "12");
+    EXPECT_EQ(store->values["indirect_settings"], "3");
+    EXPECT_EQ(store->values["Make_Working_Copy"], "False");
+}
+
+TEST_F(OptionsFormTest, CancelTakesNothingOverButMenuBoxesHaveWrittenTheirOption)
+{
+    OptionsForm* f = openShown();
+    f->OptionDepthAll->setChecked(true);
+    f->ButtonMinimizeDrilling->click();
+    f->CheckBoxToolsMenu->setChecked(true);  // written at once
+    f->ButtonCancel->click();
+    EXPECT_FALSE(OptionsForm::OKPressed());
+    EXPECT_EQ(OptionsForm::loadedInstance(), nullptr);
+    EXPECT_EQ(settings->DrillDepth(), -1);
+    EXPECT_EQ(settings->IntelligentDrillSettings()->ParseIf(), 0);
+    EXPECT_TRUE(settings->ShowOnToolsMenu());
+    EXPECT_TRUE(store->writes.empty());
+}
+
+TEST_F(OptionsFormTest, OkChecksBothNumbersBeforeTakingAnythingOver)
+{
+    struct Case {
+        QString depth, items;
+        std::vector<QString> messages;
+    };
+    const Case cases[] = {
+        {"", "500", {Msg71}},          // deleting the text shows 71 at once; OK then stops quietly
+        {"-3", "500", {Msg72}},        // below -1: refused at OK
+        {"4", "-7", {Msg72}},
+        {"4", "abc", {}},              // no number: OK stops quietly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth.toStdString() + " / " + c.items.toStdString());
+        std::vector<QString> seen;
+        ModalScript script;
+        expectMessages(script, seen, static_cast<int>(c.messages.size()));
+        OptionsForm* f = openShown();
+        f->OptionDepthLevels->setChecked(true);
+        f->OptionDepthNumber->setText("9");
+        f->OptionDepthNumber->setText(c.depth);
+        f->OptionMaxItemsNumber->setText(c.items);
+        f->ButtonOK->click();
+        EXPECT_EQ(seen, c.messages);
+        EXPECT_EQ(OptionsForm::loadedInstance(), f);  // the dialog stays open
+        EXPECT_EQ(settings->DrillDepth(), -1);
+        EXPECT_EQ(settings->MaxItems(), 500);
+        EXPECT_TRUE(store->writes.empty());
+        OptionsForm::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(OptionsFormTest, DepthZeroAndMinusOneComeBackAsTheirButtons)
+{
+    for (auto [text, expected] : {std::pair{"0", "OptionDepthAll"}, std::pair{"-1", "OptionDepthStep"}}) {
+        OptionsForm* f = openShown();
+        f->OptionDepthLevels->setChecked(true);
+        f->OptionDepthNumber->setText(text);
+        f->ButtonOK->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        f = OptionsForm::instance();
+        EXPECT_TRUE(child<QRadioButton>(f, expected)->isChecked()) << text;
+        OptionsForm::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(OptionsFormTest, UntickingTracerArrowsRemovesThemAtOk)
+{
+    settings->setShowTracerArrows(true);
+    OptionsForm* f = openShown();
+    f->CheckBoxShowTracers->setChecked(false);
+    f->ButtonOK->click();
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"RemoveAllTracers", "statusbar on"}));
+    EXPECT_FALSE(settings->ShowTracerArrows());
+}
+
+// ---- Rules ------------------------------------------------------------------------
+
+TEST_F(OptionsFormTest, DepthRules)
+{
+    OptionsForm* f = openShown();
+    std::vector<QString> seen;
+    ModalScript script;
+    expectMessages(script, seen, 2);
+    f->OptionDepthLevels->setChecked(true);  // empty box: enabled, no message
+    EXPECT_TRUE(f->OptionDepthNumber->isEnabled());
+    EXPECT_TRUE(seen.empty());
+    f->OptionDepthNumber->setText("7");
+    f->OptionDepthNumber->setText("");  // deleting the last character
+    EXPECT_EQ(f->focusWidget(), f->OptionDepthNumber);
+    f->OptionDepthNumber->setText("-");  // a lone minus sign is no number
+    f->OptionDepthNumber->setText("0");
+    f->OptionDepthNumber->setText("-1");
+    EXPECT_EQ(seen, (std::vector<QString>{Msg71, Msg71}));
+    f->OptionDepthNumber->setText("3");
+    f->OptionDepthAll->setChecked(true);
+    EXPECT_FALSE(f->OptionDepthNumber->isEnabled());
+    EXPECT_EQ(f->OptionDepthNumber->text(), "3");
+}
+
+TEST_F(OptionsFormTest, MaxItemsNumberIsCheckedWhenTheBoxIsLeft)
+{
+    OptionsForm* f = openShown();
+    for (auto [text, refused] : {std::pair{"999999", false}, std::pair{"1", false}, std::pair{"", true},
+                                 std::pair{"-5", true}, std::pair{"2.5", true}, std::pair{"x1", true},
+                                 std::pair{"0", true}}) {
+        SCOPED_TRACE(text);
+        std::vector<QString> seen;
+        ModalScript script;
+        expectMessages(script, seen, refused ? 1 : 0);
+        activate(f);
+        f->OptionMaxItemsNumber->setFocus(Qt::TabFocusReason);
+        f->OptionMaxItemsNumber->setText(text);
+        f->ButtonHelp->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(seen.size(), refused ? 1u : 0u);
+        if (refused)
+            EXPECT_EQ(f->focusWidget(), f->OptionMaxItemsNumber);
+        EXPECT_EQ(f->OptionMaxItemsNumber->text(), text);
+    }
+}
+
+TEST_F(OptionsFormTest, LinksRuleEnablesTheLinkBoxesAndKeepsTheirTicks)
+{
+    OptionsForm* f = openShown();
+    f->OptionLinksNever->setChecked(true);
+    for (QCheckBox* c : {f->CheckBoxAskPasswords, f->CheckBoxAccessInternet, f->CheckBoxCloseLinkedBooks})
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(f->CheckBoxAskPasswords->isChecked());
+    f->OptionLinksAlways->setChecked(true);
+    for (QCheckBox* c : {f->CheckBoxAskPasswords, f->CheckBoxAccessInternet, f->CheckBoxCloseLinkedBooks})
+        EXPECT_TRUE(c->isEnabled());
+}
+
+TEST_F(OptionsFormTest, OneDisplayRowStaysOnAlways)
+{
+    OptionsForm* f = openShown();
+    std::vector<QString> seen;
+    ModalScript script;
+    expectMessages(script, seen, 1);
+    f->OptionLocationNever->setChecked(true);
+    f->OptionNameHighlight->setChecked(true);
+    EXPECT_TRUE(seen.empty());
+    f->OptionValueNever->setChecked(true);  // the last row on Always
+    EXPECT_EQ(seen, std::vector<QString>{Msg73});
+    EXPECT_TRUE(f->OptionValueAlways->isChecked());
+    EXPECT_TRUE(f->OptionLocationNever->isChecked());
+}
+
+TEST_F(OptionsFormTest, MenuBoxesKeepOneTickedAndWriteAtOnce)
+{
+    OptionsForm* f = openShown();
+    std::vector<QString> seen;
+    ModalScript script;
+    expectMessages(script, seen, 1);
+    f->CheckBoxWorksheetMenu->setChecked(false);
+    EXPECT_FALSE(settings->ShowOnWorksheetMenu());
+    f->CheckBoxShortcutMenu->setChecked(false);  // the only ticked box
+    EXPECT_EQ(seen, std::vector<QString>{Msg74});
+    EXPECT_TRUE(f->CheckBoxShortcutMenu->isChecked());
+    EXPECT_TRUE(settings->ShowOnShortcutMenu());
+}
+
+TEST_F(OptionsFormTest, IgnoringTheItemLimitAsksFirst)
+{
+    OptionsForm* f = openShown();
+    f->OptionMaxItemsAsk->setChecked(true);
+    struct Seen {
+        QString label;
+        bool notAgainTicked = true;
+        int32_t result = 0;
+        bool openAfterHelp = false;
+    } seen;
+    ModalScript script;
+    script
+        .then([&](QWidget* w) {
+            auto* warning = static_cast<kapp::MaxItemsOffForm*>(w);
+            seen.label = w->findChild<QLabel*>("Label1")->text();
+            seen.notAgainTicked = w->findChild<QCheckBox*>("CheckBoxNotAgain")->isChecked();
+            seen.result = warning->Result();
+            clickButton(w, "ButtonHelp");
+            seen.openAfterHelp = w->isVisible();
+            clickButton(w, "ButtonCancel");
+        })
+        .then([&](QWidget* w) { clickButton(w, "ButtonOK"); });
+
+    f->OptionMaxItemsIgnore->setChecked(true);  // warning, Cancel
+    EXPECT_TRUE(seen.label.startsWith("Removing the limit on the number of items"));
+    EXPECT_FALSE(seen.notAgainTicked);
+    EXPECT_EQ(seen.result, 7);
+    EXPECT_TRUE(seen.openAfterHelp);
+    EXPECT_EQ(host->helpContexts, std::vector<int32_t>{29});
+    EXPECT_TRUE(f->OptionMaxItemsStop->isChecked());
+    EXPECT_TRUE(f->OptionMaxItemsNumber->isEnabled());
+
+    f->OptionMaxItemsIgnore->setChecked(true);  // warning, OK
+    EXPECT_TRUE(f->OptionMaxItemsIgnore->isChecked());
+    EXPECT_FALSE(f->OptionMaxItemsNumber->isEnabled());
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(OptionsFormTest, HelpOpensTheSelectedPagesTopic)
+{
+    OptionsForm* f = openShown();
+    f->OptionTabs->setCurrentIndex(1);
+    EXPECT_TRUE(f->FrameResultsPage->isVisible());
+    EXPECT_FALSE(f->FrameDepthPage->isVisible());
+    f->ButtonHelp->click();
+    f->OptionTabs->setCurrentIndex(3);
+    f->ButtonHelp->click();
+    EXPECT_EQ(host->helpContexts, (std::vector<int32_t>{11, 13}));
+    EXPECT_TRUE(f->isVisible());
+}
+
+// ---- Opening, the end signal and the map window ---------------------------------------
+
+TEST_F(OptionsFormTest, EveryWayOfClosingEndsWithAllDone)
+{
+    auto app = std::make_shared<AppDouble>();
+    auto open = [&] {
+        OptionsForm* f = OptionsForm::instance();
+        f->setApplication(app);
+        f->Timer1().setInterval(5);
+        f->Timer1().start();
+        return f;
+    };
+    // OK, Cancel, Escape and the title bar's close, each from inside the dialog's wait.
+    const std::function<void(OptionsForm*)> closers[] = {
+        [](OptionsForm* f) { f->ButtonOK->click(); },
+        [](OptionsForm* f) { f->ButtonCancel->click(); },
+        [](OptionsForm* f) { QTest::keyClick(f, Qt::Key_Escape); },
+        [](OptionsForm* f) { f->close(); },
+    };
+    for (const auto& closeIt : closers) {
+        OptionsForm* f = open();
+        QTimer::singleShot(30, [f, closeIt] {
+            EXPECT_TRUE(f->isVisible());
+            closeIt(f);
+        });
+        QTest::qWaitFor([&] { return app->allDone.size() == static_cast<std::size_t>(&closeIt - closers + 1); },
+                        3000);
+        EXPECT_EQ(OptionsForm::loadedInstance(), nullptr);
+    }
+    EXPECT_EQ(app->allDone, (std::vector<bool>{true, true, true, true}));
+
+    // A second opening while the dialog is shown waits inside the first: two signals.
+    app->allDone.clear();
+    OptionsForm* f = open();
+    QTimer::singleShot(30, [&] { open(); });
+    QTimer::singleShot(80, [f] { f->ButtonCancel->click(); });
+    QTest::qWaitFor([&] { return app->allDone.size() == 2; }, 3000);
+    EXPECT_EQ(app->allDone, (std::vector<bool>{true, true}));
+}
+
+TEST_F(OptionsFormTest, UnloadGivesTheMapBack)
+{
+    auto engine = std::make_shared<EngineDouble>();
+    kapp::globals().ddEvents = engine;
+
+    map.hidden = true;
+    openShown()->ButtonOK->click();
+    EXPECT_EQ(engine->transfers, 1);
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"statusbar on", "Restore", "RefreshTree", "unhide"}));
+
+    map.calls.clear();
+    map.hidden = true;
+    openShown()->ButtonCancel->click();
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"Restore", "unhide"}));
+
+    // A refused transfer is shown as error 0x80040004; the map stays hidden.
+    map.calls.clear();
+    map.hidden = true;
+    engine->answer = false;
+    std::vector<QString> seen;
+    ModalScript script;
+    expectMessages(script, seen, 1);
+    openShown()->ButtonOK->click();
+    EXPECT_EQ(seen, std::vector<QString>{"An internal error has occurred."});
+    EXPECT_EQ(map.calls, std::vector<std::string>{"statusbar on"});
+    EXPECT_TRUE(map.hidden);
+}
+
+}  // namespace
