@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -389,5 +391,24 @@ TEST(NumberFormat, ArbitraryCodesNeverBreak) {
         }
         (void)f.formatText("abc");
         (void)f.category();
+    }
+}
+
+TEST(NumberFormat, FifteenDigitsAreTheCorrectlyRoundedOnes) {
+    // The digits behind every format are the double rounded to 15 significant digits;
+    // printf's "%.14E" rounds the exact binary value and must agree.
+    const NumberFormat& f = NumberFormat::get("0.00000000000000E+00");
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-300, 300);
+    std::vector<double> values = {1.005, 2.675, 0.1 + 0.2, 1.0 / 3, 9.999999999999995, 9.9999999999999953,
+                                  0.30000000000000004, 123456789012345.5, 5e-324, 1.7976931348623157e308};
+    for (int i = 0; i < 20000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    // Values that end on a half at the 16th digit.
+    for (int i = 0; i < 2000; ++i) values.push_back((static_cast<double>(rng() % 1000000000000000ull) * 10 + 5) * 1e-16);
+    for (double v : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14E", v);
+        ASSERT_EQ(f.format(v), expected) << v;
     }
 }

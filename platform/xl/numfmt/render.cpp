@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace xl::numfmt {
 namespace {
@@ -23,19 +24,46 @@ struct Digits {
     int exp = 0;
 };
 
+// Reads the mantissa digits and exponent of to_chars' scientific output.
+void readScientific(const char* buf, const char* end, Digits& r) {
+    r.count = 0;
+    const char* p = buf;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') r.d[r.count++] = *p;
+    int exp = 0;
+    if (p + 1 < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp);
+    r.exp = exp;
+}
+
 Digits toDigits(double a) {
     Digits r;
     if (!(a > 0) || !std::isfinite(a)) return r;
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
-    // "d.dddddddddddddde+XX"
-    r.d[0] = buf[0];
-    std::memcpy(r.d + 1, buf + 2, 14);
-    r.count = 15;
-    const char* e = std::find(buf, res.ptr, 'e');
-    int exp = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp);
-    r.exp = exp;
+    // The shortest form that reads back as `a` is cheap. With up to 15 digits it is
+    // the 15-digit rounding itself; with 16 or 17 it rounds correctly to 15, except
+    // when it ends exactly on a half at the 16th digit, where the binary value decides.
+    // Subnormal numbers have too few bits for this and take the exact path.
+    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    readScientific(buf, res.ptr, r);
+    if ((r.count == 16 && r.d[15] == '5') || a < std::numeric_limits<double>::min()) {
+        res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+        readScientific(buf, res.ptr, r);
+    } else if (r.count > 15) {
+        const int exp = r.exp;
+        const bool up = r.d[15] >= '5';
+        r.count = 15;
+        if (up) {
+            int i = 14;
+            while (i >= 0 && r.d[i] == '9') r.d[i--] = '0';
+            if (i < 0) {
+                r.d[0] = '1';
+                r.count = 1;
+                r.exp = exp + 1;
+            } else {
+                ++r.d[i];
+            }
+        }
+    }
     while (r.count > 1 && r.d[r.count - 1] == '0') --r.count;
     return r;
 }
@@ -523,14 +551,17 @@ bool appendGeneral(std::string& out, double a, int maxChars) {
             roundDecimals(r, std::max(0, maxChars - intLen - 1));
             const int newLen = r.exp >= 0 ? r.exp + 1 : 1;
             if (r.count > 0 && newLen <= maxChars) {
-                std::string part;
-                integerPart(r, part);
-                out += part.empty() ? "0" : part;
-                const int decimals = r.count - (r.exp + 1);
-                if (decimals > 0) {
-                    decimalPart(r, decimals, part);
+                if (r.exp < 0) {
+                    out += "0.";
+                    out.append(static_cast<std::size_t>(-r.exp - 1), '0');
+                    out.append(r.d, static_cast<std::size_t>(r.count));
+                } else if (r.count <= r.exp + 1) {
+                    out.append(r.d, static_cast<std::size_t>(r.count));
+                    out.append(static_cast<std::size_t>(r.exp + 1 - r.count), '0');
+                } else {
+                    out.append(r.d, static_cast<std::size_t>(r.exp + 1));
                     out += '.';
-                    out += part;
+                    out.append(r.d + r.exp + 1, static_cast<std::size_t>(r.count - r.exp - 1));
                 }
                 return true;
             }
