@@ -31,8 +31,11 @@ void readScientific(const char* buf, const char* end, Digits& r) {
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.') r.d[r.count++] = *p;
     int exp = 0;
-    if (p + 1 < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp);
-    r.exp = exp;
+    bool negative = false;
+    if (p < end) ++p;  // 'e'
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+    r.exp = negative ? -exp : exp;
 }
 
 Digits toDigits(double a) {
