@@ -98,7 +98,7 @@ public:
                                 break;
                             default: {
                                 auto* fc = formula_block::at(*blk->data, off + i);
-                                if (fc->dirty)
+                                if (fc->dirty && e_.recalculating_)
                                     e_.compute(fc);
                                 v = fc->value.get();
                                 if (v.isEmpty())
@@ -323,7 +323,8 @@ Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
         return static_cast<formula::ErrorValue>(error_block::at(*blk.data, pos.second));
     case formula_element_type: {
         auto* fc = formula_block::at(*blk.data, pos.second);
-        if (fc->dirty)
+        // Outside a recalculation a dirty cell shows its last value (manual mode).
+        if (fc->dirty && recalculating_)
             compute(fc);
         return fc->value.get();
     }
@@ -738,6 +739,15 @@ void CalcEngine::recalculate(bool full)
     if (recalculating_)
         return;
     runRecalc(full);
+}
+
+void CalcEngine::calculateCell(FormulaCell* cell)
+{
+    const bool was = recalculating_;
+    recalculating_ = true;
+    cell->dirty = true;
+    compute(cell);
+    recalculating_ = was;
 }
 
 void CalcEngine::recalculateSheet(SheetData& sheet)

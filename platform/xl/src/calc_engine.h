@@ -57,6 +57,7 @@ public:
     // Recalculates the dirty and volatile cells (full: every formula) of the open books.
     void recalculate(bool full);
     void recalculateSheet(SheetData& sheet);
+    void calculateCell(FormulaCell* cell);
     // Everything in books being closed or sheets being deleted goes.
     void forgetSheet(SheetData& sheet);
     // A name changed: every formula is marked dirty (names are few and rarely change).

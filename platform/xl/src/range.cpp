@@ -715,10 +715,8 @@ void Range::Calculate()
     for (const auto& a : areas_)
         for (int32_t r = a.row1; r <= std::min(a.row2, sheet_->maxRow); ++r)
             for (int32_t c = a.col1; c <= std::min(a.col2, sheet_->maxCol); ++c)
-                if (auto* fc = sheet_->formulaAt(r, c)) {
-                    fc->dirty = true;
-                    calc.cellValue(*sheet_, r, c);
-                }
+                if (auto* fc = sheet_->formulaAt(r, c))
+                    calc.calculateCell(fc);
 }
 
 void Range::ClearContents()

@@ -11,11 +11,14 @@
 #include "xl/sheets.h"
 #include "xl/window.h"
 #include "xl/worksheet.h"
+#include "xl/xlsx/workbook_file.h"
 
+#include <automation/text.h>
 #include <shell/desktop.h>
 #include <shell/paths.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace xl {
 
@@ -145,16 +148,29 @@ void Workbook::Save()
 
 void Workbook::SaveAs(const std::string& Filename)
 {
-    (void)Filename;
     d_->check();
-    raise(automation::err::MemberNotSupported, "Saving workbook files is not available");
+    d_->app->pump();
+    const std::filesystem::path path(xlsx::localPathOf(Filename));
+    const std::string name = path.filename().string();
+    if (d_->readOnly && path.string() == d_->fullName())
+        raise(automation::err::ApplicationDefined,
+              "'" + d_->name + "' is read-only. To save a copy, save it under another name.");
+    for (const auto& b : d_->app->books)
+        if (b.get() != d_.get() && automation::equalsNoCase(b->name, name))
+            raise(automation::err::ApplicationDefined,
+                  "You cannot save this workbook with the same name as another open workbook ('" + name + "').");
+    xlsx::saveWorkbookFile(*this, path.string());
+    d_->name = name;
+    d_->folder = path.parent_path().string();
+    d_->readOnly = false;
+    d_->saved = true;
 }
 
 void Workbook::SaveCopyAs(const std::string& Filename)
 {
-    (void)Filename;
     d_->check();
-    raise(automation::err::MemberNotSupported, "Saving workbook files is not available");
+    d_->app->pump();
+    xlsx::saveWorkbookFile(*this, xlsx::localPathOf(Filename));
 }
 
 bool Workbook::Saved() const { d_->check(); return d_->saved; }

@@ -21,6 +21,7 @@ public:
     // By 1-based position or by name (without regard to case); missing: error 1004.
     ChartObjectPtr Item(int32_t Index) const;
     ChartObjectPtr Item(const std::string& Name) const;
+    ChartObjectPtr Item(const char* Name) const { return Item(std::string(Name)); }
     ChartObjectPtr Item(const automation::Variant& Index) const;
     ChartObjectPtr operator()(int32_t Index) const { return Item(Index); }
     ChartObjectPtr operator()(const std::string& Name) const { return Item(Name); }

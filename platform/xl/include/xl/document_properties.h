@@ -44,6 +44,7 @@ public:
     // By 1-based position or name (without regard to case); missing: error 5.
     DocumentPropertyPtr Item(int32_t Index) const;
     DocumentPropertyPtr Item(const std::string& Name) const;
+    DocumentPropertyPtr Item(const char* Name) const { return Item(std::string(Name)); }
     DocumentPropertyPtr Item(const automation::Variant& Index) const;
     DocumentPropertyPtr operator()(const std::string& Name) const { return Item(Name); }
     // A new property; a taken name is refused (error 5).

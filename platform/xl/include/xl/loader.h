@@ -36,6 +36,10 @@ struct CellStyle {
     bool italic = false;
     bool locked = true;
     bool formulaHidden = false;  // the formula is hidden when the sheet is protected
+    // The format record (cellXfs index) of the file the style was read from, or -1: a save
+    // writes the cell with that record, so what the host does not model (fonts, fills,
+    // borders, alignment) survives.
+    int32_t sourceXf = -1;
     bool operator==(const CellStyle&) const = default;
 };
 

@@ -24,6 +24,7 @@ public:
     // a missing name raises 1004 as the host does for Names.Item.
     NamePtr Item(int32_t Index) const;
     NamePtr Item(const std::string& Name) const;
+    NamePtr Item(const char* Name) const { return Item(std::string(Name)); }
     NamePtr Item(const automation::Variant& Index) const;
     NamePtr operator()(int32_t Index) const { return Item(Index); }
     NamePtr operator()(const std::string& Name) const { return Item(Name); }

@@ -21,6 +21,7 @@ public:
     // By 1-based position or name; missing: error 1004.
     PivotTablePtr Item(int32_t Index) const;
     PivotTablePtr Item(const std::string& Name) const;
+    PivotTablePtr Item(const char* Name) const { return Item(std::string(Name)); }
     PivotTablePtr Item(const automation::Variant& Index) const;
     PivotTablePtr operator()(int32_t Index) const { return Item(Index); }
     automation::ObjectRef Parent() const;

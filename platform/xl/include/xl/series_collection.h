@@ -21,6 +21,7 @@ public:
     // By 1-based position or by name (exact series name); missing: error 1004.
     SeriesPtr Item(int32_t Index) const;
     SeriesPtr Item(const std::string& Name) const;
+    SeriesPtr Item(const char* Name) const { return Item(std::string(Name)); }
     SeriesPtr Item(const automation::Variant& Index) const;
     SeriesPtr operator()(int32_t Index) const { return Item(Index); }
     SeriesPtr operator()(const std::string& Name) const { return Item(Name); }

@@ -24,6 +24,7 @@ public:
     // By 1-based position or by name (without regard to case); a missing item raises error 9.
     SheetPtr Item(int32_t Index) const;
     SheetPtr Item(const std::string& Name) const;
+    SheetPtr Item(const char* Name) const { return Item(std::string(Name)); }
     SheetPtr Item(const automation::Variant& Index) const;
     SheetPtr operator()(int32_t Index) const { return Item(Index); }
     SheetPtr operator()(const std::string& Name) const { return Item(Name); }

@@ -22,6 +22,7 @@ public:
     // By 1-based position or by name (without regard to case); a missing item raises error 9.
     WorkbookPtr Item(int32_t Index) const;
     WorkbookPtr Item(const std::string& Name) const;
+    WorkbookPtr Item(const char* Name) const { return Item(std::string(Name)); }
     WorkbookPtr Item(const automation::Variant& Index) const;
     WorkbookPtr operator()(int32_t Index) const { return Item(Index); }
     WorkbookPtr operator()(const std::string& Name) const { return Item(Name); }

@@ -10,6 +10,7 @@
 #include "xl/constants.h"
 #include "xl/document_properties.h"
 #include "xl/font.h"
+#include "xl/loader.h"
 #include "xl/name.h"
 #include "xl/names.h"
 #include "xl/pane.h"

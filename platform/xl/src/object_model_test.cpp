@@ -1,0 +1,325 @@
+#include "xl/xl.h"
+
+#include "store.h"
+
+#include <automation/error.h>
+#include <shell/desktop.h>
+
+#include <gtest/gtest.h>
+
+using namespace xl;
+using automation::Variant;
+
+namespace {
+
+struct Host : ::testing::Test {
+    ApplicationPtr app = Application::create();
+    WorkbookPtr wb = app->Workbooks()->Add();
+    WorksheetPtr ws = wb->Worksheets()->worksheet(1);
+};
+
+int32_t errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const automation::AutomationError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST_F(Host, NewBooksAreNumberedWithoutPath)
+{
+    EXPECT_EQ(wb->Name(), "Book1");
+    EXPECT_EQ(wb->Path(), "");
+    EXPECT_EQ(wb->FullName(), "Book1");
+    auto wb2 = app->Workbooks()->Add();
+    EXPECT_EQ(wb2->Name(), "Book2");
+    EXPECT_EQ(app->Workbooks()->Count(), 2);
+    EXPECT_EQ(app->Workbooks()->Item("book1"), wb);
+    EXPECT_EQ(app->ActiveWorkbook(), wb2);
+    EXPECT_EQ(errorOf([&] { app->Workbooks()->Item("nope"); }), 9);
+    EXPECT_EQ(wb->TypeName(), "Workbook");
+    EXPECT_EQ(ws->TypeName(), "Worksheet");
+    EXPECT_EQ(app->TypeName(), "Application");
+}
+
+TEST_F(Host, AddressForms)
+{
+    auto other = ws->Range("b2");
+    struct Case {
+        std::string range;
+        bool rowAbs, colAbs;
+        XlReferenceStyle style;
+        bool external;
+        std::string expected;
+    } cases[] = {
+        {"A1", true, true, xlA1, false, "$A$1"},
+        {"a1:c3", false, false, xlA1, false, "A1:C3"},
+        {"$B$2,D4:E5", true, true, xlA1, false, "$B$2,$D$4:$E$5"},
+        {"3:5", true, true, xlA1, false, "$3:$5"},
+        {"B:D", false, false, xlA1, false, "B:D"},
+        {"C3", true, true, xlR1C1, false, "R3C3"},
+        {"C3", false, false, xlR1C1, false, "R[1]C[1]"},
+        {"B2", false, false, xlR1C1, false, "RC"},
+        {"A1", true, true, xlA1, true, "[Book1]Sheet1!$A$1"},
+        {"AB100", false, true, xlA1, false, "$AB100"},
+        {"XFD1048576", true, true, xlA1, false, "$XFD$1048576"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ws->Range(c.range)->Address(c.rowAbs, c.colAbs, c.style, c.external, other), c.expected) << c.range;
+    ws->setName("My Sheet");
+    EXPECT_EQ(ws->Range("A1")->Address(true, true, xlA1, true), "'[Book1]My Sheet'!$A$1");
+}
+
+TEST_F(Host, RangeTextRefusesOtherSheetsAndBadText)
+{
+    for (const char* bad : {"Sheet2!A1", "[Book1]Sheet1!A1", "A0", "XFE1", "A1:", "nothing"})
+        EXPECT_EQ(errorOf([&] { ws->Range(bad); }), 1004) << bad;
+}
+
+TEST_F(Host, WholeColumnCountsAndEnumeratesLazily)
+{
+    auto col = ws->Range("A:B");
+    EXPECT_EQ(col->Count(), 2LL * kMaxRows);
+    EXPECT_EQ(ws->Cells()->Count(), int64_t(kMaxRows) * kMaxColumns);
+    auto r = ws->Range("A1:B2,D4");
+    std::vector<std::string> seen;
+    for (auto cell : *r)
+        seen.push_back(cell->Address(false, false));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "B1", "A2", "B2", "D4"}));
+    EXPECT_EQ(r->Areas()->Count(), 2);
+    EXPECT_EQ(ws->Range("A1:C5")->Rows()->Count(), 5);
+    EXPECT_EQ(ws->Range("A1:C5")->Columns()->Count(), 3);
+}
+
+TEST_F(Host, ValuesFormulasAndAutomaticRecalculation)
+{
+    ws->Range("A1")->setValue(2.0);
+    ws->Range("A2")->setFormula(Variant("=A1*10"));
+    ws->Range("A3")->setFormula(Variant("=sum(A1:A2) + 1"));
+    EXPECT_EQ(ws->Range("A2")->Value().toDouble(), 20);
+    EXPECT_EQ(ws->Range("A3")->Formula().toString(), "=SUM(A1:A2) + 1");
+    EXPECT_EQ(ws->Range("A3")->FormulaR1C1().toString(), "=SUM(R[-2]C:R[-1]C) + 1");
+    EXPECT_EQ(ws->Range("A3")->HasFormula(), Variant(true));
+    EXPECT_TRUE(ws->Range("A1:A3")->HasFormula().isNull());
+    ws->Range("A1")->setValue(3.0);
+    EXPECT_EQ(ws->Range("A3")->Value().toDouble(), 34);
+    EXPECT_EQ(ws->Range("A1")->Formula().toString(), "3");
+}
+
+TEST_F(Host, ManualModeMarksUntilCalculate)
+{
+    ws->Range("A1")->setValue(1.0);
+    ws->Range("B1")->setFormula(Variant("=A1+1"));
+    app->setCalculation(xlCalculationManual);
+    ws->Range("A1")->setValue(5.0);
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 2);
+    app->Calculate();
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 6);
+}
+
+TEST_F(Host, LongChainsRecalculateWithoutRecursion)
+{
+    ws->Range("A1")->setValue(1.0);
+    ws->Range("A2:A50000")->setFormula(Variant("=A1+1"));
+    EXPECT_EQ(ws->Range("A50000")->Value().toDouble(), 50000);
+    ws->Range("A1")->setValue(10.0);
+    EXPECT_EQ(ws->Range("A50000")->Value().toDouble(), 50009);
+}
+
+TEST_F(Host, CircularReferencesAreReportedAndDoNotLoop)
+{
+    EXPECT_EQ(ws->CircularReference(), nullptr);
+    ws->Range("A1")->setFormula(Variant("=B1+1"));
+    ws->Range("B1")->setFormula(Variant("=A1+1"));
+    auto c = ws->CircularReference();
+    ASSERT_NE(c, nullptr);
+    auto a = c->Address(false, false);
+    EXPECT_TRUE(a == "A1" || a == "B1") << a;
+}
+
+TEST_F(Host, SheetCalculateAndEnableEvents)
+{
+    std::vector<std::string> calculated;
+    auto conn = app->SheetCalculate.connect([&](automation::ObjectRef sh) {
+        calculated.push_back(automation::objectAs<Worksheet>(sh)->Name());
+    });
+    ws->Range("B1")->setFormula(Variant("=A1"));
+    calculated.clear();
+    ws->Range("A1")->setValue(1.0);
+    EXPECT_EQ(calculated, std::vector<std::string>{"Sheet1"});
+    app->setEnableEvents(false);
+    ws->Range("A1")->setValue(2.0);
+    EXPECT_EQ(calculated.size(), 1u);
+}
+
+TEST_F(Host, BeforeCloseCanCancelAndClosedObjectsRaise)
+{
+    auto cell = ws->Range("A1");
+    int raised = 0;
+    bool cancel = true;
+    auto conn = app->WorkbookBeforeClose.connect([&](WorkbookPtr b, bool& c) {
+        ++raised;
+        EXPECT_EQ(b, wb);
+        c = cancel;
+    });
+    wb->Close(false);
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(wb->isOpen());
+    cancel = false;
+    wb->Close(false);
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(app->Workbooks()->Count(), 0);
+    EXPECT_EQ(errorOf([&] { cell->Value(); }), err::ObjectDisconnected);
+    EXPECT_EQ(errorOf([&] { ws->Name(); }), err::ObjectDisconnected);
+    EXPECT_EQ(errorOf([&] { wb->Name(); }), err::ObjectDisconnected);
+}
+
+TEST_F(Host, MessageHookRunsInsideCalls)
+{
+    int pumped = 0;
+    app->setMessageHook([&] { ++pumped; });
+    app->Goto(Variant("Sheet1!B3"), true);
+    EXPECT_GT(pumped, 0);
+    EXPECT_EQ(app->ActiveCell()->Address(), "$B$3");
+    EXPECT_EQ(app->ActiveWindow()->ScrollRow(), 3);
+    app->Goto(Variant("'[Book1]Sheet1'!R4C5"));
+    EXPECT_EQ(app->ActiveCell()->Address(), "$E$4");
+}
+
+TEST_F(Host, HiddenRowsAndColumns)
+{
+    EXPECT_EQ(ws->Range("B2")->EntireRow()->Hidden(), Variant(false));
+    ws->Range("2:3")->setHidden(true);
+    EXPECT_EQ(ws->Range("B2")->EntireRow()->Hidden(), Variant(true));
+    EXPECT_TRUE(ws->Range("1:2")->Hidden().isNull());
+    ws->Range("C:C")->setHidden(true);
+    EXPECT_EQ(ws->Range("C9")->EntireColumn()->Hidden(), Variant(true));
+    EXPECT_EQ(errorOf([&] { ws->Range("A1")->setHidden(true); }), 1004);
+}
+
+TEST_F(Host, SheetVisibilityAndSelect)
+{
+    auto s2 = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Add());
+    s2->setVisible(int32_t(xlSheetHidden));
+    EXPECT_EQ(s2->Visible(), 0);
+    EXPECT_EQ(errorOf([&] { s2->Select(); }), 1004);
+    s2->setVisible(int32_t(xlSheetVisible));
+    s2->Select();
+    EXPECT_EQ(std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet()), s2);
+    EXPECT_EQ(errorOf([&] { ws->setVisible(int32_t(xlSheetVeryHidden)); s2->setVisible(int32_t(xlSheetHidden)); }), 1004);
+}
+
+TEST_F(Host, NamesAndTheirTexts)
+{
+    ws->Range("A1:A3")->setValue(1.0);
+    wb->Names()->Add("Total", "=Sheet1!$A$1:$A$3");
+    ws->Names()->Add("Local", "=Sheet1!$B$1");
+    EXPECT_EQ(wb->Names()->Count(), 2);
+    EXPECT_EQ(wb->Names()->Item("total")->Name_(), "Total");
+    EXPECT_EQ(wb->Names()->Item("Total")->RefersTo(), "=Sheet1!$A$1:$A$3");
+    EXPECT_EQ(wb->Names()->Item("Total")->RefersToR1C1(), "=Sheet1!R1C1:R3C1");
+    EXPECT_EQ(ws->Names()->Item(1)->Name_(), "Sheet1!Local");
+    EXPECT_EQ(ws->Range("A1:A3")->Name()->Name_(), "Total");
+    EXPECT_EQ(ws->Range("Total")->Address(), "$A$1:$A$3");
+    EXPECT_EQ(app->Evaluate("SUM(Total)").toDouble(), 3);
+    EXPECT_EQ(automation::typeName(automation::Variant(wb->Names()->Item(1)->Parent())), "Workbook");
+}
+
+TEST_F(Host, EvaluateGivesRangesAndValues)
+{
+    ws->Range("B2")->setValue(7.0);
+    auto v = ws->Evaluate("B2");
+    ASSERT_TRUE(v.isObject());
+    EXPECT_EQ(automation::objectAs<Range>(v.object())->Address(), "$B$2");
+    EXPECT_EQ(ws->Evaluate("=B2*2").toDouble(), 14);
+    EXPECT_EQ(ws->Evaluate("NOSUCHFUNCTION(1)").errorCode(), automation::xlerr::Name);
+}
+
+TEST_F(Host, ConvertFormulaBothWays)
+{
+    auto at = ws->Range("C3");
+    EXPECT_EQ(app->ConvertFormula("=R[-1]C+R1C1", xlR1C1, xlA1, std::nullopt, at).toString(), "=C2+$A$1");
+    EXPECT_EQ(app->ConvertFormula("=C2+$A$1", xlA1, xlR1C1, std::nullopt, at).toString(), "=R[-1]C+R1C1");
+}
+
+TEST_F(Host, WorksheetFunctionMatchAndCountIf)
+{
+    ws->Range("A1")->setValue("x");
+    ws->Range("A2")->setValue("y");
+    ws->Range("A3")->setValue("y");
+    auto f = app->WorksheetFunction();
+    EXPECT_EQ(f->Match(Variant("y"), Variant(ws->Range("A1:A3")), Variant(0)).toDouble(), 2);
+    EXPECT_EQ(f->CountIf(Variant(ws->Range("A1:A3")), Variant("y")).toDouble(), 2);
+    EXPECT_EQ(errorOf([&] { f->Match(Variant("z"), Variant(ws->Range("A1:A3")), Variant(0)); }), 1004);
+}
+
+TEST_F(Host, TextFollowsNumberFormatAndWidth)
+{
+    ws->Range("A1")->setValue(1234.5);
+    ws->Range("A1")->setNumberFormat("#,##0.00");
+    EXPECT_EQ(ws->Range("A1")->Text().toString(), "1,234.50");
+    ws->Range("A:A")->setColumnWidth(3);
+    EXPECT_EQ(ws->Range("A1")->Text().toString(), "###");
+    ws->Range("B1")->setValue(automation::Date{45000});
+    EXPECT_TRUE(ws->Range("B1")->Value().isDate());
+    EXPECT_FALSE(ws->Range("B1")->Value2().isDate());
+}
+
+TEST_F(Host, FollowHyperlinkAndHelpGoToTheDesktop)
+{
+    std::vector<std::string> opened;
+    shell::ScopedDesktopHandler handler([&](const std::string& t) {
+        opened.push_back(t);
+        return true;
+    });
+    wb->FollowHyperlink("https://example.com/page");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://example.com/page");
+}
+
+TEST_F(Host, CustomPropertiesAndTracerArrows)
+{
+    wb->CustomDocumentProperties()->Add("Origin", false, msoPropertyTypeString, Variant("model"));
+    EXPECT_EQ(wb->CustomDocumentProperties()->Item("origin")->Value().toString(), "model");
+    EXPECT_EQ(errorOf([&] { wb->CustomDocumentProperties()->Item("missing"); }), 5);
+    ws->Range("A1")->ShowPrecedents();
+    EXPECT_EQ(ws->data()->precedentArrows.size(), 1u);
+    ws->Range("A1")->ShowPrecedents(true);
+    EXPECT_TRUE(ws->data()->precedentArrows.empty());
+}
+
+TEST_F(Host, LoaderBuildsABookWithSharedFormulasChartsAndPivots)
+{
+    auto book = app->Workbooks()->addEmpty("Model.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        int s = ld.addWorksheet("Data");
+        for (int r = 1; r <= 5; ++r)
+            ld.setNumber(s, r, 1, r);
+        ld.setSharedFormulaMaster(s, 1, 2, 0, "A1*2", Variant(2.0));
+        for (int r = 2; r <= 5; ++r)
+            ld.setSharedFormula(s, r, 2, 0, Variant(double(r * 2)));
+        ld.setFormula(s, 6, 2, "UNKNOWNFN(B1)", Variant(99.0));
+        ld.addName("Rate", "Data!$A$1");
+        int ch = ld.addEmbeddedChart(s, "Chart 1");
+        ld.addSeries(ch, "Data!$A$1", "Data!$A$2:$A$5", "Data!$B$2:$B$5", 1);
+        ld.addPivotTable(s, "Pivot1", CellRect{10, 1, 12, 2}, CellRect{8, 1, 12, 2}, "Data", CellRect{1, 1, 5, 2});
+        ld.finish();
+    }
+    auto data = book->Worksheets()->worksheet("Data");
+    EXPECT_EQ(data->Range("B5")->Formula().toString(), "=A5*2");
+    EXPECT_EQ(data->Range("B6")->Value().toDouble(), 99);  // kept until a precedent changes
+    data->Range("A5")->setValue(10.0);
+    EXPECT_EQ(data->Range("B5")->Value().toDouble(), 20);
+    data->Range("A1")->setValue(3.0);
+    EXPECT_EQ(data->Range("B6")->Value().errorCode(), automation::xlerr::Name);
+    auto series = data->ChartObjects(Variant("Chart 1"))->Chart()->SeriesCollection(Variant(1));
+    EXPECT_EQ(series->Formula(), "=SERIES(Data!$A$1,Data!$A$2:$A$5,Data!$B$2:$B$5,1)");
+    EXPECT_EQ(series->TypeName(), "Series");
+    EXPECT_EQ(data->PivotTables(Variant(1))->SourceData().toString(), "Data!R1C1:R5C2");
+    EXPECT_EQ(data->PivotTables(Variant(1))->TableRange2()->Address(false, false), "A8:B12");
+}
+
+}  // namespace
