@@ -260,6 +260,26 @@ TEST(NumberFormat, Times) {
     });
 }
 
+TEST(NumberFormat, CodesAsWorkbooksStoreThem) {
+    // Escapes and spacing as the program writes them into styles.xml.
+    checkAll({
+        {"0.00_ ;\\-0.00\\ ", -1, "-1.00 "},
+        {"0.00_ ;[Red]\\-0.00\\ ", 1, "1.00 "},
+        {"0.00;[Red]0.00", -1, "1.00"},
+        {"\\$#,##0", 1234.5, "$1,235"},
+        {"[Red]0.0%\\ \"a\"", 0.5, "50.0% a"},
+        {"[$¥-411]#,##0.00", 1234.5, "¥1,234.50"},
+        {"yyyy\\-mm\\-dd", 45000, "2023-03-15"},
+        {"d\\-m\\-yyyy", 45000, "15-3-2023"},
+        {"mmmm\\ d\\ yyyy", 45000, "March 15 2023"},
+        {" d mmmm yyy", 45000, " 15 March 2023"},
+        {"mmm\\ d\\ yyyy\\ hh:mm\\ AM/PM", 45000.75, "Mar 15 2023 06:00 PM"},
+        {"dd/mm/yy\\ hh:mm", 45000.75, "15/03/23 18:00"},
+        {"hh:mm;@", 0.5, "12:00"},
+        {"mm/dd/yy", 45000, "03/15/23"},
+    });
+}
+
 TEST(NumberFormat, DatesThatCannotShow) {
     for (const char* code : {"m/d/yyyy", "h:mm", "[h]:mm:ss"}) {
         const NumberFormat& f = NumberFormat::get(code);
