@@ -559,10 +559,12 @@ Value Call::invoke()
                 if (state(k) == Lifted)
                     slot(k) = elementAt(whole[static_cast<std::size_t>(k)], r, c);
             Value v = info_.impl(*this);
-            if (v.isArray())
-                v = elementAt(v, r, c);
-            else if (v.isReference())
-                v = in_.intersect(v.reference());
+            if (v.isReference())
+                v = in_.readArray(v.reference());  // IF({TRUE,FALSE},A1:A2,B1:B2) picks cells by position
+            if (v.isArray()) {
+                Value element = elementAt(v, r, c);  // a copy: v's array goes when v is assigned
+                v = std::move(element);
+            }
             out.at(r, c) = std::move(v);
         }
     return out;

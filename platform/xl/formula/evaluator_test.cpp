@@ -272,6 +272,7 @@ TEST_F(Evaluator, ArgumentModes)
     ticks = 0;
     EXPECT_EQ(eval("=LAZYIF({TRUE,FALSE,TRUE},{1,2,3},TICK())", "A1", EvalMode::Array), "{1,1,3}");
     EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(eval("=LAZYIF({TRUE;FALSE},A1:A2,B1:B2)", "D1", EvalMode::Array), "{1;\"ABC\"}");
     // 'r' keeps references; 'a' makes operators work on whole arrays in a normal formula.
     EXPECT_EQ(eval("=KIND(ECHO(A1:A2))", "C9"), "\"error\"");  // narrowed outside rows 1-2: #VALUE!
     EXPECT_EQ(eval("=SIZE_R(A1:B3)"), "6");

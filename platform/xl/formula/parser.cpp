@@ -35,6 +35,8 @@ public:
         functions_ = o.functions ? o.functions : &FunctionRegistry::builtin();
         std::string pending;
         for (auto& t : tokenize(text, o.style)) {
+            if (t.kind == TokenKind::Invalid)
+                throw SyntaxError{"\"" + t.text + "\" is not understood.", t.offset};
             if (t.kind == TokenKind::Space) {
                 pending += t.text;
                 continue;
@@ -499,9 +501,6 @@ ParseResult parseFormula(std::string_view text, const ParseOptions& options)
 {
     ParseResult result;
     try {
-        for (const auto& t : tokenize(text, options.style))
-            if (t.kind == TokenKind::Invalid)
-                throw SyntaxError{"\"" + t.text + "\" is not understood.", t.offset};
         Parser p(text, options);
         result.formula = p.run();
     } catch (const SyntaxError& e) {

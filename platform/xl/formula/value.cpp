@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 namespace xl::formula {
@@ -506,9 +507,13 @@ namespace xl::formula {
 
 double EvalContext::now()
 {
+    // Local time, as the program's NOW shows it.
     using namespace std::chrono;
     const auto t = system_clock::now();
-    const double unixDays = duration<double>(t.time_since_epoch()).count() / 86400.0;
+    const std::time_t seconds = system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double unixDays = (duration<double>(t.time_since_epoch()).count() + static_cast<double>(local.tm_gmtoff)) / 86400.0;
     return unixDays + 25569.0;
 }
 
