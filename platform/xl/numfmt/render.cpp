@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace xl::numfmt {
 namespace {
@@ -353,10 +353,6 @@ RenderResult renderNumberSection(const Section& s, double a, std::string& out) {
         case TokenType::FixedDenominator:
             if (blankFraction) out.append(t.text.size(), ' ');
             else appendInt(out, den);
-            break;
-        case TokenType::General:
-            appendGeneral(out, a, 11);
-            res.general = true;
             break;
         case TokenType::Digit:
             switch (t.part) {
