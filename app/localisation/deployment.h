@@ -14,8 +14,7 @@ inline constexpr const char* ContactAddress = "kelvor@tamberlow.example";
 inline constexpr const char* ErrorReportAddress = "kelvor-errors@tamberlow.example";
 // The About box's supplier line (text 901).
 inline constexpr const char* SupplierLine = "Supplied by Tamberlow";
-inline constexpr const char* Description =
-    "Kelvor follows the precedents of a spreadsheet cell and shows them as a map.";
+inline constexpr const char* Description = "Precedent analysis for spreadsheet models";
 inline constexpr const char* LegalNotice =
     "Copyright \u00a9 Tamberlow. Kelvor is provided as is, without warranty of any kind. "
     "Check important results against the model itself.";
