@@ -91,7 +91,7 @@ Value fnIndex(CallContext& call)
     }
     if (nr == 1 && nc == 1)
         return array->at(r0, c0);
-    Array part(nr, nc);
+    Array part(nr, nc, array->at(r0, c0));
     for (int32_t r = 0; r < nr; ++r)
         for (int32_t c = 0; c < nc; ++c)
             part.at(r, c) = array->at(r0 + r, c0 + c);
@@ -261,8 +261,13 @@ Value fnAddress(CallContext& call)
     if (a1) {
         text = a1CellText(r - 1, c - 1, rowAbs, colAbs);
     } else {
-        text = "R" + (rowAbs ? std::to_string(r) : "[" + std::to_string(r) + "]") + "C" +
-               (colAbs ? std::to_string(c) : "[" + std::to_string(c) + "]");
+        auto part = [](char letter, int32_t n, bool absolute) {
+            std::string s(1, letter);
+            s += absolute ? std::to_string(n) : '[' + std::to_string(n) + ']';
+            return s;
+        };
+        text = part('R', r, rowAbs);
+        text += part('C', c, colAbs);
     }
     if (call.argCount() > 4 && !call.isMissing(4)) {
         std::string sheet;

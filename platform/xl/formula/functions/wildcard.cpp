@@ -46,16 +46,16 @@ std::vector<PatternChar> compile(std::string_view pattern)
 }
 
 // Iterative matching with back-tracking to the last "*": linear in practice.
-// With `anchoredEnd` false the pattern may stop before the end of the text;
-// returns the end of the match or npos.
-std::size_t matchAt(const std::vector<PatternChar>& pat, const std::u32string& text, std::size_t start,
-                    bool anchoredEnd)
+// `text` is indexable by character (a folded u32string, or ASCII text folded on the
+// fly). With `anchoredEnd` false the pattern may stop before the end of the text.
+template <class Text>
+bool matchAt(const std::vector<PatternChar>& pat, const Text& text, std::size_t start, bool anchoredEnd)
 {
     std::size_t p = 0, t = start;
     std::size_t starP = std::string::npos, starT = 0;
     while (true) {
         if (p == pat.size() && (!anchoredEnd || t == text.size()))
-            return t;
+            return true;
         if (p < pat.size() && pat[p].kind == PatternChar::AnyRun) {
             starP = p++;
             starT = t;
@@ -68,10 +68,29 @@ std::size_t matchAt(const std::vector<PatternChar>& pat, const std::u32string& t
             continue;
         }
         if (starP == std::string::npos || starT >= text.size())
-            return std::string::npos;
+            return false;
         p = starP + 1;
         t = ++starT;
     }
+}
+
+// ASCII text seen in lower case, without a copy: the common case of long columns.
+struct AsciiFolded {
+    std::string_view s;
+    std::size_t size() const { return s.size(); }
+    char32_t operator[](std::size_t i) const
+    {
+        const char c = s[i];
+        return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
+
+bool isAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -90,7 +109,9 @@ bool WildcardPattern::matches(std::string_view text) const
 {
     if (plain_)
         return automation::equalsNoCase(plainText_, text);
-    return matchAt(elements_, decode(automation::foldCase(text)), 0, true) != std::string::npos;
+    if (isAscii(text))
+        return matchAt(elements_, AsciiFolded{text}, 0, true);
+    return matchAt(elements_, decode(automation::foldCase(text)), 0, true);
 }
 
 bool hasWildcards(std::string_view pattern)
@@ -114,7 +135,7 @@ long wildcardFind(std::string_view pattern, std::string_view text, long start)
     const auto pat = compile(pattern);
     const auto t = decode(automation::foldCase(text));
     for (std::size_t i = static_cast<std::size_t>(std::max(0L, start)); i <= t.size(); ++i)
-        if (matchAt(pat, t, i, false) != std::string::npos)
+        if (matchAt(pat, t, i, false))
             return static_cast<long>(i);
     return -1;
 }
