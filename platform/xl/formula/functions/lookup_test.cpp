@@ -150,3 +150,16 @@ TEST_F(LookupFunctions, AddressesAndExtents)
         {"ROWS((A1,B2))", E::Ref},
     );
 }
+
+TEST_F(LookupFunctions, RowAndColumnOfAWholeReferenceInAnArrayFormula)
+{
+    const Value rows = book.eval("ROW(C5:D7)", "Z100", EvalMode::Array);
+    ASSERT_TRUE(rows.isArray());
+    EXPECT_EQ(rows.array().rows(), 3);
+    EXPECT_EQ(rows.array().at(2, 0), Value(7.0));
+    const Value columns = book.eval("COLUMN(C5:E5)", "Z100", EvalMode::Array);
+    ASSERT_TRUE(columns.isArray());
+    EXPECT_EQ(columns.array().columns(), 3);
+    EXPECT_EQ(columns.array().at(0, 2), Value(5.0));
+    EXPECT_EQ(book.eval("SUMPRODUCT((A1:A7>4)*(A1:A7<9))"), Value(3.0));  // the text "x" is above every number
+}
