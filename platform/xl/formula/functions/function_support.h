@@ -141,7 +141,7 @@ bool Grid::forEachNonEmpty(F&& visit) const
         a.lastRow = a.firstRow + usedRows_ - 1;
         a.lastColumn = a.firstColumn + usedColumns_ - 1;
         return call_->host().forEachCell(a, [&](const CellAddress& cell, const Value& v) {
-            return visit(cell.row - area_->firstRow, cell.column - area_->firstColumn, v);
+            return v.isEmpty() || visit(cell.row - area_->firstRow, cell.column - area_->firstColumn, v);
         });
     }
     for (int32_t r = 0; r < usedRows_; ++r)

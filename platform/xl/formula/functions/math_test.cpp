@@ -66,9 +66,9 @@ TEST_F(MathFunctions, SumIfCriteria)
 TEST_F(MathFunctions, SumIfOverWholeColumnsReadsOnlyStoredCells)
 {
     EXPECT_FORMULAS(book, {"SUMIF(A:A,\"\",B:B)", 100.0}, {"SUMIF(B:B,\">0\")", 210.0});
-    book.cellReads = 0;
+    book.reads = 0;
     book.eval("SUMIF(C:C,\"<>x\",B:B)");
-    EXPECT_LT(book.cellReads, 100);
+    EXPECT_LT(book.reads, 100);
 }
 
 TEST_F(MathFunctions, RoundingAndArithmetic)
