@@ -5,6 +5,10 @@
 // the texts, the options and the dialogs call into the host, the public Application
 // object, the engine adapter and the map window.
 
+#include <xl/application.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +35,30 @@ public:
     virtual void CloseWorkbook(int32_t index, bool saveChanges) = 0;
     // Opens help at a context: in helpFile, or in the host's own help when absent.
     virtual void Help(const std::optional<std::string>& helpFile, int32_t helpContextId) = 0;
+};
+
+// The spreadsheet host's application object seen through HostApplication.
+class XlHostApplication : public HostApplication {
+public:
+    explicit XlHostApplication(xl::ApplicationPtr app) : app_(std::move(app)) {}
+    const xl::ApplicationPtr& application() const { return app_; }
+    int32_t WorkbooksCount() override { return app_->Workbooks()->Count(); }
+    void AddWorkbook() override { app_->Workbooks()->Add(); }
+    void FollowHyperlink(int32_t index, const std::string& address) override
+    {
+        app_->Workbooks()->Item(index)->FollowHyperlink(address);
+    }
+    void CloseWorkbook(int32_t index, bool saveChanges) override
+    {
+        app_->Workbooks()->Item(index)->Close(saveChanges);
+    }
+    void Help(const std::optional<std::string>& helpFile, int32_t helpContextId) override
+    {
+        app_->Help(helpFile.value_or(std::string()), helpContextId);
+    }
+
+private:
+    xl::ApplicationPtr app_;
 };
 
 // The public Application object, as the options dialog signals the end of its opening.

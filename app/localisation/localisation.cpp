@@ -7,8 +7,9 @@
 
 #include <automation/error.h>
 
+#include <shell/directories.h>
+
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -215,7 +216,7 @@ std::string Localisation::BaseDirectory() const
 {
     std::string result;
     APP_FUNC("BaseDirectory[Get]", result);
-    TRK(result = fs::read_symlink("/proc/self/exe").parent_path().string());
+    TRK(result = shell::programDirectory());
     TRK(if (result.empty() || result.back() != '/') result += '/');
     return result;
 }
@@ -225,8 +226,7 @@ std::string Localisation::TempDirectory() const
     std::string result;
     APP_FUNC("TempDirectory[Get]", result);
     fs::path dir;
-    TRK(dir = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString()) /
-              "Kelvor" / "temp");
+    TRK(dir = fs::path(shell::cacheDirectory()) / "Kelvor" / "temp");
     // The user's own directory: created private to the user; a file of that name is left alone.
     TRK(if (!fs::exists(fs::symlink_status(dir))) {
         fs::create_directories(dir.parent_path());
