@@ -32,6 +32,7 @@ enum class NodeKind : uint8_t {
     Postfix,    // x% (op)
     Binary,     // x op y (op), including the reference operators
     Paren,      // (x), and (x,y) for a union
+    Structured, // Table1[[#Data],[A]:[B]] (index: structured)
 };
 
 enum class Op : uint8_t {
@@ -94,6 +95,22 @@ struct LinkNode {
     std::string item;
 };
 
+// The parts of a table a structured reference names (bits; none means #Data).
+namespace tablepart {
+inline constexpr uint8_t All = 1;
+inline constexpr uint8_t Data = 2;
+inline constexpr uint8_t Headers = 4;
+inline constexpr uint8_t Totals = 8;
+inline constexpr uint8_t ThisRow = 16;
+}  // namespace tablepart
+
+struct StructuredNode {
+    std::string table;        // empty: the table that holds the formula's cell
+    uint8_t parts = 0;        // tablepart bits
+    std::string firstColumn;  // empty: every column
+    std::string lastColumn;   // empty: just firstColumn
+};
+
 struct Node {
     NodeKind kind = NodeKind::Number;
     Op op = Op::None;
@@ -122,6 +139,7 @@ public:
     std::vector<SheetPrefix> prefixes;
     std::vector<NameNode> names;
     std::vector<LinkNode> links;
+    std::vector<StructuredNode> structured;
     std::vector<std::string> spaces{std::string()};  // spaces[0] is no blank
 
     // A function flagged volatile or dynamic is called (NOW, RAND, OFFSET, INDIRECT...).

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xl::formula {
 
@@ -23,6 +24,14 @@ class Formula;
 struct NameDefinition {
     std::shared_ptr<const Formula> formula;
     BookId book = 0;
+};
+
+// A table (list object) as structured references see it.
+struct TableInfo {
+    Area area;                         // the whole table: header row, data and totals row
+    int32_t headerRows = 1;            // 0 or 1
+    int32_t totalsRows = 0;            // 0 or 1
+    std::vector<std::string> columns;  // the column names, left to right
 };
 
 // Visits one stored cell; returns false to stop the walk.
@@ -72,6 +81,21 @@ public:
         (void)infoType;
         (void)cell;
         return ErrorValue::Value;
+    }
+
+    // Tables: by name (without regard to case) in a book, and the one holding a cell
+    // (for "[Column]" without a table name). Hosts without tables keep the defaults,
+    // and structured references then give #REF!.
+    virtual std::optional<TableInfo> findTable(BookId book, std::string_view name)
+    {
+        (void)book;
+        (void)name;
+        return std::nullopt;
+    }
+    virtual std::optional<TableInfo> tableAt(const CellAddress& cell)
+    {
+        (void)cell;
+        return std::nullopt;
     }
 
     // The date system of a book: true for serials counted from 1904.

@@ -4,6 +4,8 @@
 #include "formula/function_registry.h"
 #include "formula/parser.h"
 
+#include <automation/text.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -195,6 +197,7 @@ public:
         case NodeKind::Link: return ErrorValue::Ref;
         case NodeKind::Name: return name(f_.names[n.index]);
         case NodeKind::Paren: return eval(i + 1);
+        case NodeKind::Structured: return structured(f_.structured[n.index], caller_);
         case NodeKind::Function: return function(i);
         case NodeKind::Unary:
         case NodeKind::Postfix: {
@@ -375,6 +378,60 @@ public:
         if (a.firstColumn > a.lastColumn)
             std::swap(a.firstColumn, a.lastColumn);
         return a.firstRow >= 0 && a.lastRow < MaxRows && a.firstColumn >= 0 && a.lastColumn < MaxColumns;
+    }
+
+    // The cells a table reference names at `at`.
+    Value structured(const StructuredNode& s, const CellAddress& at)
+    {
+        const auto table = s.table.empty() ? host_.tableAt({base_.book, base_.sheet, at.row, at.column})
+                                           : host_.findTable(base_.book, s.table);
+        if (!table)
+            return ErrorValue::Ref;
+        const Area& whole = table->area;
+        Area a = whole;
+        const int32_t dataFirst = whole.firstRow + table->headerRows;
+        const int32_t dataLast = whole.lastRow - table->totalsRows;
+        const uint8_t parts = s.parts == 0 ? tablepart::Data : s.parts;
+        if (parts & tablepart::ThisRow) {
+            if (at.row < dataFirst || at.row > dataLast)
+                return ErrorValue::Value;
+            a.firstRow = a.lastRow = at.row;
+        } else if (!(parts & tablepart::All)) {
+            int32_t first = MaxRows, last = -1;
+            auto band = [&](int32_t f, int32_t l) {
+                if (f <= l) {
+                    first = std::min(first, f);
+                    last = std::max(last, l);
+                }
+            };
+            if (parts & tablepart::Headers)
+                band(whole.firstRow, dataFirst - 1);
+            if (parts & tablepart::Data)
+                band(dataFirst, dataLast);
+            if (parts & tablepart::Totals)
+                band(dataLast + 1, whole.lastRow);
+            if (last < 0)
+                return ErrorValue::Ref;
+            a.firstRow = first;
+            a.lastRow = last;
+        }
+        if (!s.firstColumn.empty()) {
+            auto column = [&](const std::string& name) -> int32_t {
+                for (std::size_t k = 0; k < table->columns.size(); ++k)
+                    if (automation::equalsNoCase(table->columns[k], name))
+                        return static_cast<int32_t>(k);
+                return -1;
+            };
+            int32_t c1 = column(s.firstColumn);
+            int32_t c2 = s.lastColumn.empty() ? c1 : column(s.lastColumn);
+            if (c1 < 0 || c2 < 0)
+                return ErrorValue::Ref;
+            if (c1 > c2)
+                std::swap(c1, c2);
+            a.firstColumn = whole.firstColumn + c1;
+            a.lastColumn = whole.firstColumn + c2;
+        }
+        return a;
     }
 
     Value name(const NameNode& nm)
@@ -688,6 +745,10 @@ Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalC
                 if (r.unresolved())
                     d.unresolved.push_back(*r.unresolved());
             }
+        } else if (n.kind == NodeKind::Structured) {
+            Value v = in.structured(formula.structured[n.index], at);
+            if (v.isReference())
+                d.areas.push_back(v.reference().front());
         } else if (n.kind == NodeKind::Name) {
             const NameNode& nm = formula.names[n.index];
             Dependencies::NameUse use;

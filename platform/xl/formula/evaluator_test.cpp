@@ -296,6 +296,42 @@ TEST_F(Evaluator, FormulaCellsAndBuiltins)
     EXPECT_EQ(eval("=SUM(Sheet1:Sheet3!A1)"), "111");
 }
 
+TEST_F(Evaluator, TableReferences)
+{
+    // Sales on Sheet1 E1:H5: a header row, three rows of data, a totals row.
+    book.tables["Sales"] = TableInfo{Area{0, 0, 0, 0, 4, 4, 7}, 1, 1, {"Region", "Qty", "Amount", "Total"}};
+    for (int r = 2; r <= 4; ++r) {
+        book.set("F" + std::to_string(r), static_cast<double>(r));
+        book.set("G" + std::to_string(r), r * 10.0);
+    }
+    book.set("G1", "Amount");
+    struct Case {
+        const char* formula;
+        const char* at;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"=ECHO(Sales[Amount])", "A1", "ref(0:0!G2:G4)"},
+        {"=ECHO(sales[[#All],[Qty]:[Amount]])", "A1", "ref(0:0!F1:G5)"},
+        {"=ECHO(Sales[[#Headers],[#Data]])", "A1", "ref(0:0!E1:H4)"},
+        {"=ECHO(Sales[#Totals])", "A1", "ref(0:0!E5:H5)"},
+        {"=ECHO(Sales[])", "A1", "ref(0:0!E2:H4)"},
+        {"=[@Qty]*[@Amount]", "H3", "90"},
+        {"=Sales[@Qty]", "H9", "#VALUE!"},
+        {"=COUNTALL(Sales[Amount])", "A1", "3"},
+        {"=Sales[Nope]", "A1", "#REF!"},
+        {"=Other[A]", "A1", "#REF!"},
+        {"=[Qty]", "A1", "#REF!"},  // outside any table
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.formula, c.at, EvalMode::Reference), c.result) << c.formula;
+    auto f = parseFormula("=SUM(Sales[Amount])+[@Qty]", {RefStyle::A1, 2, 7}).formula;
+    const auto d = dependenciesOf(*f, {0, 0, 2, 7}, book);
+    ASSERT_EQ(d.areas.size(), 2u);
+    EXPECT_EQ(d.areas[0], (Area{0, 0, 0, 1, 3, 6, 6}));
+    EXPECT_EQ(d.areas[1], (Area{0, 0, 0, 2, 2, 5, 5}));
+}
+
 TEST_F(Evaluator, Dependencies)
 {
     book.defineName("Rate", "=Sheet1!$A$2");

@@ -16,7 +16,8 @@ bool endsOperand(const std::vector<Token>& tokens)
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
         if (it->kind == TokenKind::Space)
             continue;
-        return it->kind == TokenKind::Reference || it->kind == TokenKind::Name || it->kind == TokenKind::CloseParen;
+        return it->kind == TokenKind::Reference || it->kind == TokenKind::Name || it->kind == TokenKind::CloseParen ||
+               it->kind == TokenKind::Structured;
     }
     return false;
 }

@@ -29,6 +29,7 @@ enum class TokenKind : uint8_t {
     CloseBrace,
     Space,       // blanks (spaces, line breaks) that are not an intersection
     Invalid,     // text that fits no kind
+    Structured,  // a table reference: Table1[Column], Table1[[#This Row],[A]:[B]], [Column] inside the table
 };
 
 struct Token {

@@ -25,6 +25,7 @@ std::string kindName(TokenKind k)
     case TokenKind::CloseBrace: return "}";
     case TokenKind::Space: return "sp";
     case TokenKind::Invalid: return "bad";
+    case TokenKind::Structured: return "table";
     }
     return "?";
 }
@@ -72,9 +73,15 @@ TEST(Lexer, TokenShapes)
         {"=a1<=b2", "ref[a1] op[<=] ref[b2]"},
         {"=XFD1048576+XFE1", "ref[XFD1048576] op[+] name[XFE1]"},
         {"=2019!A1", "ref[2019!A1]"},
+        {"=LOG10(100)+R2C3(1)", "fn[LOG10(] num[100] )[)] op[+] fn[R2C3(] num[1] )[)]"},
         {"=_xlfn.CONCAT(1)", "fn[_xlfn.CONCAT(] num[1] )[)]"},
         {"=R1C1+R[-1]C[2]:RC", "ref[R1C1] op[+] ref[R[-1]C[2]:RC]", RefStyle::R1C1},
         {"=C3:C4+R2+Sheet2!R[1]C", "ref[C3:C4] op[+] ref[R2] op[+] ref[Sheet2!R[1]C]", RefStyle::R1C1},
+        {"=Sales[Amount]*[@Qty]", "table[Sales[Amount]] op[*] table[[@Qty]]"},
+        {"=SUM(T[[#This Row],[A]:[B]])", "fn[SUM(] table[T[[#This Row],[A]:[B]]] )[)]"},
+        {"=SUBTOTAL(109,[Col'#])+[Book.xlsx]S!A1", "fn[SUBTOTAL(] num[109] comma[,] table[[Col'#]] )[)] op[+] ref[[Book.xlsx]S!A1]"},
+        {"=T[#All] T[A]", "table[T[#All]] op[ ] table[T[A]]"},
+        {"=Rate[A]+RC[1]", "table[Rate[A]] op[+] ref[RC[1]]", RefStyle::R1C1},
         {"=\"open", "bad[open]"},
         {"=1@2", "num[1] bad[@] num[2]"},
     };

@@ -151,10 +151,12 @@ bool tryReference(std::string_view body, RefStyle style, OperandSyntax& r)
         }
         if (parseColumn(a, r.firstColumn) && parseColumn(b, r.lastColumn)) {
             r.shape = RefShape::Columns;
+            r.firstRow = r.lastRow = RefCoord{};
             return true;
         }
         if (parseRow(a, r.firstRow) && parseRow(b, r.lastRow)) {
             r.shape = RefShape::Rows;
+            r.firstColumn = r.lastColumn = RefCoord{};
             return true;
         }
         return false;
@@ -228,7 +230,130 @@ SheetPrefix parsePrefix(std::string_view raw)
 
 bool isNameStart(unsigned char c) { return isLetter(static_cast<char>(c)) || c == '_' || c == '\\' || c >= 0x80; }
 
+// One bracketed item "[...]" at pos; "'" makes the next character literal.
+std::size_t readBracketItem(std::string_view text, std::size_t pos, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+        if (text[i] == '\'' && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (text[i] == ']') {
+            return i + 1;
+        } else if (text[i] == '[') {
+            return std::string_view::npos;
+        } else {
+            out += text[i];
+        }
+    }
+    return std::string_view::npos;
+}
+
+uint8_t tablePartOf(std::string_view item)
+{
+    if (automation::equalsNoCase(item, "#All"))
+        return tablepart::All;
+    if (automation::equalsNoCase(item, "#Data"))
+        return tablepart::Data;
+    if (automation::equalsNoCase(item, "#Headers"))
+        return tablepart::Headers;
+    if (automation::equalsNoCase(item, "#Totals"))
+        return tablepart::Totals;
+    if (automation::equalsNoCase(item, "#This Row"))
+        return tablepart::ThisRow;
+    return 0;
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    return i;
+}
+
+// A "[" at an operand's start opens a table reference unless it is a book ("[Book.xlsx]Sheet1!", "[1]!Name").
+bool opensTableReference(std::string_view text, std::size_t pos)
+{
+    if (pos + 1 < text.size() && (text[pos + 1] == '[' || text[pos + 1] == '#' || text[pos + 1] == '@' || text[pos + 1] == ']'))
+        return true;
+    std::string item;
+    const std::size_t e = readBracketItem(text, pos, item);
+    if (e == std::string_view::npos)
+        return false;
+    if (e >= text.size())
+        return true;
+    const auto c = static_cast<unsigned char>(text[e]);
+    return !(isWordChar(c) || c == '!' || c == '\'' || c == '$');
+}
+
 }  // namespace
+
+std::size_t scanStructured(std::string_view text, std::size_t pos, StructuredNode& s)
+{
+    std::size_t i = pos + 1;
+    if (i >= text.size())
+        return std::string_view::npos;
+    if (text[i] == ']')
+        return i + 1;
+    std::string item;
+    if (text[i] == '@') {  // "[@Column]", "[@[Column 1]]", "[@]": this row
+        s.parts |= tablepart::ThisRow;
+        ++i;
+        if (i < text.size() && text[i] == ']')
+            return i + 1;
+        if (i < text.size() && text[i] == '[') {
+            i = readBracketItem(text, i, s.firstColumn);
+            return (i < text.size() && text[i] == ']') ? i + 1 : std::string_view::npos;
+        }
+        const std::size_t e = readBracketItem(text, i - 1, s.firstColumn);
+        return e;
+    }
+    if (text[i] != '[') {  // "[Column]" or "[#All]"
+        const std::size_t e = readBracketItem(text, pos, item);
+        if (e == std::string_view::npos)
+            return e;
+        if (const uint8_t part = tablePartOf(item))
+            s.parts |= part;
+        else if (!item.empty() && item[0] == '#')
+            return std::string_view::npos;
+        else
+            s.firstColumn = item;
+        return e;
+    }
+    for (;;) {  // "[[#This Row],[A]:[B]]"
+        i = skipBlanks(text, i);
+        if (i >= text.size() || text[i] != '[')
+            return std::string_view::npos;
+        i = readBracketItem(text, i, item);
+        if (i == std::string_view::npos)
+            return i;
+        if (const uint8_t part = tablePartOf(item)) {
+            s.parts |= part;
+        } else if (!item.empty() && item[0] == '#') {
+            return std::string_view::npos;
+        } else {
+            if (!s.firstColumn.empty())
+                return std::string_view::npos;
+            s.firstColumn = item;
+            const std::size_t colon = skipBlanks(text, i);
+            if (colon < text.size() && text[colon] == ':') {
+                i = skipBlanks(text, colon + 1);
+                if (i >= text.size() || text[i] != '[')
+                    return std::string_view::npos;
+                i = readBracketItem(text, i, s.lastColumn);
+                if (i == std::string_view::npos)
+                    return i;
+            }
+        }
+        i = skipBlanks(text, i);
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < text.size() && text[i] == ']')
+            return i + 1;
+        return std::string_view::npos;
+    }
+}
 
 bool isWordChar(unsigned char c)
 {
@@ -252,6 +377,13 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
     const std::size_t n = text.size();
     std::size_t p = pos;
     std::string quoted;
+
+    if (text[p] == '[' && opensTableReference(text, p)) {
+        const std::size_t e = scanStructured(text, p, r.structured);
+        r.kind = e == std::string_view::npos ? TokenKind::Invalid : TokenKind::Structured;
+        r.end = e == std::string_view::npos ? n : e;
+        return r;
+    }
 
     // The prefix: "'...'!" or an unquoted run ending in "!".
     std::optional<std::string> prefix;
@@ -346,7 +478,10 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
     std::size_t e = p;
     while (e < n) {
         const auto c = static_cast<unsigned char>(text[e]);
-        if (c == '[' && style == RefStyle::R1C1) {
+        // R1C1 offsets "R[-1]C[2]"; any other "[" after a name opens a table reference.
+        const bool r1c1Part = style == RefStyle::R1C1 &&
+                              text.substr(p, e - p).find_first_not_of("RrCc0123456789[]-+:$") == std::string_view::npos;
+        if (c == '[' && r1c1Part) {
             const auto close = text.find(']', e);
             if (close == std::string_view::npos)
                 break;
@@ -362,12 +497,22 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
         r.end = e;
         return r;
     }
-    if (tryReference(body, style, r)) {
+    if (e < n && text[e] == '[' && !r.hasPrefix && isNameStart(static_cast<unsigned char>(body[0])) &&
+        body.find_first_of(":$") == std::string_view::npos) {
+        r.structured.table = std::string(body);
+        const std::size_t end = scanStructured(text, e, r.structured);
+        r.kind = end == std::string_view::npos ? TokenKind::Invalid : TokenKind::Structured;
+        r.end = end == std::string_view::npos ? n : end;
+        return r;
+    }
+    const auto colon = body.find(':');
+    // "LOG10(" is a function even though LOG10 is also a cell.
+    const bool call = e < n && text[e] == '(' && colon == std::string_view::npos;
+    if (!call && tryReference(body, style, r)) {
         r.kind = TokenKind::Reference;
         r.end = e;
         return r;
     }
-    const auto colon = body.find(':');
     if (colon != std::string_view::npos) {
         // "A1:INDEX(...)", "Name1:Name2": the part before ":" alone; ":" is then an operator.
         body = body.substr(0, colon);

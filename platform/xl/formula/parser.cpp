@@ -54,7 +54,12 @@ public:
         f_ = f.get();
         if (toks_.empty())
             fail("The formula is empty.", static_cast<uint32_t>(text_.size()));
-        const int root = parseExpression(false);
+        int root = parseExpression(false);
+        // Defined names may be a union without parentheses ("Sheet1!$A:$A,Sheet1!$1:$1").
+        while (at(TokenKind::Comma)) {
+            const std::string sp = toks_[pos_++].spaces;
+            root = binary(Op::Union, root, parseExpression(false), sp);
+        }
         if (pos_ < toks_.size())
             fail("Unexpected \"" + peek().token.text + "\".", peek().token.offset);
         if (!trailing_.empty())
@@ -291,6 +296,7 @@ private:
         case TokenKind::Reference:
         case TokenKind::Name:
         case TokenKind::Link:
+        case TokenKind::Structured:
             n = operand(t);
             ++pos_;
             break;
@@ -329,6 +335,12 @@ private:
             tree_[n].node.index = static_cast<uint32_t>(f_->links.size());
             f_->links.push_back(s.link);
             dynamic_ = true;
+            return n;
+        }
+        if (s.kind == TokenKind::Structured) {
+            const int n = make(NodeKind::Structured);
+            tree_[n].node.index = static_cast<uint32_t>(f_->structured.size());
+            f_->structured.push_back(s.structured);
             return n;
         }
         const int32_t prefix = s.hasPrefix ? prefixIndex(s.prefix) : -1;
@@ -517,7 +529,7 @@ std::shared_ptr<const Formula> parseReferenceText(std::string_view text, const P
         return nullptr;
     // A reference, a range of references, a name: nothing computed.
     for (const auto& n : r.formula->nodes) {
-        const bool ok = n.kind == NodeKind::Reference || n.kind == NodeKind::Name ||
+        const bool ok = n.kind == NodeKind::Reference || n.kind == NodeKind::Name || n.kind == NodeKind::Structured ||
                         (n.kind == NodeKind::Binary && n.op == Op::Range);
         if (!ok)
             return nullptr;

@@ -72,6 +72,7 @@ std::size_t dump(const Formula& f, std::size_t i, std::string& out)
     case NodeKind::Postfix:
     case NodeKind::Binary: kids(ops[static_cast<int>(n.op)]); break;
     case NodeKind::Paren: kids("paren"); break;
+    case NodeKind::Structured: out += "table:" + f.structured[n.index].table; break;
     }
     return i + n.span;
 }
@@ -124,6 +125,8 @@ TEST(Parser, PrecedenceAndShapes)
         {"=Sheet2!#REF!", "<||Sheet2>#REF!"},
         {"=App|Topic!Item", "link:App|Topic!Item"},
         {"=TRUE()", "(TRUE)"},
+        {"=Sheet1!$A:$A,Sheet1!$1:$1", "(union <||Sheet1>cols[~0,$0:~0,$0] <||Sheet1>rows[$0,~0:$0,~0])"},
+        {"=T[A]+[@B]", "(+ table:T table:)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tree(c.formula), c.tree) << c.formula;

@@ -99,6 +99,44 @@ std::string r1c1Coord(char letter, const RefCoord& c)
     return s;
 }
 
+std::string bracketItem(std::string_view s)
+{
+    std::string out = "[";
+    for (char c : s) {
+        if (c == '[' || c == ']' || c == '#' || c == '\'')
+            out += '\'';
+        out += c;
+    }
+    return out + "]";
+}
+
+// The form the program writes to its files: Table1[Column], Table1[[#This Row],[A]:[B]].
+std::string structuredText(const StructuredNode& s)
+{
+    static constexpr std::pair<uint8_t, std::string_view> parts[] = {{tablepart::All, "#All"},
+                                                                      {tablepart::Headers, "#Headers"},
+                                                                      {tablepart::Data, "#Data"},
+                                                                      {tablepart::Totals, "#Totals"},
+                                                                      {tablepart::ThisRow, "#This Row"}};
+    std::vector<std::string> items;
+    for (const auto& [bit, text] : parts)
+        if (s.parts & bit)
+            items.push_back("[" + std::string(text) + "]");
+    std::string columns;
+    if (!s.firstColumn.empty())
+        columns = bracketItem(s.firstColumn) + (s.lastColumn.empty() ? "" : ":" + bracketItem(s.lastColumn));
+    if (items.empty() && s.lastColumn.empty())
+        return s.table + (columns.empty() ? "[]" : columns);
+    if (columns.empty() && items.size() == 1)
+        return s.table + items[0];
+    std::string out = s.table + "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    if (!columns.empty())
+        out += (items.empty() ? "" : ",") + columns;
+    return out + "]";
+}
+
 class Printer {
 public:
     Printer(const Formula& f, const PrintOptions& o) : f_(f), o_(o) {}
@@ -241,6 +279,7 @@ private:
             }
             next = node(next, out);
             break;
+        case NodeKind::Structured: out += structuredText(f_.structured[n.index]); break;
         case NodeKind::Paren:
             out += '(';
             next = node(next, out);

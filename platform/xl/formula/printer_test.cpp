@@ -58,6 +58,10 @@ TEST(Printer, RoundTripsAsTheProgramShowsThem)
         "=SUM(A1\n,B1)",
         "=Sheet1!A1:Sheet1!B2",
         "=A1:INDEX(B:B,2)",
+        "=Sheet1!$A:$A,Sheet1!$1:$1",
+        "=SUM(Table1[[#This Row],[Column1]:[Column3]])",
+        "=SUBTOTAL(109,[Column']])+Table1[#Totals]+Table1[]",
+        "=Table1[[#Headers],[#Data],[Amount]]",
     };
     for (const char* f : same)
         EXPECT_EQ(reprint(f, RefStyle::A1, RefStyle::A1, 4, 4), f) << f;
@@ -69,6 +73,8 @@ TEST(Printer, NormalisesWhatTheProgramNormalises)
     EXPECT_EQ(reprint("=Sheet1!$a$1", RefStyle::A1, RefStyle::A1), "=Sheet1!$A$1");
     EXPECT_EQ(reprint("='Sheet1'!A1", RefStyle::A1, RefStyle::A1), "=Sheet1!A1");
     EXPECT_EQ(reprint("=_xlfn.IFNA(A1,0)", RefStyle::A1, RefStyle::A1), "=IFNA(A1,0)");
+    EXPECT_EQ(reprint("=T[@Amount]+T[@[Unit Price]]+t[[A]]", RefStyle::A1, RefStyle::A1),
+              "=T[[#This Row],[Amount]]+T[[#This Row],[Unit Price]]+t[A]");
 }
 
 TEST(Printer, A1AndR1C1)

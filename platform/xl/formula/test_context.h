@@ -125,6 +125,20 @@ public:
         return NameDefinition{it->second, book};
     }
     std::optional<Area> usedRange(BookId, SheetId) override { return std::nullopt; }
+    std::optional<TableInfo> findTable(BookId book, std::string_view name) override
+    {
+        for (const auto& [n, t] : tables)
+            if (t.area.book == book && automation::equalsNoCase(n, name))
+                return t;
+        return std::nullopt;
+    }
+    std::optional<TableInfo> tableAt(const CellAddress& c) override
+    {
+        for (const auto& [n, t] : tables)
+            if (t.area.contains(c))
+                return t;
+        return std::nullopt;
+    }
     double now() override { return 46000.5; }
     double random() override { return 0.25; }
 
@@ -148,6 +162,7 @@ public:
     std::map<Key, Value> cells;
     std::map<Key, std::shared_ptr<const Formula>> formulas;
     std::map<std::tuple<BookId, SheetId, std::string>, std::shared_ptr<const Formula>> names;
+    std::map<std::string, TableInfo> tables;
     const FunctionRegistry* functions = nullptr;  // null: the builtin functions
     int reads = 0;
     int visited = 0;

@@ -24,7 +24,11 @@ struct OperandSyntax {
     RefCoord firstRow, firstColumn, lastRow, lastColumn;
     std::string name;          // Name / Function: the name as written
     LinkNode link;
+    StructuredNode structured;
 };
+
+// Reads the bracketed part of a structured reference at `pos` (a "["); npos when malformed.
+std::size_t scanStructured(std::string_view text, std::size_t pos, StructuredNode& out);
 
 // Scans the operand starting at `pos` (a letter, digit, "$", "'", "[", "_", "\" or a
 // non-ASCII character). Digits start an operand only as an A1 row range ("1:3").
