@@ -129,9 +129,9 @@ public:
                 return open->id;
             return e_.linkBookId(link);
         }
-        if (spec.folder.empty())
-            if (auto* open = e_.app_.findBook(spec.file))
-                return open->id;
+        // An open book by its file name (and its folder, when the formula names one).
+        if (auto* open = e_.app_.findBook(spec.file); open && (spec.folder.empty() || open->folder == spec.folder))
+            return open->id;
         // A closed book whose link values some open book keeps.
         for (const auto& b : e_.app_.books)
             for (const auto& link : b->links)
@@ -223,6 +223,20 @@ public:
 
     std::optional<formula::Area> usedRange(formula::BookId book, formula::SheetId sheet) override
     {
+        if (book >= kLinkBookBase) {
+            auto* link = e_.linkBookById(book);
+            if (!link)
+                return std::nullopt;
+            int32_t rows = 0, cols = 0;
+            for (const auto& [key, v] : link->cells)
+                if (std::get<0>(key) == sheet) {
+                    rows = std::max(rows, std::get<1>(key));
+                    cols = std::max(cols, std::get<2>(key));
+                }
+            if (rows == 0)
+                return std::nullopt;
+            return formula::Area{book, sheet, sheet, 0, rows - 1, 0, cols - 1};
+        }
         auto* b = e_.bookById(book);
         auto* s = b ? b->worksheetAt(sheet) : nullptr;
         if (!s || s->maxRow == 0)
@@ -288,6 +302,15 @@ SheetData* CalcEngine::sheetOf(const formula::CellAddress& a) const
     return b ? b->worksheetAt(a.sheet) : nullptr;
 }
 
+SheetData* CalcEngine::anySheet() const
+{
+    for (const auto& b : app_.books)
+        for (const auto& s : b->sheets)
+            if (!s->isChart)
+                return s.get();
+    return nullptr;
+}
+
 formula::EvalContext& CalcEngine::context(SheetData& sheet, int32_t row, int32_t col)
 {
     host_->at = {sheet.book->id, sheet.worksheetIndex(), row - 1, col - 1};
@@ -335,6 +358,8 @@ Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
 
 void CalcEngine::clearCell(SheetData& sheet, int32_t row, int32_t col)
 {
+    if (!sheet.rawFormulas.empty())
+        sheet.rawFormulas.erase(SheetData::cellKey(row, col));
     auto* column = sheet.column(col);
     if (!column)
         return;

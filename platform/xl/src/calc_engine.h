@@ -81,6 +81,8 @@ public:
     ExternalBook* linkBookById(formula::BookId id) const;
     formula::BookId linkBookId(const std::shared_ptr<ExternalBook>& link);
     SheetData* sheetOf(const formula::CellAddress& a) const;
+    // Some worksheet of an open book (a place to evaluate from), or null.
+    SheetData* anySheet() const;
 
     // Conversions between the automation and formula value types.
     static formula::Value fromVariant(const automation::Variant& v);

@@ -38,6 +38,9 @@ bool cellHasFormula(const SheetData& sheet, int32_t row, int32_t col) { return s
 std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1)
 {
     if (auto* fc = sheet.formulaAt(row, col)) {
+        if (!sheet.rawFormulas.empty())
+            if (auto it = sheet.rawFormulas.find(SheetData::cellKey(row, col)); it != sheet.rawFormulas.end())
+                return "=" + it->second;
         if (fc->arrayRow > 0)
             if (auto* top = sheet.formulaAt(fc->arrayRow, fc->arrayCol))
                 return calcOf(sheet).formulaText(*top->formula, sheet.book, top->row, top->col, r1c1);

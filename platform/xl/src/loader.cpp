@@ -32,16 +32,22 @@ struct WorkbookLoader::Impl {
         return *sheets[s];
     }
     detail::CalcEngine& calc() { return *book->app->calc; }
-    std::shared_ptr<const formula::Formula> parse(std::string_view text, int32_t row, int32_t col)
+    // Text the parser cannot read is kept as written and evaluates to #NAME?.
+    std::shared_ptr<const formula::Formula> parse(std::string_view text, int32_t row, int32_t col, int32_t s = -1)
     {
         formula::ParseOptions o;
         o.row = row - 1;
         o.column = col - 1;
         auto r = formula::parseFormula(text, o);
-        if (!r)
-            raise(automation::err::ApplicationDefined, "Formula that cannot be read: " + std::string(text));
-        return r.formula;
+        if (r)
+            return r.formula;
+        if (s >= 0)
+            sheet(s).rawFormulas[detail::SheetData::cellKey(row, col)] = std::string(text);
+        if (!unreadable)
+            unreadable = formula::parseFormula("#NAME?").formula;
+        return unreadable;
     }
+    std::shared_ptr<const formula::Formula> unreadable;
     void place(int32_t s, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
                const automation::Variant& cached, StyleId style)
     {
@@ -164,15 +170,22 @@ void WorkbookLoader::setBlank(int32_t sheet, int32_t row, int32_t col, StyleId s
 void WorkbookLoader::setFormula(int32_t sheet, int32_t row, int32_t col, std::string_view formula,
                                 const automation::Variant& cached, StyleId style)
 {
-    impl_->place(sheet, row, col, impl_->parse(formula, row, col), cached, style);
+    auto f = impl_->parse(formula, row, col, sheet);
+    auto raw = impl_->sheet(sheet).rawFormulas.extract(detail::SheetData::cellKey(row, col));
+    impl_->place(sheet, row, col, f, cached, style);
+    if (raw)
+        impl_->sheet(sheet).rawFormulas.insert(std::move(raw));
 }
 
 void WorkbookLoader::setSharedFormulaMaster(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
                                             std::string_view formula, const automation::Variant& cached, StyleId style)
 {
-    auto f = impl_->parse(formula, row, col);
+    auto f = impl_->parse(formula, row, col, sheet);
+    auto raw = impl_->sheet(sheet).rawFormulas.extract(detail::SheetData::cellKey(row, col));
     impl_->shared[(int64_t(sheet) << 32) | uint32_t(sharedIndex)] = {f, row, col};
     impl_->place(sheet, row, col, f, cached, style);
+    if (raw)
+        impl_->sheet(sheet).rawFormulas.insert(std::move(raw));
 }
 
 void WorkbookLoader::setSharedFormula(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,

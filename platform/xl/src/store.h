@@ -138,6 +138,10 @@ struct SheetData {
     std::vector<CellRect> selection{CellRect{}};
     int32_t scrollRow = 1, scrollCol = 1;
 
+    // Loaded formulas the parser cannot read: their text as the file had it (they give #NAME?).
+    std::unordered_map<int64_t, std::string> rawFormulas;  // key: row << 16 | col
+    static int64_t cellKey(int32_t row, int32_t col) { return (int64_t(row) << 16) | col; }
+
     // The used area, grown as cells are written.
     int32_t maxRow = 0, maxCol = 0;
 

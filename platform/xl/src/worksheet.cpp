@@ -28,6 +28,17 @@ automation::Variant toAutomation(const formula::Value& v, CalcEngine& calc)
         if (ref.size() == 0)
             return automation::Variant::error(automation::xlerr::Ref);
         const auto& a = ref.front();
+        if (a.book >= kLinkBookBase) {
+            // A reference into a closed book gives its link values.
+            if (a.isCell())
+                return toAutomation(calc.context(*calc.anySheet(), 1, 1).cellValue(a.topLeft()), calc);
+            formula::Array arr(a.rows(), a.columns());
+            auto& ctx = calc.context(*calc.anySheet(), 1, 1);
+            for (int32_t r = 0; r < a.rows(); ++r)
+                for (int32_t c = 0; c < a.columns(); ++c)
+                    arr.at(r, c) = ctx.cellValue({a.book, a.firstSheet, a.firstRow + r, a.firstColumn + c});
+            return formula::toVariant(formula::Value(std::move(arr)));
+        }
         auto* book = calc.bookById(a.book);
         auto* sheet = book ? book->worksheetAt(a.firstSheet) : nullptr;
         if (!sheet || a.firstSheet != a.lastSheet)
