@@ -1,0 +1,69 @@
+#pragma once
+// The formula parser: turns the formula of one item into the item's direct
+// precedents, one new ModelPart for every cell, defined name or link to another
+// application that the formula refers to, and narrows the precedents of the special
+// worksheet functions (IF, SUMIF, LOOKUP, VLOOKUP, HLOOKUP, INDEX, MATCH, OFFSET,
+// INDIRECT) as the shared drilling options ask, evaluating arguments through the host.
+//
+// The drill engine owns one Parser, hands it the shared DrillOptions object, calls
+// Parse for every item it visits and brackets the parse and descent of every "Range"
+// item with AddParentRange / RemoveParentRange. It is the only sink of the two events:
+//   UnknownObjectFound(UnknownObj, PrecCollection, FatalError): raised once for every
+//     unresolved precedent of the first reading that names a workbook; the sink may
+//     open the book and resolve the part in PrecCollection (which is the parser's own
+//     list: remove the part and append resolved ones, or re-bind it in place). A
+//     non-zero FatalError on return ends the parse as an unexpected error.
+//   ParserFoundDDEOLELink(AppName, DocName, LinkName, ContainerPart): raised for every
+//     link to another application, after its "!LINK" part was added.
+// The parser never opens a file or a URL itself.
+
+#include "engine/model/drill_options.h"
+#include "engine/model/model_part.h"
+#include "engine/model/model_parts.h"
+
+#include <automation/event.h>
+#include <automation/object.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace klv {
+
+class ParserImpl;
+
+class Parser : public automation::Object {
+public:
+    Parser();
+    ~Parser() override;
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    std::string TypeName() const override { return "Parser"; }
+
+    // ---- Events -----------------------------------------------------------------------
+    // (UnknownObj, PrecCollection, FatalError), all by reference; FatalError is 0 when raised.
+    automation::Event<std::shared_ptr<ModelPart>&, std::shared_ptr<ModelParts>&, int32_t&> UnknownObjectFound;
+    // (AppName, DocName, LinkName, ContainerPart)
+    automation::Event<const std::string&, const std::string&, const std::string&, std::shared_ptr<ModelPart>&>
+        ParserFoundDDEOLELink;
+
+    // ---- Members ----------------------------------------------------------------------
+    // Fills the item's DirectPrecedents, AllPrecedents and flags from its formula.
+    void Parse(const std::shared_ptr<ModelPart>& mpart);
+    // Pushes a "Range" item being drilled; its cell becomes the parent range of the
+    // name and link parts made while it is on top.
+    void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
+    // Pops the item pushed last; an empty stack is an unexpected error.
+    void RemoveParentRange();
+    // The shared options object, kept by reference (engine-internal; no read accessor).
+    void setParseOptions(const std::shared_ptr<DrillOptions>& options);
+
+private:
+    friend class ParserImpl;
+    std::unique_ptr<ParserImpl> impl_;
+};
+
+using ParserRef = std::shared_ptr<Parser>;
+
+}  // namespace klv
