@@ -44,8 +44,9 @@ MaxItemsOffForm::MaxItemsOffForm()
     ButtonCancel->setObjectName("ButtonCancel");
     ButtonHelp = new QPushButton("&Help", this);
     ButtonHelp->setObjectName("ButtonHelp");
-    ButtonOK->setAutoDefault(false);
-    ButtonHelp->setAutoDefault(false);
+    // Enter presses the focused button, and Cancel while no button has the focus.
+    for (QPushButton* b : {ButtonOK, ButtonCancel, ButtonHelp})
+        b->setAutoDefault(true);
     ButtonCancel->setDefault(true);
 
     // Loading: the warning text comes from the texts; Result and the box start afresh.

@@ -349,6 +349,34 @@ TEST_F(OptionsFormTest, DepthZeroAndMinusOneComeBackAsTheirButtons)
     }
 }
 
+TEST_F(OptionsFormTest, PresetsPutTheEnginesPresetsOnTheControls)
+{
+    // After find inputs the shared object shows everything; the dialog shows it too.
+    settings->IntelligentDrillSettings()->ShowAll();
+    OptionsForm* f = openShown();
+    EXPECT_TRUE(f->OptionOffsetBoth->isChecked());
+    EXPECT_TRUE(f->OptionIndirectBoth->isChecked());
+    EXPECT_TRUE(f->OptionIfAll->isChecked());
+
+    f->ButtonMinimizeDrilling->click();
+    for (QRadioButton* b : {f->OptionIfUsed, f->OptionSUMIFUsed, f->OptionLookupUsed, f->OptionIndexUsed,
+                            f->OptionMatchCondition, f->OptionOffsetReal, f->OptionIndirectReal})
+        EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+    for (QCheckBox* c : {f->CheckBoxHideBlanks, f->CheckBoxHideZeros, f->CheckBoxHideDates})
+        EXPECT_TRUE(c->isChecked());
+    EXPECT_EQ(settings->IntelligentDrillSettings()->ParseOffset(), 5);  // nothing taken over yet
+
+    f->ButtonNormalDrilling->click();
+    f->ButtonOK->click();
+    auto o = settings->IntelligentDrillSettings();
+    EXPECT_EQ(o->ParseIf(), 0);
+    EXPECT_EQ(o->ParseMatch(), 0);
+    EXPECT_EQ(o->ParseIndex(), 0);
+    EXPECT_EQ(o->ParseOffset(), 4);
+    EXPECT_EQ(o->ParseIndirect(), 4);
+    EXPECT_TRUE(o->ShowBlanks() && o->ShowZeros() && o->ShowDates());
+}
+
 TEST_F(OptionsFormTest, UntickingTracerArrowsRemovesThemAtOk)
 {
     settings->setShowTracerArrows(true);
@@ -481,6 +509,26 @@ TEST_F(OptionsFormTest, IgnoringTheItemLimitAsksFirst)
     EXPECT_TRUE(f->OptionMaxItemsIgnore->isChecked());
     EXPECT_FALSE(f->OptionMaxItemsNumber->isEnabled());
     EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(OptionsFormTest, DontWarnAgainUnticksTheWarningOption)
+{
+    OptionsForm* f = openShown();
+    ModalScript script;
+    script.then([&](QWidget* w) {
+        w->findChild<QCheckBox*>("CheckBoxNotAgain")->setChecked(true);
+        clickButton(w, "ButtonOK");
+    });
+    f->OptionMaxItemsIgnore->setChecked(true);
+    EXPECT_FALSE(f->CheckBoxWarnMaxItemsOff->isChecked());
+    // With the option off, the next switch to ignore asks nothing.
+    f->OptionMaxItemsStop->setChecked(true);
+    f->OptionMaxItemsIgnore->setChecked(true);
+    EXPECT_TRUE(f->OptionMaxItemsIgnore->isChecked());
+    EXPECT_FALSE(f->OptionMaxItemsNumber->isEnabled());
+    f->ButtonOK->click();
+    EXPECT_FALSE(settings->WarnMaxItemsLimitOff());
+    EXPECT_EQ(settings->MaxItemsOption(), kapp::klvIgnoreMaxItems);
 }
 
 TEST_F(OptionsFormTest, HelpOpensTheSelectedPagesTopic)
