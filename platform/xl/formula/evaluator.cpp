@@ -89,6 +89,8 @@ Value scalarBinary(Op op, const Value& a, const Value& b)
         auto y = toText(b);
         if (auto e = std::get_if<ErrorValue>(&y))
             return *e;
+        if (std::get<std::string>(x).size() + std::get<std::string>(y).size() > 32767)
+            return ErrorValue::Value;  // longer than a cell can hold
         return std::get<std::string>(x) + std::get<std::string>(y);
     }
     case Op::Equal: return compareScalars(a, b) == 0;
@@ -217,8 +219,15 @@ public:
                 return referenceOperator(n.op, eval(left), eval(right));
             Value a = evalValue(left);
             Value b = evalValue(right);
-            if (!a.isArray() && !b.isArray())
-                return scalarBinary(n.op, a, b);
+            if (!a.isArray() && !b.isArray()) {
+                Value v = scalarBinary(n.op, a, b);
+                // The program drops the rounding residue of a formula's last addition or
+                // subtraction ("=0.5-0.4-0.1" is 0), though not inside parentheses.
+                if (i == 0 && (n.op == Op::Add || n.op == Op::Subtract) && v.isNumber() && a.isNumber() && b.isNumber() &&
+                    std::fabs(v.number()) < std::max(std::fabs(a.number()), std::fabs(b.number())) * 1e-15)
+                    return 0.0;
+                return v;
+            }
             const int32_t rows = broadcastSize(rowsOf(a), rowsOf(b));
             const int32_t cols = broadcastSize(columnsOf(a), columnsOf(b));
             Array out(rows, cols);
@@ -540,6 +549,8 @@ public:
         const Node& n = f_.nodes[i];
         if (!n.function || !n.function->impl)
             return ErrorValue::Name;
+        if (n.argCount < n.function->minArgs || n.argCount > n.function->maxArgs)
+            return ErrorValue::Value;  // parsed without the argument-count check
         Call call(*this, *n.function, i, n.argCount);
         std::size_t child = i + 1;
         for (int k = 0; k < n.argCount; ++k) {

@@ -162,6 +162,8 @@ TEST_F(Evaluator, OperatorsAndCoercion)
         {"=1/3&\"\"", "\"0.333333333333333\""},
         {"=1E+20&\"\"", "\"1E+20\""},
         {"=#REF!", "#REF!"},
+        {"=0.5-0.4-0.1", "0"},
+        {"=1*(0.5-0.4-0.1)", "-2.77555756156289E-17"},
         {"=A5", "0"},
         {"=B1", "\"abc\""},
     };
@@ -183,6 +185,7 @@ TEST_F(Evaluator, Comparisons)
         {"=A5<1", "TRUE"},          {"=A5<-1", "FALSE"},        {"=A5>\"\"", "FALSE"},
         {"=2<>2", "FALSE"},         {"=2>=2", "TRUE"},          {"=A6=1", "#DIV/0!"},
         {"=1=#N/A", "#N/A"},
+        {"=0.1+0.2=0.3", "TRUE"},   {"=1E+300<1.0000001E+300", "TRUE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(c.formula), c.result) << c.formula;
@@ -294,6 +297,10 @@ TEST_F(Evaluator, FormulaCellsAndBuiltins)
     EXPECT_EQ(eval("=SUM(A1:A4,\"3\",TRUE)"), "7");
     EXPECT_EQ(eval("=IF(A1>0,\"pos\",1/0)"), "\"pos\"");
     EXPECT_EQ(eval("=SUM(Sheet1:Sheet3!A1)"), "111");
+    EXPECT_EQ(eval("=REPT(\"a\",20000)&REPT(\"b\",20000)"), "#VALUE!");  // longer than a cell holds
+    ParseOptions lenient;
+    lenient.checkArgumentCounts = false;
+    EXPECT_EQ(show(evaluate(*parseFormula("=ROUND(1,2,3)+1", lenient).formula, book)), "#VALUE!");
 }
 
 TEST_F(Evaluator, TableReferences)

@@ -212,6 +212,7 @@ private:
 
     int parseUnary()
     {
+        Nesting nesting(*this);
         if (atOperator("-") || atOperator("+")) {
             const Op op = peek().token.text == "-" ? Op::Negate : Op::Plus;
             const int n = make(NodeKind::Unary, op);
@@ -261,8 +262,19 @@ private:
         return c;
     }
 
+    struct Nesting {
+        explicit Nesting(Parser& p) : p_(p)
+        {
+            if (++p_.depth_ > p_.options_.maxNesting)
+                p_.fail("The formula is nested too deeply.", p_.peek().token.offset);
+        }
+        ~Nesting() { --p_.depth_; }
+        Parser& p_;
+    };
+
     int parsePrimary()
     {
+        Nesting nesting(*this);
         if (pos_ >= toks_.size())
             fail("The formula ends too early.", static_cast<uint32_t>(text_.size()));
         const PTok& pt = toks_[pos_];
@@ -408,7 +420,7 @@ private:
         }
         if (args.size() > 255)
             fail("Too many arguments.", offset);
-        if (info) {
+        if (info && options_.checkArgumentCounts) {
             const auto count = static_cast<int>(args.size());
             if (count < info->minArgs)
                 fail("Too few arguments to " + std::string(info->name) + ".", offset);
@@ -505,6 +517,7 @@ private:
     Formula* f_ = nullptr;
     bool volatile_ = false;
     bool dynamic_ = false;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -20,6 +20,12 @@ struct ParseOptions {
     int32_t row = 0;
     int32_t column = 0;
     const FunctionRegistry* functions = nullptr;  // null: FunctionRegistry::builtin()
+    // A known function called with too few or too many arguments is a syntax error, as
+    // when a user enters it; off (for formulas read from files), such a call parses
+    // and evaluates to #VALUE!.
+    bool checkArgumentCounts = true;
+    // Deeper nesting of parentheses and operators than this is a syntax error.
+    int maxNesting = 256;
 };
 
 struct ParseResult {

@@ -149,6 +149,12 @@ TEST(Parser, Errors)
         EXPECT_FALSE(parseFormula(f)) << f;
     const auto r = parseFormula("=1+)");
     EXPECT_EQ(r.errorOffset, 3u);
+    EXPECT_FALSE(parseFormula("=" + std::string(300, '(') + "1" + std::string(300, ')')));
+    EXPECT_FALSE(parseFormula("=" + std::string(300, '-') + "1"));
+    EXPECT_TRUE(parseFormula("=" + std::string(100, '(') + "1" + std::string(100, ')')));
+    ParseOptions lenient;
+    lenient.checkArgumentCounts = false;
+    EXPECT_TRUE(parseFormula("=ROUND(1,2,3)", lenient));
 }
 
 TEST(Parser, VolatileAndDynamicFlags)

@@ -416,7 +416,13 @@ int compareScalars(const Value& a, const Value& b)
     if (ra != rb)
         return ra < rb ? -1 : 1;
     switch (a.kind()) {
-    case ValueKind::Number: return a.number() < b.number() ? -1 : (a.number() > b.number() ? 1 : 0);
+    case ValueKind::Number: {
+        // Numbers that agree to 15 significant digits are equal (0.1+0.2 = 0.3).
+        const double x = a.number(), y = b.number();
+        if (x == y || std::fabs(x - y) <= std::max(std::fabs(x), std::fabs(y)) * 1e-15)
+            return 0;
+        return x < y ? -1 : 1;
+    }
     case ValueKind::Text: {
         const int c = automation::compareNoCase(a.text(), b.text());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -121,7 +121,7 @@ std::variant<bool, ErrorValue> toBoolean(const Value& v);
 std::string numberText(double d);
 
 // Compares two scalars as the comparison operators do: numbers < texts < FALSE < TRUE,
-// texts without regard to case, an empty operand taking the other's kind's zero
+// numbers equal when they agree to 15 significant digits, texts without regard to case, an empty operand taking the other's kind's zero
 // (0, "" or FALSE). Negative, zero or positive. Errors must be handled by the caller.
 int compareScalars(const Value& a, const Value& b);
 
