@@ -13,7 +13,7 @@
 namespace xl::xlsx {
 namespace {
 
-const std::string kCorpus = KELVOR_CORPUS_DIR;
+const std::string kCorpus = std::filesystem::path(KELVOR_CORPUS_DIR).lexically_normal().string();
 
 struct Recorded {
     std::string formula;

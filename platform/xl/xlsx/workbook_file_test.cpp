@@ -1,0 +1,319 @@
+// Workbook files through the host: Workbooks.Open, SaveAs and SaveCopyAs.
+
+#include "xl/xlsx/test_package.h"
+#include "xl/xlsx/workbook_file.h"
+#include "xl/xlsx/xml_part.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <xl/application.h>
+#include <xl/chart.h>
+#include <xl/chart_object.h>
+#include <xl/document_properties.h>
+#include <xl/name.h>
+#include <xl/names.h>
+#include <xl/pivot_table.h>
+#include <xl/range.h>
+#include <xl/series.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+#include <automation/error.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace xl::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = std::filesystem::path(KELVOR_CORPUS_DIR).lexically_normal().string();
+const std::string kModel = kCorpus + "/calc-made/model.xlsx";
+const std::string kPriceBook = kCorpus + "/calc-made/linked/Price Book.xlsx";
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path_ = fs::temp_directory_path() / ("xlsx_file_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+    static inline int counter_ = 0;
+};
+
+WorksheetPtr sheet(const WorkbookPtr& wb, const std::string& name)
+{
+    return std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(name));
+}
+
+automation::Variant value(const WorkbookPtr& wb, const std::string& sh, const std::string& cell)
+{
+    return sheet(wb, sh)->Range(cell)->Value2();
+}
+
+std::string formula(const WorkbookPtr& wb, const std::string& sh, const std::string& cell)
+{
+    return sheet(wb, sh)->Range(cell)->Formula().toString();
+}
+
+int32_t errorNumber(const std::function<void()>& f, std::string* description = nullptr)
+{
+    try {
+        f();
+    } catch (const automation::AutomationError& e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(WorkbookFile, OpensTheCalcModelWithItsStructure)
+{
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(kModel, {}, true);
+    EXPECT_EQ(wb->Name(), "model.xlsx");
+    EXPECT_EQ(wb->Path(), kCorpus + "/calc-made");
+    EXPECT_TRUE(wb->ReadOnly());
+    ASSERT_EQ(wb->Sheets()->Count(), 3);
+    EXPECT_EQ(wb->Sheets()->Item("Hidden Calc")->Visible(), int32_t(xlSheetHidden));
+
+    auto model = sheet(wb, "Model");
+    EXPECT_TRUE(model->Range("A4")->EntireRow()->Hidden().toBool());
+    EXPECT_FALSE(model->Range("A3")->EntireRow()->Hidden().toBool());
+    EXPECT_TRUE(model->Range("C1")->EntireColumn()->Hidden().toBool());
+
+    // Names: the book's and the sheet's own.
+    EXPECT_EQ(wb->Names()->Item("Margin")->RefersTo(), "=Model!$C$2");
+    EXPECT_EQ(wb->Names()->Count(), 2);
+
+    // Cells and formulas as the program shows them, links by their full path.
+    EXPECT_EQ(formula(wb, "Model", "F1"), "=SUM(B2:B5)*(1+Inputs!B1)");
+    EXPECT_EQ(formula(wb, "Model", "F3"),
+              "=VLOOKUP(Inputs!B3,'" + kCorpus + "/calc-made/linked/[Price Book.xlsx]Prices'!$A$2:$B$4,2,0)*Inputs!B2");
+    EXPECT_EQ(value(wb, "Model", "F3").toDouble(), 96);
+    EXPECT_EQ(value(wb, "Model", "F7").errorCode(), automation::xlerr::Div0);
+    EXPECT_EQ(value(wb, "Model", "A2").toString(), "North");
+
+    // The embedded chart's series, and the pivot table.
+    auto chart = model->ChartObjects(automation::Variant(int32_t(1)))->Chart();
+    EXPECT_EQ(chart->SeriesCollection(automation::Variant(int32_t(1)))->Formula(),
+              "=SERIES(Model!$B$1,Model!$A$2:$A$5,Model!$B$2:$B$5,1)");
+    auto pivot = model->PivotTables(automation::Variant(int32_t(1)));
+    EXPECT_EQ(pivot->TableRange2()->Address(), "$H$17:$I$22");
+
+    // The linked book.
+    auto links = wb->LinkSources();
+    ASSERT_TRUE(links.isArray());
+    ASSERT_EQ(links.array().count(), 1);
+    EXPECT_EQ(links.array().at(1).toString(), kPriceBook);
+}
+
+// Recalculating reproduces the values the writing program cached, with the linked
+// book closed (its cached link values) and open.
+TEST(WorkbookFile, RecalculationReproducesCachedValuesOfTheModel)
+{
+    for (bool linkOpen : {false, true}) {
+        SCOPED_TRACE(linkOpen ? "linked book open" : "linked book closed");
+        auto app = Application::create();
+        if (linkOpen)
+            app->Workbooks()->Open(kPriceBook, {}, true);
+        auto wb = app->Workbooks()->Open(kModel, {}, true);
+        auto model = sheet(wb, "Model");
+        std::vector<std::pair<std::string, automation::Variant>> cached;
+        for (int r = 1; r <= 13; ++r) {
+            auto cell = model->Range("F" + std::to_string(r));
+            if (cell->HasFormula().toBool())
+                cached.push_back({"F" + std::to_string(r), cell->Value2()});
+        }
+        ASSERT_GE(cached.size(), 11u);
+        app->CalculateFull();
+        for (const auto& [addr, before] : cached) {
+            const auto after = model->Range(addr)->Value2();
+            if (before.isError() || after.isError())
+                EXPECT_EQ(after.isError() ? after.errorCode() : 0, before.isError() ? before.errorCode() : 0)
+                    << addr << " " << formula(wb, "Model", addr);
+            else
+                EXPECT_NEAR(after.toDouble(), before.toDouble(), 1e-9) << addr << " " << formula(wb, "Model", addr);
+        }
+    }
+}
+
+TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
+{
+    TempDir dir;
+    auto app = Application::create();
+    std::string msg;
+
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open("https://example.com/Book.xlsx"); }, &msg),
+              automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find("network"), std::string::npos) << msg;
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "missing.xlsx"); }), automation::err::FileNotFound);
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "no/folder/x.xlsx"); }), automation::err::PathNotFound);
+
+    std::ofstream(dir / "text.xlsx") << "just some text";
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "text.xlsx"); }, &msg), automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find(dir / "text.xlsx"), std::string::npos) << msg;
+
+    std::ofstream(dir / "locked.xlsx", std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(600, '\0');
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "locked.xlsx"); }, &msg), automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find("password you supplied is not correct"), std::string::npos) << msg;
+
+    // A fault deep in the cells, after the book was begun: nothing stays open.
+    testing::writePackage(dir / "late.xlsx", testing::minimalParts(
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"ZZZZ2\"><v>1</v></c></row>"));
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "late.xlsx"); }, &msg), automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find("outside the grid"), std::string::npos) << msg;
+    EXPECT_EQ(app->Workbooks()->Count(), 0);
+
+    // A file: URL is a local file.
+    auto wb = app->Workbooks()->Open("file://" + kPriceBook.substr(0, kPriceBook.find(' ')) + "%20Book.xlsx", {}, true);
+    EXPECT_EQ(wb->Name(), "Price Book.xlsx");
+}
+
+TEST(WorkbookFile, UnreadableFormulaIsKeptAsTextAndGivesName)
+{
+    TempDir dir;
+    testing::writePackage(dir / "odd.xlsx", testing::minimalParts(
+        "<row r=\"1\"><c r=\"A1\"><f>SUM(1,,</f><v>3</v></c><c r=\"B1\"><f>1+1</f><v>2</v></c></row>"));
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(dir / "odd.xlsx");
+    EXPECT_EQ(formula(wb, "Sheet1", "A1"), "=SUM(1,,");
+    app->CalculateFull();
+    EXPECT_EQ(value(wb, "Sheet1", "A1").isError() ? value(wb, "Sheet1", "A1").errorCode() : 0, automation::xlerr::Name);
+    EXPECT_EQ(value(wb, "Sheet1", "B1").toDouble(), 2);
+}
+
+// Open, change, save, reopen: the changes are there, and every part the host does
+// not model is byte for byte the same.
+TEST(WorkbookFile, RoundTripKeepsChangesAndUnmodelledParts)
+{
+    TempDir dir;
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(kModel, {}, true);
+    sheet(wb, "Model")->Range("B2")->setValue(automation::Variant(123.0));
+    sheet(wb, "Inputs")->Range("D9")->setFormula(automation::Variant("=Model!B2*2"));
+    wb->Names()->Add("Added", "=Inputs!$D$9");
+    wb->CustomDocumentProperties()->Add("Kelvor", false, 4, automation::Variant("Copy"));
+    wb->Sheets()->Item("Hidden Calc")->setVisible(int32_t(xlSheetVeryHidden));
+    const std::string copy = dir / "copy.xlsx";
+    wb->SaveCopyAs(copy);
+    EXPECT_EQ(wb->Name(), "model.xlsx");  // a copy leaves the book as it was
+
+    auto app2 = Application::create();
+    auto again = app2->Workbooks()->Open(copy);
+    EXPECT_EQ(value(again, "Model", "B2").toDouble(), 123);
+    EXPECT_EQ(formula(again, "Inputs", "D9"), "=Model!B2*2");
+    EXPECT_EQ(value(again, "Inputs", "D9").toDouble(), 246);
+    EXPECT_EQ(again->Names()->Item("Added")->RefersTo(), "=Inputs!$D$9");
+    EXPECT_EQ(again->CustomDocumentProperties()->Item("Kelvor")->Value().toString(), "Copy");
+    EXPECT_EQ(again->Sheets()->Item("Hidden Calc")->Visible(), int32_t(xlSheetVeryHidden));
+    EXPECT_EQ(formula(again, "Model", "F3"), formula(wb, "Model", "F3"));  // the link, with the same path
+    EXPECT_TRUE(sheet(again, "Model")->Range("A4")->EntireRow()->Hidden().toBool());
+    EXPECT_TRUE(sheet(again, "Model")->Range("C1")->EntireColumn()->Hidden().toBool());
+    EXPECT_EQ(sheet(again, "Model")->ChartObjects(automation::Variant(int32_t(1)))->Chart()
+                  ->SeriesCollection(automation::Variant(int32_t(1)))->Formula(),
+              "=SERIES(Model!$B$1,Model!$A$2:$A$5,Model!$B$2:$B$5,1)");
+
+    // Unmodelled parts: byte-identical.
+    auto before = ZipPackage::openFile(kModel);
+    auto after = ZipPackage::openFile(copy);
+    const std::vector<std::string> unmodelled = {
+        "xl/styles.xml", "xl/charts/chart1.xml", "xl/drawings/drawing1.xml", "xl/drawings/_rels/drawing1.xml.rels",
+        "xl/pivotTables/pivotTable1.xml", "xl/pivotCache/pivotCacheDefinition1.xml", "xl/pivotCache/pivotCacheRecords1.xml",
+        "docProps/app.xml", "docProps/core.xml", "xl/worksheets/_rels/sheet1.xml.rels"};
+    for (const auto& part : unmodelled)
+        EXPECT_EQ(after->read(part), before->read(part)) << part;
+
+    // SaveAs renames the book; saving over the file again works.
+    const std::string renamed = dir / "renamed.xlsx";
+    wb->SaveAs(renamed);
+    EXPECT_EQ(wb->FullName(), renamed);
+    EXPECT_FALSE(wb->ReadOnly());
+    wb->Save();
+    EXPECT_NO_THROW(ZipPackage::openFile(renamed));
+}
+
+TEST(WorkbookFile, NewWorkbookIsWrittenFromScratch)
+{
+    TempDir dir;
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Add();
+    auto ws = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+    ws->Range("A1")->setValue(automation::Variant("Location"));
+    ws->Range("A1")->Font();
+    ws->Range("B2")->setValue(automation::Variant(2.5));
+    ws->Range("C2")->setFormula(automation::Variant("=B2*4"));
+    ws->Range("D2")->setValue(automation::Variant(true));
+    ws->Range("B3")->setNumberFormat("0.00%");
+    ws->Range("B3")->setValue(automation::Variant(0.25));
+    const std::string path = dir / "inputs.xlsx";
+    wb->SaveAs(path);
+    EXPECT_EQ(wb->Name(), "inputs.xlsx");
+
+    auto app2 = Application::create();
+    auto again = app2->Workbooks()->Open(path);
+    auto s = std::dynamic_pointer_cast<Worksheet>(again->Worksheets()->Item(1));
+    EXPECT_EQ(s->Range("A1")->Value2().toString(), "Location");
+    EXPECT_EQ(s->Range("C2")->Formula().toString(), "=B2*4");
+    EXPECT_EQ(s->Range("C2")->Value2().toDouble(), 10);
+    EXPECT_TRUE(s->Range("D2")->Value2().toBool());
+    EXPECT_EQ(s->Range("B3")->Text().toString(), "25.00%");
+}
+
+// Every corpus file opens in the host, and its cells' formulas read as the file's
+// formulas with "=" (checked on the files' non-shared formulas).
+TEST(WorkbookFile, EveryCorpusFileOpensWithItsFormulasAndNames)
+{
+    auto app = Application::create();
+    int checked = 0, files = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus + "/excel-made")) {
+        if (entry.path().extension() != ".xlsx")
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        WorkbookPtr wb;
+        ASSERT_NO_THROW(wb = app->Workbooks()->Open(entry.path().string(), {}, true));
+        auto pkg = ZipPackage::openFile(entry.path().string());
+        pugi::xml_document doc;
+        parseXml(doc, pkg->read("xl/workbook.xml"), "wb");
+        int names = 0;
+        forEachChild(child(doc.document_element(), "definedNames"), "definedName", [&](const pugi::xml_node&) { ++names; });
+        EXPECT_EQ(wb->Names()->Count(), names);
+        if (pkg->contains("xl/worksheets/sheet1.xml") && wb->Worksheets()->Count() > 0) {
+            pugi::xml_document sd;
+            parseXml(sd, pkg->read("xl/worksheets/sheet1.xml"), "sheet1");
+            auto ws = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+            for (pugi::xpath_node n : sd.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
+                const pugi::xml_node f = child(n.node(), "f");
+                if (!*f.text().get() || std::string_view(attr(f, "t").value()) == "shared")
+                    continue;
+                const std::string text = f.text().get();
+                if (text.find("_xl") != std::string::npos || text.find('[') != std::string::npos)
+                    continue;  // prefixed functions and links read differently by design
+                const std::string ref = attr(n.node(), "r").value();
+                const std::string shown = ws->Range(ref)->Formula().toString();
+                const std::string arrayShown = ws->Range(ref)->FormulaArray().toString();
+                EXPECT_TRUE(shown == "=" + text || arrayShown == "=" + text || shown == "{=" + text + "}")
+                    << ref << ": " << shown << " vs " << text;
+                ++checked;
+            }
+        }
+        wb->Close(false);
+    }
+    EXPECT_EQ(files, 988);
+    EXPECT_GT(checked, 50);
+}
+
+}  // namespace
+}  // namespace xl::xlsx

@@ -1,0 +1,154 @@
+// Opening and saving a large workbook: 1,000,000 cells, half of them formulas.
+// BM_BareUnzipAndParse is the floor: the same file unzipped and its sheet XML parsed
+// with the same libraries and nothing done with it, so the host's own overhead shows
+// as the ratio of BM_OpenWorkbook to it. BM_OpenWorkbook also reports the peak
+// resident memory against the size of the unpacked XML.
+
+#include "xl/xlsx/zip_package.h"
+#include "xl/xlsx/zip_writer.h"
+
+#include <xl/application.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRows = 50000;
+constexpr int kCols = 20;  // A:J numbers, K:T formulas
+
+std::string column(int c)
+{
+    std::string s;
+    for (; c > 0; c = (c - 1) / 26)
+        s.insert(s.begin(), char('A' + (c - 1) % 26));
+    return s;
+}
+
+void writeBook(const std::string& path)
+{
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" + ns +
+                        "\"><dimension ref=\"A1:T" + std::to_string(kRows) + "\"/><sheetData>";
+    sheet.reserve(90u << 20);
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string rs = std::to_string(r);
+        sheet += "<row r=\"" + rs + "\">";
+        for (int c = 1; c <= kCols / 2; ++c)
+            sheet += "<c r=\"" + column(c) + rs + "\"><v>" + std::to_string(r * c % 977) + ".5</v></c>";
+        for (int c = kCols / 2 + 1; c <= kCols; ++c) {
+            const std::string src = column(c - kCols / 2);
+            sheet += "<c r=\"" + column(c) + rs + "\"><f>" + src + rs + "*2+" + (r > 1 ? column(c) + std::to_string(r - 1) : "1") +
+                     "</f><v>0</v></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    xl::xlsx::ZipWriter z(path);
+    z.add("[Content_Types].xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+          "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    z.add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                             rns + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    z.add("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                                            rns + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    z.add("xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rns +
+                                 "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    z.add("xl/worksheets/sheet1.xml", std::move(sheet));
+    z.commit();
+}
+
+// The generated file; made in a child process so that its making does not count
+// towards this process's peak memory.
+const std::string& bookPath()
+{
+    static const std::string path = [] {
+        const std::string p = (fs::temp_directory_path() / ("xlsx_bench_" + std::to_string(::getpid()) + ".xlsx")).string();
+        if (pid_t child = ::fork(); child == 0) {
+            writeBook(p);
+            ::_exit(0);
+        } else {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+        std::atexit([] { fs::remove(bookPath()); });
+        return p;
+    }();
+    return path;
+}
+
+uint64_t unpackedXmlBytes()
+{
+    auto pkg = xl::xlsx::ZipPackage::openFile(bookPath());
+    uint64_t total = 0;
+    for (const auto& e : pkg->entries())
+        total += e.size;
+    return total;
+}
+
+void BM_BareUnzipAndParse(benchmark::State& state)
+{
+    const std::string& path = bookPath();
+    for (auto _ : state) {
+        auto pkg = xl::xlsx::ZipPackage::openFile(path);
+        int64_t elements = 0;
+        for (const auto& e : pkg->entries()) {
+            XML_Parser p = XML_ParserCreate(nullptr);
+            XML_SetUserData(p, &elements);
+            XML_SetElementHandler(p, [](void* ud, const XML_Char*, const XML_Char**) { ++*static_cast<int64_t*>(ud); },
+                                  [](void*, const XML_Char*) {});
+            XML_SetCharacterDataHandler(p, [](void*, const XML_Char*, int) {});
+            pkg->stream(e.name, [&](const char* d, std::size_t n) { XML_Parse(p, d, static_cast<int>(n), 0); });
+            XML_Parse(p, "", 0, 1);
+            XML_ParserFree(p);
+        }
+        benchmark::DoNotOptimize(elements);
+    }
+}
+BENCHMARK(BM_BareUnzipAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenWorkbook(benchmark::State& state)
+{
+    const std::string& path = bookPath();
+    const double xmlMB = double(unpackedXmlBytes()) / (1 << 20);
+    for (auto _ : state) {
+        auto app = xl::Application::create();
+        auto wb = app->Workbooks()->Open(path, {}, true);
+        benchmark::DoNotOptimize(wb);
+        state.PauseTiming();
+        wb->Close(false);
+        state.ResumeTiming();
+    }
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    state.counters["unpacked_xml_MB"] = xmlMB;
+    state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
+    state.counters["cells"] = double(kRows) * kCols;
+}
+BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveWorkbook(benchmark::State& state)
+{
+    auto app = xl::Application::create();
+    auto wb = app->Workbooks()->Open(bookPath(), {}, true);
+    const std::string out = bookPath() + ".copy.xlsx";
+    for (auto _ : state)
+        wb->SaveCopyAs(out);
+    fs::remove(out);
+}
+BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
