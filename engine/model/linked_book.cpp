@@ -109,11 +109,15 @@ void LinkedBook::CloseBook()
         return;
     // Only the copy OpenIt opened, still open, still read-only and unchanged.
     trk::ignoreErrors([&] {
-        auto book = openedBook_.lock();
-        if (book && book->isOpen() && book->ReadOnly() && book->Saved())
+        auto book = openedBook_;
+        if (book && !book->isOpen())
+            openedBook_.reset();  // closed meanwhile: nothing of ours is open
+        else if (book && book->ReadOnly() && book->Saved()) {
             book->Close(false);
+            if (!book->isOpen())
+                openedBook_.reset();
+        }
     });
-    openedBook_.reset();
 }
 
 void LinkedBook::wipePassword()

@@ -53,7 +53,7 @@ private:
     std::string Path_;
     bool IsLocalFile_ = false;
     std::string Password_;
-    std::weak_ptr<xl::Workbook> openedBook_;  // the book OpenIt itself opened
+    xl::WorkbookPtr openedBook_;  // the book OpenIt itself opened, until it is closed
 };
 
 using LinkedBookRef = std::shared_ptr<LinkedBook>;

@@ -343,6 +343,25 @@ TEST_F(HostTest, RelativeNamesGiveOneItemPerReferringCell)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(HostTest, AFailedRelativeNameCheckIsReportedWithTheHostSwitchedOnAgain)
+{
+    auto gone = addSheet();
+    auto parent = gone->Range("B5");
+    sheet->Activate();
+    cell("C3")->Select();
+    book->Names()->Add("Above", "=Sheet1!C2");
+    app->setDisplayAlerts(false);
+    gone->Delete();
+    std::vector<bool> switchesDuringReport;
+    trap.onReport = [&] {
+        switchesDuringReport = {app->ScreenUpdating(), app->EnableEvents(), app->Interactive()};
+    };
+    auto p = ModelPart::make(book->Names()->Item(std::string("Above")), "Name", {}, parent);
+    ASSERT_TRUE(trap.reported("check_relative_name"));
+    EXPECT_EQ(switchesDuringReport, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(p->UniqueKey().empty());
+}
+
 // ---- Formula and constants -----------------------------------------------------------------------
 
 TEST_F(HostTest, FormulaChangesAreNoticedOnTheSecondRead)
@@ -458,7 +477,8 @@ TEST(ModelPartFlagsTest, ConstantClassesAndTheirReset)
 TEST_F(HostTest, TitlesFromLabels)
 {
     cell("A5")->setValue(Variant("Revenue"));
-    cell("C1")->setFormula(Variant("'2003"));
+    cell("C1")->setNumberFormat("@");
+    cell("C1")->setValue(Variant("2003"));
     cell("A1")->setValue(Variant("Years"));
     cell("B7")->setValue(Variant("Costs"));  // row 7 has no label in column A
     cell("D2")->setValue(Variant("2004"));   // column D has no label in row 1

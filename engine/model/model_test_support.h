@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
         trk::engineTrap().handleError = [this](int32_t n, const std::string&, const std::string&,
                                                const std::string& module, const std::string& procedure, int32_t) {
             reports.push_back({n, module, procedure});
+            if (onReport)
+                onReport();
             return answer_;
         };
     }
@@ -45,6 +48,7 @@ public:
         return false;
     }
     std::vector<Report> reports;
+    std::function<void()> onReport;  // runs while the report would be shown
 
 private:
     int32_t answer_;
