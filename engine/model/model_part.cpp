@@ -530,6 +530,13 @@ std::string ModelPart::UniqueKey()
         return UniqueKey_;
     std::string key;
     TRK(key = AddressLong(klvaddressPath));
+    // An unresolved cell is keyed on its address without "$" ($A$1 and A1 of a closed
+    // book are one cell); AddressShort keeps the text as written.
+    TRK(if (IsUnknown_ && ObjectType_ == kRange && AddressShort_.find('$') != std::string::npos) {
+        std::string plain = AddressShort_;
+        std::erase(plain, '$');
+        key = address_result(klvaddressPath, plain);
+    });
     // A relative name is one item per referring cell. A referring cell that has gone
     // leaves the plain key rather than none.
     TRK(if (IsRelativeName_ && ParentRange_) trk::ignoreErrors([&] {
