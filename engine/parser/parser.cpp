@@ -1,19 +1,343 @@
 #include "engine/parser/parser.h"
 
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+#include "engine/parser/host_lookup.h"
+#include "engine/parser/parser_impl.h"
+
+#include <automation/error.h>
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
 namespace klv {
 
-class ParserImpl {};
+using automation::Variant;
 
-Parser::Parser() : impl_(std::make_unique<ParserImpl>()) {}
+namespace {
+
+[[noreturn]] void raise(int32_t number) { throw automation::AutomationError(number); }
+
+constexpr const char* kRange = "Range";
+constexpr const char* kName = "Name";
+
+}  // namespace
+
+// ---- Parser: the face the drill engine sees -------------------------------------------------
+
+Parser::Parser() : impl_(std::make_unique<ParserImpl>(*this)) {}
+
 Parser::~Parser() = default;
 
-void Parser::Parse(const std::shared_ptr<ModelPart>& mpart)
+void Parser::Parse(const std::shared_ptr<ModelPart>& mpart) { impl_->Parse(mpart); }
+void Parser::AddParentRange(const std::shared_ptr<ModelPart>& parent_range) { impl_->AddParentRange(parent_range); }
+void Parser::RemoveParentRange() { impl_->RemoveParentRange(); }
+
+void Parser::setParseOptions(const std::shared_ptr<DrillOptions>& options)
 {
-    mpart->setCheckedForPrecedents(true);
+    KLV_PROC("ParseOptions[Set]");
+    TRK(impl_->setParseOptions(options));
 }
 
-void Parser::AddParentRange(const std::shared_ptr<ModelPart>&) {}
-void Parser::RemoveParentRange() {}
-void Parser::setParseOptions(const std::shared_ptr<DrillOptions>&) {}
+// ---- The parse ------------------------------------------------------------------------------
+
+ParserImpl::ParserImpl(Parser& owner) : owner_(owner), all_precedents(std::make_shared<ModelParts>()) {}
+
+xl::ApplicationPtr ParserImpl::app() const
+{
+    auto a = MainModule::ExcelApplication();
+    if (!a && current_part)
+        a = current_part->ExcelApplication();
+    if (!a)
+        raise(automation::err::NoObject);
+    return a;
+}
+
+Qualifiers ParserImpl::defaults() const
+{
+    return Qualifiers{current_book_path, current_book_name, current_sheet_name, false, false};
+}
+
+void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
+{
+    current_part = part;
+    current_book_path = part->WorkBookPath();
+    current_book_name = part->WorkBookName();
+    current_sheet_name = part->WorkSheetName();
+    evalSheet_ = nullptr;
+}
+
+void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
+{
+    KLV_PROC("Parse");
+    std::string formula;
+    bool intelligently = false;
+    TRK(current_part = mpart; if (!mpart) raise(automation::err::NoObject));
+    TRK(mpart->setCheckedForPrecedents(false));
+    if (mpart->IsUnknown()) {
+        TRK(mpart->setDirectPrecedents(nullptr); mpart->setAllPrecedents(nullptr));
+        TRK(mpart->setCheckedForPrecedents(true));
+        return;
+    }
+    TRK(formula = mpart->Formula());
+    if (formula.empty() || formula.front() != '=') {
+        TRK(mpart->setIsConstant(true));
+        TRK(mpart->setDirectPrecedents(nullptr); mpart->setAllPrecedents(nullptr));
+        TRK(mpart->setCheckedForPrecedents(true));
+        return;
+    }
+    TRK(found_precedents = std::make_shared<ModelParts>());
+    TRK(bind(mpart));
+    TRK(do_parse(split_formula(formula), intelligently));
+    TRK(check_for_unknown_precedents());
+    TRK(all_precedents = std::make_shared<ModelParts>();
+        for (const auto& p : *found_precedents) all_precedents->AddExisting(std::shared_ptr<ModelPart>(p)));
+    TRK(if (intelligently) parse_functions_intelligently());
+    TRK(mpart->setDirectPrecedents(found_precedents));
+    TRK(mpart->setCheckedForPrecedents(true));
+    TRK(mpart->setIsConstant(found_precedents->Count() == 0));
+    TRK(if (found_precedents->Count() > 0) parse_zeros_blanks_dates_intelligently());
+    TRK(mpart->setAllPrecedents(mpart->IntelligentDrillingUsed() ? all_precedents : nullptr));
+}
+
+void ParserImpl::AddParentRange(const std::shared_ptr<ModelPart>& parent_range)
+{
+    KLV_PROC("AddParentRange");
+    TRK(parent_stack.push_back(parent_range));
+}
+
+void ParserImpl::RemoveParentRange()
+{
+    KLV_PROC("RemoveParentRange");
+    TRK(if (parent_stack.empty()) raise(automation::err::SubscriptOutOfRange); parent_stack.pop_back());
+}
+
+std::shared_ptr<ModelPart> ParserImpl::most_recent_parent() const
+{
+    return parent_stack.empty() ? nullptr : parent_stack.back();
+}
+
+void ParserImpl::check_for_unknown_precedents()
+{
+    KLV_PROC("check_for_unknown_precedents");
+    int32_t fatal = 0;
+    for (const auto& p : *found_precedents) {
+        bool report = false;
+        TRK(report = p->IsUnknown() && !p->WorkBookName().empty());
+        if (!report)
+            continue;
+        std::shared_ptr<ModelPart> unknown = p;
+        TRK(fatal = 0; owner_.UnknownObjectFound.raise(unknown, found_precedents, fatal));
+        if (fatal != 0)
+            TRK_REFUSE(fatal);
+    }
+}
+
+void ParserImpl::parse_functions_intelligently()
+{
+    KLV_PROC("parse_functions_intelligently");
+    std::string formula;
+    bool unresolved = false;
+    TRK(for (const auto& p : *found_precedents) if (p->IsUnknown()) unresolved = true);
+    if (unresolved)
+        return;  // the handlers need every precedent to be reachable in the host
+    TRK(found_precedents = std::make_shared<ModelParts>());
+    TRK(current_part->Create(current_part->UnderlyingObject(), current_part->ObjectType()));
+    TRK(formula = current_part->Formula());
+    TRK(walk(split_formula(formula), true));
+}
+
+void ParserImpl::walk(const FormulaTokens& tokens, bool intelligently)
+{
+    bool flag = intelligently;
+    do_parse(tokens, flag);
+}
+
+void ParserImpl::mark_error() { current_part->setHasError(true); }
+
+void ParserImpl::mark_constant() { current_part->setFormulaContainsConstant(klvFormulaContainsConstant); }
+
+void ParserImpl::flag_contains_constant(const std::string& text)
+{
+    KLV_PROC("flag_contains_constant");
+    double v = 0;
+    if (!automation::parseNumber(text, v))
+        return;
+    TRK(if (v == 0 || v == 1) {
+        if (current_part->FormulaContainsConstant() == klvNoConstantInFormula)
+            current_part->setFormulaContainsConstant(klvFormulaContainsConstZeroOrOne);
+    } else {
+        mark_constant();
+    });
+}
+
+void ParserImpl::parse_zeros_blanks_dates_intelligently()
+{
+    KLV_PROC("parse_zeros_blanks_dates_intelligently");
+    bool zeros = true, blanks = true, dates = true;
+    TRK(if (!ParseOptions) raise(automation::err::NoObject));
+    TRK(zeros = ParseOptions->ShowZeros(); blanks = ParseOptions->ShowBlanks(); dates = ParseOptions->ShowDates());
+    if (zeros && blanks && dates)
+        return;
+    for (const auto& p : *found_precedents) {
+        bool remove = false;
+        TRK({
+            const std::string type = p->ObjectType();
+            const Variant v = p->value();
+            if (!p->IsUnknown() && !v.isError() && (type == kRange || type == kName)) {
+                if (!zeros && !v.isBool() && automation::isNumeric(v) && !v.isArray() && v.toDouble() == 0)
+                    remove = true;
+                if (!blanks && v.isEmpty())
+                    remove = true;
+                if (!dates && v.isDate())
+                    remove = true;
+            }
+        });
+        if (remove)
+            TRK(found_precedents->Remove(Variant(p->UniqueKey())); current_part->setIntelligentDrillingUsed(true));
+    }
+}
+
+// ---- The walk -------------------------------------------------------------------------------
+
+namespace {
+
+enum class Special { None, Indirect, Offset, Match, Index, If, HLookup, VLookup, Lookup, Sumif };
+
+Special specialOf(const std::string& kind)
+{
+    if (kind.empty() || kind.front() < 'H' || kind.front() > 'V')
+        return Special::None;
+    if (kind == "INDIRECT") return Special::Indirect;
+    if (kind == "OFFSET") return Special::Offset;
+    if (kind == "MATCH") return Special::Match;
+    if (kind == "INDEX") return Special::Index;
+    if (kind == "IF") return Special::If;
+    if (kind == "HLOOKUP") return Special::HLookup;
+    if (kind == "VLOOKUP") return Special::VLookup;
+    if (kind == "LOOKUP") return Special::Lookup;
+    if (kind == "SUMIF") return Special::Sumif;
+    return Special::None;
+}
+
+// Whether the option asks for the function to be walked as an ordinary one.
+bool ordinary(Special s, const DrillOptions& o)
+{
+    switch (s) {
+    case Special::Indirect: return o.ParseIndirect() == klvDrillIndirectApparent;
+    case Special::Offset: return o.ParseOffset() == klvDrillIndirectApparent;
+    case Special::Match: return o.ParseMatch() == klvDrillAll;
+    case Special::Index: return o.ParseIndex() == klvDrillAll;
+    case Special::If: return o.ParseIf() == klvDrillAll;
+    case Special::HLookup:
+    case Special::VLookup:
+    case Special::Lookup: return o.ParseLookup() == klvDrillAll;
+    case Special::Sumif: return o.ParseSumif() == klvDrillAll;
+    case Special::None: break;
+    }
+    return true;
+}
+
+bool knownKind(const std::string& k)
+{
+    using namespace token_kind;
+    return k == End || k == Function || k == Range || k == Constant || k == Worksheet || k == Workbook ||
+           k == PathName || k == WorkbookName || k == WorksheetName || k == PossibleName || k == ErrorConstant ||
+           k == String || k == Application || k == Document || k == Pipe || k == Link;
+}
+
+}  // namespace
+
+void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
+{
+    KLV_PROC("do_parse");
+    using namespace token_kind;
+    const bool handlersOn = intelligently;
+    bool deferred = false;
+    Qualifiers q;
+    std::string linkApp, linkDoc;
+    TRK(q = defaults());
+    const int32_t count = tokens.count();
+    for (int32_t pos = 1; pos <= count; ++pos) {
+        const FormulaToken& t = tokens[pos];
+        const std::string& k = t.kind;
+        if (const Special s = specialOf(k); s != Special::None) {
+            bool plain = true;
+            TRK(if (!ParseOptions) raise(automation::err::NoObject); plain = ordinary(s, *ParseOptions));
+            if (plain)
+                continue;
+            if (!handlersOn) {
+                deferred = true;
+                continue;
+            }
+            TRK(current_part->setIntelligentDrillingUsed(true));
+            switch (s) {
+            case Special::Indirect: TRK(parse_indirect(pos, tokens)); break;
+            case Special::Offset: TRK(parse_offset(pos, tokens)); break;
+            case Special::Match: TRK(parse_match(pos, tokens)); break;
+            case Special::Index: TRK(parse_index(pos, tokens)); break;
+            case Special::If: TRK(parse_if(pos, tokens)); break;
+            case Special::HLookup: TRK(parse_hlookup(pos, tokens)); break;
+            case Special::VLookup: TRK(parse_vlookup(pos, tokens)); break;
+            case Special::Lookup: TRK(parse_lookup(pos, tokens)); break;
+            case Special::Sumif: TRK(parse_sumif(pos, tokens)); break;
+            case Special::None: break;
+            }
+            continue;
+        }
+        if (k == End || k == Function || k == Pipe)
+            continue;
+        if (k == Range) {
+            TRK(add_new_range_found(q, t.text));
+            TRK(q = defaults());
+        } else if (k == Constant) {
+            TRK(flag_contains_constant(t.text));
+        } else if (k == Worksheet) {
+            TRK(q.sheet = undoubleApostrophes(t.text); q.sheetWritten = true);
+        } else if (k == Workbook) {
+            TRK(q.book = undoubleApostrophes(t.text));
+        } else if (k == PathName) {
+            TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true);
+        } else if (k == WorkbookName) {
+            TRK(add_workbook_name(q, t.text));
+            TRK(q = defaults());
+        } else if (k == WorksheetName) {
+            TRK(add_worksheet_name(q, t.text));
+            TRK(q = defaults());
+        } else if (k == PossibleName) {
+            TRK(add_possible_name_found(q, t.text));
+            TRK(q = defaults());
+        } else if (k == ErrorConstant) {
+            // An error literal stands where a reference stood: qualifiers before it end here.
+            TRK(mark_error());
+            TRK(q = defaults());
+        } else if (k == String) {
+            TRK(mark_constant());
+        } else if (k == Application) {
+            TRK(linkApp = t.text);
+        } else if (k == Document) {
+            TRK(linkDoc = t.text);
+        } else if (k == Link) {
+            TRK(add_link(linkApp, linkDoc, t.text));
+            TRK(linkApp.clear(); linkDoc.clear());
+        } else if (!knownKind(k)) {
+            TRK_REFUSE(engine_error::UnknownToken);
+        }
+    }
+    intelligently = handlersOn ? false : deferred;
+}
+
+void ParserImpl::add_link(const std::string& app, const std::string& doc, const std::string& item)
+{
+    KLV_PROC("do_parse");
+    std::shared_ptr<ModelPart> part;
+    xl::RangePtr parent;
+    TRK(if (auto p = most_recent_parent()) parent = automation::objectAs<xl::Range>(p->UnderlyingObject()));
+    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item, parent));
+    TRK(part->setCheckedForPrecedents(true));
+    TRK(part->setWorkBookName(""); part->setWorkSheetName(""); part->setWorkBookPath(""));
+    TRK(found_precedents->AddExisting(part));
+    TRK(owner_.ParserFoundDDEOLELink.raise(app, doc, item, part));
+}
 
 }  // namespace klv

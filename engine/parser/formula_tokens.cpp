@@ -1,0 +1,170 @@
+#include "engine/parser/formula_tokens.h"
+
+#include <array>
+#include <cctype>
+
+namespace klv {
+
+namespace {
+
+const FormulaToken kNoToken{};
+
+constexpr std::array<std::string_view, 7> kErrorLiterals = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                            "#NAME?", "#NUM!",   "#N/A"};
+
+bool isBlank(std::string_view s)
+{
+    for (char c : s)
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+// A mantissa waiting for its exponent's sign: digits with an optional decimal point,
+// then "E" ("1E", "2.5e", ".5E"), leading blanks allowed.
+bool isMantissaWithExponentMark(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool digits = false, point = false;
+    for (; i + 1 < s.size(); ++i) {
+        const char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits && i + 1 == s.size() && (s[i] == 'E' || s[i] == 'e');
+}
+
+}  // namespace
+
+const FormulaToken& FormulaTokens::operator[](int32_t pos) const
+{
+    return valid(pos) ? items_[static_cast<std::size_t>(pos - 1)] : kNoToken;
+}
+
+void FormulaTokens::setKind(int32_t pos, std::string kind)
+{
+    if (auto* t = at(pos))
+        t->kind = std::move(kind);
+}
+
+void FormulaTokens::replace(int32_t pos, const std::vector<FormulaToken>& pieces)
+{
+    if (!valid(pos))
+        return;
+    auto it = items_.begin() + (pos - 1);
+    it = items_.erase(it);
+    items_.insert(it, pieces.begin(), pieces.end());
+}
+
+FormulaTokens FormulaTokens::slice(int32_t from, int32_t to) const
+{
+    FormulaTokens out;
+    from = std::max(from, 1);
+    to = std::min(to, count());
+    for (int32_t p = from; p <= to; ++p)
+        out.items_.push_back(items_[static_cast<std::size_t>(p - 1)]);
+    return out;
+}
+
+bool isSeparator(char c)
+{
+    switch (c) {
+    case '[': case ']': case '(': case ')': case '+': case '-': case '*': case '/':
+    case '^': case '&': case '!': case '=': case ',': case '%': case '<': case '>':
+    case '?': case '@': case '\\': case '{': case '}': case '|': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t errorLiteralAt(std::string_view text)
+{
+    for (std::string_view lit : kErrorLiterals) {
+        if (text.size() < lit.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < lit.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(text[i])) == lit[i];
+        if (same)
+            return lit.size();
+    }
+    return 0;
+}
+
+FormulaTokens get_tokens(std::string_view formula)
+{
+    FormulaTokens tokens;
+    std::string pending;
+    bool inString = false;
+    bool inQuote = false;
+    auto flush = [&] {
+        if (pending.empty())
+            return;
+        std::string kind = pending == "'" ? token_kind::End : "";
+        tokens.push(std::move(pending), std::move(kind));
+        pending.clear();
+    };
+    for (std::size_t i = 1; i < formula.size(); ++i) {
+        const char c = formula[i];
+        if (c == '"') {
+            if (!inString) {
+                // A literal begins; text pending before it is dropped, as the tokenizer
+                // has always done (it arises only inside a quoted name).
+                inString = true;
+                pending.assign(1, '"');
+            } else if (i + 1 < formula.size() && formula[i + 1] == '"') {
+                pending += "\"\"";  // a doubled quote stays inside the literal
+                ++i;
+            } else {
+                pending += '"';
+                tokens.push(std::move(pending), token_kind::String);
+                pending.clear();
+                inString = false;
+            }
+            continue;
+        }
+        if (inString) {
+            pending += c;
+            continue;
+        }
+        if (c == '\'')
+            inQuote = !inQuote;
+        if (inQuote) {
+            pending += c;
+            continue;
+        }
+        // An error literal is one token, whatever separators it holds ("#DIV/0!", "#N/A").
+        if (c == '#' && isBlank(pending)) {
+            if (const std::size_t n = errorLiteralAt(formula.substr(i))) {
+                pending.append(formula.substr(i, n));
+                tokens.push(std::move(pending), token_kind::ErrorConstant);
+                pending.clear();
+                i += n - 1;
+                continue;
+            }
+        }
+        // The sign of an exponent belongs to its number ("1E+20").
+        if ((c == '+' || c == '-') && isMantissaWithExponentMark(pending)) {
+            pending += c;
+            continue;
+        }
+        if (isSeparator(c)) {
+            flush();
+            tokens.push(std::string(1, c), token_kind::End);
+        } else {
+            pending += c;
+        }
+    }
+    if (!pending.empty())
+        tokens.push(std::move(pending), std::string());
+    return tokens;
+}
+
+}  // namespace klv

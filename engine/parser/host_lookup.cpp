@@ -1,0 +1,160 @@
+#include "engine/parser/host_lookup.h"
+
+#include <automation/error.h>
+#include <automation/text.h>
+#include <xl/xl.h>
+
+#include <cctype>
+
+namespace klv {
+
+xl::WorkbookPtr findOpenBook(const xl::ApplicationPtr& app, const std::string& name)
+{
+    if (!app || name.empty())
+        return nullptr;
+    for (auto& b : app->Workbooks()->items())
+        if (automation::equalsNoCase(b->Name(), name))
+            return b;
+    return nullptr;
+}
+
+xl::WorksheetPtr findWorksheet(const xl::WorkbookPtr& book, const std::string& name)
+{
+    if (!book || name.empty())
+        return nullptr;
+    auto sheets = book->Worksheets();
+    for (int32_t i = 1, n = sheets->Count(); i <= n; ++i) {
+        auto s = sheets->worksheet(i);
+        if (s && automation::equalsNoCase(s->Name(), name))
+            return s;
+    }
+    return nullptr;
+}
+
+namespace {
+xl::NamePtr itemOrNull(const xl::NamesPtr& names, const std::string& name)
+{
+    if (!names || name.empty() || names->Count() == 0)
+        return nullptr;
+    try {
+        return names->Item(name);
+    } catch (const automation::AutomationError&) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+xl::NamePtr findBookName(const xl::WorkbookPtr& book, const std::string& name)
+{
+    return book ? itemOrNull(book->Names(), name) : nullptr;
+}
+
+xl::NamePtr findSheetName(const xl::WorksheetPtr& sheet, const std::string& name)
+{
+    return sheet ? itemOrNull(sheet->Names(), name) : nullptr;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+// Reads an optional "$" and column letters (A to XFD); 0 when there are none.
+int32_t readColumn(std::string_view s, std::size_t& i)
+{
+    std::size_t j = i;
+    if (j < s.size() && s[j] == '$')
+        ++j;
+    int32_t col = 0, letters = 0;
+    while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) {
+        col = col * 26 + (std::toupper(static_cast<unsigned char>(s[j])) - 'A' + 1);
+        if (++letters > 3)
+            return 0;
+        ++j;
+    }
+    if (letters == 0 || col > xl::kMaxColumns)
+        return 0;
+    i = j;
+    return col;
+}
+
+// Reads an optional "$" and row digits (1 to 1048576); 0 when there are none.
+int32_t readRow(std::string_view s, std::size_t& i)
+{
+    std::size_t j = i;
+    if (j < s.size() && s[j] == '$')
+        ++j;
+    int64_t row = 0;
+    int digits = 0;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        row = row * 10 + (s[j] - '0');
+        if (++digits > 7)
+            return 0;
+        ++j;
+    }
+    if (digits == 0 || row < 1 || row > xl::kMaxRows)
+        return 0;
+    i = j;
+    return static_cast<int32_t>(row);
+}
+
+enum class Part { None, Cell, Column, Row };
+
+Part readPart(std::string_view s, std::size_t& i)
+{
+    std::size_t j = i;
+    const bool col = readColumn(s, j) != 0;
+    const bool row = readRow(s, j) != 0;
+    if (!col && !row)
+        return Part::None;
+    i = j;
+    return col && row ? Part::Cell : col ? Part::Column : Part::Row;
+}
+
+}  // namespace
+
+bool isA1Address(std::string_view text)
+{
+    const std::string_view s = trimBlanks(text);
+    std::size_t i = 0;
+    const Part first = readPart(s, i);
+    if (first == Part::None)
+        return false;
+    if (i == s.size())
+        return first == Part::Cell;
+    if (s[i] != ':')
+        return false;
+    ++i;
+    const Part second = readPart(s, i);
+    return i == s.size() && second == first;
+}
+
+std::string undoubleApostrophes(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'')
+            ++i;
+    }
+    return out;
+}
+
+bool samePath(std::string_view a, std::string_view b)
+{
+    auto trim = [](std::string_view p) {
+        if (p.size() > 1 && (p.back() == '/' || p.back() == '\\'))
+            p.remove_suffix(1);
+        return p;
+    };
+    return trim(a) == trim(b);
+}
+
+}  // namespace klv

@@ -1,0 +1,34 @@
+#pragma once
+// Finding open workbooks, worksheets, defined names and addresses in the host
+// without raising: the parser asks these questions for every word of every formula,
+// and a miss is an ordinary answer, not an error.
+
+#include <xl/fwd.h>
+
+#include <string>
+#include <string_view>
+
+namespace klv {
+
+// The open workbook of that name (the host's matching: without regard to case), or null.
+xl::WorkbookPtr findOpenBook(const xl::ApplicationPtr& app, const std::string& name);
+// The worksheet of that name in the book, or null (chart sheets are not worksheets).
+xl::WorksheetPtr findWorksheet(const xl::WorkbookPtr& book, const std::string& name);
+// A defined name of the book (sheet-level ones included, as the host's Names does)
+// or of one worksheet; null when there is none.
+xl::NamePtr findBookName(const xl::WorkbookPtr& book, const std::string& name);
+xl::NamePtr findSheetName(const xl::WorksheetPtr& sheet, const std::string& name);
+
+// True for the text of a plain A1 address the host accepts on any worksheet: a cell,
+// a block, whole columns or whole rows, with or without "$", blanks around it
+// allowed ("A1", "$B$2:C10", "A:C", "3:5"). Defined names can never read so.
+bool isA1Address(std::string_view text);
+
+// The text without blanks at either end.
+std::string_view trimBlanks(std::string_view text);
+// A quoted book or sheet name as the host names it: doubled apostrophes made single.
+std::string undoubleApostrophes(std::string_view text);
+// Paths compare equal without regard to one trailing separator.
+bool samePath(std::string_view a, std::string_view b);
+
+}  // namespace klv

@@ -1,0 +1,199 @@
+// Classification: every token of a formula gets its kind, from the text where the
+// text tells and from the host (defined names, addresses) where it does not.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/parser/host_lookup.h"
+#include "engine/parser/parser_impl.h"
+
+#include <automation/text.h>
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+using namespace token_kind;
+
+namespace {
+
+bool isLinkPart(const std::string& kind) { return kind == Application || kind == Document || kind == Link; }
+
+bool isConstantWord(const std::string& text)
+{
+    if (text == "TRUE" || text == "FALSE")
+        return true;
+    double v = 0;
+    return automation::parseNumber(text, v);
+}
+
+}  // namespace
+
+std::vector<FormulaToken> ParserImpl::split_quoted_path_name(std::string_view text)
+{
+    std::string_view s = text;
+    if (!s.empty() && s.front() == '\'')
+        s.remove_prefix(1);
+    if (!s.empty() && s.back() == '\'')
+        s.remove_suffix(1);
+    const std::size_t open = s.find('[');
+    const std::size_t close = s.find(']');
+    std::vector<FormulaToken> pieces;
+    if (open != std::string_view::npos && close != std::string_view::npos && open < close) {
+        if (open > 0)
+            pieces.push_back({std::string(s.substr(0, open)), PathName});
+        pieces.push_back({"[", End});
+        pieces.push_back({std::string(s.substr(open + 1, close - open - 1)), Workbook});
+        pieces.push_back({"]", End});
+        if (close + 1 < s.size())
+            pieces.push_back({std::string(s.substr(close + 1)), Worksheet});
+        return pieces;
+    }
+    const std::size_t sep = s.find_last_of("\\/");
+    if (sep != std::string_view::npos) {
+        pieces.push_back({std::string(s.substr(0, sep)), PathName});
+        pieces.push_back({std::string(1, s[sep]), End});
+        pieces.push_back({std::string(s.substr(sep + 1)), Workbook});
+        return pieces;
+    }
+    pieces.push_back({std::string(s), Worksheet});
+    return pieces;
+}
+
+std::string ParserImpl::check_for_dodgy_functions(std::string_view name)
+{
+    static constexpr std::string_view special[] = {"INDIRECT", "HLOOKUP", "VLOOKUP", "LOOKUP", "MATCH",
+                                                   "INDEX",    "IF",      "SUMIF",   "OFFSET"};
+    const std::string upper = automation::toUpper(trimBlanks(name));
+    for (std::string_view s : special)
+        if (upper == s)
+            return upper;
+    return Function;
+}
+
+FormulaTokens ParserImpl::split_formula(const std::string& formula)
+{
+    FormulaTokens tokens;
+    KLV_FUNC("split_formula", tokens);
+    TRK(tokens = get_tokens(formula));
+    int32_t braces = 0;  // inside an array constant every word is one of its elements
+    for (int32_t u = 1; u <= tokens.count(); ++u) {
+        TRK({
+            const FormulaToken& t = tokens[u];
+            // Quoted qualifier: split into its folder, book and sheet pieces. A token
+            // that is nothing but apostrophes is left as it stands.
+            if (!t.text.empty() && t.text.front() == '\'' && !isLinkPart(t.kind) &&
+                t.text.find_first_not_of('\'') != std::string::npos)
+                tokens.replace(u, split_quoted_path_name(t.text));
+        });
+        FormulaToken* t = tokens.at(u);
+        if (t->text == "|") {
+            t->kind = Pipe;
+            tokens.setKind(u - 1, Application);
+            tokens.setKind(u + 1, Document);
+            tokens.setKind(u + 3, Link);
+            continue;
+        }
+        if (t->kind == End) {
+            if (t->text == "{")
+                ++braces;
+            else if (t->text == "}" && braces > 0)
+                --braces;
+        }
+        if (!t->kind.empty())
+            continue;
+        if (braces > 0) {
+            t->kind = Constant;
+            continue;
+        }
+        if (u < tokens.count()) {
+            const std::string& next = tokens[u + 1].text;
+            if (next == "!")
+                t->kind = Worksheet;
+            else if (next == "(")
+                t->kind = check_for_dodgy_functions(t->text);
+        }
+        if (t->kind.empty() && t->text.front() == '#')
+            t->kind = ErrorConstant;
+        if (!t->kind.empty())
+            continue;
+        // A book in brackets stays a book, also when its name reads as a number ([2004]).
+        if (u > 1 && tokens[u - 1].text == "[") {
+            t->kind = Workbook;
+            continue;
+        }
+        if (isConstantWord(t->text)) {
+            t->kind = Constant;
+            continue;
+        }
+        // A word that reads as an address is never a defined name: the host refuses
+        // such names, so the name lookups are spared.
+        if (isA1Address(t->text)) {
+            t->kind = Range;
+            continue;
+        }
+        std::string kind;
+        TRK({
+            std::string book, sheet;
+            if (u > 1 && tokens[u - 1].text == "!") {
+                if (u >= 5 && tokens[u - 4].kind == Workbook)
+                    book = undoubleApostrophes(tokens[u - 4].text);
+                if (u >= 3 && tokens[u - 2].kind == Worksheet)
+                    sheet = undoubleApostrophes(tokens[u - 2].text);
+            }
+            kind = is_name(tokens[u].text, book, sheet);
+        });
+        if (kind.empty())
+            TRK(kind = is_range(tokens[u].text) ? Range : PossibleName);
+        tokens.setKind(u, kind);
+    }
+    return tokens;
+}
+
+std::string ParserImpl::is_name(const std::string& text, std::string& book, std::string& sheet)
+{
+    std::string result;
+    KLV_FUNC("is_name", result);
+    const std::string word(trimBlanks(text));
+    xl::ApplicationPtr host;
+    TRK(host = app());
+    TRK(trk::ignoreErrors([&] {
+        if (book.empty() && sheet.empty()) {
+            if (auto n = findBookName(findOpenBook(host, current_book_name), word); n && n->Index() != 0)
+                result = WorkbookName;
+            return;
+        }
+        if (book.empty()) {
+            if (findWorksheet(findOpenBook(host, current_book_name), sheet)) {
+                book = current_book_name;
+            } else {
+                book = sheet;  // Book1.xls!Rate: the qualifier names a workbook
+                sheet.clear();
+            }
+        }
+        auto wb = findOpenBook(host, book);
+        if (!sheet.empty()) {
+            if (auto n = findSheetName(findWorksheet(wb, sheet), word); n && n->Index() != 0)
+                result = WorksheetName;
+        } else if (auto n = findBookName(wb, word); n && n->Index() != 0) {
+            result = WorkbookName;
+        }
+    }));
+    return result;
+}
+
+bool ParserImpl::is_range(const std::string& text)
+{
+    bool result = false;
+    KLV_FUNC("is_range", result);
+    if (isA1Address(text))
+        return true;
+    // Asked where the formula stands: the reference may be qualified with another
+    // sheet or another open workbook, which the host refuses anywhere else.
+    TRK(trk::ignoreErrors([&] {
+        const automation::Variant v = local_eval(std::string(trimBlanks(text)));
+        result = v.isObject() && automation::objectAs<xl::Range>(v.object()) != nullptr;
+    }));
+    return result;
+}
+
+}  // namespace klv

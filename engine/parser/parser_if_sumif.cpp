@@ -1,0 +1,135 @@
+// IF follows the branch its condition selects; SUMIF the cells it adds up.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/parser/parser_impl.h"
+
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+using automation::Variant;
+using namespace token_kind;
+
+void ParserImpl::mark_malformed(int32_t& pos, const FormulaTokens& tokens)
+{
+    // A call the host's own writer never produces (it came from a cell's text): the
+    // formula's target cannot be told, and the walk ends here.
+    mark_error();
+    pos = tokens.count();
+}
+
+void ParserImpl::parse_if(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_if");
+    FormulaTokens condition, truePart, falsePart;
+    bool twoArguments = false;
+    bool malformed = false;
+    Variant value;
+    std::optional<bool> selected;
+    TRK({
+        pos += 2;
+        malformed = is_last_arg(tokens, pos, condition) != ArgEnd::Comma;
+        if (!malformed) {
+            ++pos;
+            const ArgEnd end = is_last_arg(tokens, pos, truePart);
+            if (end == ArgEnd::Close) {
+                twoArguments = true;
+            } else if (end == ArgEnd::Comma) {
+                ++pos;
+                malformed = is_last_arg(tokens, pos, falsePart) != ArgEnd::Close;
+            } else {
+                malformed = true;
+            }
+        }
+    });
+    if (malformed) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(value = dereference(local_eval(args_array_to_string(condition))));
+    TRK(selected = truth(value));
+    if (!selected) {
+        // The host cannot decide (an error value, a text, several values): everything
+        // the IF refers to may matter, special functions unnarrowed.
+        TRK(walk(condition, false));
+        TRK(walk(truePart, false));
+        TRK(if (!twoArguments) walk(falsePart, false));
+        return;
+    }
+    TRK(if (*selected) walk(truePart, true); else if (!twoArguments) walk(falsePart, true));
+    TRK(if (ParseOptions->ParseIf() == klvdrillconditionandused) walk(condition, true));
+}
+
+void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_sumif");
+    std::vector<FormulaTokens> args;
+    int32_t count = 0;
+    xl::RangePtr criteriaRange, sumRange;
+    Variant criterion;
+    bool decided = true;
+    TRK(pos += 2; count = get_args(tokens, pos, args));
+    if (count < 2 || count > 3) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(criteriaRange = local_eval_range(args_array_to_string(args[0])));
+    if (!criteriaRange)
+        return;
+    TRK({
+        const FormulaTokens& c = args[1];
+        if (c.count() == 1 && c[1].kind == String && c[1].text.size() >= 2) {
+            // One string literal is the criterion as it stands, its doubled quotes undoubled.
+            std::string literal = c[1].text.substr(1, c[1].text.size() - 2);
+            for (std::size_t i = literal.find("\"\""); i != std::string::npos; i = literal.find("\"\"", i + 1))
+                literal.erase(i, 1);
+            criterion = literal;
+        } else {
+            criterion = dereference(local_eval(args_array_to_string(c)));
+            if (criterion.isDate())
+                criterion = criterion.toDate().serial;  // compared as the serial it is
+            decided = !criterion.isArray();
+        }
+    });
+    if (!decided) {
+        // Several criteria: which cells are added cannot be told from one of them.
+        for (const auto& a : args)
+            TRK(walk(a, false));
+        return;
+    }
+    if (count == 3) {
+        TRK(sumRange = local_eval_range(args_array_to_string(args[2])));
+        if (!sumRange)
+            return;
+        // The host adds the block of the criteria range's shape that starts at the sum
+        // range's first cell, whatever size the sum range was written with.
+        TRK(if (criteriaRange->areas().size() == 1) {
+            const xl::CellRect& r = criteriaRange->areas().front();
+            sumRange = sumRange->Cells(1, 1)->Resize(r.rows(), r.columns());
+        });
+    }
+    std::vector<bool> marks;
+    xl::WorksheetFunctionPtr wf;
+    TRK(wf = app()->WorksheetFunction());
+    TRK(for (auto it = criteriaRange->begin(), end = criteriaRange->end(); it != end; ++it) {
+        bool met = false;
+        const xl::RangePtr cell = *it;
+        trk::ignoreErrors([&] { met = wf->CountIf(Variant(cell), criterion).toDouble() != 0; });
+        marks.push_back(met);
+        if (met && !sumRange)
+            follow_cell(cell);
+    });
+    if (sumRange) {
+        TRK({
+            std::size_t k = 0;
+            for (auto it = sumRange->begin(), end = sumRange->end(); it != end && k < marks.size(); ++it, ++k)
+                if (marks[k])
+                    follow_cell(*it);
+        });
+    }
+    TRK(if (ParseOptions->ParseSumif() == klvdrillconditionandused) walk(args[1], true));
+}
+
+}  // namespace klv

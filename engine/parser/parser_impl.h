@@ -1,0 +1,142 @@
+#pragma once
+// The parser's working state and procedures. Internal to the engine: the drill
+// engine talks to Parser (parser.h) only; the tests of this folder reach the
+// procedures through ParserImpl::of.
+//
+// One parse: Parse binds the item and its book, sheet and path texts, walks the
+// classified formula once collecting every apparent precedent (special functions
+// deferred), reports unresolved precedents through UnknownObjectFound, and, when a
+// deferred special function asks for narrowing and every precedent is resolved,
+// walks the formula again with the special-function handlers on.
+
+#include "engine/model/drill_options.h"
+#include "engine/model/model_part.h"
+#include "engine/model/model_parts.h"
+#include "engine/parser/formula_tokens.h"
+#include "engine/parser/parser.h"
+
+#include <automation/variant.h>
+#include <xl/fwd.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace klv {
+
+// The qualifiers pending for the next reference of a walk, and whether the formula
+// wrote them (a written folder or sheet means something the defaults do not).
+struct Qualifiers {
+    std::string path, book, sheet;
+    bool pathWritten = false;
+    bool sheetWritten = false;
+};
+
+class ParserImpl {
+public:
+    explicit ParserImpl(Parser& owner);
+    static ParserImpl& of(Parser& parser) { return *parser.impl_; }
+
+    // ---- The parse --------------------------------------------------------------------
+    void Parse(const std::shared_ptr<ModelPart>& mpart);
+    void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
+    void RemoveParentRange();
+    void setParseOptions(const std::shared_ptr<DrillOptions>& options) { ParseOptions = options; }
+
+    // Binds the item whose formula is read: its book, sheet and path texts and the
+    // sheet on which its arguments are evaluated. Parse does this itself.
+    void bind(const std::shared_ptr<ModelPart>& part);
+    // Walks a classified formula into found_precedents. intelligently: in, whether the
+    // special-function handlers run; out, whether a narrowing function was deferred.
+    void do_parse(const FormulaTokens& tokens, bool& intelligently);
+    void flag_contains_constant(const std::string& text);
+
+    // ---- Classification ----------------------------------------------------------------
+    FormulaTokens split_formula(const std::string& formula);
+    static std::vector<FormulaToken> split_quoted_path_name(std::string_view text);
+    static std::string check_for_dodgy_functions(std::string_view name);
+    std::string is_name(const std::string& text, std::string& book, std::string& sheet);
+    bool is_range(const std::string& text);
+
+    // ---- Arguments and evaluation ------------------------------------------------------
+    enum class ArgEnd { Comma, Close, Unterminated };
+    // Collects one argument from pos up to the "," or ")" that ends it at depth 0
+    // ("(" and "{" nest); pos stays on that token, or past the end when the list ran out.
+    ArgEnd is_last_arg(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arg) const;
+    // Splits a call from its first argument (pos) to its ")" (pos on return); the
+    // argument count 1 to 5, or 0 for a call that is unterminated or has more than
+    // five arguments (args untouched then).
+    int32_t get_args(const FormulaTokens& tokens, int32_t& pos, std::vector<FormulaTokens>& args) const;
+    static std::string args_array_to_string(const FormulaTokens& arg);
+    automation::Variant local_eval(const std::string& text);
+    xl::RangePtr local_eval_range(const std::string& text);
+
+    // ---- Special functions ---------------------------------------------------------------
+    void parse_indirect(int32_t& pos, const FormulaTokens& tokens);
+    void parse_indirect_real(const std::string& text);
+    void parse_offset(int32_t& pos, const FormulaTokens& tokens);
+    void parse_index(int32_t& pos, const FormulaTokens& tokens);
+    void parse_match(int32_t& pos, const FormulaTokens& tokens);
+    void parse_if(int32_t& pos, const FormulaTokens& tokens);
+    void parse_sumif(int32_t& pos, const FormulaTokens& tokens);
+    void parse_lookup(int32_t& pos, const FormulaTokens& tokens);
+    void parse_vlookup(int32_t& pos, const FormulaTokens& tokens);
+    void parse_hlookup(int32_t& pos, const FormulaTokens& tokens);
+
+    // ---- Precedent parts -----------------------------------------------------------------
+    void add_new_range_found(const Qualifiers& q, const std::string& address);
+    void add_cell_precedents(const xl::WorkbookPtr& workbook, const std::string& sheet, const std::string& address,
+                             ModelParts& target);
+    std::optional<std::vector<xl::WorksheetPtr>> qualified_sheets(const xl::WorkbookPtr& workbook,
+                                                                  const std::string& sheet);
+    // The open book of that name, or null; a written folder must match the book's.
+    xl::WorkbookPtr is_book_open(const std::string& book, const std::string& path, bool pathWritten);
+    void add_possible_name_found(const Qualifiers& q, const std::string& word);
+    std::shared_ptr<ModelPart> most_recent_parent() const;
+    // One part per cell of an evaluated range, on the range's own sheet and book.
+    void follow_range(const xl::RangePtr& range);
+    void follow_cell(const xl::RangePtr& cell);
+
+    // State, for the tests.
+    const std::shared_ptr<ModelParts>& foundPrecedents() const { return found_precedents; }
+    void setFoundPrecedents(std::shared_ptr<ModelParts> list) { found_precedents = std::move(list); }
+    const std::shared_ptr<ModelPart>& currentPart() const { return current_part; }
+
+private:
+    void check_for_unknown_precedents();
+    void parse_functions_intelligently();
+    void parse_zeros_blanks_dates_intelligently();
+    void add_workbook_name(Qualifiers& q, const std::string& text);
+    void add_worksheet_name(Qualifiers& q, const std::string& text);
+    void add_link(const std::string& app, const std::string& doc, const std::string& item);
+    void walk(const FormulaTokens& tokens, bool intelligently);
+    void mark_error();
+    void mark_constant();
+    void mark_malformed(int32_t& pos, const FormulaTokens& tokens);
+    // The value a condition, criterion or lookup value stands for: a one-cell range
+    // is read, a date stays its serial.
+    automation::Variant dereference(const automation::Variant& v) const;
+    // The host's truth of a condition: nullopt when it is an error, a text, or several values.
+    static std::optional<bool> truth(const automation::Variant& v);
+    void lookup_common(int32_t& pos, const FormulaTokens& tokens, int which);
+    xl::ApplicationPtr app() const;
+    bool ownBook(const Qualifiers& q) const;
+    xl::WorksheetPtr evaluation_sheet();
+    Qualifiers defaults() const;
+
+    Parser& owner_;
+    std::shared_ptr<ModelPart> current_part;
+    std::string current_book_path;
+    std::string current_book_name;
+    std::string current_sheet_name;
+    std::shared_ptr<ModelParts> found_precedents;
+    std::shared_ptr<ModelParts> all_precedents;
+    std::vector<std::shared_ptr<ModelPart>> parent_stack;
+    std::shared_ptr<DrillOptions> ParseOptions;
+    xl::WorksheetPtr evalSheet_;   // found once per parse
+    bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
+};
+
+}  // namespace klv

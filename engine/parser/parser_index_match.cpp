@@ -1,0 +1,59 @@
+// INDEX follows the cells its call returns; MATCH only what its lookup value uses.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/parser/parser_impl.h"
+
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+void ParserImpl::parse_index(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_index");
+    FormulaTokens arguments;
+    bool complete = false;
+    xl::RangePtr range;
+    TRK({
+        pos += 2;
+        int32_t depth = 0;
+        for (; tokens.valid(pos); ++pos) {
+            const std::string& t = tokens[pos].text;
+            if (t == "(" || t == "{") {
+                ++depth;
+            } else if (t == ")" || t == "}") {
+                if (--depth < 0) {
+                    complete = t == ")" && !arguments.empty();
+                    break;
+                }
+            }
+            arguments.push(tokens[pos]);
+        }
+    });
+    if (!complete) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(range = local_eval_range("INDEX(" + args_array_to_string(arguments) + ")"));
+    if (!range) {
+        TRK(mark_error());  // INDEX gives a value or an error, not a cell
+        return;
+    }
+    TRK(follow_range(range));
+}
+
+void ParserImpl::parse_match(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_match");
+    std::vector<FormulaTokens> args;
+    int32_t count = 0;
+    TRK(pos += 2; count = get_args(tokens, pos, args));
+    if (count == 0) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(walk(args[0], true));
+}
+
+}  // namespace klv

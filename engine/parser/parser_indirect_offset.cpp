@@ -1,0 +1,196 @@
+// INDIRECT and OFFSET follow the reference their call evaluates to.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/parser/parser_impl.h"
+
+#include <automation/variant.h>
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+using automation::Variant;
+using namespace token_kind;
+
+namespace {
+
+std::string errorText(int32_t code)
+{
+    switch (code) {
+    case automation::xlerr::Null: return "#NULL!";
+    case automation::xlerr::Div0: return "#DIV/0!";
+    case automation::xlerr::Value: return "#VALUE!";
+    case automation::xlerr::Ref: return "#REF!";
+    case automation::xlerr::Name: return "#NAME?";
+    case automation::xlerr::Num: return "#NUM!";
+    case automation::xlerr::NA: return "#N/A";
+    default: return "#VALUE!";
+    }
+}
+
+// Whether a text taken from a cell is a formula the walks can read: something in
+// it, its parentheses and braces closed in order, its strings and quotes closed, a
+// pipe with the application before it and document, "!" and item after it.
+bool wellFormed(const FormulaTokens& tokens)
+{
+    if (tokens.empty())
+        return false;
+    int32_t parens = 0, braces = 0;
+    for (int32_t u = 1; u <= tokens.count(); ++u) {
+        const FormulaToken& t = tokens[u];
+        if (t.kind == End) {
+            if (t.text == "(") ++parens;
+            else if (t.text == ")" && --parens < 0) return false;
+            else if (t.text == "{") ++braces;
+            else if (t.text == "}" && --braces < 0) return false;
+            else if (t.text == "'") return false;
+        } else if (t.kind == Pipe) {
+            if (u < 2 || u + 3 > tokens.count() || tokens[u + 2].text != "!")
+                return false;
+        } else if (!t.text.empty() && t.text.front() == '"' && t.kind != String) {
+            return false;
+        } else if (!t.text.empty() && t.text.front() == '\'' && t.kind != Document && t.kind != Link) {
+            return false;  // a quote left open
+        }
+    }
+    return parens == 0 && braces == 0;
+}
+
+}  // namespace
+
+void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_indirect");
+    std::vector<FormulaTokens> args;
+    int32_t count = 0;
+    int32_t option = 0;
+    bool a1 = true;
+    bool followable = true;
+    std::string reference;
+    TRK(pos += 2; count = get_args(tokens, pos, args));
+    if (count < 1 || count > 2) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(option = ParseOptions->ParseIndirect());
+    if (count == 2 && !args[1].empty()) {
+        std::optional<bool> style;
+        TRK(style = truth(dereference(local_eval(args_array_to_string(args[1])))));
+        if (style)
+            a1 = *style;
+        else
+            followable = false;  // INDIRECT gives an error value
+    }
+    if (option == klvDrillIndirectReal || option == klvdrillindirectboth) {
+        TRK(if (followable) {
+            const Variant v = local_eval(args_array_to_string(args[0]));
+            Variant value = v;
+            if (v.isObject()) {
+                auto range = automation::objectAs<xl::Range>(v.object());
+                // Several cells hold no one reference text.
+                if (!range || range->Count() != 1)
+                    followable = false;
+                else
+                    value = range->Value();
+            }
+            if (value.isArray())
+                followable = false;
+            else if (value.isError())
+                reference = errorText(value.errorCode());
+            else
+                reference = value.toString();
+        });
+        if (followable && !a1) {
+            // R1C1 text counts from the formula's own cell.
+            int32_t failed = 0;
+            TRK(failed = trk::ignoreErrors([&] {
+                xl::RangePtr at = automation::objectAs<xl::Range>(current_part->UnderlyingObject());
+                if (!at)
+                    if (auto parent = most_recent_parent())
+                        at = automation::objectAs<xl::Range>(parent->UnderlyingObject());
+                if (at)
+                    at = at->Cells(1, 1);
+                const std::string text =
+                    app()->ConvertFormula("=" + reference, xl::xlR1C1, xl::xlA1, std::nullopt, at).toString();
+                reference = text.empty() || text.front() != '=' ? std::string() : text.substr(1);
+            }));
+            if (failed)
+                followable = false;
+        }
+        if (followable)
+            TRK(parse_indirect_real(reference));
+        else
+            TRK(mark_error());
+    }
+    if (option == klvdrillindirectboth) {
+        TRK(walk(args[0], true));
+        TRK(if (count == 2) walk(args[1], true));
+    }
+}
+
+void ParserImpl::parse_indirect_real(const std::string& text)
+{
+    KLV_PROC("parse_indirect_real");
+    FormulaTokens tokens;
+    TRK(tokens = split_formula("=" + text));
+    bool readable = false;
+    TRK(readable = wellFormed(tokens));
+    if (!readable) {
+        TRK(mark_error());
+        return;
+    }
+    // A trial walk into a list of its own, so that a target that cannot be followed
+    // leaves the precedents found so far as they were.
+    std::shared_ptr<ModelParts> saved = found_precedents;
+    const bool savedReopen = reopenBooks_;
+    int32_t savedConstant = klvNoConstantInFormula;
+    bool deferred = false;
+    bool usable = true;
+    TRK(savedConstant = current_part->FormulaContainsConstant());
+    found_precedents = std::make_shared<ModelParts>();
+    reopenBooks_ = false;  // text from a cell never opens a book
+    const int32_t failed = trk::ignoreErrors([&] { do_parse(tokens, deferred); });
+    std::shared_ptr<ModelParts> trial = std::move(found_precedents);
+    found_precedents = saved;
+    reopenBooks_ = savedReopen;
+    TRK(current_part->setFormulaContainsConstant(savedConstant));
+    TRK(usable = failed == 0 && trial->Count() > 0;
+        for (const auto& p : *trial) if (p->IsUnknown()) usable = false);
+    if (!usable) {
+        TRK(mark_error());
+        return;
+    }
+    if (deferred) {
+        reopenBooks_ = false;
+        TRK(walk(tokens, true));
+        reopenBooks_ = savedReopen;
+    } else {
+        TRK(for (const auto& p : *trial) found_precedents->AddExisting(std::shared_ptr<ModelPart>(p)));
+    }
+}
+
+void ParserImpl::parse_offset(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_offset");
+    std::vector<FormulaTokens> args;
+    int32_t start = 0, count = 0, option = 0;
+    xl::RangePtr range;
+    TRK(pos += 2; start = pos; count = get_args(tokens, pos, args));
+    if (count < 3) {
+        TRK(mark_malformed(pos, tokens));
+        return;
+    }
+    TRK(option = ParseOptions->ParseOffset());
+    if (option != klvDrillIndirectReal && option != klvdrillindirectboth)
+        return;
+    TRK(range = local_eval_range("OFFSET(" + args_array_to_string(tokens.slice(start, pos - 1)) + ")"));
+    if (!range) {
+        TRK(mark_error());
+        return;
+    }
+    TRK(follow_range(range));
+    TRK(if (option == klvdrillindirectboth) walk(args[0], true));
+}
+
+}  // namespace klv

@@ -1,0 +1,138 @@
+// LOOKUP, VLOOKUP and HLOOKUP follow the one cell the lookup returns, found by asking
+// the host's MATCH where the lookup value stands.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/parser/parser_impl.h"
+
+#include <xl/xl.h>
+
+#include <cmath>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+using automation::Variant;
+
+namespace {
+enum LookupKind { kVLookup, kHLookup, kLookup };
+
+// A column or row number as the host's lookups read it: truncated; 0 when it is none.
+int32_t indexOf(const Variant& v)
+{
+    if (!v.isNumber() && !v.isBool() && !v.isEmpty())
+        return 0;
+    const double d = v.isBool() ? (v.boolean() ? 1 : 0) : v.toDouble();
+    if (!(d >= 1 && d < 2147483648.0))
+        return 0;
+    return static_cast<int32_t>(std::trunc(d));
+}
+}  // namespace
+
+void ParserImpl::parse_vlookup(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_vlookup");
+    TRK(lookup_common(pos, tokens, kVLookup));
+}
+
+void ParserImpl::parse_hlookup(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_hlookup");
+    TRK(lookup_common(pos, tokens, kHLookup));
+}
+
+void ParserImpl::parse_lookup(int32_t& pos, const FormulaTokens& tokens)
+{
+    KLV_PROC("parse_lookup");
+    TRK(lookup_common(pos, tokens, kLookup));
+}
+
+void ParserImpl::lookup_common(int32_t& pos, const FormulaTokens& tokens, int which)
+{
+    std::vector<FormulaTokens> args;
+    pos += 2;
+    const int32_t count = get_args(tokens, pos, args);
+    const bool arity = which == kLookup ? (count == 2 || count == 3) : (count == 3 || count == 4);
+    if (!arity) {
+        mark_malformed(pos, tokens);
+        return;
+    }
+    const std::string tableText = args_array_to_string(args[1]);
+    auto followLookupValue = [&] {
+        if (ParseOptions->ParseLookup() == klvdrillconditionandused)
+            walk(args[0], true);
+    };
+
+    int32_t index = 0;
+    bool approximate = true;
+    if (which != kLookup) {
+        index = indexOf(dereference(local_eval(args_array_to_string(args[2]))));
+        if (count == 4) {
+            // An omitted range-lookup argument (a comma and nothing) asks for an exact match.
+            const Variant flag = args[3].empty() ? Variant(false) : dereference(local_eval(args_array_to_string(args[3])));
+            const std::optional<bool> t = truth(flag);
+            if (!t)
+                return;  // the lookup gives an error value: nothing is followed
+            approximate = *t;
+        }
+        if (index == 0)
+            return;
+    }
+    Variant value = dereference(local_eval(args_array_to_string(args[0])));
+    if (value.isDate())
+        value = value.toDate().serial;  // searched as the serial it is, time of day included
+
+    // Is the table (vector) a range? It is when it evaluates to one where the formula
+    // stands: another sheet, another open book, a name or a call that returns a range.
+    xl::RangePtr table;
+    if (!(which == kLookup && count == 2 && !tableText.empty() && tableText.front() == '{'))
+        table = local_eval_range(tableText);
+    if (!table) {
+        mark_constant();
+        followLookupValue();
+        return;
+    }
+
+    int32_t match = 0;
+    xl::RangePtr searched;
+    if (which == kVLookup)
+        searched = table->Columns(1);
+    else if (which == kHLookup)
+        searched = table->Rows(1);
+    else
+        searched = table;
+    auto wf = app()->WorksheetFunction();
+    trk::ignoreErrors([&] {
+        const Variant m = which == kLookup ? wf->Match(value, Variant(searched))
+                                           : wf->Match(value, Variant(searched), Variant(approximate));
+        if (m.isNumber())
+            match = m.toLong();
+    });
+    if (match <= 0)
+        return;
+
+    xl::RangePtr result;
+    if (which == kVLookup) {
+        if (index <= table->Columns()->Count() && match <= table->Rows()->Count())
+            result = table->Cells(match, index);
+    } else if (which == kHLookup) {
+        if (index <= table->Rows()->Count() && match <= table->Columns()->Count())
+            result = table->Cells(index, match);
+    } else {
+        xl::RangePtr vector = count == 3 ? local_eval_range(args_array_to_string(args[2])) : table;
+        if (!vector) {
+            mark_constant();  // a result vector that is no range: nothing to follow
+        } else {
+            // Each vector is read along its own length.
+            const bool across = vector->Rows()->Count() == 1;
+            const int64_t length = across ? vector->Columns()->Count() : vector->Rows()->Count();
+            if (match <= length)
+                result = across ? vector->Cells(1, match) : vector->Cells(match, 1);
+        }
+    }
+    if (result)
+        follow_cell(result);
+    followLookupValue();
+}
+
+}  // namespace klv

@@ -1,0 +1,244 @@
+// Precedent parts from references and names: one resolved part per cell of an open
+// workbook, an unresolved part for what lies in a workbook that is not open.
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/linked_books.h"
+#include "engine/model/main_module.h"
+#include "engine/parser/host_lookup.h"
+#include "engine/parser/parser_impl.h"
+
+#include <automation/text.h>
+#include <xl/xl.h>
+
+TRK_MODULE("Parser")
+
+namespace klv {
+
+namespace {
+
+xl::RangePtr parentRangeOf(const std::shared_ptr<ModelPart>& parent)
+{
+    if (!parent)
+        return nullptr;
+    xl::RangePtr r;
+    trk::ignoreErrors([&] { r = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
+    return r;
+}
+
+void addQuietly(ModelParts& target, std::shared_ptr<ModelPart>& part)
+{
+    trk::ignoreErrors([&] { target.AddExisting(part); });
+}
+
+}  // namespace
+
+bool ParserImpl::ownBook(const Qualifiers& q) const
+{
+    return q.book == current_book_name && (!q.pathWritten || samePath(q.path, current_book_path));
+}
+
+void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& written)
+{
+    KLV_PROC("add_new_range_found");
+    const std::string address(trimBlanks(written));
+    xl::WorkbookPtr wb;
+    bool reopened = false;
+    if (ownBook(q)) {
+        TRK(add_cell_precedents(current_part->Workbook(), q.sheet, address, *found_precedents));
+        return;
+    }
+    TRK(wb = is_book_open(q.book, q.path, q.pathWritten));
+    if (!wb && reopenBooks_) {
+        // A book that this drill opened once and that has been closed since: reopened
+        // with what its record holds, the last matching record deciding.
+        TRK(if (auto books = MainModule::BooksOpened()) for (const auto& entry : *books) {
+            const LinkedBookRef& lb = entry.item;
+            if (samePath(lb->Path(), q.path) && lb->Name() == q.book)
+                reopened = lb->OpenIt(app());
+        });
+        if (reopened)
+            TRK(wb = findOpenBook(app(), q.book));
+    }
+    if (wb) {
+        TRK(add_cell_precedents(wb, q.sheet, address, *found_precedents));
+        return;
+    }
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(nullptr, "Range", address));
+    TRK(part->setWorkBookPath(q.path));
+    TRK(part->setWorkBookName(q.book));
+    TRK(part->setWorkSheetName(q.sheet));
+    TRK(part->setAddressShort(address));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const xl::WorkbookPtr& workbook,
+                                                                          const std::string& sheet)
+{
+    std::optional<std::vector<xl::WorksheetPtr>> result;
+    trk::ignoreErrors([&] {
+        if (!workbook)
+            return;
+        const std::size_t colon = sheet.find(':');
+        if (colon == std::string::npos) {
+            if (auto ws = findWorksheet(workbook, sheet))
+                result = std::vector<xl::WorksheetPtr>{ws};
+            return;
+        }
+        std::string first = sheet.substr(0, colon), last = sheet.substr(colon + 1);
+        if (!first.empty() && first.front() == '\'')
+            first.erase(0, 1);
+        if (!last.empty() && last.back() == '\'')
+            last.pop_back();
+        auto all = workbook->Sheets()->items();
+        int32_t from = 0, to = 0;
+        for (const auto& s : all) {
+            if (!from && automation::equalsNoCase(s->Name(), first))
+                from = s->Index();
+            if (!to && automation::equalsNoCase(s->Name(), last))
+                to = s->Index();
+        }
+        if (!from || !to)
+            return;
+        std::vector<xl::WorksheetPtr> span;
+        for (const auto& s : all)
+            if (s->Index() >= from && s->Index() <= to)
+                if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(s))  // chart sheets hold no cells
+                    span.push_back(ws);
+        result = std::move(span);
+    });
+    return result;
+}
+
+void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std::string& sheet,
+                                     const std::string& address, ModelParts& target)
+{
+    KLV_PROC("add_cell_precedents");
+    std::optional<std::vector<xl::WorksheetPtr>> sheets;
+    TRK(sheets = qualified_sheets(workbook, sheet));
+    if (!sheets)
+        return;
+    for (const auto& ws : *sheets) {
+        xl::RangePtr range;
+        // A word the host took for a reference only where the formula stands (an
+        // intersection, a table) is no address of a sheet: the formula's target is unknown.
+        if (trk::ignoreErrors([&] { range = ws->Range(address); }) != 0 || !range) {
+            TRK(mark_error());
+            continue;
+        }
+        for (auto it = range->begin(), end = range->end(); it != end; ++it) {
+            std::shared_ptr<ModelPart> part;
+            TRK(part = ModelPart::make(*it, "Range"));
+            TRK(addQuietly(target, part));
+        }
+    }
+}
+
+xl::WorkbookPtr ParserImpl::is_book_open(const std::string& book, const std::string& path, bool pathWritten)
+{
+    xl::WorkbookPtr wb;
+    trk::ignoreErrors([&] {
+        wb = findOpenBook(app(), book);
+        // Another folder names another file, whatever its name.
+        if (wb && pathWritten && !samePath(wb->Path(), path))
+            wb = nullptr;
+    });
+    return wb;
+}
+
+void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::string& word)
+{
+    KLV_PROC("add_possible_name_found");
+    Qualifiers q = written;
+    // Book.xlsx!Rate: a qualifier that is no sheet of the item's book names a workbook.
+    TRK(if (q.sheetWritten && ownBook(q) && !findWorksheet(current_part->Workbook(), q.sheet) &&
+            q.sheet.find(':') == std::string::npos) {
+        q.book = q.sheet;
+        q.sheet = current_sheet_name;
+        q.sheetWritten = false;
+    });
+    if (ownBook(q)) {
+        TRK(mark_error());  // the word names nothing in the item's own book
+        return;
+    }
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRangeOf(most_recent_parent())));
+    TRK(part->setWorkBookPath(q.path));
+    TRK(part->setWorkBookName(q.book));
+    // A written sheet stays, also when another book's sheet shares the item's sheet name.
+    TRK(part->setWorkSheetName(q.sheetWritten ? q.sheet : ""));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+void ParserImpl::add_workbook_name(Qualifiers& q, const std::string& text)
+{
+    KLV_PROC("do_parse");
+    const std::string word(trimBlanks(text));
+    xl::NamePtr name;
+    TRK({
+        Qualifiers swapped = q;
+        if (q.sheet != current_sheet_name && q.book == current_book_name) {
+            swapped.book = q.sheet;
+            swapped.sheet = current_sheet_name;
+            swapped.sheetWritten = false;
+        }
+        name = findBookName(findOpenBook(app(), swapped.book), word);
+        if (!name)  // fall back on the qualifiers as written
+            name = findBookName(findOpenBook(app(), q.book), word);
+    });
+    if (!name) {
+        TRK(add_possible_name_found(q, word));
+        return;
+    }
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(name, "Name", word, parentRangeOf(most_recent_parent())));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+void ParserImpl::add_worksheet_name(Qualifiers& q, const std::string& text)
+{
+    KLV_PROC("do_parse");
+    const std::string word(trimBlanks(text));
+    xl::NamePtr name;
+    TRK({
+        auto wb = findOpenBook(app(), q.book);
+        name = findSheetName(findWorksheet(wb, q.sheet), word);
+        if (!name) {
+            // The active workbook's list names a sheet-level name with its sheet.
+            std::string full;
+            trk::ignoreErrors([&] { full = findBookName(app()->ActiveWorkbook(), word)->Name_(); });
+            if (const std::size_t bang = full.find('!'); bang != std::string::npos) {
+                std::string sheet = full.substr(0, bang);
+                if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
+                    sheet = undoubleApostrophes(sheet.substr(1, sheet.size() - 2));
+                name = findSheetName(findWorksheet(wb, sheet), full.substr(bang + 1));
+            }
+        }
+    });
+    if (!name) {
+        TRK(add_possible_name_found(q, word));
+        return;
+    }
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(name, "Name", word, parentRangeOf(most_recent_parent())));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+void ParserImpl::follow_cell(const xl::RangePtr& cell)
+{
+    KLV_PROC("follow_cell");
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(cell, "Range"));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+void ParserImpl::follow_range(const xl::RangePtr& range)
+{
+    KLV_PROC("follow_range");
+    if (!range)
+        return;
+    for (auto it = range->begin(), end = range->end(); it != end; ++it)
+        TRK(follow_cell(*it));
+}
+
+}  // namespace klv
