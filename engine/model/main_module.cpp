@@ -102,4 +102,28 @@ std::string MainModule::AddSeparator(std::string_view path, bool is_local)
     return result;
 }
 
+std::string MainModule::undoubleApostrophes(std::string_view quoted)
+{
+    std::string result;
+    KLV_FUNC("undoubleApostrophes", result);
+    TRK(for (std::size_t i = 0; i < quoted.size(); ++i) {
+        result += quoted[i];
+        if (quoted[i] == '\'' && i + 1 < quoted.size() && quoted[i + 1] == '\'')
+            ++i;
+    });
+    return result;
+}
+
+std::string MainModule::doubleApostrophes(std::string_view name)
+{
+    std::string result;
+    KLV_FUNC("doubleApostrophes", result);
+    TRK(for (char c : name) {
+        result += c;
+        if (c == '\'')
+            result += c;
+    });
+    return result;
+}
+
 }  // namespace klv

@@ -45,6 +45,11 @@ public:
     static std::string TrimSeparator(std::string_view path, bool is_local);
     // Appends "/" unless the path ends with it already (an empty path becomes "/").
     static std::string AddSeparator(std::string_view path, bool is_local);
+
+    // Sheet and book names are stored and looked up as they are ("O'Brien"); only
+    // formula text, inside apostrophes, carries them doubled ("'O''Brien'!A1").
+    static std::string undoubleApostrophes(std::string_view quoted);
+    static std::string doubleApostrophes(std::string_view name);
 };
 
 }  // namespace klv

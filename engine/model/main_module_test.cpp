@@ -36,6 +36,19 @@ TEST(MainModuleTest, SeparatorsGiveOneSeparatorBetweenFolderAndName)
     }
 }
 
+TEST(MainModuleTest, ApostrophesOfQuotedNames)
+{
+    ReportRecorder trap;
+    struct Case {
+        const char* stored;
+        const char* inFormula;
+    } cases[] = {{"O'Brien", "O''Brien"}, {"Sales", "Sales"}, {"a''b", "a''''b"}, {"", ""}, {"'", "''"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainModule::doubleApostrophes(c.stored), c.inFormula);
+        EXPECT_EQ(MainModule::undoubleApostrophes(c.inFormula), c.stored);
+    }
+}
+
 TEST(MainModuleTest, UrlsAndExistingPaths)
 {
     ReportRecorder trap;
@@ -97,5 +110,15 @@ TEST(MainModuleTest, PivotTableLookupTakesTheLastTableThatHoldsTheCell)
     EXPECT_EQ(MainModule::inpivottable(report->Range("C7")), "Data!R1C1:R3C1");  // in both: the later
     EXPECT_EQ(MainModule::inpivottable(report->Range("E1")), "");
     EXPECT_EQ(MainModule::inpivottable(wb->Worksheets()->worksheet("Data")->Range("A1")), "");
+
+    // A cell of the table reads the table's source as its formula: no "=", so a constant.
+    MainModule::setExcelApplication(app);
+    auto item = ModelPart::make(report->Range("C7"), "Pivot Table");
+    EXPECT_EQ(item->ObjectType(), "Pivot Table");
+    EXPECT_EQ(item->AddressShort(), "C7");
+    EXPECT_EQ(item->Formula(), "Data!R1C1:R3C1");
+    EXPECT_TRUE(item->CheckedForPrecedents());
+    EXPECT_TRUE(item->IsConstant());
+    MainModule::setExcelApplication(nullptr);
     EXPECT_TRUE(trap.reports.empty());
 }

@@ -235,6 +235,7 @@ TEST_F(HostTest, CreatingSeriesItems)
     EXPECT_EQ(embedded->AddressLong(klvaddressSheet), "'Sales'(Chart 1)!Revenue");
     EXPECT_EQ(embedded->AddressLong(klvaddressBook), "'[" + wb->Name() + "]Sales'(Chart 1)!Revenue");
     EXPECT_EQ(embedded->AddressLong(klvAddressChart), "(Chart 1)!Revenue");
+    EXPECT_EQ(embedded->UniqueKey(), "'/[" + wb->Name() + "]Sales'(Chart 1)!Revenue");
 
     auto noValues = ModelPart::make(embeddedSeries(wb, "Sales", "Chart 1", 2), "Series");
     EXPECT_TRUE(noValues->HasConstant());
@@ -570,6 +571,36 @@ TEST_F(HostTest, ResultsAreReadOncePerCycle)
     lost->CheckForChanges();
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(lost->CheckedForPrecedents());
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(HostTest, DisplayTextsWhereTheHostShowsNoNumber)
+{
+    cell("A1")->setValue(Variant(123456789.0));
+    cell("A1")->setColumnWidth(2);
+    cell("B1")->setValue(Variant(automation::Date{45000}));
+    cell("B1")->setNumberFormat("d mmmm yyyy");
+    cell("B1")->setColumnWidth(2);
+    cell("C1")->setValue(Variant(5.0));
+    cell("C1")->setNumberFormat(";;;");
+    struct Case {
+        const char* cell;
+        const char* text;
+    } cases[] = {{"A1", "123456789.00"}, {"B1", "3/15/2023"}, {"C1", "5.00"}};
+    for (const auto& c : cases) {
+        auto p = rangePart(c.cell);
+        p->SetResultsValues();
+        EXPECT_EQ(p->Text(), c.text) << c.cell << " shows " << cell(c.cell)->Text().toString();
+    }
+
+    // A column label too wide for its column is taken from its value.
+    cell("A3")->setValue(Variant("Revenue"));
+    cell("D1")->setValue(Variant(automation::Date{45000}));
+    cell("D1")->setNumberFormat("d mmmm yyyy");
+    cell("D1")->setColumnWidth(2);
+    auto d3 = rangePart("D3");
+    d3->SetResultsValues();
+    EXPECT_EQ(d3->Title(), "Revenue.3/15/2023");
     EXPECT_TRUE(trap.reports.empty());
 }
 
