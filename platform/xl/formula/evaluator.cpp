@@ -295,10 +295,10 @@ public:
 
     Value readArray(const Reference& ref)
     {
-        if (ref.size() == 0)
+        if (ref.size() == 0 || ref.unresolved())
             return ErrorValue::Ref;
-        if (ref.size() != 1 || ref.unresolved())
-            return ErrorValue::Ref;
+        if (ref.size() != 1)
+            return ErrorValue::Value;
         const Area& a = ref.front();
         if (a.sheets() != 1)
             return ErrorValue::Value;
