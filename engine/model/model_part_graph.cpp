@@ -24,6 +24,8 @@ void ModelPartGraph::releaseLinks()
         p->graph_ = nullptr;
         p->DirectPrecedents_.reset();
         p->AllPrecedents_.reset();
+        // Its lists are gone: a later drill that meets the item reads it afresh.
+        p->CheckedForPrecedents_ = false;
     }
 }
 

@@ -1,0 +1,195 @@
+// DrillDown: construction, the start object, limits and options.
+
+#include "engine/drill/drill_down.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+
+#include <xl/application.h>
+#include <xl/areas.h>
+#include <xl/chart.h>
+#include <xl/chart_object.h>
+#include <xl/chart_objects.h>
+#include <xl/name.h>
+#include <xl/names.h>
+#include <xl/pivot_table.h>
+#include <xl/pivot_tables.h>
+#include <xl/range.h>
+#include <xl/series.h>
+#include <xl/series_collection.h>
+#include <xl/sheets.h>
+#include <xl/window.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+TRK_MODULE("DrillDown")
+
+namespace klv {
+
+using automation::ObjectRef;
+using automation::objectAs;
+
+namespace {
+
+// The container of a host object, as its Parent member gives it; null for an object
+// that has none.
+ObjectRef parent_of(const ObjectRef& o)
+{
+    if (auto r = objectAs<xl::Range>(o))
+        return r->Parent();
+    if (auto s = objectAs<xl::Sheet>(o))  // worksheets and charts of either kind
+        return s->Parent();
+    if (auto c = objectAs<xl::ChartObject>(o))
+        return c->Parent();
+    if (auto s = objectAs<xl::Series>(o))
+        return s->Parent();
+    if (auto n = objectAs<xl::Name>(o))
+        return n->Parent();
+    if (auto p = objectAs<xl::PivotTable>(o))
+        return p->Parent();
+    if (auto n = objectAs<xl::Names>(o))
+        return n->Parent();
+    if (auto c = objectAs<xl::ChartObjects>(o))
+        return c->Parent();
+    if (auto p = objectAs<xl::PivotTables>(o))
+        return p->Parent();
+    if (auto s = objectAs<xl::SeriesCollection>(o))
+        return s->Parent();
+    if (auto s = objectAs<xl::Sheets>(o))
+        return s->Parent();
+    if (auto a = objectAs<xl::Areas>(o))
+        return a->Parent();
+    if (auto w = objectAs<xl::Window>(o))
+        return w->Parent();
+    if (auto w = objectAs<xl::Workbook>(o))
+        return w->Parent();
+    if (auto w = objectAs<xl::Workbooks>(o))
+        return w->Parent();
+    if (auto a = objectAs<xl::Application>(o))
+        return a;
+    return nullptr;
+}
+
+// The workbook that holds the object, found by walking its parents (never the object
+// itself); null when the walk ends at the application or outside the host.
+xl::WorkbookPtr workbook_of(const ObjectRef& strt)
+{
+    ObjectRef cur = parent_of(strt);
+    // Containers nest a handful of levels deep; the bound only guards the walk.
+    for (int depth = 0; cur && depth < 16; ++depth) {
+        if (auto wb = objectAs<xl::Workbook>(cur))
+            return wb;
+        if (objectAs<xl::Application>(cur))
+            return nullptr;
+        cur = parent_of(cur);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DrillDown::DrillDown() { Class_Initialize(); }
+
+void DrillDown::Class_Initialize()
+{
+    KLV_PROC("Class_Initialize");
+    TRK(ExceededMaxItems_ = false);
+    TRK(MaxItems_ = 0);
+    TRK(MemoryAtCreation_ = free_memory());
+    TRK(clsParser_ = std::make_shared<Parser>());
+    TRK(unknownObjectConnection_ = clsParser_->UnknownObjectFound.connect(
+            [this](ModelPartRef& obj, std::shared_ptr<ModelParts>& list, int32_t& fatal) {
+                clsParser_UnknownObjectFound(obj, list, fatal);
+            }));
+    TRK(linkConnection_ = clsParser_->ParserFoundDDEOLELink.connect(
+            [this](const std::string& app, const std::string& doc, const std::string& item, ModelPartRef& part) {
+                clsParser_ParserFoundDDEOLELink(app, doc, item, part);
+            }));
+    TRK(StartModelPart_ = std::make_shared<ModelPart>());
+    TRK(PartsAnalysed_ = std::make_shared<ModelParts>());
+    TRK(MainModule::installNewBookLists());
+}
+
+DrillDown::~DrillDown() = default;
+
+void DrillDown::setStartUnderlyingObject(const ObjectRef& strt)
+{
+    KLV_PROC("StartUnderlyingObject[Set]");
+    if (!strt)
+        TRK_REFUSE(engine_error::NotDrillable);
+
+    // An item already analysed (a node of a map) is drilled in place.
+    if (auto part = objectAs<ModelPart>(strt)) {
+        xl::ApplicationPtr app;
+        TRK(app = applicationOfStartObject(part->UnderlyingObject()));
+        TRK(StartModelPart_ = nullptr; StartUnderlyingObject_ = strt);
+        TRK(if (app) MainModule::setExcelApplication(app));
+        TRK(StartModelPart_ = part);
+        return;
+    }
+
+    xl::WorkbookPtr book;
+    TRK(book = workbook_of(strt));
+    if (!book)
+        TRK_REFUSE(engine_error::NotDrillable);
+    TRK(StartWorkbook_ = book);
+
+    std::string kind;
+    xl::ApplicationPtr app;
+    if (auto range = objectAs<xl::Range>(strt)) {
+        int64_t cells = 0;
+        TRK(cells = range->Cells()->Count());
+        if (cells > 1)
+            TRK_REFUSE(engine_error::NotDrillable);
+        bool inPivot = false;
+        TRK(inPivot = !MainModule::inpivottable(range).empty());
+        if (inPivot) {
+            kind = "Pivot Table";
+        } else {
+            automation::Variant has;
+            TRK(has = range->HasFormula());
+            if (!has.isBool() || !has.boolean())
+                TRK_REFUSE(engine_error::NoFormula);
+            kind = "Range";
+        }
+        TRK(app = range->Application());
+    } else if (auto series = objectAs<xl::Series>(strt)) {
+        kind = "Series";
+        TRK(app = series->Application());
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(MainModule::setExcelApplication(app));
+    TRK(StartUnderlyingObject_ = strt);
+    TRK(StartModelPart_ = std::make_shared<ModelPart>());
+    TRK(StartModelPart_->Create(StartUnderlyingObject_, kind, std::string()));
+}
+
+void DrillDown::setMaximumDepth(int32_t dpth)
+{
+    KLV_PROC("MaximumDepth[Let]");
+    if (dpth < 0)
+        TRK_REFUSE(engine_error::Invalid);
+    TRK(MaximumDepth_ = dpth);
+}
+
+void DrillDown::setMaxItems(int32_t mite)
+{
+    KLV_PROC("MaxItems[Let]");
+    if (mite < 0)
+        TRK_REFUSE(engine_error::Invalid);
+    TRK(MaxItems_ = mite; MaxItemsThreshold_ = mite);
+}
+
+void DrillDown::setDrillOptions(const DrillOptionsRef& dr_op)
+{
+    KLV_PROC("DrillOptions[Set]");
+    TRK(DrillOptions_ = dr_op);
+    TRK(clsParser_->setParseOptions(DrillOptions_));
+}
+
+std::shared_ptr<LinkedBooks> DrillDown::BooksOpened() const { return MainModule::BooksOpened(); }
+std::shared_ptr<LinkedBooks> DrillDown::BooksNotOpened() const { return MainModule::BooksNotOpened(); }
+
+}  // namespace klv

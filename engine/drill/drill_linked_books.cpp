@@ -1,0 +1,270 @@
+// DrillDown: the workbooks that formulas refer to and that are not open. The parser
+// reports each such precedent; the engine finds the book open, reopens one it opened
+// before, or opens it as the client answers, records the outcome in BooksOpened /
+// BooksNotOpened and resolves the precedent in the open book.
+//
+// A password that opened a book is kept only in its record (to reopen the book later):
+// it is never put into an error, a trace or an event other than the one that asked
+// for it, and it is wiped when the record moves to BooksNotOpened.
+
+#include "engine/drill/drill_down.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+
+#include <xl/application.h>
+#include <xl/name.h>
+#include <xl/names.h>
+#include <xl/range.h>
+#include <xl/sheet.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+#include <xl/xlsx/xlsx_errors.h>
+
+#include <algorithm>
+#include <string_view>
+
+TRK_MODULE("DrillDown")
+
+namespace klv {
+
+using automation::ObjectRef;
+
+namespace {
+
+// The host's open workbook of that name, whatever its folder; null when none is open.
+xl::WorkbookPtr open_book_named(const std::string& name)
+{
+    xl::WorkbookPtr book;
+    trk::ignoreErrors([&] { book = MainModule::ExcelApplication()->Workbooks()->Item(name); });
+    return book;
+}
+
+// Why an open failed, from the host's error: a file that is not there, or a password
+// that is missing or wrong (the only failure a password question can mend), or
+// anything else (damaged, refused, a network address).
+enum class OpenFailure { None, NotFound, Password, Other };
+
+OpenFailure open_read_only(const std::string& fullName, const std::string& password, xl::WorkbookPtr& book)
+{
+    std::string description;
+    const int32_t number = trk::ignoreErrors(
+        [&] { book = MainModule::ExcelApplication()->Workbooks()->Open(fullName, {}, true, password); },
+        &description);
+    const std::string_view passwordText = xl::xlsx::kWrongPasswordText;
+    OpenFailure failure = OpenFailure::None;
+    if (number == automation::err::FileNotFound || number == automation::err::PathNotFound)
+        failure = OpenFailure::NotFound;
+    else if (number != 0)
+        failure = std::string_view(description).starts_with(passwordText) ? OpenFailure::Password
+                                                                            : OpenFailure::Other;
+    std::fill(description.begin(), description.end(), '\0');
+    if (failure != OpenFailure::None)
+        book = nullptr;
+    return failure;
+}
+
+void wipe(std::string& secret)
+{
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+}  // namespace
+
+// ---- The parser's reports ----------------------------------------------------------------
+
+void DrillDown::clsParser_UnknownObjectFound(ModelPartRef& UnknownObj, std::shared_ptr<ModelParts>& PrecCollection,
+                                             int32_t& FatalError)
+{
+    // Errors end the handling with their number in FatalError; the parser takes it from there.
+    TRK_TRACE_ONLY_IN(trk::engineTrap(), "clsParser_UnknownObjectFound");
+    FatalError = trk::ignoreErrors([&] {
+        // 1. A book of that name is open.
+        if (open_book_named(UnknownObj->WorkBookName())) {
+            try_to_find(UnknownObj, *PrecCollection);
+            return;
+        }
+        const std::string fullName = UnknownObj->WorkBookFullName();
+
+        // 2. A book the engine opened before and that was closed since: reopened quietly.
+        LinkedBookRef opened;
+        trk::ignoreErrors([&] { opened = MainModule::BooksOpened()->Item(fullName); });
+        if (opened) {
+            if (opened->OpenIt(MainModule::ExcelApplication())) {
+                try_to_find(UnknownObj, *PrecCollection);
+            } else {
+                MainModule::BooksOpened()->Remove(automation::Variant(fullName));
+                opened->wipePassword();
+                opened->setWhyNotOpened(klvwnoOther);
+                MainModule::BooksNotOpened()->AddExisting(opened);
+            }
+            return;
+        }
+
+        // 3. Refused before: not asked for again.
+        LinkedBookRef refused;
+        trk::ignoreErrors([&] { refused = MainModule::BooksNotOpened()->Item(fullName); });
+        if (refused)
+            return;
+
+        // 4. Ask the client.
+        bool UserChoice = true;
+        AskToOpenBook.raise(UnknownObj, UserChoice);
+        if (!UserChoice) {
+            add_linked_book(*UnknownObj, klvwnoUserDecision, std::string());
+            return;
+        }
+        if (open_linked_book(UnknownObj) == klvWNOOK)
+            try_to_find(UnknownObj, *PrecCollection);
+    });
+}
+
+void DrillDown::clsParser_ParserFoundDDEOLELink(const std::string& AppName, const std::string& DocName,
+                                                const std::string& LinkName, ModelPartRef& ContainerPart)
+{
+    KLV_PROC("clsParser_ParserFoundDDEOLELink");
+    const std::string app = AppName, doc = DocName, location = LinkName;
+    TRK(DDEOLELink.raise(app, doc, location, ContainerPart));
+}
+
+// ---- Opening a linked book -----------------------------------------------------------------
+
+int32_t DrillDown::open_linked_book(ModelPartRef& part)
+{
+    int32_t result = klvwnoOther;
+    KLV_FUNC("open_linked_book", result);
+    xl::ApplicationPtr app;
+    xl::WorkbookPtr wasActive;
+    std::string fullName, bookPath, bookName;
+    bool isUrl = false;
+    TRK(app = MainModule::ExcelApplication());
+    TRK(wasActive = app->ActiveWorkbook());
+    TRK(fullName = part->WorkBookFullName(); bookPath = part->WorkBookPath(); bookName = part->WorkBookName());
+    TRK(isUrl = MainModule::IsURL(fullName));
+
+    if (!isUrl && !MainModule::FileExists(fullName)) {
+        TRK(add_linked_book(*part, klvwnoNotFound, std::string()));
+        TRK(result = klvwnoNotFound);
+        return result;
+    }
+    bool clash = false;
+    TRK(clash = duplicate_book_name_open(part));
+    if (clash) {
+        TRK(result = klvwnoDuplicateName);
+        return result;
+    }
+    if (isUrl) {
+        // Fetched only with the client's consent: a client that does not answer has not agreed.
+        bool Cancel = false;
+        TRK(Cancel = !BeforeInternetAccess.hasSinks());
+        TRK(if (!Cancel) BeforeInternetAccess.raise(bookPath, bookName, Cancel));
+        if (Cancel) {
+            TRK(add_linked_book(*part, klvwnoUserDecision, std::string()));
+            TRK(result = klvwnoUserDecision);
+            return result;
+        }
+    }
+
+    // From here on the host's failures show only as the outcome.
+    std::string password;
+    xl::WorkbookPtr book;
+    OpenFailure failure = open_read_only(fullName, password, book);
+    if (failure == OpenFailure::Password) {
+        trk::ignoreErrors([&] { AskForPassword.raise(part, password); });
+        if (password.empty()) {
+            trk::ignoreErrors([&] { add_linked_book(*part, klvwnoOther, std::string()); });
+            result = klvwnoOther;
+            return result;
+        }
+        failure = open_read_only(fullName, password, book);
+    }
+
+    int32_t outcome = klvWNOOK;
+    if (failure == OpenFailure::NotFound)
+        outcome = klvwnoNotFound;
+    else if (failure != OpenFailure::None)
+        outcome = klvwnoOther;
+    else if (RefuseCircularReferences_ && contains_circular_reference(book))
+        outcome = klvWNOCircularReference;
+
+    trk::ignoreErrors([&] { add_linked_book(*part, outcome, outcome == klvWNOOK ? password : std::string()); });
+    wipe(password);
+    if (outcome == klvWNOCircularReference)
+        trk::ignoreErrors([&] { book->Close(false); });
+    if (outcome == klvWNOOK) {
+        trk::ignoreErrors([&] { remove_row_and_column_labels(book); });
+        trk::ignoreErrors([&] { if (wasActive) wasActive->Activate(); });
+    }
+    trk::ignoreErrors([&] { AfterOpenBookAttempt.raise(bookPath, bookName, outcome); });
+    result = outcome;
+    return result;
+}
+
+bool DrillDown::duplicate_book_name_open(ModelPartRef& part)
+{
+    bool result = false;
+    KLV_FUNC("duplicate_book_name_open", result);
+    xl::WorkbookPtr existing;
+    TRK(existing = open_book_named(part->WorkBookName()));
+    if (!existing)
+        return result;
+    bool Proceed = false;
+    TRK(DuplicateBookName.raise(existing, part->WorkBookPath(), part->WorkBookName(), Proceed));
+    TRK(if (!Proceed) add_linked_book(*part, klvwnoDuplicateName, std::string()));
+    TRK(result = true);
+    return result;
+}
+
+void DrillDown::add_linked_book(ModelPart& item, int32_t why, const std::string& password)
+{
+    KLV_PROC("add_linked_book");
+    TRK(recordLinkedBook(item, why, password));
+}
+
+// ---- Resolving a precedent in its now open book ------------------------------------------------
+
+void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
+{
+    KLV_PROC("try_to_find");
+    std::string type;
+    TRK(type = part->ObjectType());
+    if (type == "Range") {
+        xl::RangePtr found;
+        trk::ignoreErrors([&] {
+            auto book = open_book_named(part->WorkBookName());
+            auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(part->WorkSheetName()));
+            found = sheet->Range(part->AddressShort());
+        });
+        if (!found) {
+            TRK(part->setExists(false));
+            return;
+        }
+        TRK(PrecCollection.Remove(automation::Variant(part->UniqueKey())));
+        for (const auto& cell : *found)
+            TRK(PrecCollection.AddExisting(ModelPart::make(cell, "Range")));
+    } else if (type == "Name") {
+        xl::NamePtr found;
+        trk::ignoreErrors([&] {
+            auto book = open_book_named(part->WorkBookName());
+            const std::string sheetName = part->WorkSheetName();
+            if (!sheetName.empty()) {
+                auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(sheetName));
+                found = sheet->Names()->Item(part->AddressShort());
+            } else {
+                found = book->Names()->Item(part->AddressShort());
+            }
+        });
+        if (!found) {
+            TRK(part->setExists(false));
+            return;
+        }
+        TRK(part->Create(ObjectRef(found), "Name"));
+    } else {
+        TRK_REFUSE(engine_error::Invalid);
+    }
+}
+
+}  // namespace klv
