@@ -69,12 +69,15 @@ void Tokenize(benchmark::State& state)
 }
 BENCHMARK(Tokenize);
 
-void Parse(benchmark::State& state)
+void Parse(benchmark::State& state, const char* text)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseFormula(shortFormula));
+        benchmark::DoNotOptimize(parseFormula(text));
 }
-BENCHMARK(Parse);
+BENCHMARK_CAPTURE(Parse, short, shortFormula);
+BENCHMARK_CAPTURE(Parse, number, "=1");
+BENCHMARK_CAPTURE(Parse, cell, "=A1");
+BENCHMARK_CAPTURE(Parse, arithmetic, "=A1*2+B1");
 
 void Print(benchmark::State& state)
 {

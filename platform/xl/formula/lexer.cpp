@@ -72,9 +72,12 @@ std::size_t scanNumber(std::string_view s, std::size_t i)
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view f, RefStyle style)
+std::vector<Token> tokenize(std::string_view f, RefStyle style) { return detail::lex(f, style, nullptr); }
+
+std::vector<Token> detail::lex(std::string_view f, RefStyle style, std::vector<OperandSyntax>* operands)
 {
     std::vector<Token> tokens;
+    tokens.reserve(f.size() / 2 + 2);
     std::size_t i = 0;
     if (!f.empty() && f[0] == '=')
         i = 1;
@@ -163,10 +166,12 @@ std::vector<Token> tokenize(std::string_view f, RefStyle style)
             // A number, unless digits run on into a sheet-name prefix ("2019!A1", "1Q'!..." are sheets).
             const std::size_t e = scanNumber(f, i);
             if (e < f.size() && (detail::isWordChar(static_cast<unsigned char>(f[e])) || f[e] == '!')) {
-                const auto op = detail::scanOperand(f, i, style);
+                auto op = detail::scanOperand(f, i, style);
                 if (op.kind != TokenKind::Invalid && op.hasPrefix) {
                     push(op.kind, i, op.end);
                     i = op.end;
+                    if (operands)
+                        operands->push_back(std::move(op));
                     continue;
                 }
             }
@@ -175,10 +180,12 @@ std::vector<Token> tokenize(std::string_view f, RefStyle style)
             continue;
         }
         if (detail::isWordChar(static_cast<unsigned char>(c)) || c == '$' || c == '\'' || c == '[') {
-            const auto op = detail::scanOperand(f, i, style);
+            auto op = detail::scanOperand(f, i, style);
             const std::size_t end = std::max(op.end, i + 1);
             push(op.kind, i, end);
             i = end;
+            if (operands)
+                operands->push_back(std::move(op));
             continue;
         }
         push(TokenKind::Invalid, i, i + 1);

@@ -20,12 +20,22 @@ struct SyntaxError {
 struct PTok {
     Token token;
     std::string spaces;
+    int syntax = -1;  // index into the operands' syntax
 };
+
+bool fromOperandScan(TokenKind k)
+{
+    return k == TokenKind::Reference || k == TokenKind::Name || k == TokenKind::Function || k == TokenKind::Link ||
+           k == TokenKind::Boolean || k == TokenKind::Structured;
+}
 
 // The tree while it is built; flattened into prefix order at the end.
 struct TNode {
     Node node;
-    std::vector<int> kids;
+    int firstKid = -1;  // children as a list: no allocation per node
+    int lastKid = -1;
+    int next = -1;
+    uint16_t kidCount = 0;
 };
 
 class Parser {
@@ -34,17 +44,20 @@ public:
     {
         functions_ = o.functions ? o.functions : &FunctionRegistry::builtin();
         std::string pending;
-        for (auto& t : tokenize(text, o.style)) {
+        int operand = 0;
+        for (auto& t : detail::lex(text, o.style, &syntax_)) {
             if (t.kind == TokenKind::Invalid)
                 throw SyntaxError{"\"" + t.text + "\" is not understood.", t.offset};
             if (t.kind == TokenKind::Space) {
                 pending += t.text;
                 continue;
             }
-            toks_.push_back({std::move(t), std::move(pending)});
+            const int index = fromOperandScan(t.kind) ? operand++ : -1;
+            toks_.push_back({std::move(t), std::move(pending), index});
             pending.clear();
         }
         trailing_ = std::move(pending);
+        tree_.reserve(toks_.size() + 1);
         end_.token = {TokenKind::Invalid, "", static_cast<uint32_t>(text.size())};
     }
 
@@ -52,6 +65,7 @@ public:
     {
         auto f = std::make_shared<Formula>();
         f_ = f.get();
+        f->nodes.reserve(toks_.size());
         if (toks_.empty())
             fail("The formula is empty.", static_cast<uint32_t>(text_.size()));
         int root = parseExpression(false);
@@ -103,6 +117,22 @@ private:
         return static_cast<uint32_t>(f_->spaces.size() - 1);
     }
 
+    void addKid(int parent, int kid)
+    {
+        TNode& p = tree_[parent];
+        if (p.lastKid < 0)
+            p.firstKid = kid;
+        else
+            tree_[p.lastKid].next = kid;
+        p.lastKid = kid;
+        ++p.kidCount;
+    }
+    void setKids(int parent, std::initializer_list<int> kids)
+    {
+        for (int k : kids)
+            addKid(parent, k);
+    }
+
     int make(NodeKind kind, Op op = Op::None)
     {
         TNode t;
@@ -115,7 +145,7 @@ private:
     int binary(Op op, int left, int right, const std::string& opSpaces)
     {
         const int n = make(NodeKind::Binary, op);
-        tree_[n].kids = {left, right};
+        setKids(n, {left, right});
         tree_[n].node.spaceInside = space(opSpaces);
         if (op == Op::Range) {
             auto isRef = [&](int k) {
@@ -204,7 +234,7 @@ private:
         while (atOperator("%")) {
             const int n = make(NodeKind::Postfix, Op::Percent);
             tree_[n].node.spaceInside = space(toks_[pos_++].spaces);
-            tree_[n].kids = {x};
+            setKids(n, {x});
             x = n;
         }
         return x;
@@ -218,7 +248,7 @@ private:
             const int n = make(NodeKind::Unary, op);
             tree_[n].node.spaceBefore = space(toks_[pos_++].spaces);
             const int operand = parseUnary();
-            tree_[n].kids = {operand};
+            setKids(n, {operand});
             return n;
         }
         return parseIntersection();
@@ -309,7 +339,7 @@ private:
         case TokenKind::Name:
         case TokenKind::Link:
         case TokenKind::Structured:
-            n = operand(t);
+            n = operand(syntax_[static_cast<std::size_t>(pt.syntax)]);
             ++pos_;
             break;
         case TokenKind::Function:
@@ -326,7 +356,7 @@ private:
             if (!at(TokenKind::CloseParen))
                 fail("A closing parenthesis is missing.", peek().token.offset);
             tree_[n].node.spaceInside = space(toks_[pos_++].spaces);
-            tree_[n].kids = {inner};
+            setKids(n, {inner});
             break;
         }
         case TokenKind::OpenBrace:
@@ -339,9 +369,8 @@ private:
         return n;
     }
 
-    int operand(const Token& t)
+    int operand(const detail::OperandSyntax& s)
     {
-        const auto s = detail::scanOperand(t.text, 0, options_.style);
         if (s.kind == TokenKind::Link) {
             const int n = make(NodeKind::Link);
             tree_[n].node.index = static_cast<uint32_t>(f_->links.size());
@@ -379,7 +408,7 @@ private:
     {
         const Token& t = toks_[pos_].token;
         const uint32_t offset = t.offset;
-        const auto s = detail::scanOperand(t.text, 0, options_.style);
+        const detail::OperandSyntax& s = syntax_[static_cast<std::size_t>(toks_[pos_].syntax)];
         std::string name = s.name;
         if (s.hasPrefix) {
             // A function of another book ("Book.xlsx!MyFunction("): kept as written, unknown here.
@@ -427,7 +456,8 @@ private:
             if (count > info->maxArgs)
                 fail("Too many arguments to " + std::string(info->name) + ".", offset);
         }
-        tree_[n].kids = std::move(args);
+        for (int a : args)
+            addKid(n, a);
         return n;
     }
 
@@ -499,16 +529,17 @@ private:
         const std::size_t at = f_->nodes.size();
         f_->nodes.push_back(tree_[t].node);
         uint32_t span = 1;
-        for (int k : tree_[t].kids)
+        for (int k = tree_[t].firstKid; k >= 0; k = tree_[k].next)
             span += flatten(k);
         f_->nodes[at].span = span;
-        f_->nodes[at].argCount = static_cast<uint16_t>(tree_[t].kids.size());
+        f_->nodes[at].argCount = tree_[t].kidCount;
         return span;
     }
 
     std::string_view text_;
     ParseOptions options_;
     const FunctionRegistry* functions_;
+    std::vector<detail::OperandSyntax> syntax_;
     std::vector<PTok> toks_;
     std::string trailing_;
     PTok end_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xl::formula::detail {
 
@@ -33,6 +34,10 @@ std::size_t scanStructured(std::string_view text, std::size_t pos, StructuredNod
 // Scans the operand starting at `pos` (a letter, digit, "$", "'", "[", "_", "\" or a
 // non-ASCII character). Digits start an operand only as an A1 row range ("1:3").
 OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style);
+
+// tokenize(), also handing back the syntax of each operand token (Reference, Name,
+// Function, Link, Boolean, Structured), in order, so the parser need not scan it again.
+std::vector<Token> lex(std::string_view formula, RefStyle style, std::vector<OperandSyntax>* operands);
 
 // A1 "$A$1" / R1C1 "R1C1" coordinates alone (no prefix, no range).
 bool parseA1Cell(std::string_view s, RefCoord& row, RefCoord& column);
