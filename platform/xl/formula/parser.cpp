@@ -398,6 +398,12 @@ private:
         r.lastRow = relative(s.lastRow, options_.row);
         r.firstColumn = relative(s.firstColumn, options_.column);
         r.lastColumn = relative(s.lastColumn, options_.column);
+        // "B2:A1" is stored (and shown) as "A1:B2".
+        auto position = [](const RefCoord& c, int32_t origin) { return c.absolute ? c.value : origin + c.value; };
+        if (position(r.firstRow, options_.row) > position(r.lastRow, options_.row))
+            std::swap(r.firstRow, r.lastRow);
+        if (position(r.firstColumn, options_.column) > position(r.lastColumn, options_.column))
+            std::swap(r.firstColumn, r.lastColumn);
         const int n = make(s.badRef ? NodeKind::BadRef : NodeKind::Reference);
         tree_[n].node.index = static_cast<uint32_t>(f_->references.size());
         f_->references.push_back(r);

@@ -71,6 +71,7 @@ TEST(Printer, NormalisesWhatTheProgramNormalises)
 {
     EXPECT_EQ(reprint("=sum(a1,1.50,.5)+if(true,1e3)", RefStyle::A1, RefStyle::A1), "=SUM(A1,1.5,0.5)+IF(TRUE,1000)");
     EXPECT_EQ(reprint("=Sheet1!$a$1", RefStyle::A1, RefStyle::A1), "=Sheet1!$A$1");
+    EXPECT_EQ(reprint("=SUM(B$2:$A1)+C:A+3:1", RefStyle::A1, RefStyle::A1, 5, 5), "=SUM($A1:B$2)+A:C+1:3");
     EXPECT_EQ(reprint("='Sheet1'!A1", RefStyle::A1, RefStyle::A1), "=Sheet1!A1");
     EXPECT_EQ(reprint("=_xlfn.IFNA(A1,0)", RefStyle::A1, RefStyle::A1), "=IFNA(A1,0)");
     EXPECT_EQ(reprint("=T[@Amount]+T[@[Unit Price]]+t[[A]]", RefStyle::A1, RefStyle::A1),
