@@ -157,8 +157,15 @@ private:
         return (v < 0 || v >= limit) ? -1 : v;
     }
 
-    std::string referenceText(const RefNode& r) const
+    std::string referenceText(const RefNode& written) const
     {
+        // A copy can turn a mixed range around ("$A1:B1" copied two columns left); it is shown in order.
+        RefNode r = written;
+        if (at(r.firstRow, o_.row, MaxRows) > at(r.lastRow, o_.row, MaxRows) && at(r.lastRow, o_.row, MaxRows) >= 0)
+            std::swap(r.firstRow, r.lastRow);
+        if (at(r.firstColumn, o_.column, MaxColumns) > at(r.lastColumn, o_.column, MaxColumns) &&
+            at(r.lastColumn, o_.column, MaxColumns) >= 0)
+            std::swap(r.firstColumn, r.lastColumn);
         if (o_.style == RefStyle::R1C1) {
             switch (r.shape) {
             case RefShape::Cell: return r1c1Coord('R', r.firstRow) + r1c1Coord('C', r.firstColumn);

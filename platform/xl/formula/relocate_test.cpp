@@ -36,6 +36,8 @@ TEST(Relocate, CopyKeepsOffsetsAndMarksOffGridReferences)
 TEST(Relocate, MoveKeepsTheCellsReferredTo)
 {
     auto f = parseFormula("=A1+$B$2+C:C", {RefStyle::A1, 4, 4}).formula;
+    auto mixed = parseFormula("=$B1:C1", {RefStyle::A1, 0, 3}).formula;  // in D1
+    EXPECT_EQ(at(*copyFormula(mixed, 0, 3, 0, 1), 0, 1), "=A1:$B1");       // copied to B1
     auto moved = moveFormula(f, 4, 4, 10, 7);
     EXPECT_EQ(at(*moved, 10, 7), "=A1+$B$2+C:C");
 }
