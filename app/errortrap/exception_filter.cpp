@@ -5,6 +5,8 @@
 #include <automation/error.h>
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 #include <cstring>
 #include <pthread.h>
 #include <ucontext.h>
@@ -77,14 +79,31 @@ void writeAll(const char* text)
     }
 }
 
-// Nothing on this thread takes errors: tell what happened and end, with only
+// Nothing on this thread takes the error: tell what happened and end, with only
 // async-signal-safe calls.
-[[noreturn]] void lastReport(const char* name)
+[[noreturn]] void lastReport(const char* number, const char* description)
 {
-    writeAll("Kelvor: an unexpected error has occurred and the program must end.\r\nError 65535\r\nDescription: ");
-    writeAll(name);
+    writeAll("Kelvor: an unexpected error has occurred and the program must end.\r\nError ");
+    writeAll(number);
+    writeAll("\r\nDescription: ");
+    writeAll(description);
     writeAll("\r\n");
     ::_exit(EXIT_FAILURE);
+}
+
+// An exception that nothing caught (one that left a noexcept function, or a thread):
+// the same last report.
+[[noreturn]] void lastChanceTerminate()
+{
+    ErrorInfo e{0, "Unknown error"};
+    if (std::exception_ptr pending = std::current_exception()) {
+        try {
+            std::rethrow_exception(pending);
+        } catch (...) {
+            e = currentError();
+        }
+    }
+    lastReport(std::to_string(e.number).c_str(), e.description.c_str());
 }
 
 thread_local bool raising = false;
@@ -133,7 +152,7 @@ void trkExceptionFilter(int signo, siginfo_t* info, void* context)
     const char* name = trkExceptionName(exceptionCode(signo, info->si_code, overflow));
     // A fault while raising the last one (the heap itself broken) cannot be raised again.
     if (raising || Procedure::armedCount() <= 0)
-        lastReport(name);
+        lastReport("65535", name);
 
     sigset_t faulting;
     sigemptyset(&faulting);
@@ -157,6 +176,7 @@ void trkHandleException()
         ss.ss_size = alternateStackSize;
         ::sigaltstack(&ss, nullptr);
     }
+    std::set_terminate(lastChanceTerminate);
     struct sigaction action {};
     action.sa_sigaction = trkExceptionFilter;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;

@@ -21,7 +21,8 @@ const char* trkExceptionName(uint32_t code);
 uint32_t exceptionCode(int signo, int siCode, bool stackOverflow);
 
 // Installs the fault handler for the whole process and an alternate signal stack for the
-// calling thread, so a stack overflow can be reported too. The handlers installed before
+// calling thread, so a stack overflow can be reported too, and a terminate handler that
+// gives an exception nothing caught the same last report. The handlers installed before
 // are not kept.
 void trkHandleException();
 

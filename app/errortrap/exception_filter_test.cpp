@@ -125,6 +125,20 @@ TEST_F(FaultTest, ANullPointerWriteReachesTheHandlerAsError65535)
     EXPECT_EQ(description, "Exception: Access Violation");
 }
 
+TEST_F(FaultTest, AnEngineProcedureTakesTheFaultWithItsOwnHandler)
+{
+    auto saved = trk::engineTrap().handleError;
+    trk::engineTrap().handleError = r.trap.handleError;
+    [] {
+        KLV_PROC("Parse");
+        TRK(volatile int* volatile p = nullptr; *p = 3);
+    }();
+    trk::engineTrap().handleError = saved;
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0].number, 65535);
+    EXPECT_EQ(r.calls[0].procedure, "Parse");
+}
+
 TEST_F(FaultTest, OtherFaultsByTheirNames)
 {
     divideByZero();
@@ -148,6 +162,22 @@ TEST_F(FaultTest, WithoutAnArmedProcedureTheProgramEndsWithALastReport)
             faultingHelper();
         },
         ::testing::ExitedWithCode(1), "Error 65535\r\nDescription: Exception: Access Violation");
+}
+
+namespace {
+void throwTypeMismatch() { throw automation::AutomationError(13); }
+void throughNoexcept() noexcept { throwTypeMismatch(); }
+}  // namespace
+
+TEST_F(FaultTest, AnExceptionNothingCatchesEndsWithTheSameLastReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            trk::trkHandleException();
+            throughNoexcept();
+        },
+        ::testing::ExitedWithCode(1), "Error 13\r\nDescription: Type mismatch");
 }
 
 TEST(ExceptionName, TableAndSignals)

@@ -50,7 +50,7 @@ ReportContacts readReportContacts()
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Kelvor", "Kelvor");
     settings.beginGroup("ErrorReport");
     return {
-        settings.value("Address", "error-reports@kelvor.example").toString().toStdString(),
+        settings.value("Address", "kelvor-errors@tamberlow.example").toString().toStdString(),
         settings.value("SupportTelephone", "+44 20 7946 0321").toString().toStdString(),
     };
 }
