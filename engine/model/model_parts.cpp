@@ -3,6 +3,8 @@
 #include "engine/errortrap/procedure.h"
 #include "engine/model/model_part.h"
 
+#include <automation/text.h>
+
 TRK_MODULE("ModelParts")
 
 namespace klv {
@@ -56,10 +58,11 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
     trk::ignoreErrors([&] {
         if (!mpart)
             throw AutomationError(automation::err::NoObject);
-        std::string key = mpart->UniqueKey();
+        const std::string key = mpart->UniqueKey();
         if (key.empty())
             throw AutomationError(automation::err::InvalidCall);
-        items_.add(std::move(key), mpart);
+        if (index_.emplace(automation::foldCase(key), mpart).second)
+            entries_.push_back(mpart);
     });
 }
 
@@ -67,21 +70,21 @@ int32_t ModelParts::Count() const
 {
     int32_t result = 0;
     KLV_FUNC("Count[Get]", result);
-    TRK(result = items_.Count());
+    TRK(result = static_cast<int32_t>(entries_.size()));
     return result;
 }
 
 std::shared_ptr<ModelPart> ModelParts::Item(std::string_view key) const
 {
-    auto p = items_.find(key);
-    return p ? *p : nullptr;
+    auto it = index_.find(automation::foldCase(key));
+    return it == index_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<ModelPart> ModelParts::Item(int32_t position) const
 {
-    if (position < 1 || position > items_.Count())
+    if (position < 1 || static_cast<std::size_t>(position) > entries_.size())
         return nullptr;
-    return items_.Item(position);
+    return entries_[static_cast<std::size_t>(position - 1)];
 }
 
 std::shared_ptr<ModelPart> ModelParts::Item(const automation::Variant& vitem) const
@@ -99,8 +102,21 @@ std::shared_ptr<ModelPart> ModelParts::Item(const automation::Variant& vitem) co
 void ModelParts::Remove(const automation::Variant& vitem)
 {
     KLV_PROC("Remove");
-    TRK(if (vitem.isString()) items_.Remove(std::string_view(vitem.string()));
-        else items_.Remove(vitem.toLong()));
+    TRK(if (vitem.isString()) {
+        auto it = index_.find(automation::foldCase(vitem.string()));
+        if (it == index_.end())
+            throw AutomationError(automation::err::InvalidCall);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i] == it->second) {
+                removeAt(i);
+                break;
+            }
+    } else {
+        const int32_t position = vitem.toLong();
+        if (position < 1 || static_cast<std::size_t>(position) > entries_.size())
+            throw AutomationError(automation::err::SubscriptOutOfRange);
+        removeAt(static_cast<std::size_t>(position - 1));
+    });
 }
 
 ModelPartsEnumerator ModelParts::NewEnum() const
@@ -111,14 +127,14 @@ ModelPartsEnumerator ModelParts::NewEnum() const
     return result;
 }
 
-const ModelPart* ModelParts::rawAt(std::size_t index) const
+void ModelParts::removeAt(std::size_t index)
 {
-    return items_.Item(static_cast<int32_t>(index + 1)).get();
+    index_.erase(automation::foldCase(entries_[index]->UniqueKey()));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const
-{
-    return items_.Item(static_cast<int32_t>(index + 1));
-}
+const ModelPart* ModelParts::rawAt(std::size_t index) const { return entries_[index].get(); }
+
+std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const { return entries_[index]; }
 
 }  // namespace klv

@@ -5,15 +5,18 @@
 // item may stand in many collections (see model_part_graph.h for who keeps a
 // drill's items alive).
 
-#include <automation/collection.h>
 #include <automation/event.h>
 #include <automation/object.h>
 #include <automation/variant.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace klv {
 
@@ -81,13 +84,18 @@ public:
     iterator end() const { return iterator(); }
 
     // Position (0-based) lookups for the enumerator.
-    std::size_t size() const { return static_cast<std::size_t>(items_.Count()); }
+    std::size_t size() const { return entries_.size(); }
     const ModelPart* rawAt(std::size_t index) const;
     std::shared_ptr<ModelPart> at(std::size_t index) const;
 
 private:
     void Class_Initialize();
-    automation::KeyedCollection<std::shared_ptr<ModelPart>> items_;
+    void removeAt(std::size_t index);
+
+    // Items in order, and the same items under their folded keys for lookups. An
+    // item's key never changes once read, so a removal finds its index entry again.
+    std::deque<std::shared_ptr<ModelPart>> entries_;
+    std::unordered_map<std::string, std::shared_ptr<ModelPart>> index_;
 };
 
 }  // namespace klv
