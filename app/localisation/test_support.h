@@ -21,8 +21,10 @@ inline QApplication& qtApp()
     static int argc = 1;
     static char name[] = "kelvorapp_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: widgets still alive at exit are not torn down after the statics
+    // they refer to.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class ModalScript {

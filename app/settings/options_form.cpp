@@ -176,12 +176,6 @@ void select(std::initializer_list<std::pair<QRadioButton*, int32_t>> row, int32_
 
 bool convert_bool_to_check(bool v) { return v; }
 
-std::map<QRadioButton*, QRadioButton*>& rowAlways()
-{
-    static std::map<QRadioButton*, QRadioButton*> m;
-    return m;
-}
-
 // Slots must not let anything escape into the event loop.
 template <class F>
 void guarded(F&& f)
@@ -238,8 +232,6 @@ void OptionsForm::doUnload()
 
 OptionsForm::~OptionsForm()
 {
-    for (auto it = rowAlways().begin(); it != rowAlways().end();)
-        it = it->second->window() == this ? rowAlways().erase(it) : std::next(it);
     if (state().instance == this)
         state().instance = nullptr;
     forgetLoadedForm(this);
@@ -391,7 +383,7 @@ void OptionsForm::buildResultsPage(QWidget* page)
         QLabel* l = label(FrameInfo, r.labelName, r.label, 120, r.top + 240);
         l->move(l->x(), f->y() + (*r.buttons[0])->y() + ((*r.buttons[0])->height() - l->height()) / 2);
         for (int c = 0; c < 3; ++c)
-            rowAlways()[*r.buttons[c]] = *r.buttons[0];
+            rowAlways_[*r.buttons[c]] = *r.buttons[0];
     }
     // Bold headings wider than the columns' spacing in the platform's font push the
     // later columns to the right, with their buttons.
@@ -542,9 +534,8 @@ void OptionsForm::connectRules()
     });
     for (QRadioButton* b : {OptionLinksAlways, OptionLinksNever, OptionLinksAsk})
         onSelect(b, &OptionsForm::linksRule);
-    for (const auto& [b, always] : rowAlways())
-        if (b->window() == this)
-            onSelect(b, &OptionsForm::displayGridRule);
+    for (const auto& [b, always] : rowAlways_)
+        onSelect(b, &OptionsForm::displayGridRule);
     connect(OptionDepthNumber, &QLineEdit::textChanged, this, [this] { guarded([&] { OptionDepthNumber_Change(); }); });
     OptionMaxItemsNumber->installEventFilter(this);
     for (QCheckBox* b : {CheckBoxWorksheetMenu, CheckBoxToolsMenu, CheckBoxShortcutMenu})
@@ -1017,7 +1008,7 @@ void OptionsForm::displayGridRule(QRadioButton* selected)
     APP_PROC("OptionDisplay_Click");
     bool none = false;
     TRK(none = none_always());
-    TRK(if (none) rowAlways().at(selected)->setChecked(true));
+    TRK(if (none) rowAlways_.at(selected)->setChecked(true));
 }
 
 }  // namespace kapp

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -103,6 +104,8 @@ private:
 
     QTimer Timer1_;
     bool unloading_ = false;
+    // Each button of the display grid, with the Always button of its row.
+    std::map<QRadioButton*, QRadioButton*> rowAlways_;
 
 public:
     // Controls (object names as given).

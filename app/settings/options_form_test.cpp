@@ -426,8 +426,9 @@ TEST_F(OptionsFormTest, MaxItemsNumberIsCheckedWhenTheBoxIsLeft)
         f->OptionMaxItemsNumber->setText(text);
         f->ButtonHelp->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(seen.size(), refused ? 1u : 0u);
-        if (refused)
+        if (refused) {
             EXPECT_EQ(f->focusWidget(), f->OptionMaxItemsNumber);
+        }
         EXPECT_EQ(f->OptionMaxItemsNumber->text(), text);
     }
 }
@@ -569,8 +570,8 @@ TEST_F(OptionsFormTest, EveryWayOfClosingEndsWithAllDone)
             EXPECT_TRUE(f->isVisible());
             closeIt(f);
         });
-        QTest::qWaitFor([&] { return app->allDone.size() == static_cast<std::size_t>(&closeIt - closers + 1); },
-                        3000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return app->allDone.size() == static_cast<std::size_t>(&closeIt - closers + 1); }, 3000));
         EXPECT_EQ(OptionsForm::loadedInstance(), nullptr);
     }
     EXPECT_EQ(app->allDone, (std::vector<bool>{true, true, true, true}));
@@ -580,7 +581,7 @@ TEST_F(OptionsFormTest, EveryWayOfClosingEndsWithAllDone)
     OptionsForm* f = open();
     QTimer::singleShot(30, [&] { open(); });
     QTimer::singleShot(80, [f] { f->ButtonCancel->click(); });
-    QTest::qWaitFor([&] { return app->allDone.size() == 2; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->allDone.size() == 2; }, 3000));
     EXPECT_EQ(app->allDone, (std::vector<bool>{true, true}));
 }
 
