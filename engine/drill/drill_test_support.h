@@ -78,7 +78,8 @@ protected:
             } else if (!qualifier.empty()) {
                 target = std::dynamic_pointer_cast<xl::Worksheet>(sheet->workbook()->Sheets()->Item(qualifier));
             }
-            for (const auto& cell : *target->Range(address))
+            const auto range = target->Range(address);
+            for (const auto& cell : *range)
                 list->AddExisting(ModelPart::make(cell, "Range"));
         }
         rest += formula.substr(last);

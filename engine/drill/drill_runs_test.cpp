@@ -1,0 +1,306 @@
+// The three runs on small sheets: depth and item limits, shared duplicates, circular
+// references, labels in formulas, inputs and error sources, and the events in order.
+
+#include "engine/drill/drill_test_support.h"
+
+#include <map>
+
+namespace klv::test {
+namespace {
+
+using automation::AutomationError;
+using automation::Variant;
+
+int32_t errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AutomationError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class DrillRunTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        dd = std::make_shared<SimpleFormulaDrill>();
+        dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
+        events = std::make_unique<EventLog>(*dd);
+    }
+    // Fills cells: a text starting with "=" is a formula, anything else a number.
+    void sheetOf(const std::map<std::string, std::string>& cells)
+    {
+        for (const auto& [a1, v] : cells)
+            if (v[0] == '=')
+                cell(a1)->setFormula(Variant(v));
+            else
+                cell(a1)->setValue(Variant(std::stod(v)));
+    }
+    void startAt(const std::string& a1) { dd->setStartUnderlyingObject(cell(a1)); }
+    ModelPartRef start() const { return dd->StartModelPart(); }
+    // The item below `from` reached by the addresses, one precedent list at a time.
+    static ModelPartRef below(ModelPartRef from, std::initializer_list<const char*> path)
+    {
+        for (const char* a1 : path) {
+            ModelPartRef next;
+            if (from && from->DirectPrecedents())
+                for (const auto& p : *from->DirectPrecedents())
+                    if (p->AddressShort() == a1)
+                        next = p;
+            from = next;
+        }
+        return from;
+    }
+
+    std::shared_ptr<SimpleFormulaDrill> dd;
+    std::unique_ptr<EventLog> events;
+};
+
+TEST_F(DrillRunTest, DepthLimitRegistersTheLastLevelWithoutReadingIt)
+{
+    // S -> A1 -> A2 -> A3 -> A4 (a number)
+    sheetOf({{"S1", "=A1+B1"}, {"A1", "=A2"}, {"A2", "=A3"}, {"A3", "=A4"}, {"A4", "5"}, {"B1", "7"}});
+    const struct {
+        int32_t depth;
+        bool a1Read, a2Read, a3Read;
+    } cases[] = {{1, false, false, false}, {2, true, false, false}, {3, true, true, false}, {0, true, true, true}};
+    for (const auto& c : cases) {
+        dd->setMaximumDepth(c.depth);
+        startAt("S1");
+        dd->DrillHere();
+        EXPECT_EQ(addresses(start()->DirectPrecedents()), (std::vector<std::string>{"A1", "B1"})) << c.depth;
+        EXPECT_EQ(below(start(), {"A1"})->DirectPrecedents() != nullptr, c.a1Read) << c.depth;
+        EXPECT_EQ(below(start(), {"A1", "A2"}) && below(start(), {"A1", "A2"})->DirectPrecedents(), c.a2Read)
+            << c.depth;
+        EXPECT_EQ(below(start(), {"A1", "A2", "A3"}) && below(start(), {"A1", "A2", "A3"})->DirectPrecedents(),
+                  c.a3Read)
+            << c.depth;
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, AnItemFirstMetAtTheDepthLimitStaysUnexpanded)
+{
+    // C1 is met first at level 3 (through B1 and D1), then at level 2 through A1.
+    sheetOf({{"S1", "=B1+A1"}, {"B1", "=D1"}, {"D1", "=C1"}, {"A1", "=C1"}, {"C1", "=E1"}, {"E1", "1"}});
+    dd->setMaximumDepth(3);
+    startAt("S1");
+    dd->DrillHere();
+    auto viaD1 = below(start(), {"B1", "D1", "C1"});
+    ASSERT_TRUE(viaD1);
+    EXPECT_EQ(below(start(), {"A1", "C1"}), viaD1);  // shared
+    EXPECT_EQ(viaD1->DirectPrecedents(), nullptr);
+}
+
+TEST_F(DrillRunTest, DuplicatesBelowTheStartAreOneSharedItemMovedToTheEndOfLaterLists)
+{
+    sheetOf({{"S1", "=A1+B1"}, {"A1", "=C1"}, {"B1", "=C1+D1"}, {"C1", "3"}, {"D1", "4"}});
+    startAt("S1");
+    dd->DrillHere();
+    auto c1 = below(start(), {"A1", "C1"});
+    EXPECT_EQ(below(start(), {"B1", "C1"}), c1);
+    EXPECT_EQ(addresses(below(start(), {"B1"})->DirectPrecedents()), (std::vector<std::string>{"D1", "C1"}));
+    // Each key below the start was read once.
+    EXPECT_EQ(events->only("BeforeGetPrecedents"),
+              (std::vector<std::string>{"BeforeGetPrecedents S1", "BeforeGetPrecedents A1", "BeforeGetPrecedents B1"}));
+    EXPECT_EQ(dd->result()->size(), 4u);
+}
+
+TEST_F(DrillRunTest, AReferenceBackToTheStartIsASecondItemReadOnce)
+{
+    sheetOf({{"S1", "=A1"}, {"A1", "=S1+1"}});
+    dd->setMaximumDepth(5);
+    startAt("S1");
+    dd->DrillHere();
+    auto again = below(start(), {"A1", "S1"});
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, start());
+    EXPECT_EQ(below(again, {"A1"}), below(start(), {"A1"}));  // the cycle closes on the shared A1
+    EXPECT_EQ(events->only("BeforeGetPrecedents").size(), 3u);  // S1, A1, S1 again
+}
+
+TEST_F(DrillRunTest, CircularReferencesWithinADepthLimitCloseACycle)
+{
+    sheetOf({{"S1", "=X1"}, {"X1", "=Y1"}, {"Y1", "=X1"}});
+    dd->setMaximumDepth(3);
+    startAt("S1");
+    dd->DrillHere();
+    auto x = below(start(), {"X1"});
+    auto y = below(x, {"Y1"});
+    ASSERT_TRUE(y);
+    EXPECT_EQ(below(y, {"X1"}), x);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, ACircularStartWorkbookIsRefusedWhereTheRunMustBeComplete)
+{
+    sheetOf({{"S1", "=X1"}, {"X1", "=Y1"}, {"Y1", "=X1"}});
+    book->setAcceptLabelsInFormulas(true);
+    startAt("S1");
+    const struct {
+        const char* run;
+        std::function<void()> call;
+    } runs[] = {{"DrillHere", [&] { dd->DrillHere(); }},
+                {"FindInputs", [&] { dd->FindInputs(); }},
+                {"TraceError", [&] { dd->TraceError(); }}};
+    for (const auto& r : runs) {
+        EXPECT_EQ(errorOf(r.call), engine_error::CircularReference) << r.run;
+        ASSERT_NE(dd->PartsAnalysed(), nullptr) << r.run;
+        EXPECT_EQ(dd->PartsAnalysed()->Count(), 0) << r.run;
+        EXPECT_EQ(dd->InputCells(), nullptr);
+        EXPECT_EQ(start()->DirectPrecedents(), nullptr);
+    }
+    // The labels were switched off in the first run's reset, before its refusal.
+    EXPECT_EQ(events->log, (std::vector<std::string>{"RemoveRowAndColumnLabels Book1"}));
+    EXPECT_FALSE(book->AcceptLabelsInFormulas());
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, LabelsInFormulasAreSwitchedOffOnceAndTheAlertSettingKept)
+{
+    sheetOf({{"S1", "=A1"}, {"A1", "1"}});
+    book->setAcceptLabelsInFormulas(true);
+    app->setDisplayAlerts(true);
+    bool alertsDuringEvent = false;
+    auto c = dd->RemoveRowAndColumnLabels.connect([&](xl::WorkbookPtr) { alertsDuringEvent = app->DisplayAlerts(); });
+    startAt("S1");
+    dd->DrillHere();
+    dd->DrillHere();
+    EXPECT_EQ(events->only("RemoveRowAndColumnLabels").size(), 1u);
+    EXPECT_TRUE(alertsDuringEvent);
+    EXPECT_TRUE(app->DisplayAlerts());
+    EXPECT_FALSE(book->AcceptLabelsInFormulas());
+}
+
+TEST_F(DrillRunTest, ItemLimitAsksTheClientAndStopsOrGoesOn)
+{
+    // Eight distinct items below the start; the walk registers and walks child by child.
+    sheetOf({{"S1", "=A1+A2+A3"}, {"A1", "=B1+B2"}, {"A2", "=B3+B4"}, {"A3", "=B5"}});
+    for (auto b : {"B1", "B2", "B3", "B4", "B5"})
+        cell(b)->setValue(Variant(1.0));
+    startAt("S1");
+
+    dd->setMaxItems(0);
+    dd->DrillHere();
+    EXPECT_TRUE(events->only("MaxItemsExceeded").empty());
+
+    events->log.clear();
+    dd->setMaxItems(3);
+    dd->DrillHere();  // stop at 3
+    EXPECT_EQ(events->only("MaxItemsExceeded"), (std::vector<std::string>{"MaxItemsExceeded 3"}));
+    EXPECT_TRUE(dd->ExceededMaxItems());
+    // The third item is B2, below A1; A2 and A3 are still registered, but not walked.
+    EXPECT_EQ(addresses(below(start(), {"A1"})->DirectPrecedents()), (std::vector<std::string>{"B1", "B2"}));
+    EXPECT_EQ(addresses(start()->DirectPrecedents()), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(below(start(), {"A2"})->DirectPrecedents(), nullptr);
+
+    events->log.clear();
+    events->stopAtMax = false;
+    dd->DrillHere();  // goes on at 3, and at 6
+    EXPECT_EQ(events->only("MaxItemsExceeded"),
+              (std::vector<std::string>{"MaxItemsExceeded 3", "MaxItemsExceeded 6"}));
+    EXPECT_FALSE(dd->ExceededMaxItems());
+
+    events->log.clear();
+    dd->DrillHere();  // the threshold stays where the answers raised it
+    EXPECT_TRUE(events->only("MaxItemsExceeded").empty());
+    dd->setMaxItems(3);
+    dd->DrillHere();
+    EXPECT_EQ(events->only("MaxItemsExceeded"),
+              (std::vector<std::string>{"MaxItemsExceeded 3", "MaxItemsExceeded 6"}));
+}
+
+TEST_F(DrillRunTest, FindInputsCollectsCellsConstantsAndUnresolvedItemsInPreOrder)
+{
+    // S1 holds a constant; B1's only constant is 1; C1 and A1 are plain numbers; the
+    // reference to a book that does not exist stays unresolved.
+    sheetOf({{"S1", "=A1*2+B1"}, {"A1", "5"}, {"B1", "=C1+1"}, {"C1", "7"}, {"D1", "=A1+C1"}});
+    cell("E1")->setFormula(Variant("=D1+'/nowhere/[Gone.xlsx]Sheet1'!A1"));
+    startAt("S1");
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"S1", "A1", "B1", "C1"}));
+    EXPECT_EQ(dd->InputCells()->Item(3)->FormulaContainsConstant(), klvFormulaContainsConstZeroOrOne);
+
+    dd->setIgnoreConstantIfZeroOrOne(true);
+    startAt("S1");
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"S1", "A1", "C1"}));
+
+    startAt("E1");
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"A1", "C1", "A1"}));
+    EXPECT_TRUE(dd->InputCells()->Item(3)->IsUnknown());
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, TraceErrorFollowsOnlyPrecedentsWithErrors)
+{
+    sheetOf({{"S1", "=A1+B1"}, {"A1", "=C1/D1"}, {"B1", "5"}, {"C1", "1"}, {"D1", "0"}, {"E1", "=B1+C1"}});
+    startAt("S1");
+    dd->TraceError();
+    EXPECT_EQ(addresses(dd->ErrorCells()), (std::vector<std::string>{"A1"}));
+
+    startAt("E1");  // no precedent carries an error: the start is the origin
+    dd->TraceError();
+    EXPECT_EQ(addresses(dd->ErrorCells()), (std::vector<std::string>{"E1"}));
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, CancellingTheStartsLookupLeavesItAloneInEveryRun)
+{
+    sheetOf({{"S1", "=A1/B1"}, {"A1", "1"}, {"B1", "0"}});
+    events->cancelKeys.insert("S1");
+    startAt("S1");
+    dd->DrillHere();
+    EXPECT_EQ(start()->DirectPrecedents(), nullptr);
+    EXPECT_TRUE(start()->CheckedForPrecedents());
+    startAt("S1");
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"S1"}));
+    startAt("S1");
+    dd->TraceError();
+    EXPECT_EQ(addresses(dd->ErrorCells()), (std::vector<std::string>{"S1"}));
+}
+
+TEST_F(DrillRunTest, ARunStartedDuringARunIsRefusedAndTheRunningRunGoesOn)
+{
+    sheetOf({{"S1", "=A1+B1"}, {"A1", "=C1"}, {"B1", "2"}, {"C1", "3"}});
+    std::vector<int32_t> refusals;
+    auto c = dd->BeforeGetPrecedents.connect([&](ModelPartRef& p, bool&) {
+        if (p->AddressShort() != "A1")
+            return;
+        refusals.push_back(errorOf([&] { dd->DrillHere(); }));
+        refusals.push_back(errorOf([&] { dd->FindInputs(); }));
+        refusals.push_back(errorOf([&] { dd->TraceError(); }));
+    });
+    startAt("S1");
+    dd->FindInputs();
+    EXPECT_EQ(refusals, (std::vector<int32_t>(3, engine_error::Invalid)));
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"C1", "B1"}));
+    EXPECT_EQ(dd->PartsAnalysed(), nullptr);
+    EXPECT_TRUE(trap.reports.empty());
+    dd->DrillHere();  // and the object is free again afterwards
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, AMapNodeDrilledOneMoreLevelGetsNewPrecedents)
+{
+    sheetOf({{"S1", "=A1"}, {"A1", "=B1"}, {"B1", "=C1"}, {"C1", "1"}});
+    dd->setMaximumDepth(1);
+    startAt("S1");
+    dd->DrillHere();
+    auto result = dd->result();  // the map keeps its items
+    auto a1 = below(start(), {"A1"});
+    dd->setStartUnderlyingObject(a1);
+    dd->DrillHere();
+    EXPECT_EQ(dd->StartModelPart(), a1);
+    EXPECT_EQ(addresses(a1->DirectPrecedents()), (std::vector<std::string>{"B1"}));
+    EXPECT_EQ(below(a1, {"B1"})->DirectPrecedents(), nullptr);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+}  // namespace
+}  // namespace klv::test
