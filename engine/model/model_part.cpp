@@ -211,7 +211,7 @@ void ModelPart::create_range()
     KLV_PROC("create_range");
     xl::RangePtr r;
     xl::WorksheetPtr w;
-    TRK(r = range());
+    TRK(r = requireRange());
     TRK(AddressShort_ = r->Address(false, false, xl::xlA1, false));
     TRK(w = r->Worksheet(); WorkSheetName_ = w->Name());
     TRK(Workbook_ = w->workbook());
@@ -283,6 +283,14 @@ void ModelPart::clear_precedents()
 }
 
 xl::RangePtr ModelPart::range() const { return objectAs<xl::Range>(UnderlyingObject_); }
+
+xl::RangePtr ModelPart::requireRange() const
+{
+    auto r = range();
+    if (!r)
+        raise(automation::err::TypeMismatch);  // bound to an object of another kind
+    return r;
+}
 
 // ---- Plain accessors ------------------------------------------------------------------------
 
@@ -571,7 +579,10 @@ void ModelPart::check_relative_name()
     {
         HostSwitchesOff off(app);
         try {
-            auto first = app->ActiveWorkbook()->Worksheets()->worksheet(1);
+            auto active = app->ActiveWorkbook();
+            if (!active)
+                raise(automation::err::NoObject);
+            auto first = active->Worksheets()->worksheet(1);
             if (!first)
                 raise(automation::err::SubscriptOutOfRange);
             first->Activate();
@@ -618,15 +629,18 @@ std::string ModelPart::get_formula()
     std::string text;
     int32_t failed = trk::ignoreErrors([&] {
         if (ObjectType_ == kRange) {
-            text = range()->Formula().toString();
+            text = requireRange()->Formula().toString();
         } else if (ObjectType_ == kPivot) {
-            text = MainModule::inpivottable(range());
+            text = MainModule::inpivottable(requireRange());
         } else if (ObjectType_ == kName) {
             if (IsRelativeName_) {
                 check_relative_name();
                 text = Formula_;
             } else {
-                text = objectAs<xl::Name>(UnderlyingObject_)->RefersTo();
+                auto name = objectAs<xl::Name>(UnderlyingObject_);
+                if (!name)
+                    raise(automation::err::TypeMismatch);
+                text = name->RefersTo();
             }
         } else {
             text = series_values_formula(objectAs<xl::Series>(UnderlyingObject_));
@@ -691,7 +705,7 @@ std::string ModelPart::series_values_formula(const xl::SeriesPtr& series)
     std::string result;
     KLV_FUNC("series_values_formula", result);
     int32_t type = 0;
-    TRK(type = series->ChartType());
+    TRK(if (!series) raise(automation::err::TypeMismatch); type = series->ChartType());
     if (type >= xl::xlSurface && type <= xl::xlSurfaceTopViewWireframe)
         return result;
     TRK(result = seriesValuesReference(series->Formula()));
@@ -802,7 +816,7 @@ std::string ModelPart::get_title()
     KLV_FUNC("get_title", result);
     std::string name;
     xl::RangePtr r;
-    trk::ignoreErrors([&] { name = range()->Name()->Name_(); });
+    trk::ignoreErrors([&] { name = requireRange()->Name()->Name_(); });
     TRK(r = range(); if (!r) raise(automation::err::TypeMismatch));
     if (!name.empty()) {
         result = name;
@@ -852,10 +866,12 @@ Variant ModelPart::get_value()
         return result;
     }
     if (ObjectType_ == kRange || ObjectType_ == kPivot) {
-        TRK(result = range()->Value());
+        TRK(result = requireRange()->Value());
     } else if (ObjectType_ == kName) {
         TRK({
             auto name = objectAs<xl::Name>(UnderlyingObject_);
+            if (!name)
+                raise(automation::err::TypeMismatch);
             // A name's formula is read here unless the relative-name check stored it.
             const std::string text = IsRelativeName_ ? Formula_ : name->RefersTo();
             ObjectRef parent = name->Parent();
@@ -890,7 +906,7 @@ std::string ModelPart::get_text()
     if (!UnderlyingObject_)
         return result;
     if (ObjectType_ == kRange || ObjectType_ == kPivot) {
-        TRK(result = textOf(range()->Text()));
+        TRK(result = textOf(requireRange()->Text()));
         TRK(if (result.empty() && !value_.isEmpty()) result = format_value(value_));
     } else if (ObjectType_ == kName) {
         TRK(result = value_.isNull() ? std::string() : format_value(value_));
@@ -1102,7 +1118,7 @@ int32_t ModelPart::select_range()
     int32_t result = klvSelectOK;
     KLV_FUNC("select_range", result);
     bool hidden = false;
-    TRK(hidden = rangeHidden(range()));
+    TRK(hidden = rangeHidden(requireRange()));
     if (hidden) {
         bool unhide = false;
         std::string password;
@@ -1110,7 +1126,7 @@ int32_t ModelPart::select_range()
         // The item's sheet, by its name, or the range's own when it was renamed.
         trk::ignoreErrors([&] { container = Workbook_->Sheets()->Item(WorkSheetName_); });
         if (!container)
-            trk::ignoreErrors([&] { container = range()->Worksheet(); });
+            trk::ignoreErrors([&] { container = requireRange()->Worksheet(); });
         TRK(AskToUnhide.raise(UnderlyingObject_, AddressShortLocal_, container, unhide, password));
         if (!unhide) {
             result = klvItemHidden;
@@ -1139,7 +1155,7 @@ int32_t ModelPart::select_range()
         }
     }
     bool centred = false;
-    TRK(centred = centre_range_in_window(range()));
+    TRK(centred = centre_range_in_window(requireRange()));
     TRK(result = centred ? klvSelectOK : klvNotSelectableObject);
     return result;
 }
@@ -1177,6 +1193,10 @@ int32_t ModelPart::select_series()
     int32_t result = klvSelectOK;
     KLV_FUNC("select_series", result);
     auto series = objectAs<xl::Series>(UnderlyingObject_);
+    if (!series) {
+        result = klvNotSelectableObject;
+        return result;
+    }
     ObjectRef sheetRef;
     // The sheet by its name; when it was renamed, the sheet that holds the series now.
     trk::ignoreErrors([&] { sheetRef = Workbook_->Sheets()->Item(WorkSheetName_); });

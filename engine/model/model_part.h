@@ -156,7 +156,8 @@ private:
     int32_t select_range();
     int32_t select_series();
     bool centre_range_in_window(const xl::RangePtr& range);
-    xl::RangePtr range() const;  // the underlying object as a range, or null
+    xl::RangePtr range() const;         // the underlying object as a range, or null
+    xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
     automation::ObjectRef UnderlyingObject_;
     std::string ObjectType_;

@@ -180,6 +180,15 @@ TEST_F(HostTest, KindsAreComparedExactly)
     EXPECT_EQ(trap.reports.size(), 2u);  // the refused value and text reads
     EXPECT_FALSE(p.IsUnknown());
     EXPECT_EQ(p.ObjectType(), "range");
+
+    // An object that is not of the kind named fails in the report, without a crash.
+    trap.reports.clear();
+    trap.answer(0);
+    ModelPart q;
+    q.Create(book->Names()->Add("Total", "=Sheet1!$A$1"), "Range");
+    EXPECT_FALSE(trap.reports.empty());
+    q.SetResultsValues();
+    (void)q.SelectItem();
 }
 
 TEST_F(HostTest, CreatingNameItems)
