@@ -162,8 +162,7 @@ FormulaTokens get_tokens(std::string_view formula)
             pending += c;
         }
     }
-    if (!pending.empty())
-        tokens.push(std::move(pending), std::string());
+    flush();
     return tokens;
 }
 

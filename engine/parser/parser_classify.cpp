@@ -132,18 +132,24 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
             continue;
         }
         std::string kind;
+        const bool qualified = u > 1 && tokens[u - 1].text == "!";
         TRK({
             std::string book, sheet;
-            if (u > 1 && tokens[u - 1].text == "!") {
+            if (qualified) {
                 if (u >= 5 && tokens[u - 4].kind == Workbook)
                     book = undoubleApostrophes(tokens[u - 4].text);
                 if (u >= 3 && tokens[u - 2].kind == Worksheet)
                     sheet = undoubleApostrophes(tokens[u - 2].text);
+                // 'C:\Data\Budget.xls'!Rate: a book without a sheet
+                if (u >= 3 && tokens[u - 2].kind == Workbook)
+                    book = undoubleApostrophes(tokens[u - 2].text);
             }
             kind = is_name(tokens[u].text, book, sheet);
         });
+        // A qualified word that is no name there is a reference only when it reads as
+        // an address: what it would mean where the formula stands does not count.
         if (kind.empty())
-            TRK(kind = is_range(tokens[u].text) ? Range : PossibleName);
+            TRK(kind = !qualified && is_range(tokens[u].text) ? Range : PossibleName);
         tokens.setKind(u, kind);
     }
     return tokens;
