@@ -66,6 +66,18 @@ OpenFailure open_read_only(const std::string& fullName, const std::string& passw
     return failure;
 }
 
+// A book read from its file shows the values it was saved with; the host finds its
+// circular references once its formulas are calculated, as a freshly opened book's are.
+bool calculated(const xl::WorkbookPtr& book)
+{
+    trk::ignoreErrors([&] {
+        auto sheets = book->Worksheets();
+        for (int32_t i = 1; i <= sheets->Count(); ++i)
+            sheets->worksheet(i)->Calculate();
+    });
+    return true;
+}
+
 void wipe(std::string& secret)
 {
     std::fill(secret.begin(), secret.end(), '\0');
@@ -187,7 +199,7 @@ int32_t DrillDown::open_linked_book(ModelPartRef& part)
         outcome = klvwnoNotFound;
     else if (failure != OpenFailure::None)
         outcome = klvwnoOther;
-    else if (RefuseCircularReferences_ && contains_circular_reference(book))
+    else if (RefuseCircularReferences_ && calculated(book) && contains_circular_reference(book))
         outcome = klvWNOCircularReference;
 
     trk::ignoreErrors([&] { add_linked_book(*part, outcome, outcome == klvWNOOK ? password : std::string()); });
