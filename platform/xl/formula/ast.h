@@ -65,6 +65,18 @@ struct RefCoord {
     bool operator==(const RefCoord&) const = default;
 };
 
+// The row or column a coordinate stands for in the formula's cell. A relative one
+// that runs off the grid wraps around it, as the program's relative references in
+// names do ("the cell above" written from row 1 is row 1,048,576). limit: MaxRows or
+// MaxColumns. (A copy that runs off the grid instead turns the reference into #REF!.)
+inline int32_t coordinateAt(const RefCoord& c, int32_t origin, int32_t limit)
+{
+    if (c.absolute)
+        return c.value;
+    const int32_t v = (origin + c.value) % limit;
+    return v < 0 ? v + limit : v;
+}
+
 enum class RefShape : uint8_t { Cell, Area, Columns, Rows };
 
 // The "Book!Sheet1:Sheet3!" part of a reference or name.
@@ -177,7 +189,7 @@ struct Dependencies {
 
 class EvalContext;
 // The dependencies of a formula held by `at`, resolving sheet and book names through
-// the host. References that fall off the grid at that cell are left out.
+// the host. References to sheets the host does not know are left out.
 Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalContext& host);
 
 }  // namespace xl::formula

@@ -248,11 +248,8 @@ public:
         if (n.kind == NodeKind::Reference) {
             const RefNode& r = f_.references[n.index];
             if (r.shape == RefShape::Cell && r.prefix < 0) {
-                const int32_t row = r.firstRow.absolute ? r.firstRow.value : caller_.row + r.firstRow.value;
-                const int32_t col = r.firstColumn.absolute ? r.firstColumn.value : caller_.column + r.firstColumn.value;
-                if (row < 0 || row >= MaxRows || col < 0 || col >= MaxColumns)
-                    return ErrorValue::Ref;
-                return host_.cellValue({base_.book, base_.sheet, row, col});
+                return host_.cellValue({base_.book, base_.sheet, coordinateAt(r.firstRow, caller_.row, MaxRows),
+                                        coordinateAt(r.firstColumn, caller_.column, MaxColumns)});
             }
         }
         return deref(eval(i));
@@ -367,20 +364,19 @@ public:
     // The rows and columns of a reference at the calling cell; false when off the grid.
     bool coordinates(const RefNode& r, Area& a) const
     {
-        auto at = [](const RefCoord& c, int32_t origin) { return c.absolute ? c.value : origin + c.value; };
         if (r.shape == RefShape::Columns) {
             a.firstRow = 0;
             a.lastRow = MaxRows - 1;
         } else {
-            a.firstRow = at(r.firstRow, caller_.row);
-            a.lastRow = at(r.lastRow, caller_.row);
+            a.firstRow = coordinateAt(r.firstRow, caller_.row, MaxRows);
+            a.lastRow = coordinateAt(r.lastRow, caller_.row, MaxRows);
         }
         if (r.shape == RefShape::Rows) {
             a.firstColumn = 0;
             a.lastColumn = MaxColumns - 1;
         } else {
-            a.firstColumn = at(r.firstColumn, caller_.column);
-            a.lastColumn = at(r.lastColumn, caller_.column);
+            a.firstColumn = coordinateAt(r.firstColumn, caller_.column, MaxColumns);
+            a.lastColumn = coordinateAt(r.lastColumn, caller_.column, MaxColumns);
         }
         if (a.firstRow > a.lastRow)
             std::swap(a.firstRow, a.lastRow);

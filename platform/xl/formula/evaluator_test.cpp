@@ -243,6 +243,7 @@ TEST_F(Evaluator, Names)
     book.defineName("Local", "=5", 1);  // on Sheet2
     book.defineName("Local", "=6");
     book.defineName("Right1", "=B1");   // relative: one column right of the caller
+    book.defineName("Above", "=Sheet1!A1048576");  // relative: the cell above
     book.defineName("Loop", "=Loop+1");
     book.defineName("Far", "=Data!$A$1*3", std::nullopt, 1);
     EXPECT_EQ(eval("=Rate*3"), "6");
@@ -251,6 +252,8 @@ TEST_F(Evaluator, Names)
     EXPECT_EQ(eval("=Local", "Sheet1!A5"), "6");
     EXPECT_EQ(eval("=Sheet2!Local"), "5");
     EXPECT_EQ(eval("=Right1", "A2"), "\"ABC\"");
+    EXPECT_EQ(eval("=Above*5", "A3"), "10");
+    EXPECT_EQ(eval("=ECHO(Above)", "A1", EvalMode::Reference), "ref(0:0!A1048576:A1048576)");
     EXPECT_EQ(eval("=Missing"), "#NAME?");
     EXPECT_EQ(eval("=NoSuchFunction(1)"), "#NAME?");
     EXPECT_EQ(eval("=Loop"), "#REF!");

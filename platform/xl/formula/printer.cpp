@@ -150,10 +150,11 @@ public:
     }
 
 private:
-    // Absolute coordinate of a reference part at the printing cell; -1 when off the grid.
+    // Absolute coordinate of a reference part at the printing cell; -1 for an absolute
+    // one off the grid (no formula the parser reads has one).
     int32_t at(const RefCoord& c, int32_t origin, int32_t limit) const
     {
-        const int32_t v = c.absolute ? c.value : origin + c.value;
+        const int32_t v = coordinateAt(c, origin, limit);
         return (v < 0 || v >= limit) ? -1 : v;
     }
 

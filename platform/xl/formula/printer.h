@@ -13,8 +13,8 @@ namespace xl::formula {
 
 struct PrintOptions {
     RefStyle style = RefStyle::A1;
-    // The formula's cell; A1 text of relative references depends on it. A relative
-    // reference that falls off the grid prints as #REF!.
+    // The formula's cell; A1 text of relative references depends on it (one that runs
+    // off the grid wraps around it, see coordinateAt).
     int32_t row = 0;
     int32_t column = 0;
     bool leadingEquals = true;

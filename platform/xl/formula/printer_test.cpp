@@ -121,13 +121,14 @@ TEST(Printer, BooksInTheFormTheHostAsks)
     EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+Rate");
 }
 
-TEST(Printer, OffTheGridIsRef)
+TEST(Printer, RelativeReferencesWrapAroundTheGrid)
 {
-    auto f = parseFormula("=A1+Sheet2!B1+$A$1", {RefStyle::A1, 1, 1}).formula;  // written in B2
+    // A name's "cell above", written from A2, seen from row 1 (the program shows it so too).
+    auto above = parseFormula("=Sheet1!A1", {RefStyle::A1, 1, 0}).formula;
     PrintOptions at;
-    at.row = 0;  // printed for B1: A1 moves to row 0 of A0
-    at.column = 1;
-    EXPECT_EQ(printFormula(*f, at), "=#REF!+Sheet2!#REF!+$A$1");
+    EXPECT_EQ(printFormula(*above, at), "=Sheet1!A1048576");
+    auto left = parseFormula("=R[-1]C[-1]", {RefStyle::R1C1, 0, 0}).formula;
+    EXPECT_EQ(printFormula(*left, at), "=XFD1048576");
 }
 
 }  // namespace

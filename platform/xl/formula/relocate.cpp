@@ -23,11 +23,11 @@ bool offGrid(const RefNode& r, int32_t row, int32_t column)
            (columnsUsed(r) && (offGrid(r.firstColumn, column, MaxColumns) || offGrid(r.lastColumn, column, MaxColumns)));
 }
 
-RefCoord withType(RefCoord c, bool absolute, int32_t origin)
+RefCoord withType(RefCoord c, bool absolute, int32_t origin, int32_t limit)
 {
     if (c.absolute == absolute)
         return c;
-    c.value = absolute ? origin + c.value : c.value - origin;
+    c.value = absolute ? coordinateAt(c, origin, limit) : c.value - origin;
     c.absolute = absolute;
     return c;
 }
@@ -87,10 +87,10 @@ std::optional<std::string> convertFormula(std::string_view formula, RefStyle fro
         const bool absCol = *toAbsolute == ReferenceType::Absolute || *toAbsolute == ReferenceType::RelativeRowAbsoluteColumn;
         auto copy = std::make_shared<Formula>(*f);
         for (RefNode& r : copy->references) {
-            r.firstRow = withType(r.firstRow, absRow, relativeRow);
-            r.lastRow = withType(r.lastRow, absRow, relativeRow);
-            r.firstColumn = withType(r.firstColumn, absCol, relativeColumn);
-            r.lastColumn = withType(r.lastColumn, absCol, relativeColumn);
+            r.firstRow = withType(r.firstRow, absRow, relativeRow, MaxRows);
+            r.lastRow = withType(r.lastRow, absRow, relativeRow, MaxRows);
+            r.firstColumn = withType(r.firstColumn, absCol, relativeColumn, MaxColumns);
+            r.lastColumn = withType(r.lastColumn, absCol, relativeColumn, MaxColumns);
         }
         f = copy;
     }
