@@ -103,12 +103,15 @@ TEST(MainModuleTest, PivotTableLookupTakesTheLastTableThatHoldsTheCell)
         int32_t report = loader.addWorksheet("Report");
         loader.addPivotTable(report, "First", {3, 1, 8, 3}, {1, 1, 8, 3}, "Data", {1, 1, 5, 1});
         loader.addPivotTable(report, "Second", {6, 2, 10, 4}, {6, 2, 10, 4}, "Data", {1, 1, 3, 1});
+        loader.addPivotTable(report, "Outside", {12, 1, 14, 2}, {12, 1, 14, 2}, "'[Other.xlsx]Sheet1'!R1C1:R5C2");
         loader.finish();
     }
     auto report = wb->Worksheets()->worksheet("Report");
     EXPECT_EQ(MainModule::inpivottable(report->Range("A1")), "Data!R1C1:R5C1");  // page fields count
     EXPECT_EQ(MainModule::inpivottable(report->Range("C7")), "Data!R1C1:R3C1");  // in both: the later
     EXPECT_EQ(MainModule::inpivottable(report->Range("E1")), "");
+    // A table fed from another book: its source text, not a failure.
+    EXPECT_EQ(MainModule::inpivottable(report->Range("A13")), "'[Other.xlsx]Sheet1'!R1C1:R5C2");
     EXPECT_EQ(MainModule::inpivottable(wb->Worksheets()->worksheet("Data")->Range("A1")), "");
 
     // A cell of the table reads the table's source as its formula: no "=", so a constant.

@@ -123,6 +123,7 @@ public:
     bool ResultsSet() const;
     void ForceResultsRecalc();
     automation::Variant value() const;
+    automation::Variant Value() const { return value(); }
     std::string Text() const;
     void CheckForChanges();
     std::shared_ptr<ModelParts> AllPrecedents();
