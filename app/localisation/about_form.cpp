@@ -113,8 +113,10 @@ AboutForm::~AboutForm()
 
 std::string AboutForm::contactLink()
 {
-    // A mailto link as RFC 6068 builds it: the address and the subject percent-encoded.
-    const QByteArray address = QUrl::toPercentEncoding(deployment::ContactAddress, "@");
+    // A mailto link as RFC 6068 builds it: the address keeps the characters an address
+    // may hold there; everything else, and the subject, is percent-encoded.
+    const QByteArray address =
+        QUrl::toPercentEncoding(QString::fromStdString(deployment::contactAddress()), "!$'()*+,;:@");
     const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("About ") + deployment::ProductName);
     return "mailto:" + address.toStdString() + "?subject=" + subject.toStdString();
 }

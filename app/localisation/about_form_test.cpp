@@ -8,6 +8,8 @@
 #include <automation/error.h>
 
 #include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +51,7 @@ protected:
     void SetUp() override
     {
         kapp::testing::qtApp();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
         auto& g = kapp::globals();
         g.localisation = std::make_shared<kapp::Localisation>();
         g.localisation->SetLanguage(1033);
@@ -65,6 +68,7 @@ protected:
         kapp::setRunningHost(nullptr);
     }
     std::shared_ptr<HostDouble> host;
+    QTemporaryDir config_;
 };
 
 const std::string Link = "mailto:kelvor@tamberlow.example?subject=About%20Kelvor";
@@ -110,6 +114,18 @@ TEST_F(AboutFormTest, EmailLinkGoesThroughAnOpenWorkbookOrATemporaryOne)
     AboutForm::instance()->ButtonContact->click();
     EXPECT_EQ(host->calls, (std::vector<std::string>{"Add", "Follow 1 " + Link, "Close 1 nosave"}));
     EXPECT_EQ(host->workbooks, 0);
+}
+
+TEST_F(AboutFormTest, TheContactAddressIsASetting)
+{
+    {
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, "Kelvor", "Kelvor");
+        ini.setValue("Contact/Address", "models+help@tamberlow.example");
+    }
+    EXPECT_EQ(AboutForm::contactLink(), "mailto:models+help@tamberlow.example?subject=About%20Kelvor");
+    EXPECT_EQ(kapp::Localisation().TextLocal(45),
+              "Kelvor could not create an e-mail. You can contact Tamberlow directly at "
+              "models+help@tamberlow.example.");
 }
 
 TEST_F(AboutFormTest, AFailedEmailShowsTheContactAddress)

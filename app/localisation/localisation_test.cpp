@@ -64,7 +64,7 @@ const std::vector<Entry>& expectedTable()
         {43, "Original Value", -1},
         {44, "Name", -1},
         {45, std::string("Kelvor could not create an e-mail. You can contact Tamberlow directly at ") +
-                 kapp::deployment::ContactAddress + ".",
+                 kapp::deployment::contactAddress() + ".",
          16448},
         {46, "Refresh", -1},
         {47, "Refreshing", -1},

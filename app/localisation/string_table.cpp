@@ -6,6 +6,15 @@ namespace kapp {
 
 namespace {
 
+constexpr int32_t ContactText = 45;
+
+// Text 45 ends with the maker's contact address as the settings give it now.
+std::string contactText()
+{
+    return "Kelvor could not create an e-mail. You can contact Tamberlow directly at " + deployment::contactAddress() +
+           ".";
+}
+
 std::map<int32_t, std::string> buildTable()
 {
     std::map<int32_t, std::string> t{
@@ -33,8 +42,6 @@ std::map<int32_t, std::string> buildTable()
         {42, "Value"},
         {43, "Original Value"},
         {44, "Name"},
-        {45, std::string("Kelvor could not create an e-mail. You can contact Tamberlow directly at ") +
-                 deployment::ContactAddress + "."},
         {46, "Refresh"},
         {47, "Refreshing"},
         {48, "All precedents shown"},
@@ -112,17 +119,26 @@ std::map<int32_t, std::string> buildTable()
     return t;
 }
 
-}  // namespace
-
-const std::map<int32_t, std::string>& stringTable()
+const std::map<int32_t, std::string>& fixedTexts()
 {
     static const std::map<int32_t, std::string> table = buildTable();
     return table;
 }
 
+}  // namespace
+
+std::map<int32_t, std::string> stringTable()
+{
+    std::map<int32_t, std::string> t = fixedTexts();
+    t[ContactText] = contactText();
+    return t;
+}
+
 std::optional<std::string> stringTableText(int32_t number)
 {
-    const auto& t = stringTable();
+    if (number == ContactText)
+        return contactText();
+    const auto& t = fixedTexts();
     auto it = t.find(number);
     if (it == t.end())
         return std::nullopt;

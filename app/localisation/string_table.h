@@ -15,7 +15,7 @@ namespace kapp {
 std::optional<std::string> stringTableText(int32_t number);
 
 // The whole table, by number.
-const std::map<int32_t, std::string>& stringTable();
+std::map<int32_t, std::string> stringTable();
 
 // The message-box style flags that the styles are made of.
 namespace mb {
