@@ -780,7 +780,20 @@ TEST_F(HostTest, SelectingHiddenCellsAsksFirst)
     EXPECT_EQ(cell("C1")->EntireColumn()->Hidden(), Variant(false));
     EXPECT_EQ(asked, (std::vector<std::string>{"C5", "C5"}));
 
-    // A hidden row on a protected sheet: only the right password shows it.
+    // A hidden row, shown on consent.
+    cell("A7")->EntireRow()->setHidden(true);
+    auto row = rangePart("B7");
+    row->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string&) {
+        unhide = true;
+    });
+    EXPECT_EQ(row->SelectItem(), klvSelectOK);
+    EXPECT_EQ(cell("A7")->EntireRow()->Hidden(), Variant(false));
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(HostTest, AHiddenRowOnAProtectedSheetNeedsThePassword)
+{
+    std::string password;
     cell("A9")->EntireRow()->setHidden(true);
     sheet->Protect("secret");
     auto r = rangePart("B9");
