@@ -572,48 +572,55 @@ void ModelPart::check_relative_name()
     if (!app)
         TRK(app = name->Application());
 
-    ObjectRef oldSelection, oldSheet;
-    trk::ignoreErrors([&] { oldSelection = app->Selection(); });
-    trk::ignoreErrors([&] { oldSheet = app->ActiveSheet(); });
-    std::exception_ptr failure;
-    {
-        HostSwitchesOff off(app);
-        try {
-            auto active = app->ActiveWorkbook();
-            if (!active)
-                raise(automation::err::NoObject);
-            auto first = active->Worksheets()->worksheet(1);
-            if (!first)
-                raise(automation::err::SubscriptOutOfRange);
-            first->Activate();
-            first->Range("a1")->Select();
-            const std::string r1 = name->RefersTo();
-            first->Range("b2")->Select();
-            const std::string r2 = name->RefersTo();
-            // Without a referring cell there is nothing to read a relative name from:
-            // it is treated as an ordinary one.
-            if (r1 != r2 && ParentRange_) {
-                auto parentSheet = ParentRange_->Worksheet();
-                parentSheet->workbook()->Activate();
-                parentSheet->Activate();
-                ParentRange_->Select();
-                Formula_ = name->RefersTo();
-                FormulaLocal_ = app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal() : name->RefersToR1C1Local();
-                IsRelativeName_ = true;
-                (void)get_value();  // sets HasError as seen from the referring cell
-            } else {
-                IsRelativeName_ = false;
+    // One run of the check. A failure is raised only after the host's active sheet,
+    // selection and switches are back, so the report never finds them off; an answer
+    // to retry runs the whole check again.
+    auto check = [&] {
+        ObjectRef oldSelection, oldSheet;
+        trk::ignoreErrors([&] { oldSelection = app->Selection(); });
+        trk::ignoreErrors([&] { oldSheet = app->ActiveSheet(); });
+        std::exception_ptr failure;
+        {
+            HostSwitchesOff off(app);
+            try {
+                auto active = app->ActiveWorkbook();
+                if (!active)
+                    raise(automation::err::NoObject);
+                auto first = active->Worksheets()->worksheet(1);
+                if (!first)
+                    raise(automation::err::SubscriptOutOfRange);
+                first->Activate();
+                first->Range("a1")->Select();
+                const std::string r1 = name->RefersTo();
+                first->Range("b2")->Select();
+                const std::string r2 = name->RefersTo();
+                // Without a referring cell there is nothing to read a relative name
+                // from: it is treated as an ordinary one.
+                if (r1 != r2 && ParentRange_) {
+                    auto parentSheet = ParentRange_->Worksheet();
+                    parentSheet->workbook()->Activate();
+                    parentSheet->Activate();
+                    ParentRange_->Select();
+                    Formula_ = name->RefersTo();
+                    FormulaLocal_ =
+                        app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal() : name->RefersToR1C1Local();
+                    IsRelativeName_ = true;
+                    (void)get_value();  // sets HasError as seen from the referring cell
+                } else {
+                    IsRelativeName_ = false;
+                }
+            } catch (const trk::ProgramEnded&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
             }
-        } catch (const trk::ProgramEnded&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
+            trk::ignoreErrors([&] { activateSheet(oldSheet); });
+            trk::ignoreErrors([&] { selectObject(oldSelection); });
         }
-        trk::ignoreErrors([&] { activateSheet(oldSheet); });
-        trk::ignoreErrors([&] { selectObject(oldSelection); });
-    }
-    // Reported only now, with the host's switches on again.
-    TRK(if (failure) std::rethrow_exception(failure));
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    TRK(check());
 }
 
 // ---- Formula -------------------------------------------------------------------------------------
