@@ -571,6 +571,8 @@ void ModelPart::check_relative_name()
     xl::ApplicationPtr app = MainModule::ExcelApplication();
     if (!app)
         TRK(app = name->Application());
+    if (!app)
+        return;
 
     // One run of the check. A failure is raised only after the host's active sheet,
     // selection and switches are back, so the report never finds them off; an answer
