@@ -52,6 +52,10 @@ void IniOptionStore::write(const std::string& key, const std::string& value)
     if (stored.empty())
         stored = key;
     settings_->setValue(QString::fromStdString(std::string(Section) + "/" + stored), QString::fromStdString(value));
+}
+
+void IniOptionStore::flush()
+{
     settings_->sync();
     if (settings_->status() != QSettings::NoError)
         throw automation::AutomationError(automation::err::PermissionDenied,

@@ -14,8 +14,9 @@ public:
     virtual ~OptionStore() = default;
     // The text under key, or `fallback` when the key is missing.
     virtual std::string read(const std::string& key, const std::string& fallback) = 0;
-    // Writes at once; a refused write raises.
     virtual void write(const std::string& key, const std::string& value) = 0;
+    // Makes the writes so far permanent; a store that refuses them raises.
+    virtual void flush() {}
 };
 
 // The per-user INI file in the user's config directory (Kelvor/Kelvor.ini).
@@ -25,6 +26,7 @@ public:
     ~IniOptionStore() override;
     std::string read(const std::string& key, const std::string& fallback) override;
     void write(const std::string& key, const std::string& value) override;
+    void flush() override;
     std::string fileName() const;
 
 private:

@@ -113,6 +113,7 @@ void Settings::StoreAllSettings()
     APP_PROC("StoreAllSettings");
     for (const StoredOption& o : storedOptions())
         TRK(store_->write(o.key, o.text(*this)));
+    TRK(store_->flush());
 }
 
 void Settings::ReadAllSettings()
@@ -147,6 +148,7 @@ void Settings::ReadAllSettings()
         if (trk::ignoreErrors([&] { option->take(*this, text); }) != 0) {
             TRK(option->take(*this, option->factory));
             TRK(store_->write(option->key, option->factory));
+            TRK(store_->flush());
         }
     }
 }
