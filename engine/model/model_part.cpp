@@ -48,12 +48,23 @@ xl::ApplicationPtr applicationOf(const ObjectRef& obj)
 {
     if (auto r = objectAs<xl::Range>(obj))
         return r->Application();
-    if (auto n = objectAs<xl::Name>(obj))
+    // Names, series and sheets also say outright whether they are still there.
+    auto alive = [](bool yes) {
+        if (!yes)
+            raise(xl::err::ObjectDisconnected);
+    };
+    if (auto n = objectAs<xl::Name>(obj)) {
+        alive(n->isAlive());
         return n->Application();
-    if (auto s = objectAs<xl::Series>(obj))
+    }
+    if (auto s = objectAs<xl::Series>(obj)) {
+        alive(s->isAlive());
         return s->Application();
-    if (auto s = objectAs<xl::Sheet>(obj))
+    }
+    if (auto s = objectAs<xl::Sheet>(obj)) {
+        alive(s->isAlive());
         return s->Application();
+    }
     raise(automation::err::NoObject);
 }
 

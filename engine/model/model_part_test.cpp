@@ -710,6 +710,19 @@ TEST_F(HostTest, ADeletedSheetAndALostCellFoundAgain)
     EXPECT_EQ(q->value().toDouble(), 4.0);
     EXPECT_EQ(q->UniqueKey(), qKey);
     EXPECT_EQ(p->UniqueKey(), key);
+
+    // A deleted name or series becomes an unresolved item as well.
+    auto n = ModelPart::make(book->Names()->Add("Gone", "=Sheet1!$A$1"), "Name");
+    book->Names()->Item(std::string("Gone"))->Delete();
+    n->SetResultsValues();
+    EXPECT_FALSE(n->Exists());
+    EXPECT_TRUE(n->IsUnknown());
+    auto wb = chartBook(app);
+    auto series = embeddedSeries(wb, "Sales", "Chart 1");
+    auto s = ModelPart::make(series, "Series");
+    series->Delete();
+    EXPECT_EQ(s->SelectItem(), klvNotSelectableObject);
+    EXPECT_FALSE(s->Exists());
     EXPECT_TRUE(trap.reports.empty());
 }
 
