@@ -353,6 +353,19 @@ TEST_F(HostTest, RelativeNamesGiveOneItemPerReferringCell)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(HostTest, NamesInABookWhoseFirstSheetIsHidden)
+{
+    auto second = addSheet();
+    second->Activate();
+    second->Range("C3")->Select();
+    book->Names()->Add("Above", "=" + second->Name() + "!C2");
+    sheet->setVisible(int32_t(xl::xlSheetHidden));
+    auto p = ModelPart::make(book->Names()->Item(std::string("Above")), "Name", {}, second->Range("E5"));
+    EXPECT_EQ(p->Formula(), "=" + second->Name() + "!E4");
+    EXPECT_EQ(sheet->Visible(), xl::xlSheetHidden);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 TEST_F(HostTest, AFailedRelativeNameCheckIsReportedWithTheHostSwitchedOnAgain)
 {
     auto gone = addSheet();
