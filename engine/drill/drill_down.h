@@ -111,12 +111,6 @@ public:
     // klvWNOOK, with its password; else in BooksNotOpened).
     void add_linked_book(ModelPart& item, int32_t why, const std::string& password) override;
 
-protected:
-    // Reads one item's formula into its precedents. Tests replace it to drive the walk
-    // with formulas of their own.
-    virtual void parse(const ModelPartRef& item);
-    Parser& parser() { return *clsParser_; }
-
 private:
     class RunScope;
 

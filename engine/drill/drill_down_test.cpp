@@ -31,10 +31,10 @@ protected:
         cell("A1")->setValue(automation::Variant(2.0));
         cell("B1")->setFormula(automation::Variant("=A1*3"));
         book->Names()->Add("Rate", "=Sheet1!$A$1");
-        dd = std::make_shared<SimpleFormulaDrill>();
+        dd = std::make_shared<DrillDown>();
         dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
     }
-    std::shared_ptr<SimpleFormulaDrill> dd;
+    std::shared_ptr<DrillDown> dd;
 };
 
 TEST_F(DrillObjectTest, RefusesStartObjectsItCannotDrillAndKeepsTheLastAcceptedOne)

@@ -24,7 +24,7 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "elsewhere");
         saveBook(dir / "Other.xlsx", {{"A1", "5"}, {"A2", "6"}});
-        dd = std::make_shared<SimpleFormulaDrill>();
+        dd = std::make_shared<DrillDown>();
         dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
         events = std::make_unique<EventLog>(*dd);
     }
@@ -71,7 +71,7 @@ protected:
     }
 
     fs::path dir;
-    std::shared_ptr<SimpleFormulaDrill> dd;
+    std::shared_ptr<DrillDown> dd;
     std::unique_ptr<EventLog> events;
 };
 
@@ -152,7 +152,7 @@ TEST_F(LinkedBookTest, OutcomesOfOpeningABook)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dd = std::make_shared<SimpleFormulaDrill>();  // new, empty lists
+        dd = std::make_shared<DrillDown>();  // new, empty lists
         dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
         events = std::make_unique<EventLog>(*dd);
         if (c.answers)
@@ -212,14 +212,14 @@ TEST_F(LinkedBookTest, InternetAddressesAreFetchedOnlyWithTheClientsConsent)
         int32_t why;
         std::vector<std::string> events;
     } cases[] = {
-        {"declined", true, true, klvwnoUserDecision, {"BeforeInternetAccess " + url + " Web.xlsx"}},
+        {"declined", true, true, klvwnoUserDecision, {"BeforeInternetAccess " + url + "/ Web.xlsx"}},
         {"agreed: the host refuses network addresses", true, false, klvwnoOther,
-         {"BeforeInternetAccess " + url + " Web.xlsx", "AfterOpenBookAttempt Web.xlsx 5"}},
+         {"BeforeInternetAccess " + url + "/ Web.xlsx", "AfterOpenBookAttempt Web.xlsx 5"}},
         {"nobody answers", false, false, klvwnoUserDecision, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dd = std::make_shared<SimpleFormulaDrill>();
+        dd = std::make_shared<DrillDown>();
         dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
         events = std::make_unique<EventLog>(*dd);
         events->cancelInternet = c.cancel;

@@ -217,12 +217,10 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
         if (Cancel)
             TRK(item->setCheckedForPrecedents(true));
         else
-            TRK(parse(item));
+            TRK(clsParser_->Parse(item));
     }
     TRK(yield_point());
 }
-
-void DrillDown::parse(const ModelPartRef& item) { clsParser_->Parse(item); }
 
 bool DrillDown::already_seen(const std::string& key, ModelPartRef& item, ModelParts& list)
 {

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        dd = std::make_shared<SimpleFormulaDrill>();
+        dd = std::make_shared<DrillDown>();
         dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
         events = std::make_unique<EventLog>(*dd);
     }
@@ -55,7 +55,7 @@ protected:
         return from;
     }
 
-    std::shared_ptr<SimpleFormulaDrill> dd;
+    std::shared_ptr<DrillDown> dd;
     std::unique_ptr<EventLog> events;
 };
 
