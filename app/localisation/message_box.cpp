@@ -199,11 +199,13 @@ InputDialog::InputDialog(const QString& prompt, const QString& title, const QStr
     label->setBuddy(edit_);
 
     auto* box = new QDialogButtonBox;
-    auto* ok = box->addButton(QDialogButtonBox::Ok);
+    auto* ok = new QPushButton(tr("OK"));
     ok->setObjectName("ButtonOK");
+    box->addButton(ok, QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    auto* cancel = box->addButton(QDialogButtonBox::Cancel);
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName("ButtonCancel");
+    box->addButton(cancel, QDialogButtonBox::RejectRole);
     if (help_)
         makeHelpButton(box, help_);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
