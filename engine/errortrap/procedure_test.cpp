@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -326,4 +329,22 @@ TEST(EngineTrap, NeverTraces)
     EXPECT_FALSE(trk::engineTrap().traceIn);
     EXPECT_FALSE(trk::engineTrap().traceOut);
     EXPECT_TRUE(trk::engineTrap().handleError);
+}
+
+TEST(EngineTrap, TheEndAnswerEndsTheWholeProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            trk::engineTrap().handleError = [](int32_t, const std::string&, const std::string&, const std::string&,
+                                               const std::string&, int32_t) { return int32_t{trk::EndProgram}; };
+            // From another thread too: the program ends, not only the thread that called the engine.
+            std::thread([] {
+                KLV_PROC("Parse");
+                TRK(throw AutomationError(5));
+            }).join();
+            std::fprintf(stderr, "still running\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
