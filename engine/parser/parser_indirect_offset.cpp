@@ -94,7 +94,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
                 else
                     value = range->Value();
             }
-            if (value.isArray())
+            if (!followable || value.isArray())
                 followable = false;
             else if (value.isError())
                 reference = errorText(value.errorCode());
