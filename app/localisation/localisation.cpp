@@ -145,7 +145,9 @@ void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, con
     std::string text;
     int32_t style = 0;
     if (n != 0) {
-        TRK(text = fillHolders(tableText(300 + n), subStrings));
+        TRK(text = tableText(300 + n));
+        // A value that cannot be shown leaves its placeholder: the box itself must come up.
+        trk::ignoreErrors([&] { text = fillHolders(text, subStrings); });
         TRK(style = tableStyle(400 + n));
     } else {
         // Any other failure is reported as an internal error with its own number and

@@ -381,6 +381,16 @@ TEST_F(BoxTest, ErrorLocalShowsOwnNumbersAndNeverHidesOtherFailures)
         ASSERT_EQ(host->helps.size(), 1u);
         EXPECT_EQ(host->helps[0].second, c.helpContext);
     }
+    // A value that cannot be converted to text leaves the placeholder.
+    QString text;
+    ModalScript unconvertible;
+    unconvertible.then([&](QWidget* w) {
+        text = w->findChild<QLabel*>("Text")->text();
+        clickButton(w, "ButtonOK");
+    });
+    loc.ErrorLocal(automation::hresult(0x80040007), Variant::null());
+    EXPECT_EQ(text, "Kelvor could not analyze the formula [%1].");
+
     // 0 shows nothing: no box comes up, so the call returns at once.
     ModalScript none;
     loc.ErrorLocal(0);

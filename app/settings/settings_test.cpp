@@ -172,6 +172,9 @@ TEST_F(SettingsTest, SharedOptionsObjectChangesAreSeenByEveryHolderAndStored)
     Settings s(store);
     std::shared_ptr<klv::DrillOptions> engine = s.IntelligentDrillSettings();
     EXPECT_EQ(engine, s.IntelligentDrillSettings());
+    // Every user of the store expects an object: an empty reference is refused.
+    EXPECT_THROW(s.setIntelligentDrillSettings(nullptr), automation::AutomationError);
+    EXPECT_EQ(engine, s.IntelligentDrillSettings());
 
     engine->ShowMinimal();
     EXPECT_EQ(s.IntelligentDrillSettings()->ParseMatch(), klv::klvDrillMatchCondition);
