@@ -101,7 +101,7 @@ TEST_F(CorpusParserTest, ColumnFOfTheModel)
         {"F7", "F1 Inputs!B5", "F1 Inputs!B5"},
         {"F8", "Hidden Calc!A2", "Hidden Calc!A2"},
         {"F9", "B2 B3 B4", "B2 B3 B4"},
-        {"F10", "LocalRate", "LocalRate"}  // the sheet-level name Model!LocalRate,
+        {"F10", "LocalRate", "LocalRate"},  // the sheet-level name Model!LocalRate,
         {"F11", "Inputs!B4", "Inputs!B4"},
         {"F13", "I17", "I17"},
     };
