@@ -1,0 +1,132 @@
+// Recalculating the corpus files reproduces the values their writing programs cached,
+// for every formula whose functions the engine knows.
+
+#include "xl/xlsx/workbook_file.h"
+#include "xl/xlsx/xlsx_reader.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <xl/application.h>
+#include <xl/range.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace xl::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Functions whose results change with every calculation.
+const std::set<std::string> kVolatile = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "INFO", "CELL"};
+
+std::set<std::string> functionsIn(const std::string& formula)
+{
+    static const std::regex fn(R"(([A-Z][A-Z0-9\.]*)\()");
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(formula.begin(), formula.end(), fn); it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1]);
+    return out;
+}
+
+bool sameValue(const automation::Variant& a, const automation::Variant& b)
+{
+    if (a.isError() || b.isError())
+        return a.isError() && b.isError() && a.errorCode() == b.errorCode();
+    if (a.isNumber() && b.isNumber()) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y));
+    }
+    if (a.isEmpty() && b.isString())
+        return b.string().empty();
+    return a == b;
+}
+
+TEST(CorpusRecalc, RecalculationReproducesCachedValues)
+{
+    const fs::path corpus = fs::path(KELVOR_CORPUS_DIR).lexically_normal();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(corpus / "excel-made"))
+        if (e.path().extension() == ".xlsx")
+            files.push_back(e.path());
+    files.push_back(corpus / "calc-made/model.xlsx");
+    std::sort(files.begin(), files.end());
+
+    std::map<std::string, int> unknown;  // functions the engine does not know, by cells skipped
+    int compared = 0;
+    for (const auto& path : files) {
+        auto app = Application::create();
+        auto wb = app->Workbooks()->Open(path.string(), {}, true);
+        struct Cell {
+            RangePtr range;
+            automation::Variant cached;
+            std::string formula;
+        };
+        // Where the formulas are, as the file says (a used range can span the grid).
+        struct Positions : CellSink {
+            std::vector<std::tuple<int32_t, int32_t, int32_t>> at;
+            void cell(int32_t sheet, const SheetCell& c) override
+            {
+                if (c.hasFormula)
+                    at.emplace_back(sheet, c.row, c.col);
+            }
+            void row(int32_t, int32_t, bool, std::optional<double>, std::string_view) override {}
+        } positions;
+        auto pkg = ZipPackage::openFile(path.string());
+        XlsxReader reader(*pkg, path.parent_path().string());
+        reader.readStructure();
+        reader.readCells(positions);
+        std::vector<Cell> cells;
+        for (const auto& [sheet, row, col] : positions.at) {
+            auto ws = std::dynamic_pointer_cast<Worksheet>(
+                wb->Sheets()->Item(reader.content().sheets[static_cast<std::size_t>(sheet)].name));
+            auto cell = ws->Cells(row, col);
+            cells.push_back({cell, cell->Value2(), cell->Formula().toString()});
+        }
+        if (cells.empty())
+            continue;
+        app->CalculateFull();
+        for (const auto& c : cells) {
+            const auto fns = functionsIn(c.formula);
+            if (std::any_of(fns.begin(), fns.end(), [](const std::string& f) { return kVolatile.count(f) != 0; }))
+                continue;
+            // Tables are not modelled: their structured references read as #REF!.
+            static const std::regex structured(R"((^|[^'\]])\[(#|\[|[A-Za-z]))");
+            static const std::regex quoted("'[^']*'");
+            if (std::regex_search(std::regex_replace(c.formula, quoted, "Q"), structured)) {
+                ++unknown["structured references"];
+                continue;
+            }
+            const auto now = c.range->Value2();
+            if (now.isError() && now.errorCode() == automation::xlerr::Name && !(c.cached.isError() && c.cached.errorCode() == automation::xlerr::Name)) {
+                for (const auto& f : fns)
+                    ++unknown[f];
+                std::cout << "skipped " << path.filename().string() << " " << c.formula << "\n";
+                continue;
+            }
+            ++compared;
+            EXPECT_TRUE(sameValue(now, c.cached))
+                << path.filename().string() << " " << c.range->Address(false, false) << " " << c.formula << ": "
+                << (now.isError() ? "#" + std::to_string(now.errorCode()) : now.isEmpty() ? "(empty)" : now.toString())
+                << " vs cached "
+                << (c.cached.isError() ? "#" + std::to_string(c.cached.errorCode()) : c.cached.isEmpty() ? "(empty)" : c.cached.toString());
+        }
+    }
+    EXPECT_GT(compared, 50);
+    std::string list;
+    for (const auto& [f, n] : unknown)
+        list += f + "(" + std::to_string(n) + ") ";
+    RecordProperty("skipped_functions", list);
+    std::cout << "compared " << compared << " formula cells; skipped for functions not known: " << list << "\n";
+}
+
+}  // namespace
+}  // namespace xl::xlsx
