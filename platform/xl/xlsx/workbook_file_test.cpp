@@ -317,3 +317,39 @@ TEST(WorkbookFile, EveryCorpusFileOpensWithItsFormulasAndNames)
 
 }  // namespace
 }  // namespace xl::xlsx
+
+namespace xl::xlsx {
+namespace {
+
+// Another spreadsheet program reads what this host writes (skipped where none is installed).
+TEST(WorkbookFile, AnotherProgramReadsTheSavedFile)
+{
+    const char* candidates[] = {"/usr/bin/soffice", "/usr/bin/libreoffice", "/usr/lib/libreoffice/program/soffice"};
+    std::string office;
+    for (const char* c : candidates)
+        if (fs::exists(c)) {
+            office = c;
+            break;
+        }
+    if (office.empty())
+        GTEST_SKIP() << "no other spreadsheet program installed";
+    TempDir dir;
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(kModel, {}, true);
+    sheet(wb, "Model")->Range("B2")->setValue(automation::Variant(123.0));
+    const std::string saved = dir / "saved.xlsx";
+    wb->SaveCopyAs(saved);
+    const std::string out = dir / "";
+    const std::string cmd = office + " --headless --norestore --convert-to csv --outdir '" + out + "' '" + saved +
+                            "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream csv(dir / "saved.csv");
+    std::string line1, line2;
+    std::getline(csv, line1);
+    std::getline(csv, line2);
+    EXPECT_EQ(line1.substr(0, 6), "Region");
+    EXPECT_NE(line2.find("North,123"), std::string::npos) << line2;
+}
+
+}  // namespace
+}  // namespace xl::xlsx

@@ -676,6 +676,14 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
                         break;
                     }
                 }
+            // A sheet the program renamed keeps its part when it stands where it stood.
+            for (std::size_t i = 0; i < sheets.size() && i < used.size(); ++i)
+                if (fileSheetOf[i] < 0 && !used[i] &&
+                    (src->content.sheets[i].kind == SheetKind::Chartsheet) == sheets[i].isChart &&
+                    src->content.sheets[i].kind != SheetKind::Other) {
+                    fileSheetOf[i] = static_cast<int32_t>(i);
+                    used[i] = true;
+                }
             for (std::size_t j = 0; j < used.size(); ++j)
                 if (!used[j] && src->content.sheets[j].kind != SheetKind::Other) {
                     dropped.insert(foldPartName(src->content.sheets[j].part));
