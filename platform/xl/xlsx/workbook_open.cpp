@@ -158,7 +158,8 @@ public:
         const int32_t s = sheetNo_[static_cast<std::size_t>(sheet)];
         if (hidden)
             ld_.setRowHidden(s, row, row, true);
-        if (height && extra.find("customHeight=\"1\"") != std::string_view::npos)
+        if (height && (extra.find("customHeight=\"1\"") != std::string_view::npos ||
+                       extra.find("customHeight=\"true\"") != std::string_view::npos))
             ld_.setRowHeight(s, row, row, *height);
         if (!extra.empty())
             src_.rowExtras[static_cast<std::size_t>(sheet)][row] = std::string(extra);

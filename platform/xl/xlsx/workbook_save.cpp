@@ -350,9 +350,9 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
         d += "<c r=\"";
         appendCellRef(d, c.row, c.col);
         d += '"';
-        if (c.style) {
-            d += " s=\"" + std::to_string(styles.xfOf(c.style)) + "\"";
-        }
+        if (c.style)
+            if (const int32_t xf = styles.xfOf(c.style))
+                d += " s=\"" + std::to_string(xf) + "\"";
         const automation::Variant& v = c.value;
         const bool formula = !c.formula.empty();
         std::string valueText;
