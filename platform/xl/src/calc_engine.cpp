@@ -16,6 +16,9 @@ namespace xl::detail {
 
 using formula::Value;
 
+// Areas of at most this many cells listen cell by cell; larger ones go into the R-tree.
+constexpr int64_t kSmallArea = 16;
+
 // --- The evaluation context over the store ----------------------------------------------
 
 class CalcEngine::Host : public formula::EvalContext {
@@ -506,11 +509,19 @@ void CalcEngine::registerCell(FormulaCell* cell)
             auto* sheet = book->worksheetAt(s);
             if (!sheet)
                 continue;
-            if (a.firstRow == a.lastRow && a.firstColumn == a.lastColumn)
-                cellListeners_[{sheet, a.firstRow + 1, a.firstColumn + 1}].push_back(cell);
-            else
-                areaListeners_[sheet].areas.insert({{a.firstRow + 1, a.firstColumn + 1}, {a.lastRow + 1, a.lastColumn + 1}},
-                                                   cell);
+            if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
+                for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
+                    for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
+                        addListener(*sheet, r + 1, c + 1, cell);
+            } else {
+                const mdds::rtree<int32_t, FormulaCell*>::extent_type extent{{a.firstRow + 1, a.firstColumn + 1},
+                                                                              {a.lastRow + 1, a.lastColumn + 1}};
+                auto& tree = areaListeners_[sheet].areas;
+                if (bulk_ && tree.empty())
+                    (*bulk_)[sheet].insert(extent, cell);
+                else
+                    tree.insert(extent, cell);
+            }
         }
     }
     if (cell->isVolatile)
@@ -530,15 +541,10 @@ void CalcEngine::unregisterCell(FormulaCell* cell)
             auto* sheet = book->worksheetAt(s);
             if (!sheet)
                 continue;
-            if (a.firstRow == a.lastRow && a.firstColumn == a.lastColumn) {
-                auto it = cellListeners_.find({sheet, a.firstRow + 1, a.firstColumn + 1});
-                if (it != cellListeners_.end()) {
-                    auto& v = it->second;
-                    if (auto p = std::find(v.begin(), v.end(), cell); p != v.end())
-                        v.erase(p);
-                    if (v.empty())
-                        cellListeners_.erase(it);
-                }
+            if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
+                for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
+                    for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
+                        removeListener(*sheet, r + 1, c + 1, cell);
             } else {
                 auto lit = areaListeners_.find(sheet);
                 if (lit == areaListeners_.end())
@@ -559,15 +565,47 @@ void CalcEngine::unregisterCell(FormulaCell* cell)
     cell->registered = false;
 }
 
+void CalcEngine::addListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
+{
+    auto& column = sheet.columnForWrite(col);
+    auto pos = column.listeners.position(column.listenerHint, row - 1);
+    if (pos.first->type == listener_element_type) {
+        listener_block::at(*pos.first->data, pos.second)->cells.push_back(cell);
+        column.listenerHint = pos.first;
+        return;
+    }
+    auto* list = new ListenerList;
+    list->cells.push_back(cell);
+    column.listenerHint = column.listeners.set(pos.first, row - 1, list);
+}
+
+void CalcEngine::removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
+{
+    auto* column = sheet.column(col);
+    if (!column)
+        return;
+    auto pos = column->listeners.position(column->listenerHint, row - 1);
+    column->listenerHint = pos.first;
+    if (pos.first->type != listener_element_type)
+        return;
+    auto& v = listener_block::at(*pos.first->data, pos.second)->cells;
+    if (auto p = std::find(v.begin(), v.end(), cell); p != v.end())
+        v.erase(p);
+    if (v.empty())
+        column->listenerHint = column->listeners.set_empty(row - 1, row - 1);
+}
+
 template <class F>
 void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f)
 {
-    if (auto it = cellListeners_.find({sheet, row, col}); it != cellListeners_.end()) {
-        // A listener may be unregistered while visited: iterate over a copy when small.
-        for (auto* cell : it->second)
-            f(cell);
+    if (auto* column = sheet->column(col)) {
+        auto pos = column->listeners.position(column->listenerHint, row - 1);
+        column->listenerHint = pos.first;
+        if (pos.first->type == listener_element_type)
+            for (auto* cell : listener_block::at(*pos.first->data, pos.second)->cells)
+                f(cell);
     }
-    if (auto lit = areaListeners_.find(sheet); lit != areaListeners_.end() && lit->second.areas.size() > 0) {
+    if (auto lit = areaListeners_.find(sheet); lit != areaListeners_.end() && !lit->second.areas.empty()) {
         auto res = lit->second.areas.search({row, col}, mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
         for (auto* cell : res)
             f(cell);
@@ -608,10 +646,21 @@ void CalcEngine::blockChanged(SheetData& sheet, const CellRect& block)
             for (int32_t c = block.col1; c <= block.col2; ++c)
                 forEachListener(&sheet, r, c, [this](FormulaCell* d) { markDirty(d); });
     } else {
-        for (auto& [key, cells] : cellListeners_)
-            if (key.sheet == &sheet && block.contains(key.row, key.col))
-                for (auto* d : cells)
-                    markDirty(d);
+        for (int32_t c = block.col1; c <= std::min<int32_t>(block.col2, int32_t(sheet.columns.size())); ++c) {
+            auto* column = sheet.column(c);
+            if (!column)
+                continue;
+            for (const auto& blk : column->listeners) {
+                if (blk.type != listener_element_type)
+                    continue;
+                for (std::size_t i = 0; i < blk.size; ++i) {
+                    const int32_t r = int32_t(blk.position + i) + 1;
+                    if (r >= block.row1 && r <= block.row2)
+                        for (auto* d : listener_block::at(*blk.data, i)->cells)
+                            markDirty(d);
+                }
+            }
+        }
         if (auto lit = areaListeners_.find(&sheet); lit != areaListeners_.end()) {
             auto res = lit->second.areas.search({{block.row1, block.col1}, {block.row2, block.col2}},
                                                 mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
@@ -665,15 +714,25 @@ void CalcEngine::forgetSheet(SheetData& sheet)
                 }
     }
     std::erase_if(dirty_, [&](FormulaCell* c) { return c->sheet == &sheet; });
-    std::erase_if(cellListeners_, [&](const auto& kv) { return kv.first.sheet == &sheet; });
-    for (auto& [key, list] : cellListeners_)
-        std::erase_if(list, [&](FormulaCell* c) { return c->sheet == &sheet; });
     areaListeners_.erase(&sheet);
     circular_.erase(&sheet);
 }
 
 void CalcEngine::registerBook(BookData& book)
 {
+    // Area listeners of a whole book are packed into their R-trees at once.
+    std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader> loaders;
+    bulk_ = &loaders;
+    struct Done {
+        CalcEngine& e;
+        decltype(loaders)& l;
+        ~Done()
+        {
+            e.bulk_ = nullptr;
+            for (auto& [sheet, loader] : l)
+                e.areaListeners_[sheet].areas = loader.pack();
+        }
+    } done{*this, loaders};
     for (auto& sheet : book.sheets)
         for (auto& col : sheet->columns) {
             if (!col)
@@ -802,6 +861,7 @@ void CalcEngine::runRecalc(bool full)
         collectAll(all);
         for (auto* c : all)
             markDirty(c);
+        toVisit_.clear();  // everything is marked already
     }
     for (auto* c : volatiles_)
         markDirty(c);
@@ -814,30 +874,48 @@ void CalcEngine::runRecalc(bool full)
     circular_.clear();
     calculated_.clear();
 
-    // Count, for each dirty cell, its dirty precedents.
+    // The dirty dependents of each dirty cell (looked up once), and for each cell the
+    // number of its dirty precedents.
     for (auto* c : work)
         c->pending = 0;
-    for (auto* c : work)
-        forEachListener(c->sheet, c->row, c->col, [](FormulaCell* d) {
-            if (d->dirty)
+    std::vector<uint32_t> first(work.size() + 1);
+    std::vector<FormulaCell*> dependents;
+    dependents.reserve(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        auto* c = work[i];
+        first[i] = uint32_t(dependents.size());
+        forEachListener(c->sheet, c->row, c->col, [&dependents](FormulaCell* d) {
+            if (d->dirty) {
                 ++d->pending;
+                dependents.push_back(d);
+            }
         });
-    std::vector<FormulaCell*> ready;
+    }
+    first[work.size()] = uint32_t(dependents.size());
+    std::unordered_map<const FormulaCell*, uint32_t> position;
+    std::vector<uint32_t> ready;
     ready.reserve(work.size());
-    for (auto* c : work)
-        if (c->pending == 0)
-            ready.push_back(c);
+    for (std::size_t i = 0; i < work.size(); ++i)
+        if (work[i]->pending == 0)
+            ready.push_back(uint32_t(i));
+    // Positions of cells in `work` are needed only for cells that become ready later.
+    position.reserve(work.size() - ready.size());
+    for (std::size_t i = 0; i < work.size(); ++i)
+        if (work[i]->pending != 0)
+            position.emplace(work[i], uint32_t(i));
     std::size_t done = 0;
     while (!ready.empty()) {
-        auto* c = ready.back();
+        const uint32_t i = ready.back();
         ready.pop_back();
+        auto* c = work[i];
         if (c->dirty)
             compute(c);
         ++done;
-        forEachListener(c->sheet, c->row, c->col, [&ready](FormulaCell* d) {
+        for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
+            auto* d = dependents[k];
             if (d->pending > 0 && --d->pending == 0)
-                ready.push_back(d);
-        });
+                ready.push_back(position[d]);
+        }
     }
     // What is left lies on a cycle or below one.
     if (done < work.size())

@@ -94,19 +94,6 @@ private:
     struct SheetListeners {
         mdds::rtree<int32_t, FormulaCell*> areas;
     };
-    struct CellKey {
-        const SheetData* sheet;
-        int32_t row, col;
-        bool operator==(const CellKey&) const = default;
-    };
-    struct CellKeyHash {
-        std::size_t operator()(const CellKey& k) const
-        {
-            return std::hash<const void*>()(k.sheet) ^ (std::size_t(k.row) * 0x9E3779B97F4A7C15ull) ^
-                   (std::size_t(k.col) << 40);
-        }
-    };
-
     void compute(FormulaCell* cell);
     void markDirty(FormulaCell* cell);
     template <class F>
@@ -117,7 +104,8 @@ private:
 
     AppData& app_;
     std::unique_ptr<Host> host_;
-    std::unordered_map<CellKey, std::vector<FormulaCell*>, CellKeyHash> cellListeners_;
+    void addListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell);
+    void removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell);
     std::unordered_map<const SheetData*, SheetListeners> areaListeners_;
     std::unordered_set<FormulaCell*> volatiles_;
     std::vector<FormulaCell*> dirty_;     // marked since the last recalculation
@@ -125,6 +113,8 @@ private:
     std::unordered_map<const SheetData*, std::pair<int32_t, int32_t>> circular_;
     std::unordered_set<const SheetData*> calculated_;
     bool recalculating_ = false;
+    // While a book is registered in bulk: the area listeners of sheets whose tree was empty.
+    std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader>* bulk_ = nullptr;
 };
 
 }  // namespace xl::detail

@@ -115,7 +115,11 @@ bool CachedValue::sameAs(const formula::Value& v) const
 
 // --- Columns and sheets ----------------------------------------------------------------
 
-Column::Column() : cells(kMaxRows), styles(1, kMaxRows + 1, 0) { hint = cells.begin(); }
+Column::Column() : cells(kMaxRows), styles(1, kMaxRows + 1, 0), listeners(kMaxRows)
+{
+    hint = cells.begin();
+    listenerHint = listeners.begin();
+}
 
 Column& SheetData::columnForWrite(int32_t col)
 {

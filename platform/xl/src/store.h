@@ -91,11 +91,25 @@ using text_block = mdds::mtv::string_element_block;
 using bool_block = mdds::mtv::boolean_element_block;
 using error_block = mdds::mtv::int32_element_block;  // automation::xlerr codes
 
+// The formula cells that read one cell (its listeners).
+struct ListenerList {
+    std::vector<FormulaCell*> cells;
+};
+
+inline constexpr mdds::mtv::element_t listener_element_type = mdds::mtv::element_type_user_start + 1;
+using listener_block = mdds::mtv::noncopyable_managed_element_block<listener_element_type, ListenerList>;
+MDDS_MTV_DEFINE_ELEMENT_CALLBACKS_PTR(ListenerList, listener_element_type, nullptr, listener_block)
+
+using ColumnListeners = mdds::multi_type_vector<mdds::mtv::custom_block_func1<listener_block>>;
+
 struct Column {
     Column();
     ColumnCells cells;                                 // index row - 1
     mdds::flat_segment_tree<int32_t, StyleId> styles;  // rows [1, kMaxRows + 1)
     ColumnCells::iterator hint;
+    // Listeners of single cells, beside the cells (index row - 1); areas are in R-trees.
+    ColumnListeners listeners;
+    ColumnListeners::iterator listenerHint;
 };
 
 struct Validation {
@@ -231,6 +245,7 @@ struct BookData {
     std::vector<std::shared_ptr<ExternalBook>> links;  // [n] is links[n - 1]
     automation::KeyedCollection<automation::Variant> customProperties;
     bool acceptLabels = false;
+    bool date1904 = false;  // serials count from 1 Jan 1904 (read from the file; the save keeps it)
     bool saved = true;
     bool readOnly = false;
     int32_t activeSheet = 0;  // index into sheets
