@@ -268,6 +268,12 @@ public:
         return formula::ErrorValue::Value;
     }
 
+    bool date1904(formula::BookId book) override
+    {
+        auto* b = e_.bookById(book);
+        return b && b->date1904;
+    }
+
 private:
     CalcEngine& e_;
 };

@@ -146,7 +146,10 @@ std::string cellText(SheetData& sheet, int32_t row, int32_t col)
     default:
         return {};
     }
-    return numfmt::fitToWidth(f, nv, sheet.columnWidth(col));
+    numfmt::FormatOptions options;
+    if (sheet.book->date1904)
+        options.dateSystem = numfmt::DateSystem::Date1904;
+    return numfmt::fitToWidth(f, nv, sheet.columnWidth(col), options);
 }
 
 }  // namespace xl::detail

@@ -389,6 +389,8 @@ void WorkbookLoader::setCustomProperty(const std::string& name, const automation
 
 void WorkbookLoader::setCalculation(XlCalculation mode) { impl_->book->app->calculation = mode; }
 
+void WorkbookLoader::setDate1904(bool on) { impl_->book->date1904 = on; }
+
 void WorkbookLoader::finish()
 {
     if (impl_->finished)

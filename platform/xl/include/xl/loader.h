@@ -130,6 +130,8 @@ public:
     // Book state.
     void setCustomProperty(const std::string& name, const automation::Variant& value);
     void setCalculation(XlCalculation mode);
+    // The book counts its date serials from 1904 (files record it in workbookPr).
+    void setDate1904(bool on);
 
     // Compiles the formulas and builds the dependencies; the loader is spent afterwards.
     void finish();
