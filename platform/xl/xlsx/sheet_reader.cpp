@@ -259,11 +259,11 @@ private:
         if (top_ == "sheetData") {
             if (inCell_) {
                 if (name == "v" && depth_ == 5) {
-                    value_ = text_;
+                    value_.swap(text_);
                     hasValue_ = true;
                     collect_ = false;
                 } else if (name == "f" && depth_ == 5) {
-                    formulaText_ = text_;
+                    formulaText_.swap(text_);
                     collect_ = false;
                 } else if (inInline_ && name == "t" && collect_) {
                     inlineText_ += text_;

@@ -322,6 +322,8 @@ void loadAfterCells(WorkbookLoader& ld, XlsxReader& reader, const std::vector<in
         ld.setCustomProperty(p.name, p.value);
     if (c.activeTab >= 0 && static_cast<std::size_t>(c.activeTab) < sheetNo.size() && sheetNo[c.activeTab] >= 0)
         ld.setActiveSheet(sheetNo[static_cast<std::size_t>(c.activeTab)]);
+    if (c.date1904)
+        ld.setDate1904(true);
     if (c.calc.calcMode != xlCalculationAutomatic)
         ld.setCalculation(c.calc.calcMode);
 }

@@ -14,9 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,22 +121,43 @@ void BM_BareUnzipAndParse(benchmark::State& state)
 }
 BENCHMARK(BM_BareUnzipAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Resident memory from /proc/self/status ("VmRSS", or the peak "VmHWM"), in MB.
+double residentMB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts a new peak for VmHWM (Linux: writing 5 to clear_refs resets it).
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void BM_OpenWorkbook(benchmark::State& state)
 {
     const std::string& path = bookPath();
     const double xmlMB = double(unpackedXmlBytes()) / (1 << 20);
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const double before = residentMB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
         auto app = xl::Application::create();
         auto wb = app->Workbooks()->Open(path, {}, true);
         benchmark::DoNotOptimize(wb);
         state.PauseTiming();
+        peak = std::max(peak, residentMB("VmHWM:") - before);
         wb->Close(false);
         state.ResumeTiming();
     }
-    rusage ru{};
-    ::getrusage(RUSAGE_SELF, &ru);
     state.counters["unpacked_xml_MB"] = xmlMB;
-    state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
+    state.counters["open_peak_MB"] = peak;  // the rise of resident memory while opening
     state.counters["cells"] = double(kRows) * kCols;
 }
 BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
