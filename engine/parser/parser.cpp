@@ -65,6 +65,11 @@ void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
     current_book_name = part->WorkBookName();
     current_sheet_name = part->WorkSheetName();
     evalSheet_ = nullptr;
+    // The cell being drilled: every part made while it is on top of the stack refers
+    // back to it (a relative name is read from there).
+    parentRange_ = nullptr;
+    if (auto parent = most_recent_parent())
+        trk::ignoreErrors([&] { parentRange_ = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
 }
 
 void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
@@ -331,9 +336,7 @@ void ParserImpl::add_link(const std::string& app, const std::string& doc, const 
 {
     KLV_PROC("do_parse");
     std::shared_ptr<ModelPart> part;
-    xl::RangePtr parent;
-    TRK(if (auto p = most_recent_parent()) parent = automation::objectAs<xl::Range>(p->UnderlyingObject()));
-    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item, parent));
+    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item, parentRange_));
     TRK(part->setCheckedForPrecedents(true));
     TRK(part->setWorkBookName(""); part->setWorkSheetName(""); part->setWorkBookPath(""));
     TRK(found_precedents->AddExisting(part));

@@ -79,11 +79,13 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
     for (int32_t u = 1; u <= tokens.count(); ++u) {
         TRK({
             const FormulaToken& t = tokens[u];
-            // Quoted qualifier: split into its folder, book and sheet pieces. A token
-            // that is nothing but apostrophes is left as it stands.
-            if (!t.text.empty() && t.text.front() == '\'' && !isLinkPart(t.kind) &&
-                t.text.find_first_not_of('\'') != std::string::npos)
-                tokens.replace(u, split_quoted_path_name(t.text));
+            // Quoted qualifier: split into its folder, book and sheet pieces (blanks
+            // typed before it are no part of it). A token that is nothing but
+            // apostrophes is left as it stands.
+            const std::string_view quoted = trimBlanks(t.text);
+            if (!quoted.empty() && quoted.front() == '\'' && !isLinkPart(t.kind) &&
+                quoted.find_first_not_of('\'') != std::string::npos)
+                tokens.replace(u, split_quoted_path_name(quoted));
         });
         FormulaToken* t = tokens.at(u);
         if (t->text == "|") {
@@ -107,8 +109,10 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
         }
         if (u < tokens.count()) {
             const std::string& next = tokens[u + 1].text;
-            if (next == "!")
+            if (next == "!") {
                 t->kind = Worksheet;
+                t->text = std::string(trimBlanks(t->text));  // "+ Sheet2!A1": the blank is no part of the name
+            }
             else if (next == "(")
                 t->kind = check_for_dodgy_functions(t->text);
         }

@@ -136,6 +136,7 @@ private:
     std::vector<std::shared_ptr<ModelPart>> parent_stack;
     std::shared_ptr<DrillOptions> ParseOptions;
     xl::WorksheetPtr evalSheet_;   // found once per parse
+    xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
 };
 

@@ -16,15 +16,6 @@ namespace klv {
 
 namespace {
 
-xl::RangePtr parentRangeOf(const std::shared_ptr<ModelPart>& parent)
-{
-    if (!parent)
-        return nullptr;
-    xl::RangePtr r;
-    trk::ignoreErrors([&] { r = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
-    return r;
-}
-
 void addQuietly(ModelParts& target, std::shared_ptr<ModelPart>& part)
 {
     trk::ignoreErrors([&] { target.AddExisting(part); });
@@ -64,7 +55,7 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Range", address));
+    TRK(part = ModelPart::make(nullptr, "Range", address, parentRange_));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     TRK(part->setWorkSheetName(q.sheet));
@@ -128,7 +119,7 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
         }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
             std::shared_ptr<ModelPart> part;
-            TRK(part = ModelPart::make(*it, "Range"));
+            TRK(part = ModelPart::make(*it, "Range", {}, parentRange_));
             TRK(addQuietly(target, part));
         }
     }
@@ -162,7 +153,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRangeOf(most_recent_parent())));
+    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRange_));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     // A written sheet stays, also when another book's sheet shares the item's sheet name.
@@ -191,7 +182,7 @@ void ParserImpl::add_workbook_name(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRangeOf(most_recent_parent())));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -220,7 +211,7 @@ void ParserImpl::add_worksheet_name(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRangeOf(most_recent_parent())));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -228,7 +219,7 @@ void ParserImpl::follow_cell(const xl::RangePtr& cell)
 {
     KLV_PROC("follow_cell");
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(cell, "Range"));
+    TRK(part = ModelPart::make(cell, "Range", {}, parentRange_));
     TRK(addQuietly(*found_precedents, part));
 }
 

@@ -55,6 +55,7 @@ TEST_F(ParserTest, ReferencesBecomeOnePartPerCell)
         {"=SUM(Sheet1:Sheet3!C1)", ""},
         {"=NoSuchSheet!A1+D4", "Sheet1!D4"},
         {"=$A$1+A1", "Sheet1!A1"},
+        {"=A1 + Sheet2!B1 + 'Sheet2'!C1 * SUM( D1 )", "Sheet1!A1 Sheet2!B1 Sheet2!C1 Sheet1!D1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(precedents(c.formula), c.precedents) << c.formula;
