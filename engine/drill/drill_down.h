@@ -118,9 +118,12 @@ private:
 
     // Runs and traversal.
     void set_up();
-    void drill_this_cell(ModelPartRef& item);
-    void drill_to_inputs(ModelPartRef& item);
-    void drill_to_errors(ModelPartRef& item);
+    enum class Walk { Down, Inputs, Errors };
+    struct WalkStep;
+    void walk(Walk kind);
+    WalkStep enter_step(ModelPartRef item, Walk kind);
+    bool follow_child(WalkStep& step, ModelPartRef& child, Walk kind);
+    void leave_step(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);
     bool already_seen(const std::string& key, ModelPartRef& item, ModelParts& list);
     void check_max_items(int32_t count);

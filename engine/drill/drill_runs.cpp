@@ -67,7 +67,7 @@ void DrillDown::DrillHere()
     TRK(circular = RefuseCircularReferences_ && contains_circular_reference(StartWorkbook_));
     if (circular)
         TRK_REFUSE(engine_error::CircularReference);
-    TRK(drill_this_cell(StartModelPart_));
+    TRK(walk(Walk::Down));
     TRK(PartsAnalysed_ = nullptr);
 }
 
@@ -84,7 +84,7 @@ void DrillDown::FindInputs()
     if (circular)
         TRK_REFUSE(engine_error::CircularReference);
     TRK(InputCells_ = std::make_shared<ModelParts>());
-    TRK(drill_to_inputs(StartModelPart_));
+    TRK(walk(Walk::Inputs));
     TRK(PartsAnalysed_ = nullptr);
 }
 
@@ -101,7 +101,7 @@ void DrillDown::TraceError()
     if (circular)
         TRK_REFUSE(engine_error::CircularReference);
     TRK(ErrorCells_ = std::make_shared<ModelParts>());
-    TRK(drill_to_errors(StartModelPart_));
+    TRK(walk(Walk::Errors));
     TRK(PartsAnalysed_ = nullptr);
 }
 
@@ -116,92 +116,111 @@ void DrillDown::set_up()
 }
 
 // ---- The walks -----------------------------------------------------------------------------
+//
+// Each run walks depth first from the start item, as a recursion over the precedent
+// lists would, but on a stack of its own: a chain of any length (a running total down
+// many thousand rows) cannot exhaust the thread's stack. A step is entered when the
+// walk reaches an item, takes the item's children one at a time (registering each,
+// and descending into those the run follows), and is left when its children are done.
 
-void DrillDown::drill_this_cell(ModelPartRef& item)
+struct DrillDown::WalkStep {
+    ModelPartRef item;
+    bool pushed = false;                  // the item is on the parser's stack of parent ranges
+    std::shared_ptr<ModelParts> list;     // the item's DirectPrecedents
+    std::vector<ModelPartRef> children;   // the list as it stood when the walk began
+    std::size_t next = 0;
+};
+
+void DrillDown::walk(Walk kind)
 {
-    KLV_PROC("drill_this_cell");
-    bool pushed = false;
-    std::shared_ptr<ModelParts> list;
-    TRK(yield_point());
-    TRK(CurrentDepth_++);
-    TRK(pushed = item->ObjectType() == "Range"; if (pushed) clsParser_->AddParentRange(item));
-    // The start item, and every item this run has not met yet, is read afresh.
-    TRK(if (!PartsAnalysed_->Item(item->UniqueKey())) item->setCheckedForPrecedents(false));
-    TRK(find_precedents_if_necessary(item));
-    TRK(list = item->DirectPrecedents());
-    if (list) {
-        for (ModelPartRef child : snapshot(*list)) {
-            bool seen = false;
-            TRK(seen = already_seen(child->UniqueKey(), child, *list));
-            const bool atLimit = (MaximumDepth_ != 0 && CurrentDepth_ >= MaximumDepth_) || ExceededMaxItems_;
-            if (atLimit)
-                continue;
-            TRK(if (!seen && !child->IsUnknown()) drill_this_cell(child));
+    KLV_PROC("walk");
+    std::vector<WalkStep> steps;
+    TRK(steps.push_back(enter_step(StartModelPart_, kind)));
+    // The client may have given another part for the start item in BeforeGetPrecedents.
+    TRK(if (steps.front().item) StartModelPart_ = steps.front().item);
+    while (!steps.empty()) {
+        WalkStep& step = steps.back();
+        if (step.next < step.children.size()) {
+            ModelPartRef child = step.children[step.next++];
+            bool follow = false;
+            TRK(follow = follow_child(step, child, kind));
+            if (follow)
+                TRK(steps.push_back(enter_step(child, kind)));
+        } else {
+            TRK(leave_step(step, kind));
+            steps.pop_back();
         }
-        TRK(if (list->Count() == 0) item->setDirectPrecedents(nullptr));
     }
-    TRK(if (pushed) clsParser_->RemoveParentRange());
-    TRK(CurrentDepth_--);
 }
 
-void DrillDown::drill_to_inputs(ModelPartRef& item)
+// Reaching an item: look its precedents up (drill down reads every item it has not
+// met in this run afresh) and decide which of them the run walks.
+DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
 {
-    KLV_PROC("drill_to_inputs");
-    bool pushed = false;
-    std::shared_ptr<ModelParts> list;
+    WalkStep result;
+    KLV_FUNC("enter_step", result);
+    WalkStep step;
     TRK(yield_point());
-    TRK(pushed = item->ObjectType() == "Range"; if (pushed) clsParser_->AddParentRange(item));
+    TRK(if (kind == Walk::Down) CurrentDepth_++);
+    TRK(step.pushed = item->ObjectType() == "Range"; if (step.pushed) clsParser_->AddParentRange(item));
+    TRK(if (kind == Walk::Down && !PartsAnalysed_->Item(item->UniqueKey())) item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
-    TRK(list = item->DirectPrecedents());
-    if (!list) {
-        trk::ignoreErrors([&] { InputCells_->AddExisting(item); });
-    } else {
+    TRK(step.list = item->DirectPrecedents());
+    bool walkList = step.list != nullptr;
+    if (kind == Walk::Inputs) {
         int32_t constant = klvNoConstantInFormula;
-        TRK(constant = item->FormulaContainsConstant());
-        if (constant == klvFormulaContainsConstant ||
-            (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_))
+        TRK(if (step.list) constant = item->FormulaContainsConstant());
+        // No precedents, or a formula that holds constants: an input (the latter is walked too).
+        const bool input = !step.list || constant == klvFormulaContainsConstant ||
+                           (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_);
+        if (input)
             trk::ignoreErrors([&] { InputCells_->AddExisting(item); });
-        for (ModelPartRef child : snapshot(*list)) {
-            bool seen = false;
-            TRK(seen = already_seen(child->UniqueKey(), child, *list));
-            if (seen || ExceededMaxItems_)
-                continue;
-            if (child->IsUnknown())
-                trk::ignoreErrors([&] { InputCells_->AddExisting(child); });
-            else
-                TRK(drill_to_inputs(child));
-        }
+    } else if (kind == Walk::Errors) {
+        bool errorBelow = false;
+        TRK(if (step.list) for (const auto& child : *step.list) if (child->HasError()) { errorBelow = true; break; });
+        // No precedent carries the error: it starts here.
+        if (!errorBelow)
+            trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
+        walkList = errorBelow;
     }
-    TRK(if (pushed) clsParser_->RemoveParentRange());
+    TRK(if (walkList) step.children = snapshot(*step.list));
+    step.item = std::move(item);
+    result = std::move(step);
+    return result;
 }
 
-void DrillDown::drill_to_errors(ModelPartRef& item)
+// One child of the item being walked: registered (or replaced by the first instance
+// of its key) in every case; true when the run walks it.
+bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
 {
-    KLV_PROC("drill_to_errors");
-    bool pushed = false;
-    std::shared_ptr<ModelParts> list;
-    bool errorBelow = false;
-    TRK(yield_point());
-    TRK(pushed = item->ObjectType() == "Range"; if (pushed) clsParser_->AddParentRange(item));
-    TRK(find_precedents_if_necessary(item));
-    TRK(list = item->DirectPrecedents());
-    TRK(if (list) for (const auto& child : *list) if (child->HasError()) { errorBelow = true; break; });
-    if (!errorBelow) {
-        // No precedent carries the error: it starts here.
-        trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
-    } else {
-        for (ModelPartRef child : snapshot(*list)) {
-            bool seen = false;
-            TRK(seen = already_seen(child->UniqueKey(), child, *list));
-            if (seen || ExceededMaxItems_)
-                continue;
-            if (child->IsUnknown())
-                trk::ignoreErrors([&] { ErrorCells_->AddExisting(child); });
-            else if (child->HasError())
-                TRK(drill_to_errors(child));
-        }
+    bool result = false;
+    KLV_FUNC("follow_child", result);
+    bool seen = false;
+    TRK(seen = already_seen(child->UniqueKey(), child, *step.list));
+    if (kind == Walk::Down) {
+        const bool atLimit = (MaximumDepth_ != 0 && CurrentDepth_ >= MaximumDepth_) || ExceededMaxItems_;
+        TRK(result = !atLimit && !seen && !child->IsUnknown());
+        return result;
     }
-    TRK(if (pushed) clsParser_->RemoveParentRange());
+    if (seen || ExceededMaxItems_)
+        return result;
+    bool unknown = false;
+    TRK(unknown = child->IsUnknown());
+    if (unknown) {
+        auto& found = kind == Walk::Inputs ? InputCells_ : ErrorCells_;
+        trk::ignoreErrors([&] { found->AddExisting(child); });
+        return result;
+    }
+    TRK(result = kind == Walk::Inputs || child->HasError());
+    return result;
+}
+
+void DrillDown::leave_step(WalkStep& step, Walk kind)
+{
+    KLV_PROC("leave_step");
+    TRK(if (kind == Walk::Down && step.list && step.list->Count() == 0) step.item->setDirectPrecedents(nullptr));
+    TRK(if (step.pushed) clsParser_->RemoveParentRange());
+    TRK(if (kind == Walk::Down) CurrentDepth_--);
 }
 
 // ---- One item's precedents, duplicates and the item limit ------------------------------------

@@ -302,5 +302,22 @@ TEST_F(DrillRunTest, AMapNodeDrilledOneMoreLevelGetsNewPrecedents)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(DrillRunTest, ARunningTotalDownTwentyThousandRowsIsWalkedToItsEnd)
+{
+    auto ledger = app->Workbooks()->addEmpty("Ledger.xlsx", "/generated");
+    {
+        auto ld = ledger->loader();
+        const int32_t s = ld.addWorksheet("Sheet1");
+        ld.setNumber(s, 1, 1, 1);
+        for (int32_t r = 2; r <= 20000; ++r)
+            ld.setFormula(s, r, 1, "A" + std::to_string(r - 1) + "+B" + std::to_string(r), Variant(1.0));
+        ld.finish();
+    }
+    dd->setStartUnderlyingObject(ledger->Worksheets()->worksheet(1)->Range("A20000"));
+    dd->FindInputs();
+    EXPECT_EQ(dd->InputCells()->Count(), 20000);  // A1 and the empty cells B2:B20000
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 }  // namespace
 }  // namespace klv::test
