@@ -6,6 +6,7 @@
 #include "xl/xlsx/zip_package.h"
 
 #include <xl/application.h>
+#include <xl/book_view.h>
 #include <xl/chart.h>
 #include <xl/chart_object.h>
 #include <xl/document_properties.h>
@@ -147,6 +148,18 @@ TEST(WorkbookFile, RecalculationReproducesCachedValuesOfTheModel)
                 EXPECT_NEAR(after.toDouble(), before.toDouble(), 1e-9) << addr << " " << formula(wb, "Model", addr);
         }
     }
+}
+
+TEST(WorkbookFile, DatesFollowTheBooksDateSystem)
+{
+    auto app = Application::create();
+    auto b1900 = app->Workbooks()->Open(kCorpus + "/excel-made/date_1904_01.xlsx", {}, true);
+    auto b1904 = app->Workbooks()->Open(kCorpus + "/excel-made/date_1904_02.xlsx", {}, true);
+    // Serial 1000 is 26 Sep 1902 in the one system and 27 Sep 1906 in the other.
+    const std::string t1900 = sheet(b1900, "Sheet1")->Range("A2")->Text().toString();
+    const std::string t1904 = sheet(b1904, "Sheet1")->Range("A2")->Text().toString();
+    EXPECT_NE(t1900.find("1902"), std::string::npos) << t1900;
+    EXPECT_NE(t1904.find("1906"), std::string::npos) << t1904;
 }
 
 TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
@@ -349,6 +362,59 @@ TEST(WorkbookFile, AnotherProgramReadsTheSavedFile)
     std::getline(csv, line2);
     EXPECT_EQ(line1.substr(0, 6), "Region");
     EXPECT_NE(line2.find("North,123"), std::string::npos) << line2;
+}
+
+}  // namespace
+}  // namespace xl::xlsx
+
+namespace xl::xlsx {
+namespace {
+
+// Every corpus file saved as a copy and opened again holds the same cells, formulas
+// and names.
+TEST(WorkbookFile, EveryCorpusFileSurvivesARoundTrip)
+{
+    TempDir dir;
+    auto app = Application::create();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus + "/excel-made")) {
+        if (entry.path().extension() != ".xlsx")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto wb = app->Workbooks()->Open(entry.path().string(), {}, true);
+        const std::string copy = dir / ("copy_" + entry.path().filename().string());
+        ASSERT_NO_THROW(wb->SaveCopyAs(copy));
+        auto app2 = Application::create();
+        WorkbookPtr again;
+        ASSERT_NO_THROW(again = app2->Workbooks()->Open(copy, {}, true));
+        const WorkbookView a(*wb), b(*again);
+        const auto sheetsA = a.sheets(), sheetsB = b.sheets();
+        ASSERT_EQ(sheetsA.size(), sheetsB.size());
+        for (std::size_t i = 0; i < sheetsA.size(); ++i) {
+            EXPECT_EQ(sheetsA[i].name, sheetsB[i].name);
+            EXPECT_EQ(sheetsA[i].visibility, sheetsB[i].visibility);
+            if (sheetsA[i].isChart)
+                continue;
+            std::vector<std::string> cellsA, cellsB;
+            auto describe = [](std::vector<std::string>& out) {
+                return [&out](const CellRecord& c) {
+                    if (c.value.isEmpty() && c.formula.empty())
+                        return;  // a styled blank
+                    out.push_back(std::to_string(c.row) + "," + std::to_string(c.col) + " " + c.formula + " = " +
+                                  (c.value.isError() ? "#" + std::to_string(c.value.errorCode()) : c.value.toString()));
+                };
+            };
+            a.forEachCell(int32_t(i), describe(cellsA));
+            b.forEachCell(int32_t(i), describe(cellsB));
+            EXPECT_EQ(cellsA, cellsB) << sheetsA[i].name;
+        }
+        EXPECT_EQ(a.names().size(), b.names().size());
+        EXPECT_EQ(a.charts().size(), b.charts().size());
+        wb->Close(false);
+        fs::remove(copy);
+        ++files;
+    }
+    EXPECT_EQ(files, 988);
 }
 
 }  // namespace

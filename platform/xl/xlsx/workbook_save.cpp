@@ -91,7 +91,7 @@ struct StringTable {
         for (const auto* s : order) {
             const bool keepSpace = !s->empty() && (s->front() == ' ' || s->back() == ' ' || s->find('\n') != std::string::npos);
             out += keepSpace ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-            appendEscaped(out, *s);
+            appendCellText(out, *s);
             out += "</t></si>";
         }
         out += "</sst>";
@@ -359,7 +359,7 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
         if (v.isString()) {
             if (formula) {
                 d += " t=\"str\"";
-                appendEscaped(valueText, v.string());
+                appendCellText(valueText, v.string());
             } else {
                 d += " t=\"s\"";
                 valueText = std::to_string(strings.add(v.string()));

@@ -149,6 +149,21 @@ std::string escaped(std::string_view text, bool attribute)
     return out;
 }
 
+void appendCellText(std::string& out, std::string_view text)
+{
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 7 <= text.size(); ++i) {
+        if (text[i] == '_' && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) &&
+            isHex(text[i + 5]) && text[i + 6] == '_') {
+            appendEscaped(out, text.substr(start, i - start));
+            out += "_x005F_";
+            start = i + 1;
+        }
+    }
+    appendEscaped(out, text.substr(start));
+}
+
 std::string unescapeOoxml(std::string_view s)
 {
     if (s.find("_x") == std::string_view::npos)

@@ -45,6 +45,9 @@ std::optional<double> parseDouble(std::string_view s);
 // Escapes text for element content or an attribute value.
 void appendEscaped(std::string& out, std::string_view text, bool attribute = false);
 std::string escaped(std::string_view text, bool attribute = false);
+// A cell text: escaped, and a literal "_xHHHH_" protected by escaping its "_", so that
+// reading it back does not take it for a character escape.
+void appendCellText(std::string& out, std::string_view text);
 
 // The text of a string item (<si>, <is>): <t> directly, or the runs' <t>s joined;
 // phonetic runs (<rPh>) are not part of the text.
