@@ -189,6 +189,15 @@ TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
     EXPECT_NE(msg.find("outside the grid"), std::string::npos) << msg;
     EXPECT_EQ(app->Workbooks()->Count(), 0);
 
+    // Another book of the same file name cannot be open beside one.
+    fs::create_directories(dir / "other");
+    fs::copy_file(kPriceBook, dir / "other/Price Book.xlsx");
+    app->Workbooks()->Open(kPriceBook, {}, true);
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "other/Price Book.xlsx"); }, &msg),
+              automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find("already open"), std::string::npos) << msg;
+    app->Workbooks()->Item("Price Book.xlsx")->Close(false);
+
     // A file: URL is a local file.
     auto wb = app->Workbooks()->Open("file://" + kPriceBook.substr(0, kPriceBook.find(' ')) + "%20Book.xlsx", {}, true);
     EXPECT_EQ(wb->Name(), "Price Book.xlsx");

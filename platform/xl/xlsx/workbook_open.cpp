@@ -17,7 +17,10 @@
 #include <xl/workbooks.h>
 
 #include <automation/error.h>
+#include <automation/text.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -360,6 +363,15 @@ WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
     }
     if (fs::is_directory(p, ec))
         throw automation::AutomationError(automation::err::ApplicationDefined, "'" + path + "' is a folder, not a workbook file.");
+
+    // Books are known by their file names: two of one name cannot be open together.
+    for (const auto& open : books.items())
+        if (automation::equalsNoCase(open->Name(), p.filename().string()))
+            throw automation::AutomationError(
+                automation::err::ApplicationDefined,
+                "A document with the name '" + open->Name() +
+                    "' is already open. You cannot open two documents with the same name, even if the documents are "
+                    "in different folders.");
 
     WorkbookPtr wb;
     try {
