@@ -43,7 +43,7 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
             auto v = calc.cellValue(s, r, c);
             rec.value = v.isError() ? automation::Variant::error(static_cast<int32_t>(v.error())) : formula::toVariant(v);
             if (auto* fc = s.formulaAt(r, c)) {
-                if (fc->arrayRow > 0) {
+                if (fc->arrayMember) {
                     visit(rec);
                     continue;
                 }
@@ -52,7 +52,9 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
                 o.column = c - 1;
                 o.leadingEquals = false;
                 rec.formula = formula::printFormula(*fc->formula, o);
-                rec.arrayBlock = fc->arrayBlock;
+                if (fc->arrayTop)
+                    if (const auto* b = s.arrayAt(r, c))
+                        rec.arrayBlock = *b;
             }
             visit(rec);
         }

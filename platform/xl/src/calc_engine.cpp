@@ -379,14 +379,18 @@ void CalcEngine::clearCell(SheetData& sheet, int32_t row, int32_t col)
         auto* fc = formula_block::at(*pos.first->data, pos.second);
         unregisterCell(fc);
         volatiles_.erase(fc);
-        std::erase(dirty_, fc);
+        if (fc->dirty)
+            std::erase(dirty_, fc);
     }
     column->hint = column->cells.set_empty(row - 1, row - 1);
 }
 
 void CalcEngine::setConstant(SheetData& sheet, int32_t row, int32_t col, const Value& v, bool notify)
 {
-    clearCell(sheet, row, col);
+    // Only a formula needs unhooking; a constant is overwritten in place (clearing first
+    // would split and re-merge the column's block).
+    if (v.isEmpty() || sheet.formulaAt(row, col) || !sheet.rawFormulas.empty())
+        clearCell(sheet, row, col);
     if (!v.isEmpty()) {
         auto& column = sheet.columnForWrite(col);
         auto& cells = column.cells;
@@ -424,7 +428,6 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
     fc->sheet = &sheet;
     fc->row = row;
     fc->col = col;
-    fc->isVolatile = fc->formula->isVolatile() || fc->formula->hasDynamicReferences();
     if (cached)
         fc->value.set(*cached);
     auto& column = sheet.columnForWrite(col);
@@ -483,13 +486,12 @@ std::string CalcEngine::formulaText(const FormulaCell& cell, bool r1c1) const
 
 // --- Dependencies ------------------------------------------------------------------------
 
-void CalcEngine::registerCell(FormulaCell* cell)
+std::vector<formula::Area> CalcEngine::precedentAreas(FormulaCell* cell)
 {
-    if (cell->registered)
-        unregisterCell(cell);
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
     auto deps = formula::dependenciesOf(*cell->formula, host_->at, ctx);
-    cell->deps = std::move(deps.areas);
+    std::vector<formula::Area> areas = std::move(deps.areas);
+    bool isVolatile = cell->formula->isVolatile() || cell->formula->hasDynamicReferences() || deps.dynamic;
     // Names are resolved here, as seen from the cell, so that a change below a name reaches it.
     for (const auto& use : deps.names) {
         auto def = ctx.findName(use.book, use.sheet, use.name);
@@ -497,39 +499,49 @@ void CalcEngine::registerCell(FormulaCell* cell)
             def = ctx.findName(use.book, std::nullopt, use.name);
         if (def && def->formula) {
             auto inner = formula::dependenciesOf(*def->formula, host_->at, ctx);
-            cell->deps.insert(cell->deps.end(), inner.areas.begin(), inner.areas.end());
-            if (inner.dynamic || def->formula->isVolatile())
-                cell->isVolatile = true;
+            areas.insert(areas.end(), inner.areas.begin(), inner.areas.end());
+            if (inner.dynamic || def->formula->isVolatile() || def->formula->hasDynamicReferences())
+                isVolatile = true;
         }
     }
-    if (deps.dynamic)
-        cell->isVolatile = true;
-    cell->deps.shrink_to_fit();
-    for (const auto& a : cell->deps) {
+    cell->isVolatile = isVolatile;
+    return areas;
+}
+
+template <class F>
+void CalcEngine::forEachPrecedent(FormulaCell* cell, F&& f)
+{
+    for (const auto& a : precedentAreas(cell)) {
         if (a.book >= kLinkBookBase)
             continue;
         auto* book = bookById(a.book);
         if (!book)
             continue;
-        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s) {
-            auto* sheet = book->worksheetAt(s);
-            if (!sheet)
-                continue;
-            if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
-                for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
-                    for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
-                        addListener(*sheet, r + 1, c + 1, cell);
-            } else {
-                const mdds::rtree<int32_t, FormulaCell*>::extent_type extent{{a.firstRow + 1, a.firstColumn + 1},
-                                                                              {a.lastRow + 1, a.lastColumn + 1}};
-                auto& tree = areaListeners_[sheet].areas;
-                if (bulk_ && tree.empty())
-                    (*bulk_)[sheet].insert(extent, cell);
-                else
-                    tree.insert(extent, cell);
-            }
-        }
+        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s)
+            if (auto* sheet = book->worksheetAt(s))
+                f(*sheet, a);
     }
+}
+
+void CalcEngine::registerCell(FormulaCell* cell)
+{
+    if (cell->registered)
+        unregisterCell(cell);
+    forEachPrecedent(cell, [&](SheetData& sheet, const formula::Area& a) {
+        if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
+            for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
+                for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
+                    addListener(sheet, r + 1, c + 1, cell);
+            return;
+        }
+        const mdds::rtree<int32_t, FormulaCell*>::extent_type extent{{a.firstRow + 1, a.firstColumn + 1},
+                                                                      {a.lastRow + 1, a.lastColumn + 1}};
+        auto& tree = areaListeners_[&sheet].areas;
+        if (bulk_ && tree.empty())
+            (*bulk_)[&sheet].insert(extent, cell);
+        else
+            tree.insert(extent, cell);
+    });
     if (cell->isVolatile)
         volatiles_.insert(cell);
     cell->registered = true;
@@ -539,50 +551,72 @@ void CalcEngine::unregisterCell(FormulaCell* cell)
 {
     if (!cell->registered)
         return;
-    for (const auto& a : cell->deps) {
-        auto* book = bookById(a.book);
-        if (!book)
-            continue;
-        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s) {
-            auto* sheet = book->worksheetAt(s);
-            if (!sheet)
-                continue;
-            if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
-                for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
-                    for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
-                        removeListener(*sheet, r + 1, c + 1, cell);
-            } else {
-                auto lit = areaListeners_.find(sheet);
-                if (lit == areaListeners_.end())
-                    continue;
-                auto& tree = lit->second.areas;
-                auto res = tree.search({{a.firstRow + 1, a.firstColumn + 1}, {a.lastRow + 1, a.lastColumn + 1}},
-                                       mdds::rtree<int32_t, FormulaCell*>::search_type::match);
-                for (auto it = res.begin(); it != res.end(); ++it)
-                    if (*it == cell) {
-                        tree.erase(it);
-                        break;
-                    }
-            }
+    forEachPrecedent(cell, [&](SheetData& sheet, const formula::Area& a) {
+        if (int64_t(a.rows()) * a.columns() <= kSmallArea) {
+            for (int32_t c = a.firstColumn; c <= a.lastColumn; ++c)
+                for (int32_t r = a.firstRow; r <= a.lastRow; ++r)
+                    removeListener(sheet, r + 1, c + 1, cell);
+            return;
         }
-    }
-    cell->deps.clear();
+        auto lit = areaListeners_.find(&sheet);
+        if (lit == areaListeners_.end())
+            return;
+        auto& tree = lit->second.areas;
+        auto res = tree.search({{a.firstRow + 1, a.firstColumn + 1}, {a.lastRow + 1, a.lastColumn + 1}},
+                               mdds::rtree<int32_t, FormulaCell*>::search_type::match);
+        for (auto it = res.begin(); it != res.end(); ++it)
+            if (*it == cell) {
+                tree.erase(it);
+                break;
+            }
+    });
     volatiles_.erase(cell);
     cell->registered = false;
+}
+
+void CalcEngine::rebuildListeners()
+{
+    for (auto& b : app_.books)
+        for (auto& sheet : b->sheets)
+            for (auto& col : sheet->columns)
+                if (col) {
+                    for (const auto& blk : col->listeners)
+                        if (blk.type == mdds::mtv::element_type_uint64)
+                            for (std::size_t i = 0; i < blk.size; ++i)
+                                if (auto w = listener_word_block::at(*blk.data, i); isListenerList(w))
+                                    delete listenerList(w);
+                    col->listeners.clear();
+                    col->listeners.resize(kMaxRows);
+                    col->listenerHint = col->listeners.begin();
+                }
+    areaListeners_.clear();
+    volatiles_.clear();
+    std::vector<FormulaCell*> all;
+    collectAll(all);
+    for (auto* c : all)
+        c->registered = false;
+    for (auto& b : app_.books)
+        registerBook(*b, false);
 }
 
 void CalcEngine::addListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
 {
     auto& column = sheet.columnForWrite(col);
     auto pos = column.listeners.position(column.listenerHint, row - 1);
-    if (pos.first->type == listener_element_type) {
-        listener_block::at(*pos.first->data, pos.second)->cells.push_back(cell);
-        column.listenerHint = pos.first;
+    column.listenerHint = pos.first;
+    const auto word = reinterpret_cast<uint64_t>(cell);
+    if (pos.first->type == mdds::mtv::element_type_uint64) {
+        auto& w = listener_word_block::at(*pos.first->data, pos.second);
+        if (isListenerList(w)) {
+            listenerList(w)->cells.push_back(cell);
+        } else {
+            auto* list = new ListenerList;
+            list->cells = {reinterpret_cast<FormulaCell*>(w), cell};
+            w = reinterpret_cast<uint64_t>(list) | 1u;
+        }
         return;
     }
-    auto* list = new ListenerList;
-    list->cells.push_back(cell);
-    column.listenerHint = column.listeners.set(pos.first, row - 1, list);
+    column.listenerHint = column.listeners.set(pos.first, row - 1, word);
 }
 
 void CalcEngine::removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
@@ -592,12 +626,21 @@ void CalcEngine::removeListener(SheetData& sheet, int32_t row, int32_t col, Form
         return;
     auto pos = column->listeners.position(column->listenerHint, row - 1);
     column->listenerHint = pos.first;
-    if (pos.first->type != listener_element_type)
+    if (pos.first->type != mdds::mtv::element_type_uint64)
         return;
-    auto& v = listener_block::at(*pos.first->data, pos.second)->cells;
-    if (auto p = std::find(v.begin(), v.end(), cell); p != v.end())
-        v.erase(p);
-    if (v.empty())
+    auto& w = listener_word_block::at(*pos.first->data, pos.second);
+    if (isListenerList(w)) {
+        auto* list = listenerList(w);
+        auto& v = list->cells;
+        if (auto p = std::find(v.begin(), v.end(), cell); p != v.end())
+            v.erase(p);
+        if (v.size() == 1) {
+            w = reinterpret_cast<uint64_t>(v.front());
+            delete list;
+        }
+        return;
+    }
+    if (w == reinterpret_cast<uint64_t>(cell))
         column->listenerHint = column->listeners.set_empty(row - 1, row - 1);
 }
 
@@ -607,9 +650,15 @@ void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t co
     if (auto* column = sheet->column(col)) {
         auto pos = column->listeners.position(column->listenerHint, row - 1);
         column->listenerHint = pos.first;
-        if (pos.first->type == listener_element_type)
-            for (auto* cell : listener_block::at(*pos.first->data, pos.second)->cells)
-                f(cell);
+        if (pos.first->type == mdds::mtv::element_type_uint64) {
+            const auto w = listener_word_block::at(*pos.first->data, pos.second);
+            if (isListenerList(w)) {
+                for (auto* cell : listenerList(w)->cells)
+                    f(cell);
+            } else {
+                f(reinterpret_cast<FormulaCell*>(w));
+            }
+        }
     }
     if (auto lit = areaListeners_.find(sheet); lit != areaListeners_.end() && !lit->second.areas.empty()) {
         auto res = lit->second.areas.search({row, col}, mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
@@ -657,13 +706,19 @@ void CalcEngine::blockChanged(SheetData& sheet, const CellRect& block)
             if (!column)
                 continue;
             for (const auto& blk : column->listeners) {
-                if (blk.type != listener_element_type)
+                if (blk.type != mdds::mtv::element_type_uint64)
                     continue;
                 for (std::size_t i = 0; i < blk.size; ++i) {
                     const int32_t r = int32_t(blk.position + i) + 1;
-                    if (r >= block.row1 && r <= block.row2)
-                        for (auto* d : listener_block::at(*blk.data, i)->cells)
+                    if (r < block.row1 || r > block.row2)
+                        continue;
+                    const auto w = listener_word_block::at(*blk.data, i);
+                    if (isListenerList(w)) {
+                        for (auto* d : listenerList(w)->cells)
                             markDirty(d);
+                    } else {
+                        markDirty(reinterpret_cast<FormulaCell*>(w));
+                    }
                 }
             }
         }
@@ -685,7 +740,7 @@ void CalcEngine::formulasPlaced(SheetData& sheet, const CellRect& block)
     for (int32_t c = block.col1; c <= std::min(block.col2, sheet.maxCol); ++c)
         for (int32_t r = block.row1; r <= std::min(block.row2, sheet.maxRow); ++r)
             if (auto* fc = sheet.formulaAt(r, c)) {
-                if (fc->arrayRow == 0)
+                if (!fc->arrayMember)
                     registerCell(fc);
                 markDirty(fc);
             }
@@ -694,13 +749,12 @@ void CalcEngine::formulasPlaced(SheetData& sheet, const CellRect& block)
 
 void CalcEngine::namesChanged()
 {
+    rebuildListeners();
     std::vector<FormulaCell*> all;
     collectAll(all);
-    for (auto* c : all) {
-        registerCell(c);
+    for (auto* c : all)
         markDirty(c);
-    }
-    propagate();
+    toVisit_.clear();
     if (automatic() && !recalculating_)
         runRecalc(false);
 }
@@ -724,7 +778,7 @@ void CalcEngine::forgetSheet(SheetData& sheet)
     circular_.erase(&sheet);
 }
 
-void CalcEngine::registerBook(BookData& book)
+void CalcEngine::registerBook(BookData& book, bool markLoaded)
 {
     // Area listeners of a whole book are packed into their R-trees at once.
     std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader> loaders;
@@ -747,8 +801,9 @@ void CalcEngine::registerBook(BookData& book)
                 if (blk.type == formula_element_type)
                     for (std::size_t i = 0; i < blk.size; ++i) {
                         auto* fc = formula_block::at(*blk.data, i);
-                        registerCell(fc);
-                        if (fc->dirty) {
+                        if (!fc->arrayMember)
+                            registerCell(fc);
+                        if (markLoaded && fc->dirty) {
                             fc->dirty = false;
                             markDirty(fc);
                         }
@@ -783,20 +838,21 @@ void CalcEngine::compute(FormulaCell* cell)
     cell->calculating = true;
     const auto saved = host_->at;
     Value v;
-    if (cell->arrayRow > 0) {
+    if (cell->arrayMember) {
         // A member of an array formula: its value comes with the top-left cell.
-        auto* top = cell->sheet->formulaAt(cell->arrayRow, cell->arrayCol);
-        if (top && top->dirty)
-            compute(top);
+        if (const auto* block = cell->sheet->arrayAt(cell->row, cell->col))
+            if (auto* top = cell->sheet->formulaAt(block->row1, block->col1); top && top->dirty)
+                compute(top);
         cell->dirty = false;
         cell->calculating = false;
         calculated_.insert(cell->sheet);
         return;
     }
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
-    if (cell->arrayBlock) {
+    const CellRect* block = cell->arrayTop ? cell->sheet->arrayAt(cell->row, cell->col) : nullptr;
+    if (block) {
         v = formula::evaluate(*cell->formula, ctx, formula::EvalMode::Array);
-        const auto& b = *cell->arrayBlock;
+        const auto& b = *block;
         for (int32_t r = b.row1; r <= b.row2; ++r)
             for (int32_t c = b.col1; c <= b.col2; ++c) {
                 Value item;

@@ -65,7 +65,10 @@ public:
     // The first cell found on a cycle in the sheet, if any.
     std::optional<std::pair<int32_t, int32_t>> circularReference(const SheetData& sheet) const;
     // Registers every formula of a loaded book, without computing anything.
-    void registerBook(BookData& book);
+    // markLoaded: the cells loaded without a value are marked for calculation.
+    void registerBook(BookData& book, bool markLoaded = true);
+    // Drops every listener and registers every formula again (names or sheets changed).
+    void rebuildListeners();
 
     // --- Evaluation --------------------------------------------------------------
     // Evaluates formula text as on the sheet's cell (row, col); side-effect free.
@@ -94,6 +97,9 @@ private:
     struct SheetListeners {
         mdds::rtree<int32_t, FormulaCell*> areas;
     };
+    std::vector<formula::Area> precedentAreas(FormulaCell* cell);
+    template <class F>
+    void forEachPrecedent(FormulaCell* cell, F&& f);
     void compute(FormulaCell* cell);
     void markDirty(FormulaCell* cell);
     template <class F>

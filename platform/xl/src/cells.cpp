@@ -41,9 +41,10 @@ std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1)
         if (!sheet.rawFormulas.empty())
             if (auto it = sheet.rawFormulas.find(SheetData::cellKey(row, col)); it != sheet.rawFormulas.end())
                 return "=" + it->second;
-        if (fc->arrayRow > 0)
-            if (auto* top = sheet.formulaAt(fc->arrayRow, fc->arrayCol))
-                return calcOf(sheet).formulaText(*top->formula, sheet.book, top->row, top->col, r1c1);
+        if (fc->arrayMember)
+            if (const auto* b = sheet.arrayAt(row, col))
+                if (auto* top = sheet.formulaAt(b->row1, b->col1))
+                    return calcOf(sheet).formulaText(*top->formula, sheet.book, top->row, top->col, r1c1);
         return calcOf(sheet).formulaText(*fc, r1c1);
     }
     auto v = calcOf(sheet).cellValue(sheet, row, col);

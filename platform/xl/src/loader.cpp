@@ -205,15 +205,11 @@ void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::
     for (int32_t r = block.row1; r <= block.row2; ++r)
         for (int32_t c = block.col1; c <= block.col2; ++c) {
             auto* fc = impl_->calc().setFormula(s, r, c, f, formula::Value(), false);
-            if (r == block.row1 && c == block.col1)
-                fc->arrayBlock = block;
-            else {
-                fc->arrayRow = block.row1;
-                fc->arrayCol = block.col1;
-            }
+            (r == block.row1 && c == block.col1 ? fc->arrayTop : fc->arrayMember) = true;
             if (style)
                 s.setStyle(r, c, style);
         }
+    s.arrays.push_back(block);
 }
 
 void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached)

@@ -324,7 +324,7 @@ automation::Variant Range::HasArray() const
 {
     check();
     auto* fc = sheet_->formulaAt(Row(), Column());
-    return fc && (fc->arrayBlock || fc->arrayRow > 0);
+    return fc && (fc->arrayTop || fc->arrayMember);
 }
 
 namespace {
@@ -414,13 +414,12 @@ void Range::setFormulaArray(const automation::Variant& formula)
     for (int32_t r = a.row1; r <= a.row2; ++r)
         for (int32_t c = a.col1; c <= a.col2; ++c) {
             auto* fc = calc.setFormula(*sheet_, r, c, f, formula::Value(), false);
-            if (r == a.row1 && c == a.col1)
-                fc->arrayBlock = a;
-            else {
-                fc->arrayRow = a.row1;
-                fc->arrayCol = a.col1;
-            }
+            (r == a.row1 && c == a.col1 ? fc->arrayTop : fc->arrayMember) = true;
         }
+    std::erase_if(sheet_->arrays, [&](const CellRect& b) {
+        return b.row1 <= a.row2 && a.row1 <= b.row2 && b.col1 <= a.col2 && a.col1 <= b.col2;
+    });
+    sheet_->arrays.push_back(a);
     calc.formulasPlaced(*sheet_, a);
 }
 

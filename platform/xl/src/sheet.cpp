@@ -37,6 +37,8 @@ void Sheet::setName(const std::string& name)
     if (other && other != d_.get())
         raise(automation::err::ApplicationDefined, "That name is already taken.");
     d_->name = name;
+    // Formulas find sheets by name: their dependencies are worked out again.
+    d_->book->app->calc->namesChanged();
 }
 
 int32_t Sheet::Index() const { checkSheet(d_); return d_->index(); }

@@ -121,6 +121,15 @@ Column::Column() : cells(kMaxRows), styles(1, kMaxRows + 1, 0), listeners(kMaxRo
     listenerHint = listeners.begin();
 }
 
+Column::~Column()
+{
+    for (const auto& blk : listeners)
+        if (blk.type == mdds::mtv::element_type_uint64)
+            for (std::size_t i = 0; i < blk.size; ++i)
+                if (auto w = listener_word_block::at(*blk.data, i); isListenerList(w))
+                    delete listenerList(w);
+}
+
 Column& SheetData::columnForWrite(int32_t col)
 {
     if (col < 1 || col > kMaxColumns)

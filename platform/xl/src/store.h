@@ -65,20 +65,21 @@ struct CachedValue {
 };
 
 // One cell that holds a formula. Cells with the same R1C1 text share one compiled Formula.
+// Kept small: what it reads is not stored but worked out again from the formula when
+// its listeners are removed (any change that could alter that answer, a name or a sheet
+// changing, rebuilds every listener).
 struct FormulaCell {
     std::shared_ptr<const formula::Formula> formula;
     SheetData* sheet = nullptr;
     int32_t row = 0, col = 0;  // 1-based
     CachedValue value;
-    bool dirty = false;
-    bool calculating = false;
-    bool isVolatile = false;
-    bool registered = false;      // its dependencies are in the sheet's listener maps
-    bool keepCachedName = false;  // loaded with a value: keeps it until a precedent changes
-    std::optional<CellRect> arrayBlock;  // set on the top-left cell of an array formula
-    int32_t arrayRow = 0, arrayCol = 0;  // a member of an array formula: its top-left cell (0: none)
-    std::vector<formula::Area> deps;     // what it reads, as registered
-    uint32_t pending = 0;                // precedents still to calculate in a recalculation
+    uint32_t pending = 0;  // precedents still to calculate in a recalculation
+    bool dirty : 1 = false;
+    bool calculating : 1 = false;
+    bool isVolatile : 1 = false;
+    bool registered : 1 = false;   // its listeners are in place
+    bool arrayTop : 1 = false;     // the top-left cell of an array formula (block in SheetData::arrays)
+    bool arrayMember : 1 = false;  // another cell of an array formula
 };
 
 inline constexpr mdds::mtv::element_t formula_element_type = mdds::mtv::element_type_user_start;
@@ -91,19 +92,21 @@ using text_block = mdds::mtv::string_element_block;
 using bool_block = mdds::mtv::boolean_element_block;
 using error_block = mdds::mtv::int32_element_block;  // automation::xlerr codes
 
-// The formula cells that read one cell (its listeners).
+// The formula cells that read one cell (its listeners), one word per listened cell:
+// the one listener itself, or (low bit set) a list of several.
 struct ListenerList {
     std::vector<FormulaCell*> cells;
 };
-
-inline constexpr mdds::mtv::element_t listener_element_type = mdds::mtv::element_type_user_start + 1;
-using listener_block = mdds::mtv::noncopyable_managed_element_block<listener_element_type, ListenerList>;
-MDDS_MTV_DEFINE_ELEMENT_CALLBACKS_PTR(ListenerList, listener_element_type, nullptr, listener_block)
-
-using ColumnListeners = mdds::multi_type_vector<mdds::mtv::custom_block_func1<listener_block>>;
+using ColumnListeners = mdds::multi_type_vector<mdds::mtv::element_block_func>;
+using listener_word_block = mdds::mtv::uint64_element_block;
+inline bool isListenerList(uint64_t w) { return (w & 1u) != 0; }
+inline ListenerList* listenerList(uint64_t w) { return reinterpret_cast<ListenerList*>(w & ~uint64_t(1)); }
 
 struct Column {
     Column();
+    ~Column();
+    Column(const Column&) = delete;
+    Column& operator=(const Column&) = delete;
     ColumnCells cells;                                 // index row - 1
     mdds::flat_segment_tree<int32_t, StyleId> styles;  // rows [1, kMaxRows + 1)
     ColumnCells::iterator hint;
@@ -143,6 +146,14 @@ struct SheetData {
     std::vector<std::shared_ptr<ChartData>> charts;  // embedded
     std::vector<std::shared_ptr<PivotData>> pivots;
     std::vector<Validation> validations;
+    std::vector<CellRect> arrays;  // blocks of array formulas
+    const CellRect* arrayAt(int32_t row, int32_t col) const
+    {
+        for (const auto& a : arrays)
+            if (a.contains(row, col))
+                return &a;
+        return nullptr;
+    }
     // Tracer arrows: the cells whose precedent arrows are shown, with the levels drawn.
     std::map<std::pair<int32_t, int32_t>, int32_t> precedentArrows;
     std::map<std::pair<int32_t, int32_t>, int32_t> dependentArrows;
