@@ -174,7 +174,8 @@ private:
 
 // What a formula reads, resolved for one cell: the areas its references cover (each
 // sheet-range reference as one area), the names it uses, and what could not be
-// resolved. Ranges built with ':' from two references appear as their covering area.
+// resolved. A range built with ':' from plain references appears as its covering area;
+// one with a computed operand (A1:INDEX(...)) makes the formula dynamic instead.
 struct Dependencies {
     std::vector<Area> areas;
     struct NameUse {

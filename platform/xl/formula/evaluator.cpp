@@ -742,8 +742,30 @@ Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalC
     Dependencies d;
     d.dynamic = formula.hasDynamicReferences();
     Interpreter in(formula, host, at, {at.book, at.sheet}, false);
-    for (const Node& n : formula.nodes) {
-        if (n.kind == NodeKind::Reference) {
+    // A range between plain references ("Sheet1!A1:Sheet1!C3", "A1:B2:D1") reads the
+    // cells between them too: its covering area counts, not its corners.
+    auto plainRange = [&](std::size_t i) {
+        const Node& n = formula.nodes[i];
+        if (n.kind != NodeKind::Binary || n.op != Op::Range)
+            return false;
+        for (std::size_t k = i; k < i + n.span; ++k) {
+            const Node& m = formula.nodes[k];
+            const bool ok = m.kind == NodeKind::Reference || m.kind == NodeKind::Paren ||
+                            (m.kind == NodeKind::Binary && m.op == Op::Range);
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < formula.nodes.size(); ++i) {
+        const Node& n = formula.nodes[i];
+        if (plainRange(i)) {
+            Value v = in.eval(i);
+            if (v.isReference())
+                for (std::size_t k = 0; k < v.reference().size(); ++k)
+                    d.areas.push_back(v.reference()[k]);
+            i += n.span - 1;
+        } else if (n.kind == NodeKind::Reference) {
             Value v = in.reference(formula.references[n.index]);
             if (v.isReference()) {
                 const Reference& r = v.reference();

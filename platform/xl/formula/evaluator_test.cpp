@@ -360,6 +360,13 @@ TEST_F(Evaluator, Dependencies)
     ASSERT_EQ(d.unresolved.size(), 1u);
     EXPECT_EQ(d.unresolved[0].book.file, "Closed.xlsx");
     EXPECT_FALSE(d.dynamic);
+
+    // A range between two references covers the cells between them.
+    auto range = parseFormula("=SUM(Sheet2!A1:Sheet2!C3,B1:(D4))").formula;
+    const auto r = dependenciesOf(*range, {0, 0, 0, 0}, book);
+    ASSERT_EQ(r.areas.size(), 2u);
+    EXPECT_EQ(r.areas[0], (Area{0, 1, 1, 0, 2, 0, 2}));
+    EXPECT_EQ(r.areas[1], (Area{0, 0, 0, 0, 3, 1, 3}));
 }
 
 }  // namespace
