@@ -356,21 +356,38 @@ TEST(WorkbookFile, AnotherProgramReadsTheSavedFile)
     if (office.empty())
         GTEST_SKIP() << "no other spreadsheet program installed";
     TempDir dir;
+    // Converts a saved book's first sheet to CSV lines with the other program.
+    auto firstSheetLines = [&](const std::string& saved) {
+        const std::string cmd = office + " -env:UserInstallation=file://" + (dir / "profile") +
+                                " --headless --norestore --convert-to csv --outdir '" + (dir / "") + "' '" + saved +
+                                "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream csv(fs::path(saved).replace_extension(".csv"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(csv, line);)
+            lines.push_back(line);
+        return lines;
+    };
     auto app = Application::create();
     auto wb = app->Workbooks()->Open(kModel, {}, true);
     sheet(wb, "Model")->Range("B2")->setValue(automation::Variant(123.0));
-    const std::string saved = dir / "saved.xlsx";
-    wb->SaveCopyAs(saved);
-    const std::string out = dir / "";
-    const std::string cmd = office + " --headless --norestore --convert-to csv --outdir '" + out + "' '" + saved +
-                            "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream csv(dir / "saved.csv");
-    std::string line1, line2;
-    std::getline(csv, line1);
-    std::getline(csv, line2);
-    EXPECT_EQ(line1.substr(0, 6), "Region");
-    EXPECT_NE(line2.find("North,123"), std::string::npos) << line2;
+    wb->SaveCopyAs(dir / "saved.xlsx");
+    auto lines = firstSheetLines(dir / "saved.xlsx");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 6), "Region");
+    EXPECT_NE(lines[1].find("North,123"), std::string::npos) << lines[1];
+
+    // A book written from scratch.
+    auto fresh = app->Workbooks()->Add();
+    auto ws = std::dynamic_pointer_cast<Worksheet>(fresh->Worksheets()->Item(1));
+    ws->Range("A1")->setValue(automation::Variant("Value"));
+    ws->Range("A2")->setValue(automation::Variant(4.0));
+    ws->Range("A3")->setFormula(automation::Variant("=A2*2"));
+    fresh->SaveAs(dir / "fresh.xlsx");
+    lines = firstSheetLines(dir / "fresh.xlsx");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Value");
+    EXPECT_EQ(lines[2], "8");
 }
 
 }  // namespace
