@@ -236,6 +236,21 @@ TEST_F(DrillRunTest, FindInputsCollectsCellsConstantsAndUnresolvedItemsInPreOrde
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(DrillRunTest, LaterRunsOnTheSameStartSeeTheWholeModel)
+{
+    // The second run keeps the start's precedents from the first; the items below them
+    // must still lead to the inputs once the first run's result has gone.
+    sheetOf({{"S1", "=A1"}, {"A1", "=B1+C1"}, {"B1", "=D1"}, {"C1", "2"}, {"D1", "3"}});
+    startAt("S1");
+    dd->DrillHere();
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"D1", "C1"}));
+    dd->DrillHere();
+    dd->TraceError();  // walks nothing below the start: the drill's items are let go
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"D1", "C1"}));
+}
+
 TEST_F(DrillRunTest, TraceErrorFollowsOnlyPrecedentsWithErrors)
 {
     sheetOf({{"S1", "=A1+B1"}, {"A1", "=C1/D1"}, {"B1", "5"}, {"C1", "1"}, {"D1", "0"}, {"E1", "=B1+C1"}});
