@@ -15,6 +15,7 @@
 #include <xl/pivot_table.h>
 #include <xl/range.h>
 #include <xl/series.h>
+#include <xl/validation.h>
 #include <xl/sheets.h>
 #include <xl/workbook.h>
 #include <xl/workbooks.h>
@@ -148,6 +149,23 @@ TEST(WorkbookFile, RecalculationReproducesCachedValuesOfTheModel)
                 EXPECT_NEAR(after.toDouble(), before.toDouble(), 1e-9) << addr << " " << formula(wb, "Model", addr);
         }
     }
+}
+
+TEST(WorkbookFile, SheetStateProtectionValidationAndWidths)
+{
+    auto app = Application::create();
+    auto open = [&](const char* name) { return app->Workbooks()->Open(kCorpus + "/excel-made/" + name, {}, true); };
+    EXPECT_EQ(open("hide02.xlsx")->Sheets()->Item("Sheet2")->Visible(), int32_t(xlSheetVeryHidden));
+    EXPECT_FALSE(open("protect01.xlsx")->Worksheets()->Item(1)->ProtectContents());
+    EXPECT_TRUE(open("protect03.xlsx")->Worksheets()->Item(1)->ProtectContents());
+    auto dv = open("data_validation01.xlsx");
+    EXPECT_EQ(sheet(dv, "Sheet1")->Range("C2")->Validation()->Type(), int32_t(xlValidateList));
+    auto widths = open("set_column01.xlsx");
+    auto ws = sheet(widths, "Sheet1");
+    EXPECT_DOUBLE_EQ(ws->Range("A1")->ColumnWidth().toDouble(), 0.08);
+    EXPECT_DOUBLE_EQ(ws->Range("AG1")->ColumnWidth().toDouble(), 9.29);
+    auto model = app->Workbooks()->Open(kModel, {}, true);
+    EXPECT_DOUBLE_EQ(sheet(model, "Model")->Range("A1")->ColumnWidth().toDouble(), 10.86);  // defaultColWidth 11.535 with margins
 }
 
 TEST(WorkbookFile, DatesFollowTheBooksDateSystem)

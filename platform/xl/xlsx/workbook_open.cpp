@@ -69,14 +69,17 @@ std::string localPathOf(const std::string& name)
 
 namespace {
 
-// The displayed column width (characters of the standard font) from the file's width,
-// which counts the cell margins too.
+// The displayed column width (characters of the standard font's digits) from the
+// file's width: the file counts the cell margins too, in 1/256 of a digit, and the
+// program snaps both to whole pixels (7 per digit, 5 of margin; narrow columns 12 per
+// character).
 double displayWidth(double fileWidth)
 {
-    if (fileWidth <= 0)
+    const double px = std::round(fileWidth * 7.0);
+    if (px <= 0)
         return 0;
-    const double chars = (fileWidth * 7.0 - 5.0) / 7.0;
-    return chars <= 0 ? 0 : std::floor(chars * 100.0 + 0.5) / 100.0;
+    const double chars = px < 12 ? px / 12.0 : (px - 5.0) / 7.0;
+    return std::round(chars * 100.0) / 100.0;
 }
 
 automation::Variant cachedOf(const SheetCell& c)

@@ -54,9 +54,13 @@ void appendNumber(std::string& out, double d)
         out.append(buf, p);
 }
 
+// The file's width for a displayed width (the inverse of the reader's displayWidth).
 double fileWidth(double displayWidth)
 {
-    return std::trunc((displayWidth * 7.0 + 5.0) / 7.0 * 256.0) / 256.0;
+    if (displayWidth <= 0)
+        return 0;
+    const double px = displayWidth < 1 ? std::round(displayWidth * 12.0) : std::round(displayWidth * 7.0) + 5.0;
+    return std::trunc(px / 7.0 * 256.0) / 256.0;
 }
 
 bool isBuiltinName(std::string_view n)
