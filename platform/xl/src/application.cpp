@@ -51,7 +51,7 @@ automation::ObjectRef Application::ActiveSheet()
 {
     if (!d_->active)
         return nullptr;
-    return d_->active->object.lock() ? ActiveWorkbook()->ActiveSheet() : ActiveWorkbook()->ActiveSheet();
+    return ActiveWorkbook()->ActiveSheet();
 }
 
 WindowPtr Application::ActiveWindow()

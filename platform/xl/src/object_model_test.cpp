@@ -323,3 +323,112 @@ TEST_F(Host, LoaderBuildsABookWithSharedFormulasChartsAndPivots)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Host, VolatileCellsRecalculateOnEveryCalculation)
+{
+    ws->Range("A1")->setValue(1.0);
+    ws->Range("B1")->setFormula(Variant("=RAND()"));
+    ws->Range("B2")->setFormula(Variant("=INDIRECT(\"A1\")*2"));
+    ws->Range("B3")->setFormula(Variant("=SUM(OFFSET(A1,0,0,2,1))"));
+    const double r = ws->Range("B1")->Value().toDouble();
+    app->Calculate();
+    EXPECT_NE(ws->Range("B1")->Value().toDouble(), r);
+    app->setCalculation(xlCalculationManual);
+    ws->Range("A1")->setValue(4.0);
+    EXPECT_EQ(ws->Range("B2")->Value().toDouble(), 2);
+    app->Calculate();
+    EXPECT_EQ(ws->Range("B2")->Value().toDouble(), 8);
+    EXPECT_EQ(ws->Range("B3")->Value().toDouble(), 4);
+}
+
+TEST_F(Host, RelativeNamesFollowTheActiveCell)
+{
+    ws->Range("B2")->Select();
+    wb->Names()->Add("Left", "=Sheet1!A2");
+    EXPECT_EQ(wb->Names()->Item("Left")->RefersTo(), "=Sheet1!A2");
+    ws->Range("C5")->Select();
+    EXPECT_EQ(wb->Names()->Item("Left")->RefersTo(), "=Sheet1!B5");
+    EXPECT_EQ(wb->Names()->Item("Left")->RefersToR1C1(), "=Sheet1!RC[-1]");
+    ws->Range("A7")->setValue(3.0);
+    ws->Range("B7")->setFormula(Variant("=Left*2"));
+    EXPECT_EQ(ws->Range("B7")->Value().toDouble(), 6);
+    ws->Range("A7")->setValue(5.0);
+    EXPECT_EQ(ws->Range("B7")->Value().toDouble(), 10);
+}
+
+TEST_F(Host, FormulasReadOtherOpenBooksAndSheetRanges)
+{
+    auto other = app->Workbooks()->Add();
+    auto os = other->Worksheets()->worksheet(1);
+    os->Range("A1")->setValue(21.0);
+    ws->Range("A1")->setFormula(Variant("=[Book2]Sheet1!A1*2"));
+    EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 42);
+    EXPECT_EQ(ws->Range("A1")->Formula().toString(), "=[Book2]Sheet1!A1*2");
+    os->Range("A1")->setValue(1.0);
+    EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 2);
+
+    auto s2 = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Add());
+    s2->setName("Sheet2");
+    s2->Range("C1")->setValue(5.0);
+    ws->Range("C1")->setValue(7.0);
+    ws->Range("D1")->setFormula(Variant("=SUM(Sheet2:Sheet1!C1)"));
+    EXPECT_EQ(ws->Range("D1")->Value().toDouble(), 12);
+    s2->Range("C1")->setValue(6.0);
+    EXPECT_EQ(ws->Range("D1")->Value().toDouble(), 13);
+}
+
+TEST_F(Host, EvaluateActivatesNoLinkAndChangesNothing)
+{
+    ws->Range("A1")->setValue(1.0);
+    const bool saved = wb->Saved();
+    auto v = ws->Evaluate("=Calc|Sheet1!R1C1");
+    EXPECT_TRUE(v.isError());
+    EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 1);
+    EXPECT_EQ(wb->Saved(), saved);
+}
+
+TEST_F(Host, IntersectAndTypedValues)
+{
+    auto i = app->Intersect(ws->Range("A1:C3"), ws->Range("B2:D4"));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->Address(), "$B$2:$C$3");
+    EXPECT_EQ(app->Intersect(ws->Range("A1"), ws->Range("B2")), nullptr);
+    ws->Range("A1")->setValue(automation::Currency::fromDouble(12.5));
+    EXPECT_EQ(ws->Range("A1")->Value().type(), automation::VarType::Currency);
+    ws->Range("A2")->setFormula(Variant("=1/0"));
+    EXPECT_EQ(ws->Range("A2")->Value().errorCode(), automation::xlerr::Div0);
+    ws->Range("A3")->setValue(Variant("=A1*2"));
+    EXPECT_EQ(ws->Range("A3")->HasFormula(), Variant(true));
+    auto block = ws->Range("A1:B2")->Value();
+    ASSERT_TRUE(block.isArray());
+    EXPECT_EQ(block.array().dims(), 2);
+    EXPECT_EQ(block.array().ubound(1), 2);
+}
+
+TEST_F(Host, EndMovesLikeTheKeyboard)
+{
+    ws->Range("A1:A3")->setValue(1.0);
+    ws->Range("A6")->setValue(1.0);
+    EXPECT_EQ(ws->Range("A1")->End(xlDown)->Address(false, false), "A3");
+    EXPECT_EQ(ws->Range("A3")->End(xlDown)->Address(false, false), "A6");
+    EXPECT_EQ(ws->Range("A6")->End(xlDown)->Address(false, false), "A1048576");
+    EXPECT_EQ(ws->Range("C1")->End(xlToRight)->Address(false, false), "XFD1");
+}
+
+TEST_F(Host, HelpGoesToTheDesktopAndVersionIsASetting)
+{
+    std::vector<std::string> opened;
+    shell::ScopedDesktopHandler handler([&](const std::string& t) {
+        opened.push_back(t);
+        return true;
+    });
+    app->Help("/opt/kelvor/help.html", 10);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("help.html"), std::string::npos);
+    app->setVersion("9.0");
+    EXPECT_EQ(app->Version(), "9.0");
+}
+
+}  // namespace
