@@ -13,6 +13,7 @@ public:
         Damaged,        // not a zip, a missing or malformed part, values outside the grid
         WrongPassword,  // an encrypted file: decryption is not supported
         NotFound,       // the file does not exist
+        NoPermission,   // the file may not be read
         Refused,        // a location this host does not open (a network URL)
         WriteFailed,    // the target could not be written
     };

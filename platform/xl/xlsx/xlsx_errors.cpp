@@ -7,6 +7,8 @@ automation::AutomationError toAutomationError(const XlsxError& e)
     switch (e.kind()) {
     case XlsxError::Kind::NotFound:
         return automation::AutomationError(automation::err::FileNotFound, e.what());
+    case XlsxError::Kind::NoPermission:
+        return automation::AutomationError(automation::err::PermissionDenied, e.what());
     case XlsxError::Kind::WrongPassword:
         return automation::AutomationError(automation::err::ApplicationDefined,
                                            std::string(kWrongPasswordText) + " (" + e.what() + ")");

@@ -111,7 +111,9 @@ std::unique_ptr<ZipPackage> ZipPackage::openFile(const std::string& path, ZipLim
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int e = errno;
-        throw XlsxError(e == ENOENT ? XlsxError::Kind::NotFound : XlsxError::Kind::Damaged,
+        throw XlsxError(e == ENOENT   ? XlsxError::Kind::NotFound
+                        : e == EACCES ? XlsxError::Kind::NoPermission
+                                      : XlsxError::Kind::Damaged,
                         "'" + path + "' cannot be opened: " + std::strerror(e));
     }
     std::ostringstream buf;
