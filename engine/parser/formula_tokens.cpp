@@ -105,8 +105,10 @@ FormulaTokens get_tokens(std::string_view formula)
     bool inString = false;
     bool inQuote = false;
     auto flush = [&] {
-        if (pending.empty())
+        if (isBlank(pending)) {  // blanks between two separators are no token
+            pending.clear();
             return;
+        }
         std::string kind = pending == "'" ? token_kind::End : "";
         tokens.push(std::move(pending), std::move(kind));
         pending.clear();
@@ -147,6 +149,23 @@ FormulaTokens get_tokens(std::string_view formula)
                 tokens.push(std::move(pending), token_kind::ErrorConstant);
                 pending.clear();
                 i += n - 1;
+                continue;
+            }
+        }
+        // A table's structured reference is one token, brackets and all:
+        // Table1[[#This Row],[Price]].
+        if (c == '[' && !isBlank(pending)) {
+            int depth = 0;
+            std::size_t j = i;
+            for (; j < formula.size(); ++j) {
+                if (formula[j] == '[')
+                    ++depth;
+                else if (formula[j] == ']' && --depth == 0)
+                    break;
+            }
+            if (j < formula.size()) {
+                pending.append(formula.substr(i, j - i + 1));
+                i = j;
                 continue;
             }
         }

@@ -66,8 +66,9 @@ private:
 };
 
 // Cuts a formula (its first character, the "=", is skipped unread) at the separator
-// characters, keeping string literals, apostrophe-quoted names, error literals and
-// numbers with an exponent whole. Separators and a lone apostrophe come out as
+// characters, keeping string literals, apostrophe-quoted names, error literals,
+// numbers with an exponent and structured references of tables whole; blanks between
+// two separators make no token. Separators and a lone apostrophe come out as
 // "END TOKEN", string literals as "STRING", error literals as "ERROR CONSTANT";
 // every other token is unclassified.
 FormulaTokens get_tokens(std::string_view formula);

@@ -64,7 +64,7 @@ TEST(FormulaTokens, ErrorLiteralsAreWholeTokens)
         EXPECT_EQ(show(c.formula), c.tokens) << c.formula;
 }
 
-TEST(FormulaTokens, NumbersWithAnExponentAndDoubledQuotesStayWhole)
+TEST(FormulaTokens, NumbersDoubledQuotesAndTableReferencesStayWhole)
 {
     const Case cases[] = {
         {"=1E+20", "1E+20"},
@@ -72,6 +72,10 @@ TEST(FormulaTokens, NumbersWithAnExponentAndDoubledQuotesStayWhole)
         {"=E1+2", "E1 +:END TOKEN 2"},   // a column E is no exponent
         {"=A1E+1", "A1E +:END TOKEN 1"},
         {"=\"a\"\"b\"", "\"a\"\"b\":STRING"},
+        {"=\"&\" & \"&\"", "\"&\":STRING &:END TOKEN \"&\":STRING"},
+        {"=SUM(Table1[[#This Row],[Column1]:[Column3]])*2",
+         "SUM (:END TOKEN Table1[[#This Row],[Column1]:[Column3]] ):END TOKEN *:END TOKEN 2"},
+        {"=[Book1]Sheet1!A1", "[:END TOKEN Book1 ]:END TOKEN Sheet1 !:END TOKEN A1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(show(c.formula), c.tokens) << c.formula;

@@ -109,14 +109,30 @@ xl::WorksheetPtr ParserImpl::evaluation_sheet()
     if (!ws)
         throw automation::AutomationError(automation::err::SubscriptOutOfRange);
     evalSheet_ = ws;
+    // Evaluated as if it stood where the formula stands: the item's own cell, or for a
+    // name the cell that refers to it, when that cell is on the evaluation sheet.
+    evalRow_ = evalColumn_ = 0;
+    xl::RangePtr at = automation::objectAs<xl::Range>(current_part->UnderlyingObject());
+    if (!at)
+        at = parentRange_;
+    if (at && at->Worksheet() && at->Worksheet()->data() == ws->data()) {
+        evalRow_ = at->Row();
+        evalColumn_ = at->Column();
+    }
     return ws;
+}
+
+automation::Variant ParserImpl::evaluate(const std::string& text)
+{
+    const xl::WorksheetPtr ws = evaluation_sheet();
+    return evalRow_ > 0 ? ws->Evaluate(text, evalRow_, evalColumn_) : ws->Evaluate(text);
 }
 
 automation::Variant ParserImpl::local_eval(const std::string& text)
 {
     automation::Variant result;
     KLV_FUNC("local_eval", result);
-    TRK(result = evaluation_sheet()->Evaluate(text));
+    TRK(result = evaluate(text));
     return result;
 }
 
@@ -126,7 +142,7 @@ xl::RangePtr ParserImpl::local_eval_range(const std::string& text)
     // Whatever does not evaluate to a range is none, on a sheet and in a workbook-level
     // name alike: the caller then follows nothing of it.
     trk::ignoreErrors([&] {
-        const automation::Variant v = evaluation_sheet()->Evaluate(text);
+        const automation::Variant v = evaluate(text);
         if (v.isObject())
             result = automation::objectAs<xl::Range>(v.object());
     });

@@ -18,6 +18,14 @@ namespace {
 
 bool isLinkPart(const std::string& kind) { return kind == Application || kind == Document || kind == Link; }
 
+// Table1[Price], Table1[[#This Row],[Price]]: a table's columns, a reference whatever
+// the host makes of it.
+bool isStructuredReference(const std::string& text)
+{
+    const std::size_t open = text.find('[');
+    return open != std::string::npos && open > 0 && text.back() == ']';
+}
+
 bool isConstantWord(const std::string& text)
 {
     if (text == "TRUE" || text == "FALSE")
@@ -129,9 +137,9 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
             t->kind = Constant;
             continue;
         }
-        // A word that reads as an address is never a defined name: the host refuses
-        // such names, so the name lookups are spared.
-        if (isA1Address(t->text)) {
+        // A word that reads as an address (or a table's columns) is never a defined
+        // name: the host refuses such names, so the name lookups are spared.
+        if (isA1Address(t->text) || isStructuredReference(t->text)) {
             t->kind = Range;
             continue;
         }

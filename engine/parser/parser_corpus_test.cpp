@@ -179,6 +179,9 @@ TEST(CorpusFormulas, EveryFormulaParses)
                 parser->Parse(part);
                 parser->RemoveParentRange();
                 EXPECT_TRUE(part->CheckedForPrecedents()) << file << " " << c->Address();
+                // The parser marks an error only where the formula has one.
+                if (part->HasError() && !c->Value().isError() && !c->Value().isArray())
+                    ADD_FAILURE() << file << " " << c->Address() << " " << c->Formula().toString();
                 ++formulas;
             }
         }

@@ -236,3 +236,14 @@ TEST_F(Faults, ANameQualifiedWithAClosedBookIsThatBooksName)
     EXPECT_TRUE(list->Item(1)->IsUnknown());
     EXPECT_EQ(list->Item(1)->WorkBookName(), "Closed.xlsx");
 }
+
+TEST_F(Faults, ArgumentsAreEvaluatedWhereTheFormulaStands)
+{
+    options->setParseOffset(klvDrillIndirectReal);
+    options->setParseIf(klvdrillusedsection);
+    EXPECT_EQ(precedents("=OFFSET(A1,ROW()-1,0)", "Z5"), "Sheet1!A5");
+    EXPECT_EQ(precedents("=IF(ROW()=7,B1,C1)", "Z7"), "Sheet1!B1");
+    // A table's columns are one reference, never a book qualifier for what follows.
+    EXPECT_EQ(precedents("=SUM(Table9[Price])+A2"), "Sheet1!A2");
+    EXPECT_TRUE(trap.reports.empty());
+}

@@ -124,6 +124,7 @@ private:
     xl::ApplicationPtr app() const;
     bool ownBook(const Qualifiers& q) const;
     xl::WorksheetPtr evaluation_sheet();
+    automation::Variant evaluate(const std::string& text);
     Qualifiers defaults() const;
 
     Parser& owner_;
@@ -136,6 +137,7 @@ private:
     std::vector<std::shared_ptr<ModelPart>> parent_stack;
     std::shared_ptr<DrillOptions> ParseOptions;
     xl::WorksheetPtr evalSheet_;   // found once per parse
+    int32_t evalRow_ = 0, evalColumn_ = 0;  // the cell evaluations stand in; 0: the sheet's active cell
     xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
 };

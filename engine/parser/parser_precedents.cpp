@@ -35,6 +35,15 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
     xl::WorkbookPtr wb;
     bool reopened = false;
     if (ownBook(q)) {
+        // A reference that is no plain address (a table's structured reference) is the
+        // range it gives where the formula stands.
+        if (!q.sheetWritten && !isA1Address(address)) {
+            xl::RangePtr range;
+            TRK(range = local_eval_range(address));
+            // A table reference the host cannot resolve says nothing of an error.
+            TRK(if (range) follow_range(range); else if (address.find('[') == std::string::npos) mark_error());
+            return;
+        }
         TRK(add_cell_precedents(current_part->Workbook(), q.sheet, address, *found_precedents));
         return;
     }
