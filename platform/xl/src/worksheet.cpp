@@ -128,6 +128,17 @@ automation::Variant Worksheet::Evaluate(const std::string& Name) const
     return detail::toAutomation(v, calc);
 }
 
+automation::Variant Worksheet::Evaluate(const std::string& Name, int32_t Row, int32_t Column) const
+{
+    d_->check();
+    if (Row < 1 || Row > kMaxRows || Column < 1 || Column > kMaxColumns)
+        raise(automation::err::ApplicationDefined);
+    auto& calc = detail::calcOf(*d_);
+    d_->book->app->pump();
+    auto v = calc.evaluate(Name, *d_, Row, Column, formula::EvalMode::Reference);
+    return detail::toAutomation(v, calc);
+}
+
 void Worksheet::Calculate()
 {
     d_->check();

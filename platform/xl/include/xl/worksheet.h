@@ -29,6 +29,9 @@ public:
 
     // Evaluates formula text with this sheet as the sheet of unqualified references.
     automation::Variant Evaluate(const std::string& Name) const;
+    // The same as if the text stood in the cell (Row, Column) of this sheet: ROW(), COLUMN()
+    // and a table's #This Row count from there.
+    automation::Variant Evaluate(const std::string& Name, int32_t Row, int32_t Column) const;
     void Calculate();
 
     NamesPtr Names() const;  // the names local to this sheet
