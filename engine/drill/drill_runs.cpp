@@ -153,8 +153,7 @@ void DrillDown::walk(Walk kind)
     }
 }
 
-// Reaching an item: look its precedents up (drill down reads every item it has not
-// met in this run afresh) and decide which of them the run walks.
+// Reaching an item: look its precedents up and decide which of them the run walks.
 DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
 {
     WalkStep result;
@@ -163,7 +162,10 @@ DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
     TRK(yield_point());
     TRK(if (kind == Walk::Down) CurrentDepth_++);
     TRK(step.pushed = item->ObjectType() == "Range"; if (step.pushed) clsParser_->AddParentRange(item));
-    TRK(if (kind == Walk::Down && !PartsAnalysed_->Item(item->UniqueKey())) item->setCheckedForPrecedents(false));
+    // Drill down reads afresh every item this run has not met yet. Below the start that
+    // is none: the walk enters only children it has just registered.
+    TRK(if (kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->Item(item->UniqueKey()))
+            item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
     TRK(step.list = item->DirectPrecedents());
     bool walkList = step.list != nullptr;
