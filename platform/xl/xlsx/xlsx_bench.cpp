@@ -85,7 +85,8 @@ const std::string& bookPath()
             int status = 0;
             ::waitpid(child, &status, 0);
         }
-        std::atexit([] { fs::remove(bookPath()); });
+        static std::string remove = p;  // constructed before the handler is registered, so alive when it runs
+        std::atexit([] { std::error_code ec; fs::remove(remove, ec); });
         return p;
     }();
     return path;
