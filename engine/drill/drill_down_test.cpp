@@ -85,6 +85,19 @@ TEST_F(DrillObjectTest, AcceptsAFormulaCellASeriesAndAnItemItself)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST(DrillStartTest, ACellOfAPivotTableNeedsNoFormula)
+{
+    ReportRecorder trap;
+    auto app = xl::Application::create();
+    auto model = app->Workbooks()->Open(KELVOR_CORPUS_DIR "/calc-made/model.xlsx", {}, true);
+    MainModule::setExcelApplication(nullptr);
+    auto dd = std::make_shared<DrillDown>();
+    dd->setStartUnderlyingObject(model->Worksheets()->worksheet("Model")->Range("I18"));
+    EXPECT_EQ(dd->StartModelPart()->ObjectType(), "Pivot Table");
+    EXPECT_EQ(MainModule::ExcelApplication(), app);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 TEST_F(DrillObjectTest, NegativeLimitsAreRefusedAndChangeNothing)
 {
     dd->setMaximumDepth(3);
