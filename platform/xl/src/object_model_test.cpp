@@ -197,6 +197,13 @@ TEST_F(Host, HiddenRowsAndColumns)
     ws->Range("C:C")->setHidden(true);
     EXPECT_EQ(ws->Range("C9")->EntireColumn()->Hidden(), Variant(true));
     EXPECT_EQ(errorOf([&] { ws->Range("A1")->setHidden(true); }), 1004);
+    ws->Protect("pw");
+    EXPECT_EQ(errorOf([&] { ws->Range("2:3")->setHidden(false); }), 1004);
+    EXPECT_EQ(errorOf([&] { ws->Range("A1")->setValue(1.0); }), 1004);
+    EXPECT_EQ(errorOf([&] { ws->Unprotect("wrong"); }), 1004);
+    ws->Unprotect("pw");
+    ws->Range("2:3")->setHidden(false);
+    EXPECT_EQ(ws->Range("2:3")->Hidden(), Variant(false));
 }
 
 TEST_F(Host, SheetVisibilityAndSelect)

@@ -496,6 +496,8 @@ automation::Variant Range::NumberFormat() const
 void Range::setNumberFormat(const std::string& format)
 {
     check();
+    if (sheet_->protectContents)
+        raise(automation::err::ApplicationDefined, "Unable to set the NumberFormat property of the Range class");
     for (const auto& a : areas_) {
         if (a.row1 == 1 && a.row2 == kMaxRows) {
             for (int32_t c = a.col1; c <= a.col2; ++c) {
@@ -592,6 +594,8 @@ void Range::setHidden(bool hidden)
     check();
     if (!isWholeRows() && !isWholeColumns())
         raise(automation::err::ApplicationDefined, "Unable to set the Hidden property of the Range class");
+    if (sheet_->protectContents)
+        raise(automation::err::ApplicationDefined, "Unable to set the Hidden property of the Range class: the sheet is protected");
     for (const auto& a : areas_) {
         if (isWholeRows())
             sheet_->rowHidden.insert_front(a.row1, a.row2 + 1, hidden);
@@ -618,7 +622,7 @@ automation::Variant Range::ColumnWidth() const
 void Range::setColumnWidth(double width)
 {
     check();
-    if (width < 0 || width > 255)
+    if (width < 0 || width > 255 || sheet_->protectContents)
         raise(automation::err::ApplicationDefined, "Unable to set the ColumnWidth property of the Range class");
     for (const auto& a : areas_)
         sheet_->colWidth.insert_front(a.col1, a.col2 + 1, width);
@@ -635,6 +639,8 @@ automation::Variant Range::RowHeight() const
 void Range::setRowHeight(double height)
 {
     check();
+    if (height < 0 || height > 409 || sheet_->protectContents)
+        raise(automation::err::ApplicationDefined, "Unable to set the RowHeight property of the Range class");
     for (const auto& a : areas_)
         sheet_->rowHeight.insert_front(a.row1, a.row2 + 1, height);
 }
