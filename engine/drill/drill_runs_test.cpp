@@ -3,6 +3,9 @@
 
 #include "engine/drill/drill_test_support.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <map>
 
 namespace klv::test {
@@ -299,6 +302,26 @@ TEST_F(DrillRunTest, ARunStartedDuringARunIsRefusedAndTheRunningRunGoesOn)
     EXPECT_TRUE(trap.reports.empty());
     dd->DrillHere();  // and the object is free again afterwards
     EXPECT_TRUE(trap.reports.empty());
+}
+
+TEST_F(DrillRunTest, ATimerThatFiresDuringARunCannotStartAnother)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qapp(argc, argv);
+    sheetOf({{"S1", "=A1+B1"}, {"A1", "=C1"}, {"B1", "2"}, {"C1", "3"}});
+    int32_t refusal = 0;
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        refusal = errorOf([&] { dd->DrillHere(); });
+    });
+    startAt("S1");
+    dd->FindInputs();  // pending messages are processed as the run walks
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(refusal, engine_error::Invalid);
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"C1", "B1"}));
 }
 
 TEST_F(DrillRunTest, AMapNodeDrilledOneMoreLevelGetsNewPrecedents)
