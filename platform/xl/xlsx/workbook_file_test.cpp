@@ -246,6 +246,7 @@ TEST(WorkbookFile, RoundTripKeepsChangesAndUnmodelledParts)
     wb->Names()->Add("Added", "=Inputs!$D$9");
     wb->CustomDocumentProperties()->Add("Kelvor", false, 4, automation::Variant("Copy"));
     wb->Sheets()->Item("Hidden Calc")->setVisible(int32_t(xlSheetVeryHidden));
+    sheet(wb, "Inputs")->Range("A20:A1048576")->EntireRow()->setHidden(true);  // to the end of the grid
     const std::string copy = dir / "copy.xlsx";
     wb->SaveCopyAs(copy);
     EXPECT_EQ(wb->Name(), "model.xlsx");  // a copy leaves the book as it was
@@ -261,6 +262,8 @@ TEST(WorkbookFile, RoundTripKeepsChangesAndUnmodelledParts)
     EXPECT_EQ(formula(again, "Model", "F3"), formula(wb, "Model", "F3"));  // the link, with the same path
     EXPECT_TRUE(sheet(again, "Model")->Range("A4")->EntireRow()->Hidden().toBool());
     EXPECT_TRUE(sheet(again, "Model")->Range("C1")->EntireColumn()->Hidden().toBool());
+    EXPECT_FALSE(sheet(again, "Inputs")->Range("A19")->EntireRow()->Hidden().toBool());
+    EXPECT_TRUE(sheet(again, "Inputs")->Range("A1048576")->EntireRow()->Hidden().toBool());
     EXPECT_EQ(sheet(again, "Model")->ChartObjects(automation::Variant(int32_t(1)))->Chart()
                   ->SeriesCollection(automation::Variant(int32_t(1)))->Formula(),
               "=SERIES(Model!$B$1,Model!$A$2:$A$5,Model!$B$2:$B$5,1)");

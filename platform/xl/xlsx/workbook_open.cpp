@@ -162,8 +162,15 @@ public:
     void row(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra) override
     {
         const int32_t s = sheetNo_[static_cast<std::size_t>(sheet)];
-        if (hidden)
-            ld_.setRowHidden(s, row, row, true);
+        if (hidden) {
+            // Runs of hidden rows go to the host in one call.
+            if (hiddenRun_.sheet == s && hiddenRun_.last + 1 == row) {
+                hiddenRun_.last = row;
+            } else {
+                flushHidden();
+                hiddenRun_ = {s, row, row};
+            }
+        }
         if (height && (extra.find("customHeight=\"1\"") != std::string_view::npos ||
                        extra.find("customHeight=\"true\"") != std::string_view::npos))
             ld_.setRowHeight(s, row, row, *height);
@@ -171,7 +178,18 @@ public:
             src_.rowExtras[static_cast<std::size_t>(sheet)][row] = std::string(extra);
     }
 
+    void flushHidden()
+    {
+        if (hiddenRun_.sheet >= 0)
+            ld_.setRowHidden(hiddenRun_.sheet, hiddenRun_.first, hiddenRun_.last, true);
+        hiddenRun_ = {};
+    }
+
 private:
+    struct HiddenRun {
+        int32_t sheet = -1, first = 0, last = 0;
+    };
+    HiddenRun hiddenRun_;
     struct ArrayBlock {
         int32_t sheet;
         CellRect block;
@@ -393,6 +411,7 @@ WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
             loadStructure(ld, reader, *src, sheetNo, styles);
             LoaderSink sink(ld, sheetNo, styles, reader.sharedStrings().size(), *src);
             reader.readCells(sink);
+            sink.flushHidden();
             loadAfterCells(ld, reader, sheetNo, styles);
             ld.finish();
         }

@@ -294,11 +294,19 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
         }
         out.cols += "</cols>";
     }
-    // Rows with attributes, by row.
-    std::map<int32_t, AxisRun> rowRuns;
-    for (const auto& r : view.rows(sheet))
-        for (int32_t i = r.first; i <= r.last && i - r.first < 100000; ++i)
-            rowRuns[i] = r;
+    // Rows with attributes: the model's runs (hidden, height) and the attributes the file
+    // had that the host does not model. Walked in step with the cells, never expanded,
+    // since a run may cover the rest of the grid.
+    std::vector<AxisRun> runs = view.rows(sheet);
+    std::erase_if(runs, [](const AxisRun& a) { return !a.hidden && a.size <= 0; });
+    std::sort(runs.begin(), runs.end(), [](const AxisRun& a, const AxisRun& b) { return a.first < b.first; });
+    auto runFor = [&](int32_t r) -> const AxisRun* {
+        auto it = std::upper_bound(runs.begin(), runs.end(), r, [](int32_t row, const AxisRun& a) { return row < a.first; });
+        if (it == runs.begin())
+            return nullptr;
+        --it;
+        return r <= it->last ? &*it : nullptr;
+    };
     std::string& d = out.sheetData;
     d = "<sheetData>";
     int32_t openRow = 0;
@@ -309,30 +317,37 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
         if (rowExtras)
             if (auto it = rowExtras->find(r); it != rowExtras->end())
                 extra = &it->second;
-        auto run = rowRuns.find(r);
+        const AxisRun* run = runFor(r);
         if (extra)
             d += *extra;
-        else if (run != rowRuns.end() && run->second.size > 0) {
+        else if (run && run->size > 0) {
             d += " ht=\"";
-            appendNumber(d, run->second.size);
+            appendNumber(d, run->size);
             d += "\" customHeight=\"1\"";
         }
-        if (run != rowRuns.end() && run->second.hidden)
+        if (run && run->hidden)
             d += " hidden=\"1\"";
         d += '>';
     };
+    // The next row at or after `from` that carries attributes, or 0.
+    std::size_t runAt = 0;
+    auto nextAttributed = [&](int32_t from) -> int32_t {
+        while (runAt < runs.size() && runs[runAt].last < from)
+            ++runAt;
+        int32_t next = runAt < runs.size() ? std::max(from, runs[runAt].first) : 0;
+        if (rowExtras)
+            if (auto it = rowExtras->lower_bound(from); it != rowExtras->end() && (next == 0 || it->first < next))
+                next = it->first;
+        return next;
+    };
+    int32_t attributedFrom = 1;
     auto flushRowsBefore = [&](int32_t r) {
         // Rows without cells that still carry attributes.
-        auto it = rowRuns.begin();
-        while (it != rowRuns.end() && it->first < r) {
-            if (it->first > openRow || openRow == 0) {
-                if (it->first != openRow) {
-                    openRowTag(it->first);
-                    d += "</row>";
-                }
-            }
-            it = rowRuns.erase(it);
+        for (int32_t next = nextAttributed(attributedFrom); next != 0 && next < r; next = nextAttributed(next + 1)) {
+            openRowTag(next);
+            d += "</row>";
         }
+        attributedFrom = std::max(attributedFrom, r + 1);
     };
     std::string ftext;
     view.forEachCell(sheet, [&](const xl::CellRecord& c) {
@@ -341,7 +356,6 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
                 d += "</row>";
             flushRowsBefore(c.row);
             openRowTag(c.row);
-            rowRuns.erase(c.row);
             openRow = c.row;
         }
         if (!minRow) {
