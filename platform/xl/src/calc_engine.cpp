@@ -990,16 +990,18 @@ void CalcEngine::runRecalc(bool full)
         c->pending = 0;
 
     // SheetCalculate for every sheet that recalculated, in book and tab order.
+    // Raised once the recalculation is over, so that a handler's own changes recalculate.
     if (app_.enableEvents && app_.self && app_.self->SheetCalculate.hasSinks()) {
-        std::vector<SheetData*> sheets;
+        std::vector<std::shared_ptr<SheetData>> sheets;
         for (auto& b : app_.books)
             for (auto& s : b->sheets)
                 if (calculated_.count(s.get()))
-                    sheets.push_back(s.get());
+                    sheets.push_back(s);
         calculated_.clear();
-        for (auto* s : sheets)
-            if (s->alive && app_.enableEvents)
-                app_.self->SheetCalculate.raise(sheetObject(s));
+        recalculating_ = false;
+        for (const auto& s : sheets)
+            if (s->alive && app_.enableEvents && app_.self)
+                app_.self->SheetCalculate.raise(sheetObject(s.get()));
     }
     calculated_.clear();
 }

@@ -154,6 +154,22 @@ TEST_F(Host, SheetCalculateAndEnableEvents)
     EXPECT_EQ(calculated.size(), 1u);
 }
 
+TEST_F(Host, ASheetCalculateHandlerMayChangeCellsAndCloseBooks)
+{
+    ws->Range("B1")->setFormula(Variant("=A1*2"));
+    ws->Range("C1")->setFormula(Variant("=D1+1"));
+    int raised = 0;
+    auto conn = app->SheetCalculate.connect([&](automation::ObjectRef) {
+        if (++raised == 1)
+            ws->Range("D1")->setValue(10.0);  // recalculates again, inside the handler
+        else if (raised == 2)
+            wb->Close(false);
+    });
+    ws->Range("A1")->setValue(1.0);
+    EXPECT_EQ(raised, 2);
+    EXPECT_FALSE(wb->isOpen());
+}
+
 TEST_F(Host, BeforeCloseCanCancelAndClosedObjectsRaise)
 {
     auto cell = ws->Range("A1");
