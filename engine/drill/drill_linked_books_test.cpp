@@ -178,10 +178,12 @@ TEST_F(LinkedBookTest, OutcomesOfOpeningABook)
         } else {
             EXPECT_EQ(dd->BooksNotOpened()->Count() + dd->BooksOpened()->Count(), 0);
         }
-        if (c.why != klvWNOOK)
+        if (c.why != klvWNOOK) {
             EXPECT_TRUE(dd->StartModelPart()->DirectPrecedents()->Item(2)->IsUnknown());
-        if (std::string(c.file) == "Circular.xlsx" && c.why != klvWNOOK)
-            EXPECT_FALSE(isOpen("Circular.xlsx"));
+        }
+        if (std::string(c.file) == "Circular.xlsx" && c.why != klvWNOOK) {
+            EXPECT_FALSE(isOpen("Circular.xlsx"));  // closed again
+        }
         for (const auto& wb : app->Workbooks()->items())
             if (wb != book)
                 wb->Close(false);
