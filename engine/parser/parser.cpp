@@ -95,8 +95,9 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
     TRK(bind(mpart));
     TRK(do_parse(split_formula(formula), intelligently));
     TRK(check_for_unknown_precedents());
-    TRK(all_precedents = std::make_shared<ModelParts>();
-        for (const auto& p : *found_precedents) all_precedents->AddExisting(std::shared_ptr<ModelPart>(p)));
+    // The first pass's list is kept as it is: a second pass walks into a new list, and
+    // the filter copies it before it removes anything.
+    TRK(all_precedents = found_precedents);
     TRK(if (intelligently) parse_functions_intelligently());
     TRK(mpart->setDirectPrecedents(found_precedents));
     TRK(mpart->setCheckedForPrecedents(true));
@@ -198,8 +199,14 @@ void ParserImpl::parse_zeros_blanks_dates_intelligently()
                     remove = true;
             }
         });
-        if (remove)
-            TRK(found_precedents->Remove(Variant(p->UniqueKey())); current_part->setIntelligentDrillingUsed(true));
+        if (!remove)
+            continue;
+        TRK(if (found_precedents == all_precedents) {
+            all_precedents = std::make_shared<ModelParts>();
+            for (const auto& q : *found_precedents)
+                all_precedents->AddExisting(std::shared_ptr<ModelPart>(q));
+        });
+        TRK(found_precedents->Remove(Variant(p->UniqueKey())); current_part->setIntelligentDrillingUsed(true));
     }
 }
 
