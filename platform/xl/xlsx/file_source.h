@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xl::xlsx {
@@ -21,6 +22,8 @@ struct FileSource {
     // By the file's sheet position: the row attributes the host does not model
     // (height, outline level, row style), as written.
     std::vector<std::map<int32_t, std::string>> rowExtras;
+    // Shared strings with formatting runs, by plain text: their <si> as written.
+    std::unordered_map<std::string, std::string> richStrings;
 };
 
 }  // namespace xl::xlsx

@@ -417,6 +417,7 @@ WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
         }
         src->workbookPart = reader.workbookPart();
         src->layouts = reader.layouts();
+        src->richStrings = std::move(reader.richStrings());
         src->content = std::move(reader.content());
         wb->data()->fileSource = std::move(src);
         return wb;

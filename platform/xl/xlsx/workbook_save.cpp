@@ -78,6 +78,7 @@ struct StringTable {
     std::unordered_map<std::string, int32_t> index;
     std::vector<const std::string*> order;
     int64_t uses = 0;
+    const std::unordered_map<std::string, std::string>* rich = nullptr;
     int32_t add(const std::string& s)
     {
         ++uses;
@@ -93,6 +94,11 @@ struct StringTable {
         out += kMainNs;
         out += "\" count=\"" + std::to_string(uses) + "\" uniqueCount=\"" + std::to_string(order.size()) + "\">";
         for (const auto* s : order) {
+            if (rich)
+                if (auto it = rich->find(*s); it != rich->end()) {
+                    out += it->second;  // the formatting runs the file had
+                    continue;
+                }
             const bool keepSpace = !s->empty() && (s->front() == ' ' || s->back() == ' ' || s->find('\n') != std::string::npos);
             out += keepSpace ? "<si><t xml:space=\"preserve\">" : "<si><t>";
             appendCellText(out, *s);
@@ -679,6 +685,8 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         const std::string wbFolder = partFolder(wbPart);
         StyleTable styles(book.data()->styles, src, pkg && pkg->contains(stylesPart) ? pkg->read(stylesPart) : std::string());
         StringTable strings;
+        if (src)
+            strings.rich = &src->richStrings;
 
         // Which file sheet each model sheet continues.
         std::vector<int32_t> fileSheetOf(sheets.size(), -1);

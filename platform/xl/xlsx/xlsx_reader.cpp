@@ -10,6 +10,7 @@
 #include <automation/text.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace xl::xlsx {
 
@@ -343,7 +344,15 @@ void XlsxReader::readSharedStrings(const std::string& part)
     const pugi::xml_node sst = doc.document_element();
     if (auto n = xmlInt(attr(sst, "uniqueCount")); n && *n > 0 && *n < 10'000'000)
         sst_.reserve(static_cast<std::size_t>(*n));
-    forEachChild(sst, "si", [&](const pugi::xml_node& si) { sst_.push_back(stringItemText(si)); });
+    forEachChild(sst, "si", [&](const pugi::xml_node& si) {
+        sst_.push_back(stringItemText(si));
+        // Kept only where it can be copied as it stands (no namespace prefix to declare).
+        if ((child(si, "r") || child(si, "rPh")) && std::string_view(si.name()) == "si") {
+            std::ostringstream os;
+            si.print(os, "", pugi::format_raw);
+            rich_.emplace(sst_.back(), os.str());
+        }
+    });
 }
 
 void XlsxReader::readExternalLink(const std::string& part)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xl::xlsx {
@@ -27,6 +28,9 @@ public:
 
     const std::string& workbookPart() const { return workbookPart_; }
     const std::vector<std::string>& sharedStrings() const { return sst_; }
+    // Shared strings with formatting runs or phonetic text: their plain text and their
+    // <si> element as written, so a save can keep the formatting.
+    std::unordered_map<std::string, std::string>& richStrings() { return rich_; }
     // Per sheet position: where its top-level elements lie (worksheets only).
     const std::vector<PartLayout>& layouts() const { return layouts_; }
 
@@ -47,6 +51,7 @@ private:
     std::string workbookPart_;
     WorkbookContent content_;
     std::vector<std::string> sst_;
+    std::unordered_map<std::string, std::string> rich_;
     std::vector<PartLayout> layouts_;
 };
 
