@@ -41,9 +41,22 @@ bool isCompoundDocument(const std::string& bytes)
 ZipPackage::ZipPackage(std::string bytes, std::string displayName, ZipLimits limits)
     : bytes_(std::move(bytes)), displayName_(std::move(displayName))
 {
-    if (isCompoundDocument(bytes_))
-        throw XlsxError(XlsxError::Kind::WrongPassword,
-                        "'" + displayName_ + "' is protected by a password; encrypted workbooks cannot be opened");
+    if (isCompoundDocument(bytes_)) {
+        // An encrypted workbook keeps its package in a stream named "EncryptedPackage";
+        // any other compound document is an older binary workbook.
+        static const std::string encrypted = [] {
+            std::string s;
+            for (char c : std::string("EncryptedPackage")) {
+                s += c;
+                s += '\0';
+            }
+            return s;
+        }();
+        if (bytes_.find(encrypted) != std::string::npos)
+            throw XlsxError(XlsxError::Kind::WrongPassword,
+                            "'" + displayName_ + "' is protected by a password; encrypted workbooks cannot be opened");
+        damaged(displayName_, "is in the older binary workbook format, which this program does not read");
+    }
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &err);

@@ -74,9 +74,16 @@ TEST(ZipPackage, RefusesDamagedAndHostileFilesNamingThem)
     truncated.resize(truncated.size() / 2);
     EXPECT_EQ(kindOf([&] { ZipPackage(truncated, "cut.xlsx"); }), XlsxError::Kind::Damaged);
 
-    // An encrypted workbook is a compound document.
+    // An encrypted workbook is a compound document holding the encrypted package; any
+    // other compound document is an older binary workbook.
     std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     compound += std::string(512, '\0');
+    EXPECT_EQ(kindOf([&] { ZipPackage(compound, "old.xls"); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_NE(msg.find("older binary"), std::string::npos) << msg;
+    for (char c : std::string("EncryptedPackage")) {
+        compound += c;
+        compound += '\0';
+    }
     EXPECT_EQ(kindOf([&] { ZipPackage(compound, "secret.xlsx"); }, &msg), XlsxError::Kind::WrongPassword);
 
     // An entry that decompresses to more than it states.
