@@ -13,16 +13,6 @@ namespace {
 using automation::AutomationError;
 using automation::ObjectRef;
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 class DrillObjectTest : public HostTest {
 protected:
     void SetUp() override

@@ -14,16 +14,6 @@ namespace {
 using automation::AutomationError;
 using automation::Variant;
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 class DrillRunTest : public HostTest {
 protected:
     void SetUp() override

@@ -10,6 +10,7 @@ using namespace klv;
 using automation::AutomationError;
 using automation::Variant;
 using klv::test::ReportRecorder;
+using klv::test::errorOf;
 
 namespace {
 
@@ -20,16 +21,6 @@ LinkedBookRef record(const std::string& path, const std::string& name, int32_t w
     b->setName(name);
     b->setWhyNotOpened(why);
     return b;
-}
-
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 }  // namespace

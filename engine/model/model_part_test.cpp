@@ -12,19 +12,10 @@ using automation::ObjectRef;
 using automation::Variant;
 using klv::test::HostTest;
 using klv::test::ReportRecorder;
+using klv::test::errorOf;
 using klv::test::unresolvedPart;
 
 namespace {
-
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // A book with an embedded chart on "Sales", a chart sheet "Graph" and a hidden sheet
 // holding another embedded chart.

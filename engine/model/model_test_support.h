@@ -9,6 +9,7 @@
 #include "engine/model/model_part.h"
 #include "engine/model/model_parts.h"
 
+#include <automation/error.h>
 #include <automation/object.h>
 #include <xl/xl.h>
 
@@ -19,6 +20,17 @@
 #include <vector>
 
 namespace klv::test {
+
+// The error number `f` throws, 0 when it returns.
+inline int32_t errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const automation::AutomationError& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 // Records what would have reached the engine's report dialog and answers it.
 class ReportRecorder {
