@@ -1,23 +1,12 @@
 #include "app/localisation/form_metrics.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
+#include "engine/errortrap/twips.h"
 
-#include <cmath>
+#include <QApplication>
 
 namespace kapp {
 
-namespace {
-double logicalDpi()
-{
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        return s->logicalDotsPerInch();
-    return 96.0;
-}
-}  // namespace
-
-int twips(int t) { return static_cast<int>(std::lround(t * logicalDpi() / 1440.0)); }
+int twips(int t) { return trk::twipsToPixels(t); }
 
 QRect twipsRect(int left, int top, int width, int height)
 {

@@ -16,7 +16,8 @@ inline qreal screenLogicalDpi()
 
 inline int twipsToPixels(int twips, qreal logicalDpi = screenLogicalDpi())
 {
-    return static_cast<int>(std::lround(twips / 15.0 * logicalDpi / 96.0));
+    // One division, so that an exact half pixel rounds up at any resolution.
+    return static_cast<int>(std::lround(twips * logicalDpi / 1440.0));
 }
 
 }  // namespace trk
