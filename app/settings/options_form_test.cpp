@@ -7,6 +7,7 @@
 #include "app/settings/max_items_off_form.h"
 #include "app/settings/option_store.h"
 #include "app/settings/settings.h"
+#include "app/settings/settings_test_support.h"
 
 #include <automation/text.h>
 
@@ -28,26 +29,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 using kapp::OptionsForm;
 using kapp::Settings;
 using kapp::testing::clickButton;
+using kapp::testing::MemoryStore;
 using kapp::testing::ModalScript;
 
 namespace {
-
-struct MemoryStore : kapp::OptionStore {
-    std::map<std::string, std::string> values;
-    std::vector<std::pair<std::string, std::string>> writes;
-    std::string read(const std::string& key, const std::string& fallback) override
-    {
-        for (const auto& [k, v] : values)
-            if (automation::equalsNoCase(k, key))
-                return v;
-        return fallback;
-    }
-    void write(const std::string& key, const std::string& value) override
-    {
-        writes.push_back({key, value});
-        values[key] = value;
-    }
-};
 
 struct HostDouble : kapp::HostApplication {
     std::vector<int32_t> helpContexts;

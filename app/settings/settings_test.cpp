@@ -3,6 +3,7 @@
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/test_support.h"
 #include "app/settings/option_store.h"
+#include "app/settings/settings_test_support.h"
 
 #include <automation/error.h>
 #include <automation/text.h>
@@ -15,32 +16,9 @@
 #include <map>
 
 using kapp::Settings;
+using kapp::testing::MemoryStore;
 
 namespace {
-
-// A store in memory that records every write in order.
-struct MemoryStore : kapp::OptionStore {
-    std::map<std::string, std::string, std::less<>> values;
-    std::vector<std::pair<std::string, std::string>> writes;
-
-    std::string read(const std::string& key, const std::string& fallback) override
-    {
-        for (const auto& [k, v] : values)
-            if (automation::equalsNoCase(k, key))
-                return v;
-        return fallback;
-    }
-    void write(const std::string& key, const std::string& value) override
-    {
-        writes.push_back({key, value});
-        for (auto& [k, v] : values)
-            if (automation::equalsNoCase(k, key)) {
-                v = value;
-                return;
-            }
-        values[key] = value;
-    }
-};
 
 const std::vector<std::pair<std::string, std::string>> FactoryWrites{
     {"drill_depth", "-1"},
