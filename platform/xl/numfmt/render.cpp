@@ -204,6 +204,21 @@ void emitIntegerPlaceholder(std::string& out, const std::string& digits, int pla
 }
 
 // Digits with no integer placeholders at all (".00" showing 1.5 as "1.50").
+// Tokens every kind of section lays out alike: literal text, and the point the fill
+// character repeats at. False for any other token.
+bool emitLayout(const Token& t, std::string& out, RenderResult& res) {
+    if (t.type == TokenType::Literal) {
+        out += t.text;
+        return true;
+    }
+    if (t.type == TokenType::Fill) {
+        res.fillAt = out.size();
+        res.fill = t.text;
+        return true;
+    }
+    return false;
+}
+
 void emitBareInteger(std::string& out, const std::string& digits, bool grouping) {
     const int len = static_cast<int>(digits.size());
     for (int p = len - 1; p >= 0; --p) {
@@ -327,14 +342,8 @@ RenderResult renderNumberSection(const Section& s, double a, std::string& out) {
     int intIndex = 0, decIndex = 0, numIndex = 0, denIndex = 0;
     bool expDone = false;
     for (const Token& t : s.tokens) {
+        if (emitLayout(t, out, res)) continue;
         switch (t.type) {
-        case TokenType::Literal:
-            out += t.text;
-            break;
-        case TokenType::Fill:
-            res.fillAt = out.size();
-            res.fill = t.text;
-            break;
         case TokenType::Percent:
             out += '%';
             break;
@@ -442,14 +451,8 @@ RenderResult renderDateSection(const Section& s, double v, DateSystem system, st
     }
 
     for (const Token& t : s.tokens) {
+        if (emitLayout(t, out, res)) continue;
         switch (t.type) {
-        case TokenType::Literal:
-            out += t.text;
-            break;
-        case TokenType::Fill:
-            res.fillAt = out.size();
-            res.fill = t.text;
-            break;
         case TokenType::Year:
             if (t.count <= 2) appendInt(out, dt.year % 100, 2);
             else appendInt(out, dt.year, 4);
@@ -512,14 +515,8 @@ RenderResult renderGeneralSection(const Section& s, double a, int generalChars, 
     RenderResult res;
     res.general = true;
     for (const Token& t : s.tokens) {
-        if (t.type == TokenType::Literal) {
-            out += t.text;
-        } else if (t.type == TokenType::General) {
-            if (!appendGeneral(out, a, generalChars)) res.ok = false;
-        } else if (t.type == TokenType::Fill) {
-            res.fillAt = out.size();
-            res.fill = t.text;
-        }
+        if (emitLayout(t, out, res)) continue;
+        if (t.type == TokenType::General && !appendGeneral(out, a, generalChars)) res.ok = false;
     }
     return res;
 }
@@ -630,14 +627,8 @@ RenderResult renderText(const NumberFormat::Compiled& f, std::string_view text, 
         return res;
     }
     for (const Token& t : f.sections[static_cast<std::size_t>(f.textSection)].tokens) {
-        if (t.type == TokenType::Literal) {
-            out += t.text;
-        } else if (t.type == TokenType::At) {
-            out += text;
-        } else if (t.type == TokenType::Fill) {
-            res.fillAt = out.size();
-            res.fill = t.text;
-        }
+        if (emitLayout(t, out, res)) continue;
+        if (t.type == TokenType::At) out += text;
     }
     return res;
 }
