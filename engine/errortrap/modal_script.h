@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -20,14 +22,23 @@ class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
 
-    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps))
+    explicit ModalScript(std::vector<Step> steps = {})
+        : steps_(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()))
     {
         QObject::connect(&poll_, &QTimer::timeout, [this] { tick(); });
-        poll_.start(5);
+        poll_.start(2);
+    }
+    // Runs `step` on the next modal window after those already scripted.
+    ModalScript& then(Step step)
+    {
+        steps_.push_back(std::move(step));
+        return *this;
     }
 
-    std::size_t stepsTaken() const { return next_; }
-    bool finished() const { return next_ == steps_.size(); }
+    std::size_t stepsTaken() const { return taken_; }
+    // Steps not yet run.
+    std::size_t pending() const { return steps_.size(); }
+    bool finished() const { return steps_.empty(); }
 
     static void pressKey(QWidget* w, int key)
     {
@@ -39,14 +50,19 @@ private:
     void tick()
     {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_ || next_ >= steps_.size())
+        if (!w || !w->isVisible() || w == last_ || steps_.empty())
             return;
         last_ = w;
-        steps_[next_++](w);
+        // Taken off the list first: the step may open the next modal window, whose own
+        // event loop polls again before the step returns.
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        ++taken_;
+        step(w);
     }
 
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
+    std::deque<Step> steps_;
+    std::size_t taken_ = 0;
     QPointer<QWidget> last_;
     QTimer poll_;
 };
