@@ -24,6 +24,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,7 @@ public:
             } else if (c.sharedIndex >= 0) {
                 ld_.setSharedFormula(s, c.row, c.col, c.sharedIndex, cachedOf(c), st);
             } else {
-                ld_.setFormula(s, c.row, c.col, text, cachedOf(c), st);
+                setFilledFormula(s, c, text, st);
             }
             return;
         }
@@ -178,6 +179,23 @@ public:
             src_.rowExtras[static_cast<std::size_t>(sheet)][row] = std::string(extra);
     }
 
+    // Formulas filled down a column are mostly the same formula moved: a cell whose text
+    // is the column's last new formula moved to it joins that formula as a shared
+    // follower, so the host compiles the formula once instead of once per cell.
+    void setFilledFormula(int32_t s, const SheetCell& c, std::string_view text, StyleId st)
+    {
+        const int64_t key = (int64_t(s) << 20) | c.col;
+        auto it = filled_.find(key);
+        if (it != filled_.end() && it->second.row < c.row &&
+            moveFormula(it->second.text, c.row - it->second.row, 0) == text) {
+            ld_.setSharedFormula(s, c.row, c.col, it->second.index, cachedOf(c), st);
+            return;
+        }
+        const int32_t index = nextFilledIndex_++;
+        ld_.setSharedFormulaMaster(s, c.row, c.col, index, text, cachedOf(c), st);
+        filled_[key] = {c.row, std::string(text), index};
+    }
+
     void flushHidden()
     {
         if (hiddenRun_.sheet >= 0)
@@ -190,6 +208,13 @@ private:
         int32_t sheet = -1, first = 0, last = 0;
     };
     HiddenRun hiddenRun_;
+    struct Filled {
+        int32_t row;
+        std::string text;
+        int32_t index;
+    };
+    std::unordered_map<int64_t, Filled> filled_;
+    int32_t nextFilledIndex_ = 1 << 30;  // above the indexes files give their shared formulas
     struct ArrayBlock {
         int32_t sheet;
         CellRect block;
