@@ -168,6 +168,33 @@ TEST(WorkbookFile, SheetStateProtectionValidationAndWidths)
     EXPECT_DOUBLE_EQ(sheet(model, "Model")->Range("A1")->ColumnWidth().toDouble(), 10.86);  // defaultColWidth 11.535 with margins
 }
 
+// Formulas filled down a column are compiled once and moved; cells that break the
+// pattern, and the cells after them, still read and calculate as written.
+TEST(WorkbookFile, FilledDownFormulasReadAsWritten)
+{
+    TempDir dir;
+    std::string rows;
+    const char* formulas[] = {"A1*2+$A$1", "A2*2+$A$1", "A3*2+$A$1", "SUM(A1:A4)", "A5*2+$A$1", "A6*2+$A$1", "", "A8*2+$A$1"};
+    for (int r = 1; r <= 8; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c>";
+        if (*formulas[r - 1])
+            rows += "<c r=\"B" + std::to_string(r) + "\"><f>" + formulas[r - 1] + "</f><v>0</v></c>";
+        rows += "</row>";
+    }
+    testing::writePackage(dir / "filled.xlsx", testing::minimalParts(rows));
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(dir / "filled.xlsx");
+    app->CalculateFull();
+    for (int r = 1; r <= 8; ++r) {
+        if (!*formulas[r - 1])
+            continue;
+        const std::string cell = "B" + std::to_string(r);
+        EXPECT_EQ(formula(wb, "Sheet1", cell), std::string("=") + formulas[r - 1]) << cell;
+        const double expected = r == 4 ? 10 : r * 2 + 1;
+        EXPECT_EQ(value(wb, "Sheet1", cell).toDouble(), expected) << cell;
+    }
+}
+
 TEST(WorkbookFile, DatesFollowTheBooksDateSystem)
 {
     auto app = Application::create();
