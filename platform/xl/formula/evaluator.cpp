@@ -268,15 +268,21 @@ public:
         return intersect(v.reference());
     }
 
-    Value intersect(const Reference& ref)
+    // The error a reference gives where one area on one sheet is needed; none for one.
+    static std::optional<ErrorValue> notOneArea(const Reference& ref)
     {
         if (ref.size() == 0 || ref.unresolved())
             return ErrorValue::Ref;
-        if (ref.size() != 1)
+        if (ref.size() != 1 || ref.front().sheets() != 1)
             return ErrorValue::Value;
+        return std::nullopt;
+    }
+
+    Value intersect(const Reference& ref)
+    {
+        if (auto error = notOneArea(ref))
+            return *error;
         const Area& a = ref.front();
-        if (a.sheets() != 1)
-            return ErrorValue::Value;
         if (a.isCell())
             return host_.cellValue(a.topLeft());
         const bool rowIn = caller_.row >= a.firstRow && caller_.row <= a.lastRow;
@@ -292,13 +298,9 @@ public:
 
     Value readArray(const Reference& ref)
     {
-        if (ref.size() == 0 || ref.unresolved())
-            return ErrorValue::Ref;
-        if (ref.size() != 1)
-            return ErrorValue::Value;
+        if (auto error = notOneArea(ref))
+            return *error;
         const Area& a = ref.front();
-        if (a.sheets() != 1)
-            return ErrorValue::Value;
         if (a.isCell())
             return host_.cellValue(a.topLeft());
         // A whole column read as an array is large; the program does the same.
