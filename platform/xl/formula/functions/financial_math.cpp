@@ -8,6 +8,28 @@ namespace {
 constexpr int kMaxIterations = 20;
 constexpr double kTolerance = 1e-7;
 
+// Newton's method from `guess`: `valueAndSlope(r, f, df)` gives f(r) and f'(r), or false
+// where f has no value at r. Empty when a step fails or the rates do not settle.
+template <class ValueAndSlope>
+std::optional<double> newtonRate(double guess, ValueAndSlope valueAndSlope)
+{
+    double r = guess;
+    for (int i = 0; i < kMaxIterations; ++i) {
+        double f = 0, df = 0;
+        if (!valueAndSlope(r, f, df))
+            return std::nullopt;
+        if (df == 0 || !std::isfinite(f) || !std::isfinite(df))
+            return std::nullopt;
+        const double next = r - f / df;
+        if (!std::isfinite(next))
+            return std::nullopt;
+        if (std::fabs(next - r) < kTolerance)
+            return next;
+        r = next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 double tvmPayment(double rate, double nper, double pv, double fv, bool atStart)
@@ -53,9 +75,7 @@ std::optional<double> tvmRate(double nper, double pmt, double pv, double fv, boo
 {
     // f(r) = pv*(1+r)^n + pmt*(1+r*t)*((1+r)^n - 1)/r + fv, with its derivative.
     const double t = atStart ? 1 : 0;
-    double r = guess;
-    for (int i = 0; i < kMaxIterations; ++i) {
-        double f, df;
+    return newtonRate(guess, [&](double r, double& f, double& df) {
         if (std::fabs(r) < 1e-10) {
             // The limit at r = 0, to first order in r.
             f = pv + pmt * nper + fv;
@@ -68,16 +88,8 @@ std::optional<double> tvmRate(double nper, double pmt, double pv, double fv, boo
             f = pv * g + pmt * (1 + r * t) * annuity + fv;
             df = pv * dg + pmt * (t * annuity + (1 + r * t) * dAnnuity);
         }
-        if (df == 0 || !std::isfinite(f) || !std::isfinite(df))
-            return std::nullopt;
-        const double next = r - f / df;
-        if (!std::isfinite(next))
-            return std::nullopt;
-        if (std::fabs(next - r) < kTolerance)
-            return next;
-        r = next;
-    }
-    return std::nullopt;
+        return true;
+    });
 }
 
 double netPresentValue(double rate, const std::vector<double>& flows)
@@ -100,26 +112,17 @@ std::optional<double> internalRate(const std::vector<double>& flows, double gues
     if (!positive || !negative)
         return std::nullopt;
     // The first flow is at time 0 here, unlike NPV.
-    double r = guess;
-    for (int i = 0; i < kMaxIterations; ++i) {
+    return newtonRate(guess, [&](double r, double& f, double& df) {
         if (r <= -1)
-            return std::nullopt;
-        double f = 0, df = 0, factor = 1;
+            return false;
+        double factor = 1;
         for (std::size_t k = 0; k < flows.size(); ++k) {
             f += flows[k] / factor;
             df -= static_cast<double>(k) * flows[k] / (factor * (1 + r));
             factor *= 1 + r;
         }
-        if (df == 0 || !std::isfinite(f) || !std::isfinite(df))
-            return std::nullopt;
-        const double next = r - f / df;
-        if (!std::isfinite(next))
-            return std::nullopt;
-        if (std::fabs(next - r) < kTolerance)
-            return next;
-        r = next;
-    }
-    return std::nullopt;
+        return true;
+    });
 }
 
 }  // namespace xl::functions
