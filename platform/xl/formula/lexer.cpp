@@ -142,23 +142,14 @@ std::vector<Token> detail::lex(std::string_view f, RefStyle style, std::vector<O
             ++i;
             continue;
         case '<':
-            if (i + 1 < f.size() && (f[i + 1] == '>' || f[i + 1] == '=')) {
-                push(TokenKind::Operator, i, i + 2);
-                i += 2;
-            } else {
-                push(TokenKind::Operator, i, i + 1);
-                ++i;
-            }
+        case '>': {
+            // "<=", ">=" and "<>" are one operator each.
+            const bool pair = i + 1 < f.size() && (f[i + 1] == '=' || (c == '<' && f[i + 1] == '>'));
+            const std::size_t length = pair ? 2 : 1;
+            push(TokenKind::Operator, i, i + length);
+            i += length;
             continue;
-        case '>':
-            if (i + 1 < f.size() && f[i + 1] == '=') {
-                push(TokenKind::Operator, i, i + 2);
-                i += 2;
-            } else {
-                push(TokenKind::Operator, i, i + 1);
-                ++i;
-            }
-            continue;
+        }
         default: break;
         }
         if ((isDigit(c) || (c == '.' && i + 1 < f.size() && isDigit(f[i + 1]))) &&
