@@ -89,4 +89,23 @@ std::variant<std::vector<CriteriaRange>, ErrorValue> criteriaPairs(CallContext& 
     return pairs;
 }
 
+std::variant<ConditionalTotals, ErrorValue> aggregateSingleIf(CallContext& call)
+{
+    auto range = Grid::from(call, call.arg(0));
+    if (auto* e = std::get_if<ErrorValue>(&range))
+        return *e;
+    const Grid& g = std::get<Grid>(range);
+    std::vector<CriteriaRange> criteria{{g, Criterion(call.scalar(call.arg(1)))}};
+    std::optional<Grid> sum;
+    if (call.isMissing(2)) {
+        sum = g;
+    } else {
+        auto s = Grid::from(call, call.arg(2));
+        if (auto* e = std::get_if<ErrorValue>(&s))
+            return *e;
+        sum = std::get<Grid>(s).part(0, 0, g.rows(), g.columns());
+    }
+    return aggregateIf(criteria, &*sum);
+}
+
 }  // namespace xl::functions

@@ -27,6 +27,10 @@ struct ConditionalTotals {
 std::variant<ConditionalTotals, ErrorValue> aggregateIf(const std::vector<CriteriaRange>& criteria,
                                                         const Grid* sumRange);
 
+// SUMIF and AVERAGEIF: the totals of (range, criteria, [sum_range]). The sum range
+// takes the shape of the range from its own top-left cell, as the program reads it.
+std::variant<ConditionalTotals, ErrorValue> aggregateSingleIf(CallContext& call);
+
 // Reads (range, criteria) argument pairs from `first` on. Every range must have the
 // shape of `shape`, or of the first range when null; #VALUE! otherwise.
 std::variant<std::vector<CriteriaRange>, ErrorValue> criteriaPairs(CallContext& call, int first, const Grid* shape);

@@ -32,25 +32,10 @@ Value fnProduct(CallContext& call)
     return numberResult(any ? product : 0);
 }
 
-// SUMIF(range, criteria, [sum_range]): the sum range takes the shape of the range
-// from its own top-left cell, as the program reads it.
+// SUMIF(range, criteria, [sum_range])
 Value fnSumIf(CallContext& call)
 {
-    auto range = Grid::from(call, call.arg(0));
-    if (auto* e = std::get_if<ErrorValue>(&range))
-        return *e;
-    const Grid& g = std::get<Grid>(range);
-    std::vector<CriteriaRange> criteria{{g, Criterion(call.scalar(call.arg(1)))}};
-    std::optional<Grid> sum;
-    if (call.isMissing(2)) {
-        sum = g;
-    } else {
-        auto s = Grid::from(call, call.arg(2));
-        if (auto* e = std::get_if<ErrorValue>(&s))
-            return *e;
-        sum = std::get<Grid>(s).part(0, 0, g.rows(), g.columns());
-    }
-    const auto totals = aggregateIf(criteria, &*sum);
+    const auto totals = aggregateSingleIf(call);
     if (auto* e = std::get_if<ErrorValue>(&totals))
         return *e;
     return numberResult(std::get<ConditionalTotals>(totals).sum);

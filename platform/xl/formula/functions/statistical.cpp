@@ -84,21 +84,7 @@ Value fnCountIfs(CallContext& call)
 
 Value fnAverageIf(CallContext& call)
 {
-    auto range = Grid::from(call, call.arg(0));
-    if (auto* e = std::get_if<ErrorValue>(&range))
-        return *e;
-    const Grid& g = std::get<Grid>(range);
-    std::vector<CriteriaRange> criteria{{g, Criterion(call.scalar(call.arg(1)))}};
-    std::optional<Grid> averaged;
-    if (call.isMissing(2)) {
-        averaged = g;
-    } else {
-        auto s = Grid::from(call, call.arg(2));
-        if (auto* e = std::get_if<ErrorValue>(&s))
-            return *e;
-        averaged = std::get<Grid>(s).part(0, 0, g.rows(), g.columns());
-    }
-    const auto totals = aggregateIf(criteria, &*averaged);
+    const auto totals = aggregateSingleIf(call);
     if (auto* e = std::get_if<ErrorValue>(&totals))
         return *e;
     const auto& t = std::get<ConditionalTotals>(totals);
