@@ -455,3 +455,38 @@ TEST_F(Host, HelpGoesToTheDesktopAndVersionIsASetting)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Host, FormulaTextsOfOtherBooksAndLinks)
+{
+    auto book = app->Workbooks()->addEmpty("Model.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        int s = ld.addWorksheet("Sheet1");
+        int n = ld.addExternalBook("/folder/Other Book.xlsx", {"Prices", "Data"});
+        ld.setExternalCell(n, 0, 1, 1, Variant(4.0));
+        ld.setFormula(s, 1, 1, "[1]Prices!A1*2", Variant(8.0));
+        ld.setFormula(s, 2, 1, "[1]!Rate+1", Variant(2.0));
+        ld.setFormula(s, 3, 1, "Calc|'Doc 1'!R1C1", Variant(0.0));
+        ld.setFormula(s, 4, 1, "SUM( [1]Prices!A1:A3 ) + #N/A", Variant::error(automation::xlerr::NA));
+        ld.finish();
+    }
+    auto ws1 = book->Worksheets()->worksheet(1);
+    struct Case {
+        const char* cell;
+        const char* formula;
+    } cases[] = {
+        {"A1", "='/folder/[Other Book.xlsx]Prices'!A1*2"},
+        {"A2", "='/folder/Other Book.xlsx'!Rate+1"},
+        {"A3", "=Calc|'Doc 1'!R1C1"},
+        {"A4", "=SUM( '/folder/[Other Book.xlsx]Prices'!A1:A3 ) + #N/A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ws1->Range(c.cell)->Formula().toString(), c.formula) << c.cell;
+    EXPECT_EQ(book->LinkSources().array().at(1).toString(), "/folder/Other Book.xlsx");
+    app->CalculateFull();
+    EXPECT_EQ(ws1->Range("A1")->Value().toDouble(), 8);  // from the link's values
+}
+
+}  // namespace
