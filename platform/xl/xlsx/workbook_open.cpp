@@ -276,6 +276,12 @@ void loadStructure(WorkbookLoader& ld, XlsxReader& reader, FileSource& src, std:
 {
     WorkbookContent& c = reader.content();
     for (std::size_t i = 0; i < c.styles.size(); ++i) {
+        // The book's default format needs no style of its own: a save writes unstyled
+        // cells with it anyway.
+        if (i == 0 && c.styles[0].numberFormat == "General" && !c.styles[0].bold) {
+            styles.push_back(0);
+            continue;
+        }
         CellStyle st;
         st.numberFormat = c.styles[i].numberFormat;
         st.bold = c.styles[i].bold;
