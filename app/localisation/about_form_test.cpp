@@ -50,7 +50,7 @@ class AboutFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kapp::testing::qtApp();
+        kapp::testing::ensureApplication();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
         auto& g = kapp::globals();
         g.localisation = std::make_shared<kapp::Localisation>();

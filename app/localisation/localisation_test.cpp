@@ -150,7 +150,7 @@ class LocalisationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kapp::testing::qtApp();
+        kapp::testing::ensureApplication();
         loc.SetLanguage(1033);
     }
     Localisation loc;

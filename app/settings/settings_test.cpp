@@ -60,7 +60,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kapp::testing::qtApp();
+        kapp::testing::ensureApplication();
         saved_ = trk::appTrap().handleError;
         trk::appTrap().handleError = [](int32_t n, const std::string& d, const std::string&, const std::string& m,
                                         const std::string& p, int32_t) -> int32_t {

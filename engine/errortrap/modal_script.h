@@ -67,7 +67,8 @@ private:
     QTimer poll_;
 };
 
-// Creates the process's QApplication on the offscreen platform, once.
+// Creates the process's QApplication on the offscreen platform, once. Never destroyed:
+// widgets still alive at exit are not torn down after the statics they refer to.
 inline void ensureApplication()
 {
     if (QCoreApplication::instance())
