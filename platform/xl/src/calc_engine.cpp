@@ -759,6 +759,32 @@ void CalcEngine::namesChanged()
         runRecalc(false);
 }
 
+CalcEngine::NameChange::NameChange(CalcEngine& e) : e_(e)
+{
+    std::vector<FormulaCell*> all;
+    e_.collectAll(all);
+    for (auto* c : all)
+        if (!c->formula->names.empty() && c->registered) {
+            e_.unregisterCell(c);
+            cells_.push_back(c);
+        }
+}
+
+CalcEngine::NameChange::~NameChange()
+{
+    for (auto* c : cells_) {
+        e_.registerCell(c);
+        e_.markDirty(c);
+    }
+    e_.propagate();
+    if (e_.automatic() && !e_.recalculating_) {
+        try {
+            e_.runRecalc(false);
+        } catch (...) {
+        }
+    }
+}
+
 void CalcEngine::forgetSheet(SheetData& sheet)
 {
     for (auto& col : sheet.columns) {

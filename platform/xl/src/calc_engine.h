@@ -60,8 +60,22 @@ public:
     void calculateCell(FormulaCell* cell);
     // Everything in books being closed or sheets being deleted goes.
     void forgetSheet(SheetData& sheet);
-    // A name changed: every formula is marked dirty (names are few and rarely change).
+    // Sheets changed (added, deleted, renamed) or a book opened or closed: every
+    // listener is rebuilt and every formula marked.
     void namesChanged();
+    // Around a change of a defined name: the formulas that use names let go of their
+    // listeners first and take them up again, as the name now reads, afterwards.
+    class NameChange {
+    public:
+        explicit NameChange(CalcEngine& e);
+        ~NameChange();
+        NameChange(const NameChange&) = delete;
+        NameChange& operator=(const NameChange&) = delete;
+
+    private:
+        CalcEngine& e_;
+        std::vector<FormulaCell*> cells_;
+    };
     // The first cell found on a cycle in the sheet, if any.
     std::optional<std::pair<int32_t, int32_t>> circularReference(const SheetData& sheet) const;
     // Registers every formula of a loaded book, without computing anything.

@@ -54,8 +54,8 @@ void Name::setName(const std::string& name)
     d_->check();
     if (name.empty() || d_->book->findName(name, d_->localSheet))
         raise(automation::err::ApplicationDefined);
+    detail::CalcEngine::NameChange change(*d_->book->app->calc);
     d_->name = name;
-    d_->book->app->calc->namesChanged();
 }
 
 automation::ObjectRef Name::Parent() const
@@ -96,16 +96,18 @@ void Name::setRefersTo(const std::string& formula)
 {
     d_->check();
     auto [row, col] = detail::activeCellOf(*d_->book);
-    d_->formula = d_->book->app->calc->compile(formula, false, row, col);
-    d_->book->app->calc->namesChanged();
+    auto f = d_->book->app->calc->compile(formula, false, row, col);
+    detail::CalcEngine::NameChange change(*d_->book->app->calc);
+    d_->formula = f;
 }
 
 void Name::setRefersToR1C1(const std::string& formula)
 {
     d_->check();
     auto [row, col] = detail::activeCellOf(*d_->book);
-    d_->formula = d_->book->app->calc->compile(formula, true, row, col);
-    d_->book->app->calc->namesChanged();
+    auto f = d_->book->app->calc->compile(formula, true, row, col);
+    detail::CalcEngine::NameChange change(*d_->book->app->calc);
+    d_->formula = f;
 }
 
 
@@ -144,9 +146,9 @@ void Name::Delete()
 {
     d_->check();
     auto* book = d_->book;
+    detail::CalcEngine::NameChange change(*book->app->calc);
     std::erase(book->names, d_);
     d_->alive = false;
-    book->app->calc->namesChanged();
 }
 
 bool Name::isAlive() const { return d_->alive && d_->book && d_->book->open; }

@@ -89,6 +89,7 @@ NamePtr addName(const std::shared_ptr<detail::BookData>& book, detail::SheetData
     if (text.empty() || text[0] != '=')
         text = "=" + text;
     auto f = book->app->calc->compile(text, r1c1, row, col);
+    detail::CalcEngine::NameChange change(*book->app->calc);
     auto* d = book->findName(name, local);
     if (!d) {
         auto n = std::make_shared<detail::NameData>();
@@ -100,7 +101,6 @@ NamePtr addName(const std::shared_ptr<detail::BookData>& book, detail::SheetData
     }
     d->formula = f;
     d->hidden = !visible;
-    book->app->calc->namesChanged();
     return detail::nameObject(d);
 }
 }  // namespace

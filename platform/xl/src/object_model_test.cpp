@@ -248,6 +248,17 @@ TEST_F(Host, NamesAndTheirTexts)
     EXPECT_EQ(ws->Range("Total")->Address(), "$A$1:$A$3");
     EXPECT_EQ(app->Evaluate("SUM(Total)").toDouble(), 3);
     EXPECT_EQ(automation::typeName(automation::Variant(wb->Names()->Item(1)->Parent())), "Workbook");
+
+    // A formula follows its name to a new target and listens there.
+    ws->Range("C1")->setFormula(Variant("=SUM(Total)*10"));
+    ws->Range("B1:B2")->setValue(5.0);
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 30);
+    wb->Names()->Item("Total")->setRefersTo("=Sheet1!$B$1:$B$2");
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 100);
+    ws->Range("B2")->setValue(1.0);
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 60);
+    wb->Names()->Item("Total")->Delete();
+    EXPECT_EQ(ws->Range("C1")->Value().errorCode(), automation::xlerr::Name);
 }
 
 TEST_F(Host, EvaluateGivesRangesAndValues)
