@@ -276,6 +276,8 @@ TEST(WorkbookFile, RoundTripKeepsChangesAndUnmodelledParts)
     wb->CustomDocumentProperties()->Add("Kelvor", false, 4, automation::Variant("Copy"));
     wb->Sheets()->Item("Hidden Calc")->setVisible(int32_t(xlSheetVeryHidden));
     sheet(wb, "Inputs")->Range("A20:A1048576")->EntireRow()->setHidden(true);  // to the end of the grid
+    sheet(wb, "Model")->Activate();
+    const std::string added = wb->Sheets()->Add()->Name();  // a new sheet between kept ones
     const std::string copy = dir / "copy.xlsx";
     wb->SaveCopyAs(copy);
     EXPECT_EQ(wb->Name(), "model.xlsx");  // a copy leaves the book as it was
@@ -288,6 +290,10 @@ TEST(WorkbookFile, RoundTripKeepsChangesAndUnmodelledParts)
     EXPECT_EQ(again->Names()->Item("Added")->RefersTo(), "=Inputs!$D$9");
     EXPECT_EQ(again->CustomDocumentProperties()->Item("Kelvor")->Value().toString(), "Copy");
     EXPECT_EQ(again->Sheets()->Item("Hidden Calc")->Visible(), int32_t(xlSheetVeryHidden));
+    ASSERT_EQ(again->Sheets()->Count(), 4);
+    for (int32_t i = 1; i <= 4; ++i)
+        EXPECT_EQ(again->Sheets()->Item(i)->Name(), wb->Sheets()->Item(i)->Name());
+    EXPECT_NO_THROW(again->Sheets()->Item(added));
     EXPECT_EQ(formula(again, "Model", "F3"), formula(wb, "Model", "F3"));  // the link, with the same path
     EXPECT_TRUE(sheet(again, "Model")->Range("A4")->EntireRow()->Hidden().toBool());
     EXPECT_TRUE(sheet(again, "Model")->Range("C1")->EntireColumn()->Hidden().toBool());

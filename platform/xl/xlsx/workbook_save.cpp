@@ -733,6 +733,14 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         if (!src)
             rels.push_back({"rId1", kRelBase + "/styles", "styles.xml", false, "xl/styles.xml"});
         int nextId = 1;
+        // A new relationship id, taken by none of the file's (kept ones are added later).
+        auto newRelId = [&] {
+            for (;;) {
+                std::string id = "rId" + std::to_string(nextId++);
+                if (!findRel(rels, id) && !findRel(wbRels, id))
+                    return id;
+            }
+        };
         std::set<std::string> takenParts;
         for (const auto& e : pkg ? pkg->entries() : std::vector<ZipPackage::Entry>{})
             takenParts.insert(foldPartName(e.name));
@@ -769,7 +777,7 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
                 } while (takenParts.count(foldPartName(part)));
                 takenParts.insert(foldPartName(part));
                 e.sheetId = ++maxSheetId;
-                e.relId = uniqueRelId(rels, nextId);
+                e.relId = newRelId();
                 rels.push_back({e.relId, kRelBase + "/worksheet", part.substr(wbFolder.size()), false, part});
                 overrides.push_back({part, kCtWorksheet});
             }
@@ -788,11 +796,17 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         }
         if (sheetEntries.empty())
             throw XlsxError(XlsxError::Kind::WriteFailed, "'" + path + "' cannot be saved: the workbook has no sheets");
+        // Sheets the host does not model (dialog and macro sheets) stay, after the others;
+        // their relationships were kept above.
+        if (src)
+            for (const auto& fs : src->content.sheets)
+                if (fs.kind == SheetKind::Other)
+                    sheetEntries.push_back({fs.name, fs.relId, fs.sheetId, fs.state});
 
         // Shared strings.
         {
             std::string part = wbFolder + "sharedStrings.xml";
-            const std::string id = uniqueRelId(rels, nextId);
+            const std::string id = newRelId();
             rels.push_back({id, kRelBase + "/sharedStrings", "sharedStrings.xml", false, part});
             written.push_back({part, strings.xml()});
             overrides.push_back({part, kCtSharedStrings});
@@ -803,7 +817,7 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         std::vector<std::string> linkIds;
         for (std::size_t i = 0; i < links.size(); ++i) {
             const std::string part = wbFolder + "externalLinks/externalLink" + std::to_string(i + 1) + ".xml";
-            const std::string id = uniqueRelId(rels, nextId);
+            const std::string id = newRelId();
             rels.push_back({id, kRelBase + "/externalLink", part.substr(wbFolder.size()), false, part});
             linkIds.push_back(id);
             written.push_back({part, externalLinkXml(links[i])});
