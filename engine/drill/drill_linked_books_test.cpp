@@ -126,8 +126,10 @@ TEST_F(LinkedBookTest, OutcomesOfOpeningABook)
     saveBook(dir / "twin" / "Same.xlsx", {{"A1", "1"}});
     saveBook(dir / "Same.xlsx", {{"A1", "2"}});
     saveBook(dir / "Circular.xlsx", {{"A1", "=A2"}, {"A2", "=A1"}});
+    // An encrypted workbook: a compound document with an "EncryptedPackage" stream.
     std::ofstream(dir / "Locked.xlsx", std::ios::binary)
-        << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(512, '\0');
+        << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(512, '\0')
+        << std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
     std::ofstream(dir / "Broken.xlsx") << "not a workbook";
 
     const struct {
