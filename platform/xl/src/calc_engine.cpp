@@ -759,6 +759,35 @@ void CalcEngine::namesChanged()
         runRecalc(false);
 }
 
+void CalcEngine::rebuildAndMark(const std::function<bool(const formula::Formula&)>& affected)
+{
+    rebuildListeners();
+    std::vector<FormulaCell*> all;
+    collectAll(all);
+    for (auto* c : all)
+        if (affected(*c->formula))
+            markDirty(c);
+    propagate();
+    if (automatic() && !recalculating_)
+        runRecalc(false);
+}
+
+bool CalcEngine::namesAnotherBook(const formula::Formula& f)
+{
+    for (const auto& p : f.prefixes)
+        if (!p.book.empty())
+            return true;
+    return false;
+}
+
+bool CalcEngine::hasSheetRange(const formula::Formula& f)
+{
+    for (const auto& p : f.prefixes)
+        if (!p.lastSheet.empty())
+            return true;
+    return false;
+}
+
 CalcEngine::NameChange::NameChange(CalcEngine& e) : e_(e)
 {
     std::vector<FormulaCell*> all;

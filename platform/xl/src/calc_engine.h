@@ -63,6 +63,11 @@ public:
     // Sheets changed (added, deleted, renamed) or a book opened or closed: every
     // listener is rebuilt and every formula marked.
     void namesChanged();
+    // The same, marking only the formulas `affected` picks (a book opened or closed: those
+    // that name another book; a sheet added: those with a sheet range).
+    void rebuildAndMark(const std::function<bool(const formula::Formula&)>& affected);
+    static bool namesAnotherBook(const formula::Formula& f);
+    static bool hasSheetRange(const formula::Formula& f);
     // Around a change of a defined name: the formulas that use names let go of their
     // listeners first and take them up again, as the name now reads, afterwards.
     class NameChange {

@@ -501,3 +501,27 @@ TEST_F(Host, FormulaTextsOfOtherBooksAndLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// A model that links to another book follows that book once it is open, and goes
+// back to the link values when it is closed.
+TEST(HostLinks, AnOpenedSourceBookDrivesItsDependents)
+{
+    const std::string dir = std::string(KELVOR_CORPUS_DIR) + "/calc-made";
+    auto app = Application::create();
+    auto model = app->Workbooks()->Open(dir + "/model.xlsx", {}, true);
+    auto sheet = model->Worksheets()->worksheet("Model");
+    const double cached = sheet->Range("F3")->Value().toDouble();
+    auto prices = app->Workbooks()->Open(dir + "/linked/Price Book.xlsx", {}, true);
+    EXPECT_NE(sheet->Range("F3")->Formula().toString().find(",'[Price Book.xlsx]Prices'!$A$2:$B$4"), std::string::npos);
+    EXPECT_DOUBLE_EQ(sheet->Range("F3")->Value().toDouble(), cached);
+    auto p = prices->Worksheets()->worksheet("Prices");
+    p->Range("B3")->setValue(p->Range("B3")->Value().toDouble() * 2);
+    EXPECT_DOUBLE_EQ(sheet->Range("F3")->Value().toDouble(), cached * 2);
+    prices->Close(false);
+    EXPECT_DOUBLE_EQ(sheet->Range("F3")->Value().toDouble(), cached);  // the link values again
+    EXPECT_NE(sheet->Range("F3")->Formula().toString().find("/linked/[Price Book.xlsx]Prices'!"), std::string::npos);
+}
+
+}  // namespace

@@ -84,7 +84,7 @@ SheetPtr Sheets::Add()
     book_->sheets.insert(book_->sheets.begin() + pos, s);
     book_->activeSheet = pos;
     // Sheet numbers of the formula engine moved: dependencies are rebuilt.
-    book_->app->calc->namesChanged();
+    book_->app->calc->rebuildAndMark(detail::CalcEngine::hasSheetRange);
     return detail::sheetObject(s.get());
 }
 

@@ -119,12 +119,7 @@ void Workbook::Close(std::optional<bool> SaveChanges, const std::string& Filenam
         app->active = app->books.empty() ? nullptr : app->books.back().get();
     d_->app = nullptr;
     // Formulas that read the closed book now read its link values.
-    for (auto& b : app->books)
-        for (auto& l : b->links)
-            if (l->file == d_->name) {
-                app->calc->namesChanged();
-                return;
-            }
+    app->calc->rebuildAndMark(detail::CalcEngine::namesAnotherBook);
 }
 
 void Workbook::FollowHyperlink(const std::string& Address, const std::string& SubAddress, bool NewWindow)

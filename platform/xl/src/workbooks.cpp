@@ -95,6 +95,8 @@ WorkbookPtr Workbooks::Open(const std::string& Filename, const automation::Varia
     wb->data()->readOnly = ReadOnly;
     wb->data()->saved = true;
     app_->active = wb->data().get();
+    // Formulas that named this book read its link values until now: they read the book.
+    app_->calc->rebuildAndMark(detail::CalcEngine::namesAnotherBook);
     if (app_->enableEvents && app_->self)
         app_->self->WorkbookOpen.raise(wb);
     return wb;
