@@ -209,12 +209,13 @@ private:
             ColumnInfo c;
             auto mn = findAttr(atts, "min");
             auto mx = findAttr(atts, "max");
-            auto a = mn ? parseDouble(mn) : std::nullopt;
-            auto b = mx ? parseDouble(mx) : std::nullopt;
-            if (!a || !b || *a < 1 || *b < *a || *b > kMaxColumns)
+            // A missing or unreadable bound reads as 0, which is outside the grid.
+            const double a = mn ? parseDouble(mn).value_or(0) : 0;
+            const double b = mx ? parseDouble(mx).value_or(0) : 0;
+            if (a < 1 || b < a || b > kMaxColumns)
                 return stop("has a column entry outside the grid");
-            c.min = static_cast<int32_t>(*a);
-            c.max = static_cast<int32_t>(*b);
+            c.min = static_cast<int32_t>(a);
+            c.max = static_cast<int32_t>(b);
             if (auto w = findAttr(atts, "width"))
                 c.width = parseDouble(w);
             c.hidden = boolAttr(findAttr(atts, "hidden"), false);

@@ -490,8 +490,9 @@ TEST(WorkbookFile, EveryCorpusFileSurvivesARoundTrip)
             b.forEachCell(int32_t(i), describe(cellsB));
             EXPECT_EQ(cellsA, cellsB) << sheetsA[i].name;
         }
-        if (entry.path().filename() == "rich_string01.xlsx")  // formatting runs are kept
+        if (entry.path().filename() == "rich_string01.xlsx") {  // formatting runs are kept
             EXPECT_NE(ZipPackage::openFile(copy)->read("xl/sharedStrings.xml").find("<r>"), std::string::npos);
+        }
         EXPECT_EQ(a.names().size(), b.names().size());
         EXPECT_EQ(a.charts().size(), b.charts().size());
         wb->Close(false);
