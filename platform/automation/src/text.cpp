@@ -34,7 +34,10 @@ std::string mapCodePoints(std::string_view s, Map map)
         int32_t n = 0;
         UBool err = false;
         U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, c, err);
-        out.append(buf, static_cast<std::size_t>(n));
+        if (err)
+            out += "\xEF\xBF\xBD";  // a mapping gave no valid code point: the replacement character
+        else
+            out.append(buf, static_cast<std::size_t>(n));
     }
     return out;
 }
