@@ -579,16 +579,8 @@ void CalcEngine::rebuildListeners()
     for (auto& b : app_.books)
         for (auto& sheet : b->sheets)
             for (auto& col : sheet->columns)
-                if (col) {
-                    for (const auto& blk : col->listeners)
-                        if (blk.type == mdds::mtv::element_type_uint64)
-                            for (std::size_t i = 0; i < blk.size; ++i)
-                                if (auto w = listener_word_block::at(*blk.data, i); isListenerList(w))
-                                    delete listenerList(w);
-                    col->listeners.clear();
-                    col->listeners.resize(kMaxRows);
-                    col->listenerHint = col->listeners.begin();
-                }
+                if (col)
+                    col->dropListeners();
     areaListeners_.clear();
     volatiles_.clear();
     std::vector<FormulaCell*> all;
@@ -831,6 +823,31 @@ void CalcEngine::forgetSheet(SheetData& sheet)
     std::erase_if(dirty_, [&](FormulaCell* c) { return c->sheet == &sheet; });
     areaListeners_.erase(&sheet);
     circular_.erase(&sheet);
+}
+
+void CalcEngine::forgetBook(BookData& book)
+{
+    // The book's own listeners go column by column rather than cell by cell; those its
+    // formulas left in other books go with the rebuild that follows a book's closing.
+    for (auto& sheet : book.sheets) {
+        for (auto& col : sheet->columns) {
+            if (!col)
+                continue;
+            col->dropListeners();
+            for (const auto& blk : col->cells)
+                if (blk.type == formula_element_type)
+                    for (std::size_t i = 0; i < blk.size; ++i) {
+                        auto* fc = formula_block::at(*blk.data, i);
+                        fc->registered = false;
+                        fc->dirty = false;
+                    }
+        }
+        areaListeners_.erase(sheet.get());
+        circular_.erase(sheet.get());
+    }
+    const auto inBook = [&](const FormulaCell* c) { return c->sheet && c->sheet->book == &book; };
+    std::erase_if(volatiles_, inBook);
+    std::erase_if(dirty_, inBook);
 }
 
 void CalcEngine::registerBook(BookData& book, bool markLoaded)

@@ -60,6 +60,10 @@ public:
     void calculateCell(FormulaCell* cell);
     // Everything in books being closed or sheets being deleted goes.
     void forgetSheet(SheetData& sheet);
+    // A book being closed: its listeners and marks all go at once. The caller rebuilds
+    // the listeners afterwards (rebuildAndMark), which clears those its formulas left
+    // in other books.
+    void forgetBook(BookData& book);
     // Sheets changed (added, deleted, renamed) or a book opened or closed: every
     // listener is rebuilt and every formula marked.
     void namesChanged();

@@ -123,11 +123,24 @@ Column::Column() : cells(kMaxRows), styles(1, kMaxRows + 1, 0), listeners(kMaxRo
 
 Column::~Column()
 {
+    deleteListenerLists();
+}
+
+void Column::deleteListenerLists()
+{
     for (const auto& blk : listeners)
         if (blk.type == mdds::mtv::element_type_uint64)
             for (std::size_t i = 0; i < blk.size; ++i)
                 if (auto w = listener_word_block::at(*blk.data, i); isListenerList(w))
                     delete listenerList(w);
+}
+
+void Column::dropListeners()
+{
+    deleteListenerLists();
+    listeners.clear();
+    listeners.resize(kMaxRows);
+    listenerHint = listeners.begin();
 }
 
 Column& SheetData::columnForWrite(int32_t col)

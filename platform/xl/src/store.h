@@ -113,6 +113,11 @@ struct Column {
     // Listeners of single cells, beside the cells (index row - 1); areas are in R-trees.
     ColumnListeners listeners;
     ColumnListeners::iterator listenerHint;
+    // Lets go of every single-cell listener at once.
+    void dropListeners();
+
+private:
+    void deleteListenerLists();
 };
 
 struct Validation {

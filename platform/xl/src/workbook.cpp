@@ -99,8 +99,7 @@ void Workbook::Close(std::optional<bool> SaveChanges, const std::string& Filenam
     }
     if (SaveChanges.value_or(false) && !d_->folder.empty())
         Save();
-    for (auto& s : d_->sheets)
-        app->calc->forgetSheet(*s);
+    app->calc->forgetBook(*d_);
     for (auto& s : d_->sheets) {
         s->alive = false;
         s->book = nullptr;

@@ -163,6 +163,18 @@ void BM_OpenWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_CloseWorkbook(benchmark::State& state)
+{
+    auto app = xl::Application::create();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto wb = app->Workbooks()->Open(bookPath(), {}, true);
+        state.ResumeTiming();
+        wb->Close(false);
+    }
+}
+BENCHMARK(BM_CloseWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SaveWorkbook(benchmark::State& state)
 {
     auto app = xl::Application::create();
