@@ -98,4 +98,33 @@ bool openHelpFile(const std::string& path)
     return !ec && openThroughDesktop(absolute);
 }
 
+std::string fileUrl(const std::string& absolutePath)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+bool openHelpFile(const std::string& path, const std::string& anchor)
+{
+    if (anchor.empty())
+        return openHelpFile(path);
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).string();
+    return !ec && openUrl(fileUrl(absolute) + "#" + anchor);
+}
+
 }  // namespace shell

@@ -21,8 +21,12 @@ TEST(Desktop, HandOffsReachTheHandlerOnlyWithCheckedTargets)
     EXPECT_TRUE(shell::openHelpFile("/opt/kelvor/kelvor.html"));
     EXPECT_TRUE(shell::openHelpFile("-rf"));          // relative: made absolute
     EXPECT_FALSE(shell::openHelpFile(""));
+    EXPECT_TRUE(shell::openHelpFile("/opt/kelvor/my help#1.html", "context-12"));
+    EXPECT_FALSE(shell::openHelpFile("", "context-12"));
 
-    ASSERT_EQ(opened.size(), 4u);
+    ASSERT_EQ(opened.size(), 5u);
+    // The anchor goes in a file URL, so the path's own "#" and blanks are escaped.
+    EXPECT_EQ(opened[4], "file:///opt/kelvor/my%20help%231.html#context-12");
     EXPECT_EQ(opened[0], "https://example.com/a?b=1&c=2");
     EXPECT_EQ(opened[1], "MAILTO:a@example.com?Subject=Error");
     EXPECT_EQ(opened[2], "/opt/kelvor/kelvor.html");

@@ -59,7 +59,11 @@ public:
     virtual Value referenceFromText(std::string_view text, bool a1) = 0;
 
     // Convenience: argument index as a number / text / Boolean, by the coercion rules.
-    std::variant<double, ErrorValue> number(int index) { return toNumber(scalar(arg(index))); }
+    std::variant<double, ErrorValue> number(int index)
+    {
+        const Value v = scalar(arg(index));
+        return toNumber(v, v.isText() && host().date1904(caller().book));
+    }
     std::variant<std::string, ErrorValue> text(int index) { return toText(scalar(arg(index))); }
     std::variant<bool, ErrorValue> boolean(int index) { return toBoolean(scalar(arg(index))); }
 };

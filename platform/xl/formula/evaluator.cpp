@@ -48,12 +48,13 @@ const Value& elementAt(const Value& v, int32_t r, int32_t c)
 
 int32_t broadcastSize(int32_t a, int32_t b) { return a == 1 ? b : (b == 1 ? a : std::max(a, b)); }
 
-Value arithmetic(Op op, const Value& a, const Value& b)
+// `date1904`: date texts among the operands are read in the 1904 system.
+Value arithmetic(Op op, const Value& a, const Value& b, bool date1904)
 {
-    const auto x = toNumber(a);
+    const auto x = toNumber(a, date1904);
     if (auto e = std::get_if<ErrorValue>(&x))
         return *e;
-    const auto y = toNumber(b);
+    const auto y = toNumber(b, date1904);
     if (auto e = std::get_if<ErrorValue>(&y))
         return *e;
     const double l = std::get<double>(x), r = std::get<double>(y);
@@ -75,7 +76,7 @@ Value arithmetic(Op op, const Value& a, const Value& b)
     }
 }
 
-Value scalarBinary(Op op, const Value& a, const Value& b)
+Value scalarBinary(Op op, const Value& a, const Value& b, bool date1904)
 {
     if (a.isError())
         return a;
@@ -99,15 +100,15 @@ Value scalarBinary(Op op, const Value& a, const Value& b)
     case Op::LessEqual: return compareScalars(a, b) <= 0;
     case Op::Greater: return compareScalars(a, b) > 0;
     case Op::GreaterEqual: return compareScalars(a, b) >= 0;
-    default: return arithmetic(op, a, b);
+    default: return arithmetic(op, a, b, date1904);
     }
 }
 
-Value scalarUnary(Op op, const Value& a)
+Value scalarUnary(Op op, const Value& a, bool date1904)
 {
     if (op == Op::Plus)
         return a;
-    const auto x = toNumber(a);
+    const auto x = toNumber(a, date1904);
     if (auto e = std::get_if<ErrorValue>(&x))
         return *e;
     const double d = std::get<double>(x);
@@ -204,12 +205,13 @@ public:
         case NodeKind::Unary:
         case NodeKind::Postfix: {
             Value a = evalValue(i + 1);
+            const bool d1904 = textMayMeetNumbers(a) && date1904();
             if (!a.isArray())
-                return scalarUnary(n.op, a);
+                return scalarUnary(n.op, a, d1904);
             const Array& arr = a.array();
             Array out(arr.rows(), arr.columns());
             for (std::size_t k = 0; k < arr.size(); ++k)
-                out.items()[k] = scalarUnary(n.op, arr.items()[k]);
+                out.items()[k] = scalarUnary(n.op, arr.items()[k], d1904);
             return out;
         }
         case NodeKind::Binary: {
@@ -219,8 +221,9 @@ public:
                 return referenceOperator(n.op, eval(left), eval(right));
             Value a = evalValue(left);
             Value b = evalValue(right);
+            const bool d1904 = (textMayMeetNumbers(a) || textMayMeetNumbers(b)) && date1904();
             if (!a.isArray() && !b.isArray()) {
-                Value v = scalarBinary(n.op, a, b);
+                Value v = scalarBinary(n.op, a, b, d1904);
                 // The program drops the rounding residue of a formula's last addition or
                 // subtraction ("=0.5-0.4-0.1" is 0), though not inside parentheses.
                 if (i == 0 && (n.op == Op::Add || n.op == Op::Subtract) && v.isNumber() && a.isNumber() && b.isNumber() &&
@@ -233,7 +236,7 @@ public:
             Array out(rows, cols);
             for (int32_t r = 0; r < rows; ++r)
                 for (int32_t c = 0; c < cols; ++c)
-                    out.at(r, c) = scalarBinary(n.op, elementAt(a, r, c), elementAt(b, r, c));
+                    out.at(r, c) = scalarBinary(n.op, elementAt(a, r, c), elementAt(b, r, c), d1904);
             return out;
         }
         }
@@ -582,11 +585,22 @@ public:
         return v;
     }
 
+    // Only a text operand (or an array that may hold one) needs the book's date system.
+    static bool textMayMeetNumbers(const Value& v) { return v.isText() || v.isArray(); }
+    // The caller's book's date system, asked of the host once and only when needed.
+    bool date1904()
+    {
+        if (!date1904_)
+            date1904_ = host_.date1904(caller_.book);
+        return *date1904_;
+    }
+
     const Formula& f_;
     EvalContext& host_;
     CellAddress caller_;
     Base base_;
     bool arrayMode_;
+    std::optional<bool> date1904_;
 };
 
 Value Call::invoke()

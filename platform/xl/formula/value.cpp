@@ -1,5 +1,7 @@
 #include "formula/value.h"
 
+#include "numfmt/date_serial.h"
+
 #include <automation/text.h>
 
 #include <cctype>
@@ -253,7 +255,7 @@ bool Value::operator==(const Value& o) const
     return v_ == o.v_;
 }
 
-std::optional<double> textToNumber(std::string_view text)
+std::optional<double> textToNumber(std::string_view text, bool date1904)
 {
     std::string_view s = trim(text);
     if (s.empty())
@@ -289,8 +291,16 @@ std::optional<double> textToNumber(std::string_view text)
     s = trim(text);
     if (auto t = timeFraction(s))
         return t;
+    // Dates are read as 1900-system serials, then moved to the book's system.
+    const auto inSystem = [date1904](std::optional<double> d) -> std::optional<double> {
+        if (!d || !date1904)
+            return d;
+        if (*d < numfmt::kDate1904Offset)
+            return std::nullopt;
+        return *d - numfmt::kDate1904Offset;
+    };
     if (auto d = dateText(s))
-        return d;
+        return inSystem(d);
     const auto space = s.find(' ');
     if (space != std::string_view::npos) {
         // the time part starts at the last blank-separated word holding a ':'
@@ -300,6 +310,7 @@ std::optional<double> textToNumber(std::string_view text)
             if (cut != std::string_view::npos) {
                 auto d = dateText(trim(s.substr(0, cut)));
                 auto t = timeFraction(s.substr(cut + 1));
+                d = inSystem(d);
                 if (d && t)
                     return *d + *t;
             }
@@ -308,7 +319,7 @@ std::optional<double> textToNumber(std::string_view text)
     return std::nullopt;
 }
 
-std::variant<double, ErrorValue> toNumber(const Value& v)
+std::variant<double, ErrorValue> toNumber(const Value& v, bool date1904)
 {
     switch (v.kind()) {
     case ValueKind::Empty: return 0.0;
@@ -316,7 +327,7 @@ std::variant<double, ErrorValue> toNumber(const Value& v)
     case ValueKind::Boolean: return v.boolean() ? 1.0 : 0.0;
     case ValueKind::Error: return v.error();
     case ValueKind::Text:
-        if (auto d = textToNumber(v.text()))
+        if (auto d = textToNumber(v.text(), date1904))
             return *d;
         return ErrorValue::Value;
     default: return ErrorValue::Value;

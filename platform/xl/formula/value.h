@@ -110,9 +110,11 @@ inline Value::Value(Array a) : v_(std::make_shared<const Array>(std::move(a))) {
 // A scalar as a number: numbers as they are, TRUE 1, FALSE 0, empty 0, text that
 // reads as a number, date, time or percentage ("1e3", " 12 ", "50%", "1/2/2024",
 // "10:30"), else #VALUE!; errors pass through. Non-scalars give #VALUE!.
-std::variant<double, ErrorValue> toNumber(const Value& v);
+// Date texts give serials of the 1904 system when `date1904` (the book's system):
+// a date before 1904 is then no number.
+std::variant<double, ErrorValue> toNumber(const Value& v, bool date1904 = false);
 // Reads text as the program does when text meets an arithmetic operator.
-std::optional<double> textToNumber(std::string_view text);
+std::optional<double> textToNumber(std::string_view text, bool date1904 = false);
 // A scalar as text: numbers in the General format ("0.1", "1E+20"), TRUE/FALSE, empty "".
 std::variant<std::string, ErrorValue> toText(const Value& v);
 // A scalar as a Boolean: numbers (non-zero), "TRUE"/"FALSE" in any case, empty FALSE.

@@ -254,9 +254,11 @@ std::string Application::Path() const { return {}; }
 
 void Application::Help(const std::string& HelpFile, std::optional<int32_t> HelpContextID)
 {
-    (void)HelpContextID;
     d_->pump();
-    if (!HelpFile.empty() && !shell::openHelpFile(HelpFile))
+    // Help files are HTML whose topics are anchored "context-N".
+    const std::string anchor =
+        HelpContextID && *HelpContextID > 0 ? "context-" + std::to_string(*HelpContextID) : std::string();
+    if (!HelpFile.empty() && !shell::openHelpFile(HelpFile, anchor))
         raise(automation::err::ApplicationDefined, "Cannot open the help file.");
 }
 

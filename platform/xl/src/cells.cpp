@@ -64,11 +64,11 @@ std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1)
 
 namespace {
 
-formula::Value constantFromText(const std::string& s)
+formula::Value constantFromText(const std::string& s, bool date1904)
 {
     if (s.empty())
         return {};
-    if (auto n = formula::textToNumber(s))
+    if (auto n = formula::textToNumber(s, date1904))
         return *n;
     if (automation::equalsNoCase(s, "TRUE"))
         return true;
@@ -94,7 +94,7 @@ void enterCell(SheetData& sheet, int32_t row, int32_t col, const automation::Var
         if (code == "@")
             calc.setConstant(sheet, row, col, s, notify);
         else
-            calc.setConstant(sheet, row, col, constantFromText(s), notify);
+            calc.setConstant(sheet, row, col, constantFromText(s, sheet.book->date1904), notify);
         return;
     }
     writeCell(sheet, row, col, v, notify);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 using namespace xl;
 using automation::Variant;
 
@@ -324,6 +327,23 @@ TEST_F(Host, CustomPropertiesAndTracerArrows)
     EXPECT_TRUE(ws->data()->precedentArrows.empty());
 }
 
+// A date typed into a cell of a 1904 book, or met as text by a formula
+// there, is a serial of that book's system.
+TEST_F(Host, DateTextsFollowTheBooksDateSystem)
+{
+    auto book = app->Workbooks()->addEmpty("Dates.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        ld.addWorksheet("Sheet1");
+        ld.setDate1904(true);
+    }
+    auto sheet = book->Worksheets()->worksheet(1);
+    sheet->Range("A1")->setValue("1/2/2020");
+    sheet->Range("A2")->setFormula("=\"1/2/2020\"+0");
+    EXPECT_EQ(sheet->Range("A1")->Value2().toDouble(), 43832.0 - 1462);
+    EXPECT_EQ(sheet->Range("A2")->Value2().toDouble(), 43832.0 - 1462);
+}
+
 TEST_F(Host, LoaderBuildsABookWithSharedFormulasChartsAndPivots)
 {
     auto book = app->Workbooks()->addEmpty("Model.xlsx", "/data");
@@ -459,8 +479,10 @@ TEST_F(Host, HelpGoesToTheDesktopAndVersionIsASetting)
         return true;
     });
     app->Help("/opt/kelvor/help.html", 10);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("help.html"), std::string::npos);
+    app->Help("/opt/kelvor/my help.html");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "file:///opt/kelvor/help.html#context-10");  // the topic's anchor
+    EXPECT_EQ(opened[1], "/opt/kelvor/my help.html");
     app->setVersion("9.0");
     EXPECT_EQ(app->Version(), "9.0");
 }
@@ -522,6 +544,30 @@ TEST(HostLinks, AnOpenedSourceBookDrivesItsDependents)
     prices->Close(false);
     EXPECT_DOUBLE_EQ(sheet->Range("F3")->Value().toDouble(), cached);  // the link values again
     EXPECT_NE(sheet->Range("F3")->Formula().toString().find("/linked/[Price Book.xlsx]Prices'!"), std::string::npos);
+}
+
+// A book is known by its file name, so one of an open book's name from another folder
+// is refused; the same file again is the open book.
+TEST(HostLinks, ABookOfAnOpenBooksNameIsRefused)
+{
+    const std::string dir = std::string(KELVOR_CORPUS_DIR) + "/calc-made";
+    const auto other = std::filesystem::temp_directory_path() / ("xl-same-name-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file(dir + "/model.xlsx", other / "MODEL.xlsx", std::filesystem::copy_options::overwrite_existing);
+    auto app = Application::create();
+    auto model = app->Workbooks()->Open(dir + "/model.xlsx", {}, true);
+    EXPECT_EQ(app->Workbooks()->Open(dir + "/model.xlsx", {}, true), model);
+    std::string message;
+    try {
+        app->Workbooks()->Open((other / "MODEL.xlsx").string(), {}, true);
+    } catch (const automation::AutomationError& e) {
+        EXPECT_EQ(e.number(), 1004);
+        message = e.description();
+    }
+    EXPECT_NE(message.find("same name"), std::string::npos) << message;
+    EXPECT_EQ(app->Workbooks()->Count(), 1);
+    EXPECT_EQ(app->ActiveWorkbook(), model);
+    std::filesystem::remove_all(other);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ bool Validation::Value() const
         auto num = [&](const std::string& f) -> std::optional<double> {
             if (f.empty())
                 return std::nullopt;
-            auto r = formula::toNumber(evalAt(s, f, row, col, formula::EvalMode::Scalar));
+            auto r = formula::toNumber(evalAt(s, f, row, col, formula::EvalMode::Scalar), s.book->date1904);
             if (std::holds_alternative<double>(r))
                 return std::get<double>(r);
             return std::nullopt;

@@ -10,6 +10,8 @@
 
 #include <automation/text.h>
 
+#include <filesystem>
+
 namespace xl {
 
 using detail::raise;
@@ -91,6 +93,14 @@ WorkbookPtr Workbooks::Open(const std::string& Filename, const automation::Varia
             app_->active = b.get();
             return detail::bookObject(b);
         }
+    // Books are told apart by file name alone (formulas name them so), so a second
+    // book of an open one's name from another folder cannot be opened beside it.
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    for (const auto& b : app_->books)
+        if (automation::equalsNoCase(b->name, fileName))
+            raise(automation::err::ApplicationDefined,
+                  "A workbook with the name '" + b->name +
+                      "' is already open. You cannot open two workbooks with the same name, even if they are in different folders.");
     auto wb = xlsx::openWorkbookFile(*this, path);
     wb->data()->readOnly = ReadOnly;
     wb->data()->saved = true;

@@ -15,6 +15,11 @@ bool openUrl(const std::string& url);
 bool openMailLink(const std::string& link);
 // Opens a help file (a local path; a relative one is taken from the working directory).
 bool openHelpFile(const std::string& path);
+// Opens a help file at an anchor inside it ("context-12"), as the URL
+// file://<absolute path>#<anchor>; an empty anchor opens the file itself.
+bool openHelpFile(const std::string& path, const std::string& anchor);
+// The file URL of an absolute path, its bytes outside the unreserved set and "/" percent-encoded.
+std::string fileUrl(const std::string& absolutePath);
 
 // What the three hand-offs above call with the checked target. The default starts
 // xdg-open; tests install one that records instead. Returns the handler it replaces;

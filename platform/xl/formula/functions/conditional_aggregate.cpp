@@ -84,7 +84,7 @@ std::variant<std::vector<CriteriaRange>, ErrorValue> criteriaPairs(CallContext& 
         const Grid* ref = shape ? shape : pairs.empty() ? nullptr : &pairs.front().range;
         if (ref && (grid.rows() != ref->rows() || grid.columns() != ref->columns()))
             return ErrorValue::Value;
-        pairs.push_back({grid, Criterion(call.scalar(call.arg(i + 1)))});
+        pairs.push_back({grid, Criterion(call.scalar(call.arg(i + 1)), uses1904(call))});
     }
     return pairs;
 }
@@ -95,7 +95,7 @@ std::variant<ConditionalTotals, ErrorValue> aggregateSingleIf(CallContext& call)
     if (auto* e = std::get_if<ErrorValue>(&range))
         return *e;
     const Grid& g = std::get<Grid>(range);
-    std::vector<CriteriaRange> criteria{{g, Criterion(call.scalar(call.arg(1)))}};
+    std::vector<CriteriaRange> criteria{{g, Criterion(call.scalar(call.arg(1)), uses1904(call))}};
     std::optional<Grid> sum;
     if (call.isMissing(2)) {
         sum = g;

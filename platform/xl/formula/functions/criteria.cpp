@@ -6,7 +6,7 @@ namespace xl::functions {
 
 using formula::Value;
 
-Criterion::Criterion(const Value& criterion)
+Criterion::Criterion(const Value& criterion, bool date1904) : date1904_(date1904)
 {
     switch (criterion.kind()) {
     case formula::ValueKind::Number:
@@ -33,7 +33,7 @@ Criterion::Criterion(const Value& criterion)
         if (s.empty() && (op_ == Op::Eq || op_ == Op::Ne)) {
             kind_ = Kind::Blank;
             blankAlsoEmptyText_ = !hasOp;
-        } else if (const auto n = formula::textToNumber(s)) {
+        } else if (const auto n = formula::textToNumber(s, date1904_)) {
             number_ = *n;
         } else if (automation::equalsNoCase(s, "TRUE") || automation::equalsNoCase(s, "FALSE")) {
             kind_ = Kind::Boolean;
@@ -72,7 +72,7 @@ bool Criterion::matchesEqual(const Value& v) const
         if (v.isNumber())
             return v.number() == number_;
         if (v.isText()) {
-            const auto n = formula::textToNumber(v.text());
+            const auto n = formula::textToNumber(v.text(), date1904_);
             return n && *n == number_;
         }
         return false;

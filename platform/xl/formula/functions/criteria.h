@@ -20,7 +20,8 @@ namespace xl::functions {
 
 class Criterion {
 public:
-    explicit Criterion(const formula::Value& criterion);
+    // `date1904`: date texts (in the criterion or the cells) are read in the 1904 system.
+    explicit Criterion(const formula::Value& criterion, bool date1904 = false);
 
     bool matches(const formula::Value& v) const;
     // Whether an empty cell matches: decides how a range must be walked.
@@ -42,6 +43,7 @@ private:
     formula::ErrorValue error_ = formula::ErrorValue::NA;
     bool blankAlsoEmptyText_ = false;  // "" (no operator) also matches empty texts
     bool matchesEmpty_ = false;
+    bool date1904_ = false;
 };
 
 }  // namespace xl::functions

@@ -88,3 +88,29 @@ TEST(DateFunctions, The1904System)
         {"DAYS360(0,59)", 58.0},  // an end on 29 Feb stays the 29th
     );
 }
+
+// Dates typed as text read in the book's date system wherever text becomes a number.
+TEST(DateFunctions, DateTextsInThe1904System)
+{
+    TestWorkbook book;
+    book.use1904 = true;
+    book.set("A1", 43831.0 - 1462);  // 1 Jan 2020
+    book.set("A2", 43830.0 - 1462);
+    book.set("A3", "1/1/2020");
+    EXPECT_FORMULAS(book,
+        {"VALUE(\"1/2/2020\")", 43832.0 - 1462},
+        {"VALUE(\"1/2/2020 12:00\")", 43832.5 - 1462},
+        {"VALUE(\"1/1/1904\")", 0.0},
+        {"VALUE(\"12/31/1903\")", E::Value},  // before the system's first day
+        {"VALUE(\"12:00\")", 0.5},           // a time alone is no date
+        {"\"1/2/2020\"+0", 43832.0 - 1462},
+        {"-\"1/2/2020\"", 1462 - 43832.0},
+        {"SUM({\"1/2/2020\"}*1)", 43832.0 - 1462},
+        {"SUM(\"1/2/2020\")", 43832.0 - 1462},
+        {"DAY(\"1/2/2020\")", 2.0},
+        {"COUNTIF(A1:A2,\">=1/1/2020\")", 1.0},
+        {"COUNTIF(A1:A2,\"1/1/2020\")", 1.0},
+        {"COUNTIF(A3,A1)", 1.0},               // a cell's date text against a number
+        {"TEXT(\"1/2/2020\",\"yyyy-mm-dd\")", "2020-01-02"},
+    );
+}

@@ -53,6 +53,7 @@ struct NumberArgs {
 Value numberResult(double d);
 
 numfmt::DateSystem dateSystem(CallContext& call);
+inline bool uses1904(CallContext& call) { return dateSystem(call) == numfmt::DateSystem::Date1904; }
 
 // Texts longer than this are #VALUE! in the program.
 inline constexpr std::size_t kMaxTextLength = 32767;
@@ -78,11 +79,12 @@ std::optional<ErrorValue> forEachNumberOf(CallContext& call, int index, F&& visi
         });
         return err;
     }
-    if (a.isEmpty() || (lenient && (a.isError() || (a.isText() && !formula::textToNumber(a.text())))))
+    const bool d1904 = a.isText() && uses1904(call);
+    if (a.isEmpty() || (lenient && (a.isError() || (a.isText() && !formula::textToNumber(a.text(), d1904)))))
         return std::nullopt;
     double d = 0;
     ErrorValue e{};
-    if (!take(formula::toNumber(a), d, e))
+    if (!take(formula::toNumber(a, d1904), d, e))
         return e;
     visit(d);
     return std::nullopt;

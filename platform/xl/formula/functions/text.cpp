@@ -181,13 +181,19 @@ Value fnText(CallContext& call)
     const auto& nf = numfmt::NumberFormat::get(format);
     numfmt::FormatOptions options;
     options.dateSystem = dateSystem(call);
+    // A number the format cannot show (a negative date, one past 9999) is #VALUE!, not "####".
+    const auto formatNumber = [&](double n) -> Value {
+        if (!nf.canDisplay(n, options))
+            return ErrorValue::Value;
+        return nf.format(n, options);
+    };
     if (v.isNumber() || v.isEmpty())
-        return nf.format(v.isEmpty() ? 0.0 : v.number(), options);
+        return formatNumber(v.isEmpty() ? 0.0 : v.number());
     if (v.isBoolean())
         return v.boolean() ? "TRUE" : "FALSE";
     // Text that reads as a number is formatted as that number.
-    if (const auto n = textToNumber(v.text()))
-        return nf.format(*n, options);
+    if (const auto n = textToNumber(v.text(), options.dateSystem == numfmt::DateSystem::Date1904))
+        return formatNumber(*n);
     return nf.formatText(v.text());
 }
 
@@ -200,7 +206,7 @@ Value fnValue(CallContext& call)
         return 0.0;
     if (v.isBoolean())
         return ErrorValue::Value;
-    const auto n = textToNumber(v.text());
+    const auto n = textToNumber(v.text(), uses1904(call));
     return n ? Value(*n) : Value(ErrorValue::Value);
 }
 

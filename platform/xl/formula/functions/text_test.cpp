@@ -76,5 +76,10 @@ TEST(TextFunctions, FindReplaceAndNumbers)
         {"TEXT(\"abc\",\"0.00\")", "abc"},
         {"TEXT(-5,\"0;(0)\")", "(5)"},
         {"TEXT(TRUE,\"0\")", "TRUE"},
+        // a number the format cannot show is #VALUE!, not a row of "#"
+        {"TEXT(-1,\"yyyy-mm-dd\")", E::Value},
+        {"TEXT(3000000,\"d/m/yyyy\")", E::Value},
+        {"TEXT(\"-1\",\"hh:mm\")", E::Value},
+        {"TEXT(-1,\"0\")", "-1"},
     );
 }
