@@ -751,11 +751,25 @@ void CalcEngine::namesChanged()
         runRecalc(false);
 }
 
+bool CalcEngine::mayReachAnotherBook(const FormulaCell& cell)
+{
+    const auto& f = *cell.formula;
+    return cell.isVolatile || f.hasDynamicReferences() || !f.names.empty() || !f.links.empty() || !f.structured.empty() ||
+           namesAnotherBook(f);
+}
+
 void CalcEngine::rebuildAndMark(const std::function<bool(const formula::Formula&)>& affected)
 {
-    rebuildListeners();
     std::vector<FormulaCell*> all;
     collectAll(all);
+    // Formulas that name no sheet, book, table or defined name listen only on their own
+    // sheet, whatever books or sheets come and go: with nothing else, a rebuild would
+    // put back what is there.
+    const auto mayChange = [&](const FormulaCell* c) {
+        return affected(*c->formula) || !c->formula->prefixes.empty() || mayReachAnotherBook(*c);
+    };
+    if (std::any_of(all.begin(), all.end(), mayChange))
+        rebuildListeners();
     for (auto* c : all)
         if (affected(*c->formula))
             markDirty(c);
@@ -827,8 +841,16 @@ void CalcEngine::forgetSheet(SheetData& sheet)
 
 void CalcEngine::forgetBook(BookData& book)
 {
-    // The book's own listeners go column by column rather than cell by cell; those its
-    // formulas left in other books go with the rebuild that follows a book's closing.
+    // The few formulas that may listen in another book let go one by one; the book's own
+    // listeners then go column by column rather than cell by cell.
+    for (auto& sheet : book.sheets)
+        for (auto& col : sheet->columns)
+            if (col)
+                for (const auto& blk : col->cells)
+                    if (blk.type == formula_element_type)
+                        for (std::size_t i = 0; i < blk.size; ++i)
+                            if (auto* fc = formula_block::at(*blk.data, i); fc->registered && mayReachAnotherBook(*fc))
+                                unregisterCell(fc);
     for (auto& sheet : book.sheets) {
         for (auto& col : sheet->columns) {
             if (!col)

@@ -60,9 +60,7 @@ public:
     void calculateCell(FormulaCell* cell);
     // Everything in books being closed or sheets being deleted goes.
     void forgetSheet(SheetData& sheet);
-    // A book being closed: its listeners and marks all go at once. The caller rebuilds
-    // the listeners afterwards (rebuildAndMark), which clears those its formulas left
-    // in other books.
+    // A book being closed: its listeners and marks all go at once.
     void forgetBook(BookData& book);
     // Sheets changed (added, deleted, renamed) or a book opened or closed: every
     // listener is rebuilt and every formula marked.
@@ -72,6 +70,10 @@ public:
     void rebuildAndMark(const std::function<bool(const formula::Formula&)>& affected);
     static bool namesAnotherBook(const formula::Formula& f);
     static bool hasSheetRange(const formula::Formula& f);
+    // Whether the cell's listeners may lie in another book or change as books open and
+    // close: it names a book, a link, a table or a defined name, or finds what it reads as
+    // it runs.
+    static bool mayReachAnotherBook(const FormulaCell& cell);
     // Around a change of a defined name: the formulas that use names let go of their
     // listeners first and take them up again, as the name now reads, afterwards.
     class NameChange {
