@@ -6,6 +6,7 @@
 #include "formula/parser.h"
 #include "formula/relocate.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace xl {
@@ -17,9 +18,34 @@ struct WorkbookLoader::Impl {
     std::vector<detail::SheetData*> sheets;
     std::vector<std::shared_ptr<detail::ChartData>> charts;
     std::vector<std::string> texts;
+    // A shared formula's cells all have the master's relative form, so a follower reuses
+    // the compiled master as it is, unless one of its relative references would fall off
+    // the grid there: the box holds the 0-based cells where none does.
     struct Shared {
         std::shared_ptr<const formula::Formula> formula;
         int32_t row = 0, col = 0;
+        int32_t rowLo = 0, rowHi = formula::MaxRows - 1, colLo = 0, colHi = formula::MaxColumns - 1;
+
+        void bound()
+        {
+            auto fit = [](const formula::RefCoord& c, int32_t limit, int32_t& lo, int32_t& hi) {
+                if (c.absolute)
+                    return;
+                lo = std::max(lo, -c.value);
+                hi = std::min(hi, limit - 1 - c.value);
+            };
+            for (const auto& r : formula->references) {
+                if (r.shape != formula::RefShape::Columns) {
+                    fit(r.firstRow, formula::MaxRows, rowLo, rowHi);
+                    fit(r.lastRow, formula::MaxRows, rowLo, rowHi);
+                }
+                if (r.shape != formula::RefShape::Rows) {
+                    fit(r.firstColumn, formula::MaxColumns, colLo, colHi);
+                    fit(r.lastColumn, formula::MaxColumns, colLo, colHi);
+                }
+            }
+        }
+        bool fits(int32_t r, int32_t c) const { return r >= rowLo && r <= rowHi && c >= colLo && c <= colHi; }
     };
     std::unordered_map<int64_t, Shared> shared;  // sheet << 32 | index
     bool uncached = false;
@@ -182,7 +208,9 @@ void WorkbookLoader::setSharedFormulaMaster(int32_t sheet, int32_t row, int32_t 
 {
     auto f = impl_->parse(formula, row, col, sheet);
     auto raw = impl_->sheet(sheet).rawFormulas.extract(detail::SheetData::cellKey(row, col));
-    impl_->shared[(int64_t(sheet) << 32) | uint32_t(sharedIndex)] = {f, row, col};
+    auto& m = impl_->shared[(int64_t(sheet) << 32) | uint32_t(sharedIndex)];
+    m = {f, row, col};
+    m.bound();
     impl_->place(sheet, row, col, f, cached, style);
     if (raw)
         impl_->sheet(sheet).rawFormulas.insert(std::move(raw));
@@ -195,7 +223,10 @@ void WorkbookLoader::setSharedFormula(int32_t sheet, int32_t row, int32_t col, i
     if (it == impl_->shared.end())
         raise(automation::err::ApplicationDefined, "Shared formula without its master cell");
     const auto& m = it->second;
-    impl_->place(sheet, row, col, formula::copyFormula(m.formula, m.row - 1, m.col - 1, row - 1, col - 1), cached, style);
+    impl_->place(sheet, row, col,
+                 m.fits(row - 1, col - 1) ? m.formula
+                                          : formula::copyFormula(m.formula, m.row - 1, m.col - 1, row - 1, col - 1),
+                 cached, style);
 }
 
 void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style)

@@ -344,6 +344,35 @@ TEST_F(Host, DateTextsFollowTheBooksDateSystem)
     EXPECT_EQ(sheet->Range("A2")->Value2().toDouble(), 43832.0 - 1462);
 }
 
+// A follower reuses the master's compiled formula except where a relative reference
+// would fall off the grid: there it reads #REF!, on each edge of the grid.
+TEST_F(Host, LoaderSharedFormulaFollowersAtTheGridEdges)
+{
+    auto book = app->Workbooks()->addEmpty("Edges.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        int s = ld.addWorksheet("Data");
+        ld.setSharedFormulaMaster(s, 2, 2, 0, "A1+$A$1", Variant(0.0));
+        ld.setSharedFormula(s, 1, 2, 0, Variant(0.0));  // B1: above row 1
+        ld.setSharedFormula(s, 2, 1, 0, Variant(0.0));  // A2: left of column A
+        ld.setSharedFormula(s, 3, 3, 0, Variant(0.0));
+        ld.setSharedFormulaMaster(s, 1, 5, 1, "E2:F2", Variant(0.0));
+        ld.setSharedFormula(s, 1048575, 5, 1, Variant(0.0));
+        ld.setSharedFormula(s, 1048576, 5, 1, Variant(0.0));  // below the last row
+        ld.setSharedFormula(s, 5, 16383, 1, Variant(0.0));
+        ld.setSharedFormula(s, 5, 16384, 1, Variant(0.0));  // F past the last column
+        ld.finish();
+    }
+    auto data = book->Worksheets()->worksheet("Data");
+    EXPECT_EQ(data->Range("B1")->Formula().toString(), "=#REF!+$A$1");
+    EXPECT_EQ(data->Range("A2")->Formula().toString(), "=#REF!+$A$1");
+    EXPECT_EQ(data->Range("C3")->Formula().toString(), "=B2+$A$1");
+    EXPECT_EQ(data->Range("E1048575")->Formula().toString(), "=E1048576:F1048576");
+    EXPECT_EQ(data->Range("E1048576")->Formula().toString(), "=#REF!");
+    EXPECT_EQ(data->Range("XFC5")->Formula().toString(), "=XFC6:XFD6");
+    EXPECT_EQ(data->Range("XFD5")->Formula().toString(), "=#REF!");
+}
+
 TEST_F(Host, LoaderBuildsABookWithSharedFormulasChartsAndPivots)
 {
     auto book = app->Workbooks()->addEmpty("Model.xlsx", "/data");
