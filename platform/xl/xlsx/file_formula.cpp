@@ -124,7 +124,9 @@ void appendPart(std::string& out, const RefPart& p)
     if (p.hasRow) {
         if (p.rowAbs)
             out += '$';
-        out += std::to_string(p.row);
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, p.row).ptr;
+        out.append(digits, end);
     }
 }
 
@@ -182,7 +184,14 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
 class Rewriter {
 public:
     virtual ~Rewriter() = default;
-    std::string run(std::string_view s);
+    std::string run(std::string_view s)
+    {
+        std::string out;
+        run(s, out);
+        return out;
+    }
+    // Appends the rewrite of `s` to `out`.
+    void run(std::string_view s, std::string& out);
 
 protected:
     // A qualifier before "!": its content without quotes.
@@ -199,9 +208,9 @@ protected:
         out += '\'';
         return out;
     }
-    virtual std::string function(std::string_view name) { return std::string(name); }
+    virtual void function(std::string& out, std::string_view name) { out.append(name); }
     // A reference: one part, or two joined by ":".
-    virtual std::string reference(std::string_view original, RefPart*, RefPart*) { return std::string(original); }
+    virtual void reference(std::string& out, std::string_view original, RefPart*, RefPart*) { out.append(original); }
 
 private:
     // An empty qualifier (the book itself) drops its "!" too.
@@ -235,10 +244,9 @@ std::size_t Rewriter::copyBracketBlock(std::string_view s, std::size_t i, std::s
     return j;
 }
 
-std::string Rewriter::run(std::string_view s)
+void Rewriter::run(std::string_view s, std::string& out)
 {
-    std::string out;
-    out.reserve(s.size() + 16);
+    out.reserve(out.size() + s.size() + 16);
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -334,7 +342,7 @@ std::string Rewriter::run(std::string_view s)
                 ++j;
             std::string_view run = s.substr(i, j - i);
             if (j < s.size() && s[j] == '(') {
-                out += function(run);
+                function(out, run);
                 i = j;
                 continue;
             }
@@ -366,13 +374,13 @@ std::string Rewriter::run(std::string_view s)
                 std::string_view run2 = s.substr(j + 1, k - j - 1);
                 if (parseRefRun(run, a, true, true) && parseRefRun(run2, b, true, true) && a.hasCol == b.hasCol &&
                     a.hasRow == b.hasRow) {
-                    out += reference(s.substr(i, k - i), &a, &b);
+                    reference(out, s.substr(i, k - i), &a, &b);
                     i = k;
                     continue;
                 }
             }
             if (parseRefRun(run, a, false, false) && !(i > 0 && (s[i - 1] == '.'))) {
-                out += reference(run, &a, nullptr);
+                reference(out, run, &a, nullptr);
                 i = j;
                 continue;
             }
@@ -383,7 +391,6 @@ std::string Rewriter::run(std::string_view s)
         out += c;
         ++i;
     }
-    return out;
 }
 
 class Mover : public Rewriter {
@@ -391,17 +398,17 @@ public:
     Mover(int32_t dRow, int32_t dCol) : dRow_(dRow), dCol_(dCol) {}
 
 protected:
-    std::string reference(std::string_view, RefPart* a, RefPart* b) override
+    void reference(std::string& out, std::string_view, RefPart* a, RefPart* b) override
     {
-        if (!movePart(*a, dRow_, dCol_) || (b && !movePart(*b, dRow_, dCol_)))
-            return "#REF!";
-        std::string out;
+        if (!movePart(*a, dRow_, dCol_) || (b && !movePart(*b, dRow_, dCol_))) {
+            out += "#REF!";
+            return;
+        }
         appendPart(out, *a);
         if (b) {
             out += ':';
             appendPart(out, *b);
         }
-        return out;
     }
 
 private:
@@ -438,11 +445,11 @@ protected:
         }
         return Rewriter::qualifier(content, quoted);
     }
-    std::string function(std::string_view name) override
+    void function(std::string& out, std::string_view name) override
     {
         while (startsWithNoCase(name, "_XLFN.") || startsWithNoCase(name, "_XLWS."))
             name.remove_prefix(6);
-        return std::string(name);
+        out.append(name);
     }
 
 private:
@@ -494,12 +501,14 @@ protected:
             return "'" + prefix + q.substr(1);
         return prefix + q;
     }
-    std::string function(std::string_view name) override
+    void function(std::string& out, std::string_view name) override
     {
         for (auto f : kPrefixed)
-            if (equalsUpper(name, f))
-                return (needsXlws(f) ? "_xlfn._xlws." : "_xlfn.") + std::string(name);
-        return std::string(name);
+            if (equalsUpper(name, f)) {
+                out += needsXlws(f) ? "_xlfn._xlws." : "_xlfn.";
+                break;
+            }
+        out.append(name);
     }
 
 private:
@@ -554,9 +563,18 @@ std::string quoteQualifier(std::string_view q)
 
 std::string moveFormula(std::string_view text, int32_t dRow, int32_t dCol)
 {
+    std::string out;
+    moveFormula(text, dRow, dCol, out);
+    return out;
+}
+
+void moveFormula(std::string_view text, int32_t dRow, int32_t dCol, std::string& out)
+{
+    out.clear();
     if (dRow == 0 && dCol == 0)
-        return std::string(text);
-    return Mover(dRow, dCol).run(text);
+        out.assign(text);
+    else
+        Mover(dRow, dCol).run(text, out);
 }
 
 std::string fileToProgram(std::string_view text, const std::vector<LinkedBookName>& books)

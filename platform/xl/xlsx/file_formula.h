@@ -20,6 +20,8 @@ namespace xl::xlsx {
 // columns away: relative rows and columns move, "$" parts stay; a reference that
 // leaves the grid becomes #REF!.
 std::string moveFormula(std::string_view text, int32_t dRow, int32_t dCol);
+// The same into `out` (cleared first), which keeps its storage from call to call.
+void moveFormula(std::string_view text, int32_t dRow, int32_t dCol, std::string& out);
 
 // A linked book as formulas name it: its folder (no trailing "/") and file name.
 struct LinkedBookName {

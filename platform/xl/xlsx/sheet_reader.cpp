@@ -46,11 +46,45 @@ std::optional<double> isoDateToSerial(std::string_view t, bool date1904)
 
 namespace {
 
+// The name without its prefix; element names are short, so one scan finds both the
+// prefix and the end.
 std::string_view local(const XML_Char* name)
 {
-    std::string_view s(name);
-    const auto colon = s.find(':');
-    return colon == std::string_view::npos ? s : s.substr(colon + 1);
+    const char* start = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':')
+            start = p + 1;
+    return {start, static_cast<std::size_t>(p - start)};
+}
+
+// A one-letter name such as "r", "t" or "s", compared without measuring it.
+bool isName(const XML_Char* name, char c) { return name[0] == c && name[1] == 0; }
+
+// The kinds of cell the "t" attribute gives; anything unknown reads as a number.
+enum class CellType : uint8_t { Number, SharedString, InlineString, FormulaString, Boolean, Error, Date };
+
+CellType cellType(std::string_view t)
+{
+    if (t == "s") return CellType::SharedString;
+    if (t == "str") return CellType::FormulaString;
+    if (t == "inlineStr") return CellType::InlineString;
+    if (t == "b") return CellType::Boolean;
+    if (t == "e") return CellType::Error;
+    if (t == "d") return CellType::Date;
+    return CellType::Number;
+}
+
+// The top-level elements the reader looks into.
+enum class Top : uint8_t { None, SheetData, Cols, DataValidations, TableParts, Other };
+
+Top topOf(std::string_view name)
+{
+    if (name == "sheetData") return Top::SheetData;
+    if (name == "cols") return Top::Cols;
+    if (name == "dataValidations") return Top::DataValidations;
+    if (name == "tableParts") return Top::TableParts;
+    return Top::Other;
 }
 
 const XML_Char* findAttr(const XML_Char** atts, std::string_view name)
@@ -172,13 +206,13 @@ private:
             result_.layout.elements.push_back(
                 {std::string(name), static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_)), 0});
             startTagBytes_ = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
-            top_ = name;
+            top_ = topOf(name);
         }
-        if (top_ == "sheetData") {
-            if (name == "row" && depth_ == 3)
-                startRow(atts);
-            else if (name == "c" && depth_ == 4)
+        if (top_ == Top::SheetData) {
+            if (depth_ == 4 && name == "c")
                 startCell(atts);
+            else if (depth_ == 3 && name == "row")
+                startRow(atts);
             else if (inCell_) {
                 if (name == "v") {
                     text_.clear();
@@ -205,7 +239,7 @@ private:
                     info_.baseColWidth = static_cast<int32_t>(*d);
             if (auto v = findAttr(atts, "defaultRowHeight"))
                 info_.defaultRowHeight = parseDouble(v);
-        } else if (depth_ == 3 && top_ == "cols" && name == "col") {
+        } else if (depth_ == 3 && top_ == Top::Cols && name == "col") {
             ColumnInfo c;
             auto mn = findAttr(atts, "min");
             auto mx = findAttr(atts, "max");
@@ -228,7 +262,7 @@ private:
             info_.protectContents = boolAttr(findAttr(atts, "sheet"), false);
             info_.protectDrawingObjects = info_.protectContents && boolAttr(findAttr(atts, "objects"), false);
             info_.protectScenarios = info_.protectContents && boolAttr(findAttr(atts, "scenarios"), false);
-        } else if (depth_ == 3 && top_ == "dataValidations" && name == "dataValidation") {
+        } else if (depth_ == 3 && top_ == Top::DataValidations && name == "dataValidation") {
             ValidationInfo v;
             if (auto s = findAttr(atts, "sqref"))
                 v.sqref = s;
@@ -243,13 +277,13 @@ private:
             if (auto s = findAttr(atts, "errorTitle")) v.errorTitle = s;
             if (auto s = findAttr(atts, "error")) v.error = s;
             info_.validations.push_back(std::move(v));
-        } else if (depth_ == 4 && top_ == "dataValidations" && (name == "formula1" || name == "formula2")) {
+        } else if (depth_ == 4 && top_ == Top::DataValidations && (name == "formula1" || name == "formula2")) {
             text_.clear();
             collect_ = true;
         } else if (depth_ == 2 && name == "drawing") {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.drawingRelId = id;
-        } else if (depth_ == 3 && top_ == "tableParts" && name == "tablePart") {
+        } else if (depth_ == 3 && top_ == Top::TableParts && name == "tablePart") {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.tableParts.push_back(id);
         }
@@ -257,13 +291,13 @@ private:
 
     void end(std::string_view name)
     {
-        if (top_ == "sheetData") {
+        if (top_ == Top::SheetData) {
             if (inCell_) {
-                if (name == "v" && depth_ == 5) {
+                if (depth_ == 5 && name == "v") {
                     value_.swap(text_);
                     hasValue_ = true;
                     collect_ = false;
-                } else if (name == "f" && depth_ == 5) {
+                } else if (depth_ == 5 && name == "f") {
                     formulaText_.swap(text_);
                     collect_ = false;
                 } else if (inInline_ && name == "t" && collect_) {
@@ -273,11 +307,11 @@ private:
                     inPhonetic_ = false;
                 } else if (name == "is") {
                     inInline_ = false;
-                } else if (name == "c" && depth_ == 4) {
+                } else if (depth_ == 4) {
                     endCell();
                 }
             }
-        } else if (depth_ == 4 && top_ == "dataValidations" && (name == "formula1" || name == "formula2")) {
+        } else if (depth_ == 4 && top_ == Top::DataValidations && (name == "formula1" || name == "formula2")) {
             if (!info_.validations.empty())
                 (name == "formula1" ? info_.validations.back().formula1 : info_.validations.back().formula2) = text_;
             collect_ = false;
@@ -287,7 +321,7 @@ private:
             const auto idx = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
             const auto cnt = static_cast<uint64_t>(XML_GetCurrentByteCount(parser_));
             e.end = cnt == 0 ? e.begin + startTagBytes_ : idx + cnt;  // an empty element has no end tag
-            top_.clear();
+            top_ = Top::None;
         } else if (depth_ == 1) {
             result_.layout.rootEnd = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser_));
         }
@@ -303,7 +337,7 @@ private:
         for (int i = 0; atts[i]; i += 2) {
             std::string_view n(atts[i]);
             std::string_view v(atts[i + 1]);
-            if (n == "r") {
+            if (isName(atts[i], 'r')) {
                 auto d = parseDouble(v);
                 if (!d || *d < 1 || *d > kMaxRows)
                     return stop("has a row number outside the grid ('" + std::string(v) + "')");
@@ -342,18 +376,17 @@ private:
         rec_ = SheetCell{};
         rec_.row = lastRow_ > 0 ? lastRow_ : 1;
         rec_.col = lastCol_ + 1;
-        type_ = "n";
+        type_ = CellType::Number;
         for (int i = 0; atts[i]; i += 2) {
-            std::string_view n(atts[i]);
-            if (n == "r") {
+            if (isName(atts[i], 'r')) {
                 CellRef ref;
                 if (!parseCellRef(atts[i + 1], ref))
                     return stop("has a cell reference outside the grid ('" + std::string(atts[i + 1]) + "')");
                 rec_.row = ref.row;
                 rec_.col = ref.col;
-            } else if (n == "t") {
-                type_ = atts[i + 1];
-            } else if (n == "s") {
+            } else if (isName(atts[i], 't')) {
+                type_ = cellType(atts[i + 1]);
+            } else if (isName(atts[i], 's')) {
                 rec_.style = static_cast<int32_t>(parseDouble(atts[i + 1]).value_or(0));
             }
         }
@@ -379,7 +412,8 @@ private:
     {
         inCell_ = false;
         // Value.
-        if (type_ == "s") {
+        switch (type_) {
+        case CellType::SharedString:
             if (hasValue_) {
                 auto idx = parseDouble(value_);
                 if (!idx || *idx < 0 || *idx >= static_cast<double>(sst_.size()))
@@ -388,27 +422,32 @@ private:
                 rec_.text = sst_[static_cast<std::size_t>(*idx)];
                 rec_.sharedString = static_cast<int32_t>(*idx);
             }
-        } else if (type_ == "inlineStr") {
+            break;
+        case CellType::InlineString:
             rec_.type = SheetCell::Type::String;
             unescaped_ = unescapeOoxml(inlineText_);
             rec_.text = unescaped_;
-        } else if (type_ == "str") {
+            break;
+        case CellType::FormulaString:
             rec_.type = SheetCell::Type::String;
             unescaped_ = unescapeOoxml(value_);
             rec_.text = unescaped_;
-        } else if (type_ == "b") {
+            break;
+        case CellType::Boolean:
             if (hasValue_) {
                 rec_.type = SheetCell::Type::Boolean;
                 rec_.boolean = value_ == "1" || value_ == "true";
             }
-        } else if (type_ == "e") {
+            break;
+        case CellType::Error:
             if (hasValue_) {
                 rec_.type = SheetCell::Type::Error;
                 rec_.error = errorCodeFromText(value_);
                 if (rec_.error == 0)
                     rec_.error = automation::xlerr::Value;
             }
-        } else if (type_ == "d") {
+            break;
+        case CellType::Date:
             if (hasValue_) {
                 auto serial = isoDateToSerial(value_, date1904_);
                 if (!serial)
@@ -416,12 +455,16 @@ private:
                 rec_.type = SheetCell::Type::Number;
                 rec_.number = *serial;
             }
-        } else if (hasValue_ && !value_.empty()) {
-            auto d = parseDouble(value_);
-            if (!d)
-                return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable number");
-            rec_.type = SheetCell::Type::Number;
-            rec_.number = *d;
+            break;
+        case CellType::Number:
+            if (hasValue_ && !value_.empty()) {
+                auto d = parseDouble(value_);
+                if (!d)
+                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable number");
+                rec_.type = SheetCell::Type::Number;
+                rec_.number = *d;
+            }
+            break;
         }
         // Formula.
         if (hasFormula_ && formulaKind_ != "dataTable") {
@@ -434,7 +477,7 @@ private:
                     rec_.sharedMaster = true;
                 } else if (auto it = shared_.find(sharedIndex_); it != shared_.end()) {
                     if (moveShared_)
-                        moved_ = moveFormula(it->second.text, rec_.row - it->second.row, rec_.col - it->second.col);
+                        moveFormula(it->second.text, rec_.row - it->second.row, rec_.col - it->second.col, moved_);
                     else
                         moved_.clear();
                     rec_.hasFormula = true;
@@ -477,7 +520,7 @@ private:
     SheetReadResult result_;
 
     int depth_ = 0;
-    std::string top_;
+    Top top_ = Top::None;
     uint64_t startTagBytes_ = 0;
     bool collect_ = false;
     std::string text_;
@@ -485,7 +528,8 @@ private:
     int32_t lastRow_ = 0, lastCol_ = 0;
     bool inCell_ = false, inInline_ = false, inPhonetic_ = false;
     bool hasValue_ = false, hasFormula_ = false;
-    std::string type_, value_, formulaText_, formulaKind_, formulaRef_, inlineText_, unescaped_, moved_;
+    CellType type_ = CellType::Number;
+    std::string value_, formulaText_, formulaKind_, formulaRef_, inlineText_, unescaped_, moved_;
     int32_t sharedIndex_ = -1;
     bool moveShared_ = true;
     SheetCell rec_;

@@ -186,8 +186,7 @@ public:
     {
         const int64_t key = (int64_t(s) << 20) | c.col;
         auto it = filled_.find(key);
-        if (it != filled_.end() && it->second.row < c.row &&
-            moveFormula(it->second.text, c.row - it->second.row, 0) == text) {
+        if (it != filled_.end() && it->second.row < c.row && movedEquals(it->second, c.row, text)) {
             ld_.setSharedFormula(s, c.row, c.col, it->second.index, cachedOf(c), st);
             return;
         }
@@ -214,6 +213,11 @@ private:
         int32_t index;
     };
     std::unordered_map<int64_t, Filled> filled_;
+    bool movedEquals(const Filled& master, int32_t row, std::string_view text)
+    {
+        moveFormula(master.text, row - master.row, 0, moved_);
+        return moved_ == text;
+    }
     int32_t nextFilledIndex_ = 1 << 30;  // above the indexes files give their shared formulas
     struct ArrayBlock {
         int32_t sheet;
@@ -233,7 +237,7 @@ private:
     std::vector<int32_t> sstIds_;
     FileSource& src_;
     std::vector<ArrayBlock> arrays_;
-    std::string buffer_;
+    std::string buffer_, moved_;
 };
 
 void splitSqref(const std::string& sqref, std::vector<CellRect>& out)

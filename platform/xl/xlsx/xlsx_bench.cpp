@@ -6,6 +6,8 @@
 
 #include "xl/xlsx/zip_package.h"
 #include "xl/xlsx/zip_writer.h"
+#include "xl/xlsx/xlsx_reader.h"
+#include "xl/xlsx/sheet_reader.h"
 
 #include <xl/application.h>
 #include <xl/workbook.h>
@@ -186,4 +188,27 @@ void BM_SaveWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+}  // namespace
+
+// The reader alone, its cells dropped: what the sheet reader adds to the bare parse
+// before the host does anything with them.
+namespace {
+struct NullSink : xl::xlsx::CellSink {
+    int64_t n = 0;
+    void cell(int32_t, const xl::xlsx::SheetCell& c) override { n += c.row; }
+    bool wantsMovedFormulas() const override { return false; }
+    void row(int32_t, int32_t, bool, std::optional<double>, std::string_view) override {}
+};
+void BM_ReaderOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto pkg = xl::xlsx::ZipPackage::openFile(bookPath());
+        xl::xlsx::XlsxReader r(*pkg, "/tmp");
+        r.readStructure();
+        NullSink s;
+        r.readCells(s);
+        benchmark::DoNotOptimize(s.n);
+    }
+}
+BENCHMARK(BM_ReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
