@@ -1,5 +1,6 @@
 #include "xl/xlsx/sheet_reader.h"
 
+#include "xl/xlsx/channel.h"
 #include "xl/xlsx/file_formula.h"
 #include "xl/xlsx/xlsx_error.h"
 #include "xl/xlsx/xml_part.h"
@@ -11,7 +12,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace xl::xlsx {
 
@@ -58,6 +62,13 @@ std::string_view local(const XML_Char* name)
     return {start, static_cast<std::size_t>(p - start)};
 }
 
+// Compares a name with a literal; the fixed length lets the compiler inline the compare.
+template <std::size_t N>
+bool is(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
 // A one-letter name such as "r", "t" or "s", compared without measuring it.
 bool isName(const XML_Char* name, char c) { return name[0] == c && name[1] == 0; }
 
@@ -80,10 +91,10 @@ enum class Top : uint8_t { None, SheetData, Cols, DataValidations, TableParts, O
 
 Top topOf(std::string_view name)
 {
-    if (name == "sheetData") return Top::SheetData;
-    if (name == "cols") return Top::Cols;
-    if (name == "dataValidations") return Top::DataValidations;
-    if (name == "tableParts") return Top::TableParts;
+    if (is(name, "sheetData")) return Top::SheetData;
+    if (is(name, "cols")) return Top::Cols;
+    if (is(name, "dataValidations")) return Top::DataValidations;
+    if (is(name, "tableParts")) return Top::TableParts;
     return Top::Other;
 }
 
@@ -209,29 +220,29 @@ private:
             top_ = topOf(name);
         }
         if (top_ == Top::SheetData) {
-            if (depth_ == 4 && name == "c")
+            if (depth_ == 4 && is(name, "c"))
                 startCell(atts);
-            else if (depth_ == 3 && name == "row")
+            else if (depth_ == 3 && is(name, "row"))
                 startRow(atts);
             else if (inCell_) {
-                if (name == "v") {
+                if (is(name, "v")) {
                     text_.clear();
                     collect_ = true;
-                } else if (name == "f") {
+                } else if (is(name, "f")) {
                     startFormula(atts);
-                } else if (name == "is") {
+                } else if (is(name, "is")) {
                     inInline_ = true;
                     inlineText_.clear();
-                } else if (inInline_ && name == "t" && !inPhonetic_) {
+                } else if (inInline_ && is(name, "t") && !inPhonetic_) {
                     text_.clear();
                     collect_ = true;
-                } else if (name == "rPh") {
+                } else if (is(name, "rPh")) {
                     inPhonetic_ = true;
                 }
             }
             return;
         }
-        if (depth_ == 2 && name == "sheetFormatPr") {
+        if (depth_ == 2 && is(name, "sheetFormatPr")) {
             if (auto v = findAttr(atts, "defaultColWidth"))
                 info_.defaultColWidth = parseDouble(v);
             if (auto v = findAttr(atts, "baseColWidth"))
@@ -239,7 +250,7 @@ private:
                     info_.baseColWidth = static_cast<int32_t>(*d);
             if (auto v = findAttr(atts, "defaultRowHeight"))
                 info_.defaultRowHeight = parseDouble(v);
-        } else if (depth_ == 3 && top_ == Top::Cols && name == "col") {
+        } else if (depth_ == 3 && top_ == Top::Cols && is(name, "col")) {
             ColumnInfo c;
             auto mn = findAttr(atts, "min");
             auto mx = findAttr(atts, "max");
@@ -256,13 +267,13 @@ private:
             if (auto s = findAttr(atts, "style"))
                 c.style = static_cast<int32_t>(parseDouble(s).value_or(0));
             info_.columns.push_back(c);
-        } else if (depth_ == 2 && name == "sheetProtection") {
+        } else if (depth_ == 2 && is(name, "sheetProtection")) {
             // The defaults differ per attribute: sheet="1" protects contents; objects
             // and scenarios are protected only when set.
             info_.protectContents = boolAttr(findAttr(atts, "sheet"), false);
             info_.protectDrawingObjects = info_.protectContents && boolAttr(findAttr(atts, "objects"), false);
             info_.protectScenarios = info_.protectContents && boolAttr(findAttr(atts, "scenarios"), false);
-        } else if (depth_ == 3 && top_ == Top::DataValidations && name == "dataValidation") {
+        } else if (depth_ == 3 && top_ == Top::DataValidations && is(name, "dataValidation")) {
             ValidationInfo v;
             if (auto s = findAttr(atts, "sqref"))
                 v.sqref = s;
@@ -277,13 +288,13 @@ private:
             if (auto s = findAttr(atts, "errorTitle")) v.errorTitle = s;
             if (auto s = findAttr(atts, "error")) v.error = s;
             info_.validations.push_back(std::move(v));
-        } else if (depth_ == 4 && top_ == Top::DataValidations && (name == "formula1" || name == "formula2")) {
+        } else if (depth_ == 4 && top_ == Top::DataValidations && (is(name, "formula1") || is(name, "formula2"))) {
             text_.clear();
             collect_ = true;
-        } else if (depth_ == 2 && name == "drawing") {
+        } else if (depth_ == 2 && is(name, "drawing")) {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.drawingRelId = id;
-        } else if (depth_ == 3 && top_ == Top::TableParts && name == "tablePart") {
+        } else if (depth_ == 3 && top_ == Top::TableParts && is(name, "tablePart")) {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.tableParts.push_back(id);
         }
@@ -293,27 +304,27 @@ private:
     {
         if (top_ == Top::SheetData) {
             if (inCell_) {
-                if (depth_ == 5 && name == "v") {
+                if (depth_ == 5 && is(name, "v")) {
                     value_.swap(text_);
                     hasValue_ = true;
                     collect_ = false;
-                } else if (depth_ == 5 && name == "f") {
+                } else if (depth_ == 5 && is(name, "f")) {
                     formulaText_.swap(text_);
                     collect_ = false;
-                } else if (inInline_ && name == "t" && collect_) {
+                } else if (inInline_ && is(name, "t") && collect_) {
                     inlineText_ += text_;
                     collect_ = false;
-                } else if (name == "rPh") {
+                } else if (is(name, "rPh")) {
                     inPhonetic_ = false;
-                } else if (name == "is") {
+                } else if (is(name, "is")) {
                     inInline_ = false;
                 } else if (depth_ == 4) {
                     endCell();
                 }
             }
-        } else if (depth_ == 4 && top_ == Top::DataValidations && (name == "formula1" || name == "formula2")) {
+        } else if (depth_ == 4 && top_ == Top::DataValidations && (is(name, "formula1") || is(name, "formula2"))) {
             if (!info_.validations.empty())
-                (name == "formula1" ? info_.validations.back().formula1 : info_.validations.back().formula2) = text_;
+                (is(name, "formula1") ? info_.validations.back().formula1 : info_.validations.back().formula2) = text_;
             collect_ = false;
         }
         if (depth_ == 2) {
@@ -538,21 +549,188 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Cells and rows as the parsing thread hands them over. Texts are copied into the
+// batch, except shared strings, whose table outlives the read.
+class CellBatch {
+public:
+    static constexpr std::size_t kCells = 4096;
+
+    void addCell(int32_t sheet, const SheetCell& c)
+    {
+        Item& item = items_.emplace_back();
+        item.sheet = sheet;
+        item.cell = c;
+        if (c.sharedString < 0)
+            item.text = keep(c.text);
+        item.formula = keep(c.formula);
+    }
+
+    void addRow(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra)
+    {
+        Item& item = items_.emplace_back();
+        item.isRow = true;
+        item.sheet = sheet;
+        item.cell.row = row;
+        item.hidden = hidden;
+        item.height = height;
+        item.text = keep(extra);
+    }
+
+    bool full() const { return items_.size() >= kCells; }
+    bool empty() const { return items_.empty(); }
+
+    void deliver(CellSink& sink)
+    {
+        for (Item& item : items_) {
+            if (item.isRow) {
+                sink.row(item.sheet, item.cell.row, item.hidden, item.height, view(item.text));
+                continue;
+            }
+            if (item.cell.sharedString < 0)
+                item.cell.text = view(item.text);
+            item.cell.formula = view(item.formula);
+            sink.cell(item.sheet, item.cell);
+        }
+    }
+
+private:
+    struct Span {
+        std::size_t at = 0, size = 0;
+    };
+    struct Item {
+        SheetCell cell;
+        Span text, formula;  // a row's attributes go in `text`
+        int32_t sheet = 0;
+        bool isRow = false, hidden = false;
+        std::optional<double> height;
+    };
+
+    Span keep(std::string_view s)
+    {
+        Span span{arena_.size(), s.size()};
+        arena_.append(s);
+        return span;
+    }
+    std::string_view view(const Span& s) const { return std::string_view(arena_).substr(s.at, s.size); }
+
+    std::vector<Item> items_;
+    std::string arena_;
+};
+
+// The parser's sink on its own thread: fills batches and passes them on. Once the
+// reader stops taking them, what follows is dropped.
+class BatchingSink : public CellSink {
+public:
+    BatchingSink(Channel<CellBatch>& out, bool wantsMoved) : out_(out), wantsMoved_(wantsMoved) {}
+
+    bool wantsMovedFormulas() const override { return wantsMoved_; }
+    void cell(int32_t sheet, const SheetCell& c) override
+    {
+        batch_.addCell(sheet, c);
+        if (batch_.full())
+            flush();
+    }
+    void row(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra) override
+    {
+        batch_.addRow(sheet, row, hidden, height, extra);
+        if (batch_.full())
+            flush();
+    }
+    void flush()
+    {
+        if (!batch_.empty())
+            out_.push(std::exchange(batch_, CellBatch()));
+    }
+
+private:
+    Channel<CellBatch>& out_;
+    bool wantsMoved_;
+    CellBatch batch_;
+};
+
+// Inflating, parsing and taking in the cells run side by side: the part is inflated
+// on one thread, parsed on another, and the cells reach the sink on the caller's.
+struct ReadPipeline {
+    Channel<std::vector<char>> chunks{8};
+    Channel<CellBatch> batches{8};
+    std::exception_ptr inflateError, parseError;
+};
+
+// The two threads. Leaving scope stops and waits for them, so this is declared after
+// everything they use.
+struct ReadThreads {
+    ReadPipeline& pipe;
+    std::thread inflater, parser;
+
+    ~ReadThreads()
+    {
+        pipe.chunks.cancel();
+        pipe.batches.cancel();
+        join();
+    }
+    void join()
+    {
+        if (inflater.joinable())
+            inflater.join();
+        if (parser.joinable())
+            parser.join();
+    }
+};
+
+struct Stopped {};
+
+}  // namespace
+
 SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName, int32_t sheetIndex, SheetInfo& info,
                               const std::vector<std::string>& sharedStrings, bool date1904, CellSink& sink)
 {
-    WorksheetParser p(partName, sheetIndex, info, sharedStrings, sink);
+    ReadPipeline pipe;
+    BatchingSink batching(pipe.batches, sink.wantsMovedFormulas());
+    WorksheetParser p(partName, sheetIndex, info, sharedStrings, batching);
     p.date1904_ = date1904;
-    pkg.stream(partName, [&](const char* data, std::size_t n) {
-        // Feed in slices: expat takes an int length.
-        while (n > 0) {
-            const std::size_t take = std::min<std::size_t>(n, 1u << 30);
-            p.feed(data, take, false);
-            data += take;
-            n -= take;
+
+    ReadThreads threads{pipe, {}, {}};
+    threads.inflater = std::thread([&] {
+        try {
+            pkg.stream(partName, [&](const char* data, std::size_t n) {
+                if (!pipe.chunks.push(std::vector<char>(data, data + n)))
+                    throw Stopped{};
+            });
+        } catch (const Stopped&) {
+        } catch (...) {
+            pipe.inflateError = std::current_exception();
         }
+        pipe.chunks.close();
     });
-    p.feed("", 0, true);
+    threads.parser = std::thread([&] {
+        try {
+            while (auto chunk = pipe.chunks.pop()) {
+                if (pipe.batches.cancelled())
+                    break;
+                p.feed(chunk->data(), chunk->size(), false);
+            }
+            if (!pipe.batches.cancelled()) {
+                p.feed("", 0, true);
+                batching.flush();
+            }
+        } catch (...) {
+            pipe.parseError = std::current_exception();
+        }
+        pipe.batches.close();
+        pipe.chunks.cancel();  // an inflater still running has nobody to feed
+    });
+
+    while (auto batch = pipe.batches.pop())
+        batch->deliver(sink);  // a throw here stops both threads on the way out
+    threads.join();
+
+    // A damaged package explains a parse that broke off, so its error comes first.
+    if (pipe.inflateError)
+        std::rethrow_exception(pipe.inflateError);
+    if (pipe.parseError)
+        std::rethrow_exception(pipe.parseError);
     if (!p.error().empty())
         fail("sheet '" + info.name + "' (part '" + partName + "') " + p.error());
     return std::move(p.result());

@@ -250,5 +250,63 @@ TEST(XlsxReader, DamagedPartsAreRefusedNamingFileAndFault)
     }
 }
 
+// A sheet is inflated, parsed and taken in on three threads: cells of a sheet far
+// larger than one hand-over arrive whole and in file order, and a sink that fails
+// part way stops the read with its own error.
+TEST(XlsxReader, LargeSheetArrivesInOrderAndAFailingSinkStopsTheRead)
+{
+    constexpr int kRows = 30000;
+    std::string data;
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string rs = std::to_string(r);
+        data += "<row r=\"" + rs + "\"" + (r % 1000 == 0 ? " hidden=\"1\"" : "") + "><c r=\"A" + rs + "\"><v>" + rs +
+                "</v></c><c r=\"B" + rs + "\" t=\"inlineStr\"><is><t>text " + rs + "</t></is></c><c r=\"C" + rs +
+                "\"><f>A" + rs + "*2</f><v>" + std::to_string(2 * r) + "</v></c></row>";
+    }
+    const std::string path = tempPath("large.xlsx");
+    testing::writePackage(path, testing::minimalParts(data));
+
+    struct OrderSink : CellSink {
+        int32_t lastRow = 0, lastCol = 0, cells = 0, hidden = 0, failAfter = -1;
+        bool inOrder = true;
+        std::string text5000, formula29999;
+        void cell(int32_t, const SheetCell& c) override
+        {
+            if (c.row < lastRow || (c.row == lastRow && c.col <= lastCol))
+                inOrder = false;
+            lastRow = c.row;
+            lastCol = c.col;
+            if (c.row == 5000 && c.col == 2)
+                text5000 = c.text;
+            if (c.row == 29999 && c.col == 3)
+                formula29999 = c.formula;
+            if (++cells == failAfter)
+                throw std::runtime_error("sink gave up");
+        }
+        void row(int32_t, int32_t, bool h, std::optional<double>, std::string_view) override { hidden += h; }
+    };
+    auto pkg = ZipPackage::openFile(path);
+    {
+        XlsxReader reader(*pkg, "/tmp");
+        reader.readStructure();
+        OrderSink sink;
+        reader.readCells(sink);
+        EXPECT_TRUE(sink.inOrder);
+        EXPECT_EQ(sink.cells, 3 * kRows);
+        EXPECT_EQ(sink.hidden, kRows / 1000);
+        EXPECT_EQ(sink.text5000, "text 5000");
+        EXPECT_EQ(sink.formula29999, "A29999*2");
+    }
+    {
+        XlsxReader reader(*pkg, "/tmp");
+        reader.readStructure();
+        OrderSink sink;
+        sink.failAfter = 10000;
+        EXPECT_THROW(reader.readCells(sink), std::runtime_error);
+        EXPECT_EQ(sink.cells, 10000);
+    }
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace xl::xlsx
