@@ -73,8 +73,11 @@ inline int32_t coordinateAt(const RefCoord& c, int32_t origin, int32_t limit)
 {
     if (c.absolute)
         return c.value;
-    const int32_t v = (origin + c.value) % limit;
-    return v < 0 ? v + limit : v;
+    const int32_t v = origin + c.value;
+    if (v >= 0 && v < limit)
+        return v;  // on the grid: no division
+    const int32_t w = v % limit;
+    return w < 0 ? w + limit : w;
 }
 
 enum class RefShape : uint8_t { Cell, Area, Columns, Rows };

@@ -3,6 +3,7 @@
 #include "formula/call_context.h"
 #include "formula/function_registry.h"
 #include "formula/parser.h"
+#include "formula/static_dependencies.h"
 
 #include <automation/text.h>
 
@@ -324,70 +325,27 @@ public:
 
     Value reference(const RefNode& r)
     {
-        Area a;
-        a.book = base_.book;
-        a.firstSheet = a.lastSheet = base_.sheet;
-        if (r.prefix >= 0) {
+        const ReferenceTarget t = referenceTarget(f_, r, base_.book, base_.sheet, host_);
+        if (t.kind == ReferenceTarget::UnknownBook) {
+            Area rect;
+            if (!placeReference(r, caller_.row, caller_.column, rect))
+                return ErrorValue::Ref;
             const SheetPrefix& p = f_.prefixes[r.prefix];
-            const auto book = resolveBook(p.book);
-            if (!book) {
-                Area rect;
-                if (!coordinates(r, rect))
-                    return ErrorValue::Ref;
-                auto u = std::make_shared<UnresolvedReference>();
-                u->book = p.book;
-                u->firstSheet = p.firstSheet;
-                u->lastSheet = p.lastSheet;
-                u->area = rect;
-                Reference ref;
-                ref.setUnresolved(std::move(u));
-                return ref;
-            }
-            a.book = *book;
-            if (!p.firstSheet.empty()) {
-                const auto first = host_.findSheet(*book, p.firstSheet);
-                if (!first)
-                    return ErrorValue::Ref;
-                a.firstSheet = a.lastSheet = *first;
-                if (!p.lastSheet.empty()) {
-                    const auto last = host_.findSheet(*book, p.lastSheet);
-                    if (!last)
-                        return ErrorValue::Ref;
-                    a.lastSheet = *last;
-                    if (a.lastSheet < a.firstSheet)
-                        std::swap(a.firstSheet, a.lastSheet);
-                }
-            } else if (*book != base_.book) {
-                a.firstSheet = a.lastSheet = 0;
-            }
+            auto u = std::make_shared<UnresolvedReference>();
+            u->book = p.book;
+            u->firstSheet = p.firstSheet;
+            u->lastSheet = p.lastSheet;
+            u->area = rect;
+            Reference ref;
+            ref.setUnresolved(std::move(u));
+            return ref;
         }
-        if (!coordinates(r, a))
+        if (t.kind == ReferenceTarget::UnknownSheet)
+            return ErrorValue::Ref;
+        Area a{t.book, t.firstSheet, t.lastSheet, 0, 0, 0, 0};
+        if (!placeReference(r, caller_.row, caller_.column, a))
             return ErrorValue::Ref;
         return a;
-    }
-
-    // The rows and columns of a reference at the calling cell; false when off the grid.
-    bool coordinates(const RefNode& r, Area& a) const
-    {
-        if (r.shape == RefShape::Columns) {
-            a.firstRow = 0;
-            a.lastRow = MaxRows - 1;
-        } else {
-            a.firstRow = coordinateAt(r.firstRow, caller_.row, MaxRows);
-            a.lastRow = coordinateAt(r.lastRow, caller_.row, MaxRows);
-        }
-        if (r.shape == RefShape::Rows) {
-            a.firstColumn = 0;
-            a.lastColumn = MaxColumns - 1;
-        } else {
-            a.firstColumn = coordinateAt(r.firstColumn, caller_.column, MaxColumns);
-            a.lastColumn = coordinateAt(r.lastColumn, caller_.column, MaxColumns);
-        }
-        if (a.firstRow > a.lastRow)
-            std::swap(a.firstRow, a.lastRow);
-        if (a.firstColumn > a.lastColumn)
-            std::swap(a.firstColumn, a.lastColumn);
-        return a.firstRow >= 0 && a.lastRow < MaxRows && a.firstColumn >= 0 && a.lastColumn < MaxColumns;
     }
 
     // The cells a table reference names at `at`.

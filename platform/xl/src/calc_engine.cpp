@@ -422,7 +422,15 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
                                     std::shared_ptr<const formula::Formula> f, const std::optional<Value>& cached,
                                     bool notify)
 {
-    clearCell(sheet, row, col);
+    auto& column = sheet.columnForWrite(col);
+    // A cell written for the first time (a book being loaded, column by column) has
+    // nothing to unhook: the hint finds it without a search from the top.
+    if (column.cells.position(column.hint, row - 1).first->type == mdds::mtv::element_type_empty) {
+        if (!sheet.rawFormulas.empty())
+            sheet.rawFormulas.erase(SheetData::cellKey(row, col));
+    } else {
+        clearCell(sheet, row, col);
+    }
     auto* fc = new FormulaCell;
     fc->formula = std::move(f);
     fc->sheet = &sheet;
@@ -430,7 +438,6 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
     fc->col = col;
     if (cached)
         fc->value.set(*cached);
-    auto& column = sheet.columnForWrite(col);
     column.hint = column.cells.set(column.hint, row - 1, fc);
     sheet.maxRow = std::max(sheet.maxRow, row);
     sheet.maxCol = std::max(sheet.maxCol, col);
@@ -486,12 +493,36 @@ std::string CalcEngine::formulaText(const FormulaCell& cell, bool r1c1) const
 
 // --- Dependencies ------------------------------------------------------------------------
 
-std::vector<formula::Area> CalcEngine::precedentAreas(FormulaCell* cell)
+void CalcEngine::precedentAreas(FormulaCell* cell, std::vector<formula::Area>& areas)
 {
+    const auto& f = *cell->formula;
+    if (plans_ && f.names.empty() && f.structured.empty()) {
+        auto& p = *plans_;
+        if (p.sheet != cell->sheet) {
+            p.byFormula.clear();
+            p.sheet = cell->sheet;
+            p.sheetIndex = cell->sheet->worksheetIndex();
+            p.last = nullptr;
+        }
+        if (p.last != &f) {
+            auto [it, fresh] = p.byFormula.try_emplace(&f);
+            if (fresh) {
+                host_->at = {cell->sheet->book->id, p.sheetIndex, cell->row - 1, cell->col - 1};
+                it->second = formula::StaticDependencies::of(f, host_->at, *host_);
+            }
+            p.last = &f;
+            p.lastPlan = &it->second;
+        }
+        if (*p.lastPlan) {
+            (*p.lastPlan)->areasAt(cell->row - 1, cell->col - 1, areas);
+            cell->isVolatile = f.isVolatile() || f.hasDynamicReferences();
+            return;
+        }
+    }
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
-    auto deps = formula::dependenciesOf(*cell->formula, host_->at, ctx);
-    std::vector<formula::Area> areas = std::move(deps.areas);
-    bool isVolatile = cell->formula->isVolatile() || cell->formula->hasDynamicReferences() || deps.dynamic;
+    auto deps = formula::dependenciesOf(f, host_->at, ctx);
+    areas.insert(areas.end(), deps.areas.begin(), deps.areas.end());
+    bool isVolatile = f.isVolatile() || f.hasDynamicReferences() || deps.dynamic;
     // Names are resolved here, as seen from the cell, so that a change below a name reaches it.
     for (const auto& use : deps.names) {
         auto def = ctx.findName(use.book, use.sheet, use.name);
@@ -505,13 +536,16 @@ std::vector<formula::Area> CalcEngine::precedentAreas(FormulaCell* cell)
         }
     }
     cell->isVolatile = isVolatile;
-    return areas;
 }
 
 template <class F>
 void CalcEngine::forEachPrecedent(FormulaCell* cell, F&& f)
 {
-    for (const auto& a : precedentAreas(cell)) {
+    std::vector<formula::Area> areas;
+    areas.swap(areaBuffer_);
+    areas.clear();
+    precedentAreas(cell, areas);
+    for (const auto& a : areas) {
         if (a.book >= kLinkBookBase)
             continue;
         auto* book = bookById(a.book);
@@ -521,6 +555,7 @@ void CalcEngine::forEachPrecedent(FormulaCell* cell, F&& f)
             if (auto* sheet = book->worksheetAt(s))
                 f(*sheet, a);
     }
+    areas.swap(areaBuffer_);
 }
 
 void CalcEngine::registerCell(FormulaCell* cell)
@@ -594,16 +629,36 @@ void CalcEngine::rebuildListeners()
 void CalcEngine::addListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
 {
     auto& column = sheet.columnForWrite(col);
+    const auto word = reinterpret_cast<uint64_t>(cell);
+    if (!gatherListeners_) {
+        addListenerWord(column, row, word);
+        return;
+    }
+    // Cells filled down a column listen to consecutive cells (B2 to A2, B3 to A3...):
+    // such a run goes into the column in one write instead of a write per cell.
+    auto& run = column.pendingListeners;
+    if (run.empty())
+        pendingListeners_.push_back(&column);
+    else if (row == column.pendingRow + int32_t(run.size())) {
+        run.push_back(word);
+        return;
+    } else
+        writeListenerRun(column);
+    column.pendingRow = row;
+    run.push_back(word);
+}
+
+void CalcEngine::addListenerWord(Column& column, int32_t row, uint64_t word)
+{
     auto pos = column.listeners.position(column.listenerHint, row - 1);
     column.listenerHint = pos.first;
-    const auto word = reinterpret_cast<uint64_t>(cell);
     if (pos.first->type == mdds::mtv::element_type_uint64) {
         auto& w = listener_word_block::at(*pos.first->data, pos.second);
         if (isListenerList(w)) {
-            listenerList(w)->cells.push_back(cell);
+            listenerList(w)->cells.push_back(reinterpret_cast<FormulaCell*>(word));
         } else {
             auto* list = new ListenerList;
-            list->cells = {reinterpret_cast<FormulaCell*>(w), cell};
+            list->cells = {reinterpret_cast<FormulaCell*>(w), reinterpret_cast<FormulaCell*>(word)};
             w = reinterpret_cast<uint64_t>(list) | 1u;
         }
         return;
@@ -611,8 +666,35 @@ void CalcEngine::addListener(SheetData& sheet, int32_t row, int32_t col, Formula
     column.listenerHint = column.listeners.set(pos.first, row - 1, word);
 }
 
+void CalcEngine::writeListenerRun(Column& column)
+{
+    auto& run = column.pendingListeners;
+    if (run.empty())
+        return;
+    const std::size_t first = column.pendingRow - 1;
+    auto pos = column.listeners.position(column.listenerHint, first);
+    if (pos.first->type == mdds::mtv::element_type_empty && pos.second + run.size() <= pos.first->size) {
+        column.listenerHint = column.listeners.set(pos.first, first, run.begin(), run.end());
+    } else {
+        // Some of the cells have listeners already: the run joins them cell by cell.
+        column.listenerHint = pos.first;
+        for (std::size_t k = 0; k < run.size(); ++k)
+            addListenerWord(column, column.pendingRow + int32_t(k), run[k]);
+    }
+    run.clear();
+}
+
+void CalcEngine::writePendingListeners()
+{
+    for (auto* column : pendingListeners_)
+        writeListenerRun(*column);
+    pendingListeners_.clear();
+}
+
 void CalcEngine::removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell)
 {
+    if (!pendingListeners_.empty())
+        writePendingListeners();
     auto* column = sheet.column(col);
     if (!column)
         return;
@@ -639,6 +721,8 @@ void CalcEngine::removeListener(SheetData& sheet, int32_t row, int32_t col, Form
 template <class F>
 void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f)
 {
+    if (!pendingListeners_.empty())
+        writePendingListeners();
     if (auto* column = sheet->column(col)) {
         auto pos = column->listeners.position(column->listenerHint, row - 1);
         column->listenerHint = pos.first;
@@ -760,19 +844,30 @@ bool CalcEngine::mayReachAnotherBook(const FormulaCell& cell)
 
 void CalcEngine::rebuildAndMark(const std::function<bool(const formula::Formula&)>& affected)
 {
-    std::vector<FormulaCell*> all;
-    collectAll(all);
     // Formulas that name no sheet, book, table or defined name listen only on their own
     // sheet, whatever books or sheets come and go: with nothing else, a rebuild would
-    // put back what is there.
-    const auto mayChange = [&](const FormulaCell* c) {
-        return affected(*c->formula) || !c->formula->prefixes.empty() || mayReachAnotherBook(*c);
-    };
-    if (std::any_of(all.begin(), all.end(), mayChange))
+    // put back what is there. `affected` answers by the formula alone, so a cell that
+    // shares the formula of the cell before it (a filled column) shares its answers.
+    std::vector<FormulaCell*> marked;
+    bool rebuild = false;
+    const formula::Formula* last = nullptr;
+    bool lastVolatile = false, lastAffected = false, lastMayChange = false;
+    forEachFormulaCell([&](FormulaCell* c) {
+        const auto* f = c->formula.get();
+        if (f != last || c->isVolatile != lastVolatile) {
+            last = f;
+            lastVolatile = c->isVolatile;
+            lastAffected = affected(*f);
+            lastMayChange = lastAffected || !f->prefixes.empty() || mayReachAnotherBook(*c);
+        }
+        rebuild = rebuild || lastMayChange;
+        if (lastAffected)
+            marked.push_back(c);
+    });
+    if (rebuild)
         rebuildListeners();
-    for (auto* c : all)
-        if (affected(*c->formula))
-            markDirty(c);
+    for (auto* c : marked)
+        markDirty(c);
     propagate();
     if (automatic() && !recalculating_)
         runRecalc(false);
@@ -877,12 +972,18 @@ void CalcEngine::registerBook(BookData& book, bool markLoaded)
     // Area listeners of a whole book are packed into their R-trees at once.
     std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader> loaders;
     bulk_ = &loaders;
+    Plans plans;
+    plans_ = &plans;
+    gatherListeners_ = true;
     struct Done {
         CalcEngine& e;
         decltype(loaders)& l;
         ~Done()
         {
+            e.gatherListeners_ = false;
+            e.writePendingListeners();
             e.bulk_ = nullptr;
+            e.plans_ = nullptr;
             for (auto& [sheet, loader] : l)
                 e.areaListeners_[sheet].areas = loader.pack();
         }
@@ -906,7 +1007,8 @@ void CalcEngine::registerBook(BookData& book, bool markLoaded)
     propagate();
 }
 
-void CalcEngine::collectAll(std::vector<FormulaCell*>& out)
+template <class F>
+void CalcEngine::forEachFormulaCell(F&& f)
 {
     for (auto& book : app_.books)
         for (auto& sheet : book->sheets)
@@ -916,8 +1018,13 @@ void CalcEngine::collectAll(std::vector<FormulaCell*>& out)
                 for (const auto& blk : col->cells)
                     if (blk.type == formula_element_type)
                         for (std::size_t i = 0; i < blk.size; ++i)
-                            out.push_back(formula_block::at(*blk.data, i));
+                            f(formula_block::at(*blk.data, i));
             }
+}
+
+void CalcEngine::collectAll(std::vector<FormulaCell*>& out)
+{
+    forEachFormulaCell([&out](FormulaCell* c) { out.push_back(c); });
 }
 
 // --- Recalculation --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "formula/eval_context.h"
 #include "formula/evaluator.h"
+#include "formula/static_dependencies.h"
 
 #include <mdds/rtree.hpp>
 
@@ -122,7 +123,8 @@ private:
     struct SheetListeners {
         mdds::rtree<int32_t, FormulaCell*> areas;
     };
-    std::vector<formula::Area> precedentAreas(FormulaCell* cell);
+    // Appends the areas the cell's formula reads and sets its isVolatile.
+    void precedentAreas(FormulaCell* cell, std::vector<formula::Area>& areas);
     template <class F>
     void forEachPrecedent(FormulaCell* cell, F&& f);
     void compute(FormulaCell* cell);
@@ -132,10 +134,16 @@ private:
     void propagate();
     void runRecalc(bool full);
     void collectAll(std::vector<FormulaCell*>& out);
+    template <class F>
+    void forEachFormulaCell(F&& f);
 
     AppData& app_;
     std::unique_ptr<Host> host_;
     void addListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell);
+    void addListenerWord(Column& column, int32_t row, uint64_t word);
+    // Writes the runs of listeners gathered while registering in bulk.
+    void writePendingListeners();
+    void writeListenerRun(Column& column);
     void removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell);
     std::unordered_map<const SheetData*, SheetListeners> areaListeners_;
     std::unordered_set<FormulaCell*> volatiles_;
@@ -146,6 +154,20 @@ private:
     bool recalculating_ = false;
     // While a book is registered in bulk: the area listeners of sheets whose tree was empty.
     std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader>* bulk_ = nullptr;
+    // While a book is registered in bulk: what each formula of the sheet at hand reads,
+    // worked out once for all the cells that share it (none: the formula is interpreted
+    // at each cell).
+    struct Plans {
+        const SheetData* sheet = nullptr;
+        formula::SheetId sheetIndex = 0;
+        std::unordered_map<const formula::Formula*, std::optional<formula::StaticDependencies>> byFormula;
+        const formula::Formula* last = nullptr;
+        const std::optional<formula::StaticDependencies>* lastPlan = nullptr;
+    };
+    Plans* plans_ = nullptr;
+    bool gatherListeners_ = false;            // in bulk: addListener gathers runs per column
+    std::vector<Column*> pendingListeners_;   // the columns with a run gathered
+    std::vector<formula::Area> areaBuffer_;  // reused by forEachPrecedent
 };
 
 }  // namespace xl::detail

@@ -113,6 +113,10 @@ struct Column {
     // Listeners of single cells, beside the cells (index row - 1); areas are in R-trees.
     ColumnListeners listeners;
     ColumnListeners::iterator listenerHint;
+    // While listeners are registered in bulk: a run of them for consecutive rows from
+    // pendingRow, not yet in `listeners` (CalcEngine writes it in one go).
+    std::vector<uint64_t> pendingListeners;
+    int32_t pendingRow = 0;
     // Lets go of every single-cell listener at once.
     void dropListeners();
 
