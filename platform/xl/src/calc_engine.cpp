@@ -686,8 +686,10 @@ void CalcEngine::writeListenerRun(Column& column)
 
 void CalcEngine::writePendingListeners()
 {
-    for (auto* column : pendingListeners_)
+    for (auto* column : pendingListeners_) {
         writeListenerRun(*column);
+        column->pendingListeners.shrink_to_fit();  // no memory kept per column
+    }
     pendingListeners_.clear();
 }
 
