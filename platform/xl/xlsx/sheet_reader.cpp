@@ -152,13 +152,64 @@ int32_t validationOperator(std::string_view s)
     return xlBetween;
 }
 
+// Offsets of a text in a batch's arena.
+struct Span {
+    uint32_t at = 0, size = 0;
+};
+
+// A cell as the file writes it: its attributes and texts, not yet read. The parsing
+// thread only gathers these; CellReader reads them on the caller's thread.
+struct RawCell {
+    int32_t row = 0;  // of the row element around it
+    Span ref, type, style, value, formula, formulaKind, sharedIndex, formulaRef, inlineText;
+    bool hasRef = false, hasType = false, hasStyle = false, hasValue = false, hasFormula = false;
+    bool hasFormulaKind = false, hasSharedIndex = false, hasFormulaRef = false;
+};
+
+// Cells and rows as the parsing thread hands them over, their texts in one arena.
+class CellBatch {
+public:
+    static constexpr std::size_t kItems = 4096;
+
+    struct Item {
+        RawCell cell;  // a row item uses cell.row
+        bool isRow = false, hidden = false;
+        std::optional<double> height;
+        Span extra;  // a row's other attributes, as written
+    };
+
+    Span keep(std::string_view s)
+    {
+        Span span = open();
+        arena_.append(s);
+        return close(span);
+    }
+    // A text that arrives in pieces: open, append, close.
+    Span open() const { return {static_cast<uint32_t>(arena_.size()), 0}; }
+    void append(const char* s, std::size_t n) { arena_.append(s, n); }
+    Span close(Span span) const
+    {
+        span.size = static_cast<uint32_t>(arena_.size() - span.at);
+        return span;
+    }
+    std::string_view view(const Span& s) const { return std::string_view(arena_).substr(s.at, s.size); }
+
+    std::vector<Item>& items() { return items_; }
+    const std::vector<Item>& items() const { return items_; }
+    bool full() const { return items_.size() >= kItems; }
+
+private:
+    std::vector<Item> items_;
+    std::string arena_;
+};
+
+// Streams a worksheet part through expat on the parsing thread: the sheet-level
+// settings go into its SheetInfo, the cells into batches as they are written.
 class WorksheetParser {
 public:
-    WorksheetParser(const std::string& part, int32_t sheetIndex, SheetInfo& info,
-                    const std::vector<std::string>& sst, CellSink& sink)
-        : part_(part), sheetIndex_(sheetIndex), info_(info), sst_(sst), sink_(sink)
+    WorksheetParser(int32_t sheetIndex, SheetInfo& info, Channel<CellBatch>& out)
+        : sheetIndex_(sheetIndex), info_(info), out_(out)
     {
-        moveShared_ = sink.wantsMovedFormulas();
         parser_ = XML_ParserCreate(nullptr);
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &WorksheetParser::onStart, &WorksheetParser::onEnd);
@@ -177,6 +228,12 @@ public:
                 error_ = std::string("is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser_)) +
                          " at line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ")";
         }
+    }
+    // Passes on what is gathered; nothing once the reader has stopped taking batches.
+    void flush()
+    {
+        if (!batch_.items().empty())
+            out_.push(std::exchange(batch_, CellBatch()));
     }
     const std::string& error() const { return error_; }
     SheetReadResult& result() { return result_; }
@@ -199,7 +256,9 @@ private:
     static void onText(void* ud, const XML_Char* s, int len)
     {
         auto* self = static_cast<WorksheetParser*>(ud);
-        if (self->collect_)
+        if (self->collectCell_)
+            self->batch_.append(s, static_cast<std::size_t>(len));
+        else if (self->collect_)
             self->text_.append(s, static_cast<std::size_t>(len));
     }
 
@@ -225,17 +284,17 @@ private:
             else if (depth_ == 3 && is(name, "row"))
                 startRow(atts);
             else if (inCell_) {
-                if (is(name, "v")) {
-                    text_.clear();
-                    collect_ = true;
-                } else if (is(name, "f")) {
+                if (depth_ == 5 && is(name, "v")) {
+                    cell_.hasValue = true;
+                    open_ = batch_.open();
+                    collectCell_ = true;
+                } else if (depth_ == 5 && is(name, "f")) {
                     startFormula(atts);
-                } else if (is(name, "is")) {
+                } else if (depth_ == 5 && is(name, "is")) {
                     inInline_ = true;
-                    inlineText_.clear();
+                    open_ = batch_.open();
                 } else if (inInline_ && is(name, "t") && !inPhonetic_) {
-                    text_.clear();
-                    collect_ = true;
+                    collectCell_ = true;
                 } else if (is(name, "rPh")) {
                     inPhonetic_ = true;
                 }
@@ -305,21 +364,23 @@ private:
         if (top_ == Top::SheetData) {
             if (inCell_) {
                 if (depth_ == 5 && is(name, "v")) {
-                    value_.swap(text_);
-                    hasValue_ = true;
-                    collect_ = false;
+                    cell_.value = batch_.close(open_);
+                    collectCell_ = false;
                 } else if (depth_ == 5 && is(name, "f")) {
-                    formulaText_.swap(text_);
-                    collect_ = false;
-                } else if (inInline_ && is(name, "t") && collect_) {
-                    inlineText_ += text_;
-                    collect_ = false;
+                    cell_.formula = batch_.close(open_);
+                    collectCell_ = false;
+                } else if (inInline_ && is(name, "t")) {
+                    collectCell_ = false;
                 } else if (is(name, "rPh")) {
                     inPhonetic_ = false;
-                } else if (is(name, "is")) {
+                } else if (depth_ == 5 && is(name, "is")) {
+                    cell_.inlineText = batch_.close(open_);
                     inInline_ = false;
                 } else if (depth_ == 4) {
-                    endCell();
+                    inCell_ = false;
+                    batch_.items().push_back({cell_, false, false, std::nullopt, {}});
+                    if (batch_.full())
+                        flush();
                 }
             }
         } else if (depth_ == 4 && top_ == Top::DataValidations && (is(name, "formula1") || is(name, "formula2"))) {
@@ -344,7 +405,8 @@ private:
         int32_t r = lastRow_ + 1;
         bool hidden = false;
         std::optional<double> height;
-        std::string extra;
+        std::string& extra = rowExtra_;
+        extra.clear();
         for (int i = 0; atts[i]; i += 2) {
             std::string_view n(atts[i]);
             std::string_view v(atts[i + 1]);
@@ -369,163 +431,60 @@ private:
         if (r <= lastRow_)
             return stop("has rows out of order (row " + std::to_string(r) + ")");
         lastRow_ = r;
-        lastCol_ = 0;
-        if (hidden || height || !extra.empty())
-            sink_.row(sheetIndex_, r, hidden, height, extra);
+        if (hidden || height || !extra.empty()) {
+            CellBatch::Item item;
+            item.isRow = true;
+            item.cell.row = r;
+            item.hidden = hidden;
+            item.height = height;
+            item.extra = batch_.keep(extra);
+            batch_.items().push_back(item);
+            if (batch_.full())
+                flush();
+        }
     }
 
     void startCell(const XML_Char** atts)
     {
         inCell_ = true;
-        hasValue_ = false;
-        value_.clear();
-        formulaText_.clear();
-        hasFormula_ = false;
-        formulaKind_ = {};
-        sharedIndex_ = -1;
-        formulaRef_.clear();
-        rec_ = SheetCell{};
-        rec_.row = lastRow_ > 0 ? lastRow_ : 1;
-        rec_.col = lastCol_ + 1;
-        type_ = CellType::Number;
+        cell_ = RawCell{};
+        cell_.row = lastRow_ > 0 ? lastRow_ : 1;
         for (int i = 0; atts[i]; i += 2) {
             if (isName(atts[i], 'r')) {
-                CellRef ref;
-                if (!parseCellRef(atts[i + 1], ref))
-                    return stop("has a cell reference outside the grid ('" + std::string(atts[i + 1]) + "')");
-                rec_.row = ref.row;
-                rec_.col = ref.col;
+                cell_.hasRef = true;
+                cell_.ref = batch_.keep(atts[i + 1]);
             } else if (isName(atts[i], 't')) {
-                type_ = cellType(atts[i + 1]);
+                cell_.hasType = true;
+                cell_.type = batch_.keep(atts[i + 1]);
             } else if (isName(atts[i], 's')) {
-                rec_.style = static_cast<int32_t>(parseDouble(atts[i + 1]).value_or(0));
+                cell_.hasStyle = true;
+                cell_.style = batch_.keep(atts[i + 1]);
             }
         }
-        if (rec_.col > kMaxColumns)
-            return stop("has a cell outside the grid");
-        lastCol_ = rec_.col;
     }
 
     void startFormula(const XML_Char** atts)
     {
-        hasFormula_ = true;
-        text_.clear();
-        collect_ = true;
-        if (auto t = findAttr(atts, "t"))
-            formulaKind_ = t;
-        if (auto si = findAttr(atts, "si"))
-            sharedIndex_ = static_cast<int32_t>(parseDouble(si).value_or(-1));
-        if (auto ref = findAttr(atts, "ref"))
-            formulaRef_ = ref;
-    }
-
-    void endCell()
-    {
-        inCell_ = false;
-        // Value.
-        switch (type_) {
-        case CellType::SharedString:
-            if (hasValue_) {
-                auto idx = parseDouble(value_);
-                if (!idx || *idx < 0 || *idx >= static_cast<double>(sst_.size()))
-                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " refers to a shared string that does not exist");
-                rec_.type = SheetCell::Type::String;
-                rec_.text = sst_[static_cast<std::size_t>(*idx)];
-                rec_.sharedString = static_cast<int32_t>(*idx);
-            }
-            break;
-        case CellType::InlineString:
-            rec_.type = SheetCell::Type::String;
-            unescaped_ = unescapeOoxml(inlineText_);
-            rec_.text = unescaped_;
-            break;
-        case CellType::FormulaString:
-            rec_.type = SheetCell::Type::String;
-            unescaped_ = unescapeOoxml(value_);
-            rec_.text = unescaped_;
-            break;
-        case CellType::Boolean:
-            if (hasValue_) {
-                rec_.type = SheetCell::Type::Boolean;
-                rec_.boolean = value_ == "1" || value_ == "true";
-            }
-            break;
-        case CellType::Error:
-            if (hasValue_) {
-                rec_.type = SheetCell::Type::Error;
-                rec_.error = errorCodeFromText(value_);
-                if (rec_.error == 0)
-                    rec_.error = automation::xlerr::Value;
-            }
-            break;
-        case CellType::Date:
-            if (hasValue_) {
-                auto serial = isoDateToSerial(value_, date1904_);
-                if (!serial)
-                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable date");
-                rec_.type = SheetCell::Type::Number;
-                rec_.number = *serial;
-            }
-            break;
-        case CellType::Number:
-            if (hasValue_ && !value_.empty()) {
-                auto d = parseDouble(value_);
-                if (!d)
-                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " holds an unreadable number");
-                rec_.type = SheetCell::Type::Number;
-                rec_.number = *d;
-            }
-            break;
-        }
-        // Formula.
-        if (hasFormula_ && formulaKind_ != "dataTable") {
-            if (formulaKind_ == "shared" && sharedIndex_ >= 0) {
-                if (!formulaText_.empty()) {
-                    shared_[sharedIndex_] = {formulaText_, rec_.row, rec_.col};
-                    rec_.hasFormula = true;
-                    rec_.formula = formulaText_;
-                    rec_.sharedIndex = sharedIndex_;
-                    rec_.sharedMaster = true;
-                } else if (auto it = shared_.find(sharedIndex_); it != shared_.end()) {
-                    if (moveShared_)
-                        moveFormula(it->second.text, rec_.row - it->second.row, rec_.col - it->second.col, moved_);
-                    else
-                        moved_.clear();
-                    rec_.hasFormula = true;
-                    rec_.formula = moved_;
-                    rec_.sharedIndex = sharedIndex_;
-                } else {
-                    return stop("cell " + cellRefText(rec_.row, rec_.col) + " shares a formula that was never given");
-                }
-            } else if (!formulaText_.empty()) {
-                rec_.hasFormula = true;
-                rec_.formula = formulaText_;
-                if (formulaKind_ == "array") {
-                    rec_.isArrayMaster = true;
-                    if (formulaRef_.empty() || !parseRangeRef(formulaRef_, rec_.arrayRange))
-                        rec_.arrayRange = {{rec_.row, rec_.col}, {rec_.row, rec_.col}};
-                }
+        cell_.hasFormula = true;
+        for (int i = 0; atts[i]; i += 2) {
+            if (isName(atts[i], 't')) {
+                cell_.hasFormulaKind = true;
+                cell_.formulaKind = batch_.keep(atts[i + 1]);
+            } else if (is(atts[i], "si")) {
+                cell_.hasSharedIndex = true;
+                cell_.sharedIndex = batch_.keep(atts[i + 1]);
+            } else if (is(atts[i], "ref")) {
+                cell_.hasFormulaRef = true;
+                cell_.formulaRef = batch_.keep(atts[i + 1]);
             }
         }
-        if (rec_.type == SheetCell::Type::Blank && !rec_.hasFormula && rec_.style == 0)
-            return;
-        sink_.cell(sheetIndex_, rec_);
+        open_ = batch_.open();
+        collectCell_ = true;
     }
 
-public:
-    bool date1904_ = false;
-
-private:
-    struct Shared {
-        std::string text;
-        int32_t row, col;
-    };
-
-    const std::string& part_;
     int32_t sheetIndex_;
     SheetInfo& info_;
-    const std::vector<std::string>& sst_;
-    CellSink& sink_;
+    Channel<CellBatch>& out_;
     XML_Parser parser_;
     std::string error_;
     SheetReadResult result_;
@@ -533,125 +492,177 @@ private:
     int depth_ = 0;
     Top top_ = Top::None;
     uint64_t startTagBytes_ = 0;
-    bool collect_ = false;
+    bool collect_ = false;  // a sheet-level text into text_
     std::string text_;
 
-    int32_t lastRow_ = 0, lastCol_ = 0;
+    int32_t lastRow_ = 0;
     bool inCell_ = false, inInline_ = false, inPhonetic_ = false;
-    bool hasValue_ = false, hasFormula_ = false;
-    CellType type_ = CellType::Number;
-    std::string value_, formulaText_, formulaKind_, formulaRef_, inlineText_, unescaped_, moved_;
-    int32_t sharedIndex_ = -1;
-    bool moveShared_ = true;
-    SheetCell rec_;
-    std::unordered_map<int32_t, Shared> shared_;
+    bool collectCell_ = false;  // a cell's text into the batch, from open_
+    Span open_;
+    RawCell cell_;
+    std::string rowExtra_;
+    CellBatch batch_;
 };
 
-}  // namespace
-
-namespace {
-
-// Cells and rows as the parsing thread hands them over. Texts are copied into the
-// batch, except shared strings, whose table outlives the read.
-class CellBatch {
+// Reads the gathered cells on the caller's thread and gives them to the sink.
+class CellReader {
 public:
-    static constexpr std::size_t kCells = 4096;
-
-    void addCell(int32_t sheet, const SheetCell& c)
+    CellReader(int32_t sheetIndex, std::string where, const std::vector<std::string>& sst, bool date1904,
+               CellSink& sink)
+        : sheetIndex_(sheetIndex), where_(std::move(where)), sst_(sst), date1904_(date1904), sink_(sink),
+          moveShared_(sink.wantsMovedFormulas())
     {
-        Item& item = items_.emplace_back();
-        item.sheet = sheet;
-        item.cell = c;
-        if (c.sharedString < 0)
-            item.text = keep(c.text);
-        item.formula = keep(c.formula);
     }
 
-    void addRow(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra)
+    void take(const CellBatch& batch)
     {
-        Item& item = items_.emplace_back();
-        item.isRow = true;
-        item.sheet = sheet;
-        item.cell.row = row;
-        item.hidden = hidden;
-        item.height = height;
-        item.text = keep(extra);
-    }
-
-    bool full() const { return items_.size() >= kCells; }
-    bool empty() const { return items_.empty(); }
-
-    void deliver(CellSink& sink)
-    {
-        for (Item& item : items_) {
-            if (item.isRow) {
-                sink.row(item.sheet, item.cell.row, item.hidden, item.height, view(item.text));
-                continue;
-            }
-            if (item.cell.sharedString < 0)
-                item.cell.text = view(item.text);
-            item.cell.formula = view(item.formula);
-            sink.cell(item.sheet, item.cell);
+        for (const auto& item : batch.items()) {
+            if (item.isRow)
+                sink_.row(sheetIndex_, item.cell.row, item.hidden, item.height, batch.view(item.extra));
+            else
+                cell(item.cell, batch);
         }
     }
 
 private:
-    struct Span {
-        std::size_t at = 0, size = 0;
-    };
-    struct Item {
-        SheetCell cell;
-        Span text, formula;  // a row's attributes go in `text`
-        int32_t sheet = 0;
-        bool isRow = false, hidden = false;
-        std::optional<double> height;
-    };
+    [[noreturn]] void stop(const std::string& why) { fail(where_ + why); }
 
-    Span keep(std::string_view s)
+    void cell(const RawCell& raw, const CellBatch& b)
     {
-        Span span{arena_.size(), s.size()};
-        arena_.append(s);
-        return span;
-    }
-    std::string_view view(const Span& s) const { return std::string_view(arena_).substr(s.at, s.size); }
+        if (raw.row != row_) {
+            row_ = raw.row;
+            lastCol_ = 0;
+        }
+        SheetCell rec;
+        rec.row = raw.row;
+        rec.col = lastCol_ + 1;
+        if (raw.hasRef) {
+            CellRef ref;
+            if (!parseCellRef(b.view(raw.ref), ref))
+                stop("has a cell reference outside the grid ('" + std::string(b.view(raw.ref)) + "')");
+            rec.row = ref.row;
+            rec.col = ref.col;
+        }
+        const CellType type = raw.hasType ? cellType(b.view(raw.type)) : CellType::Number;
+        if (raw.hasStyle)
+            rec.style = static_cast<int32_t>(parseDouble(b.view(raw.style)).value_or(0));
+        if (rec.col > kMaxColumns)
+            stop("has a cell outside the grid");
+        lastCol_ = rec.col;
 
-    std::vector<Item> items_;
-    std::string arena_;
+        const std::string_view value = b.view(raw.value);
+        switch (type) {
+        case CellType::SharedString:
+            if (raw.hasValue) {
+                auto idx = parseDouble(value);
+                if (!idx || *idx < 0 || *idx >= static_cast<double>(sst_.size()))
+                    stop("cell " + cellRefText(rec.row, rec.col) + " refers to a shared string that does not exist");
+                rec.type = SheetCell::Type::String;
+                rec.text = sst_[static_cast<std::size_t>(*idx)];
+                rec.sharedString = static_cast<int32_t>(*idx);
+            }
+            break;
+        case CellType::InlineString:
+            rec.type = SheetCell::Type::String;
+            unescaped_ = unescapeOoxml(b.view(raw.inlineText));
+            rec.text = unescaped_;
+            break;
+        case CellType::FormulaString:
+            rec.type = SheetCell::Type::String;
+            unescaped_ = unescapeOoxml(value);
+            rec.text = unescaped_;
+            break;
+        case CellType::Boolean:
+            if (raw.hasValue) {
+                rec.type = SheetCell::Type::Boolean;
+                rec.boolean = value == "1" || value == "true";
+            }
+            break;
+        case CellType::Error:
+            if (raw.hasValue) {
+                rec.type = SheetCell::Type::Error;
+                rec.error = errorCodeFromText(value);
+                if (rec.error == 0)
+                    rec.error = automation::xlerr::Value;
+            }
+            break;
+        case CellType::Date:
+            if (raw.hasValue) {
+                auto serial = isoDateToSerial(value, date1904_);
+                if (!serial)
+                    stop("cell " + cellRefText(rec.row, rec.col) + " holds an unreadable date");
+                rec.type = SheetCell::Type::Number;
+                rec.number = *serial;
+            }
+            break;
+        case CellType::Number:
+            if (raw.hasValue && !value.empty()) {
+                auto d = parseDouble(value);
+                if (!d)
+                    stop("cell " + cellRefText(rec.row, rec.col) + " holds an unreadable number");
+                rec.type = SheetCell::Type::Number;
+                rec.number = *d;
+            }
+            break;
+        }
+
+        const std::string_view kind = raw.hasFormulaKind ? b.view(raw.formulaKind) : std::string_view();
+        const std::string_view text = b.view(raw.formula);
+        if (raw.hasFormula && kind != "dataTable") {
+            const int32_t sharedIndex =
+                raw.hasSharedIndex ? static_cast<int32_t>(parseDouble(b.view(raw.sharedIndex)).value_or(-1)) : -1;
+            if (kind == "shared" && sharedIndex >= 0) {
+                if (!text.empty()) {
+                    shared_[sharedIndex] = {std::string(text), rec.row, rec.col};
+                    rec.hasFormula = true;
+                    rec.formula = text;
+                    rec.sharedIndex = sharedIndex;
+                    rec.sharedMaster = true;
+                } else if (auto it = shared_.find(sharedIndex); it != shared_.end()) {
+                    if (moveShared_)
+                        moveFormula(it->second.text, rec.row - it->second.row, rec.col - it->second.col, moved_);
+                    else
+                        moved_.clear();
+                    rec.hasFormula = true;
+                    rec.formula = moved_;
+                    rec.sharedIndex = sharedIndex;
+                } else {
+                    stop("cell " + cellRefText(rec.row, rec.col) + " shares a formula that was never given");
+                }
+            } else if (!text.empty()) {
+                rec.hasFormula = true;
+                rec.formula = text;
+                if (kind == "array") {
+                    rec.isArrayMaster = true;
+                    if (!raw.hasFormulaRef || !parseRangeRef(b.view(raw.formulaRef), rec.arrayRange))
+                        rec.arrayRange = {{rec.row, rec.col}, {rec.row, rec.col}};
+                }
+            }
+        }
+        if (rec.type == SheetCell::Type::Blank && !rec.hasFormula && rec.style == 0)
+            return;
+        sink_.cell(sheetIndex_, rec);
+    }
+
+    struct Shared {
+        std::string text;
+        int32_t row, col;
+    };
+
+    int32_t sheetIndex_;
+    std::string where_;  // "sheet 'Name' (part 'xl/...') ", before each fault
+    const std::vector<std::string>& sst_;
+    bool date1904_;
+    CellSink& sink_;
+    bool moveShared_;
+    int32_t row_ = 0, lastCol_ = 0;
+    std::unordered_map<int32_t, Shared> shared_;
+    std::string unescaped_, moved_;
 };
 
-// The parser's sink on its own thread: fills batches and passes them on. Once the
-// reader stops taking them, what follows is dropped.
-class BatchingSink : public CellSink {
-public:
-    BatchingSink(Channel<CellBatch>& out, bool wantsMoved) : out_(out), wantsMoved_(wantsMoved) {}
-
-    bool wantsMovedFormulas() const override { return wantsMoved_; }
-    void cell(int32_t sheet, const SheetCell& c) override
-    {
-        batch_.addCell(sheet, c);
-        if (batch_.full())
-            flush();
-    }
-    void row(int32_t sheet, int32_t row, bool hidden, std::optional<double> height, std::string_view extra) override
-    {
-        batch_.addRow(sheet, row, hidden, height, extra);
-        if (batch_.full())
-            flush();
-    }
-    void flush()
-    {
-        if (!batch_.empty())
-            out_.push(std::exchange(batch_, CellBatch()));
-    }
-
-private:
-    Channel<CellBatch>& out_;
-    bool wantsMoved_;
-    CellBatch batch_;
-};
-
-// Inflating, parsing and taking in the cells run side by side: the part is inflated
-// on one thread, parsed on another, and the cells reach the sink on the caller's.
+// Inflating, parsing and reading the cells run side by side: the part is inflated
+// on one thread, parsed on another, and the cells are read and reach the sink on the
+// caller's.
 struct ReadPipeline {
     Channel<std::vector<char>> chunks{8};
     Channel<CellBatch> batches{8};
@@ -686,10 +697,10 @@ struct Stopped {};
 SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName, int32_t sheetIndex, SheetInfo& info,
                               const std::vector<std::string>& sharedStrings, bool date1904, CellSink& sink)
 {
+    const std::string where = "sheet '" + info.name + "' (part '" + partName + "') ";
     ReadPipeline pipe;
-    BatchingSink batching(pipe.batches, sink.wantsMovedFormulas());
-    WorksheetParser p(partName, sheetIndex, info, sharedStrings, batching);
-    p.date1904_ = date1904;
+    WorksheetParser p(sheetIndex, info, pipe.batches);
+    CellReader reader(sheetIndex, where, sharedStrings, date1904, sink);
 
     ReadThreads threads{pipe, {}, {}};
     threads.inflater = std::thread([&] {
@@ -713,7 +724,7 @@ SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName
             }
             if (!pipe.batches.cancelled()) {
                 p.feed("", 0, true);
-                batching.flush();
+                p.flush();
             }
         } catch (...) {
             pipe.parseError = std::current_exception();
@@ -723,7 +734,7 @@ SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName
     });
 
     while (auto batch = pipe.batches.pop())
-        batch->deliver(sink);  // a throw here stops both threads on the way out
+        reader.take(*batch);  // a fault here stops both threads on the way out
     threads.join();
 
     // A damaged package explains a parse that broke off, so its error comes first.
@@ -732,7 +743,7 @@ SheetReadResult readWorksheet(const ZipPackage& pkg, const std::string& partName
     if (pipe.parseError)
         std::rethrow_exception(pipe.parseError);
     if (!p.error().empty())
-        fail("sheet '" + info.name + "' (part '" + partName + "') " + p.error());
+        fail(where + p.error());
     return std::move(p.result());
 }
 
