@@ -3,6 +3,9 @@
 // sheet's columns, formats, protection and validation go into its SheetInfo, and the
 // byte ranges of the part's top-level elements are noted so that a save can rewrite
 // the modelled ones and keep the rest of the part as it was.
+//
+// The part is inflated and parsed on two threads of the reader's own; the sink is
+// called on the caller's thread only, in the order the file writes the cells.
 
 #include "xl/xlsx/workbook_content.h"
 
