@@ -46,25 +46,25 @@ ReferenceTarget referenceTarget(const Formula& formula, const RefNode& ref, Book
 
 bool placeReference(const RefNode& r, int32_t row, int32_t column, Area& a)
 {
-    if (r.shape == RefShape::Columns) {
-        a.firstRow = 0;
-        a.lastRow = MaxRows - 1;
-    } else {
-        a.firstRow = coordinateAt(r.firstRow, row, MaxRows);
-        a.lastRow = coordinateAt(r.lastRow, row, MaxRows);
+    // Worked out in locals and stored once: reading back fields just written stalls.
+    int32_t r1 = 0, r2 = MaxRows - 1, c1 = 0, c2 = MaxColumns - 1;
+    if (r.shape != RefShape::Columns) {
+        r1 = coordinateAt(r.firstRow, row, MaxRows);
+        r2 = coordinateAt(r.lastRow, row, MaxRows);
+        if (r1 > r2)
+            std::swap(r1, r2);
     }
-    if (r.shape == RefShape::Rows) {
-        a.firstColumn = 0;
-        a.lastColumn = MaxColumns - 1;
-    } else {
-        a.firstColumn = coordinateAt(r.firstColumn, column, MaxColumns);
-        a.lastColumn = coordinateAt(r.lastColumn, column, MaxColumns);
+    if (r.shape != RefShape::Rows) {
+        c1 = coordinateAt(r.firstColumn, column, MaxColumns);
+        c2 = coordinateAt(r.lastColumn, column, MaxColumns);
+        if (c1 > c2)
+            std::swap(c1, c2);
     }
-    if (a.firstRow > a.lastRow)
-        std::swap(a.firstRow, a.lastRow);
-    if (a.firstColumn > a.lastColumn)
-        std::swap(a.firstColumn, a.lastColumn);
-    return a.firstRow >= 0 && a.lastRow < MaxRows && a.firstColumn >= 0 && a.lastColumn < MaxColumns;
+    a.firstRow = r1;
+    a.lastRow = r2;
+    a.firstColumn = c1;
+    a.lastColumn = c2;
+    return r1 >= 0 && r2 < MaxRows && c1 >= 0 && c2 < MaxColumns;
 }
 
 std::optional<StaticDependencies> StaticDependencies::of(const Formula& formula, const CellAddress& at,
