@@ -169,7 +169,9 @@ struct RawCell {
 // Cells and rows as the parsing thread hands them over, their texts in one arena.
 class CellBatch {
 public:
-    static constexpr std::size_t kItems = 4096;
+    // A batch is passed on at this many items or arena bytes, whichever comes first.
+    // Parts are at most 2 GiB, so offsets fit in 32 bits.
+    static constexpr std::size_t kItems = 4096, kBytes = 1 << 20;
 
     struct Item {
         RawCell cell;  // a row item uses cell.row
@@ -196,7 +198,7 @@ public:
 
     std::vector<Item>& items() { return items_; }
     const std::vector<Item>& items() const { return items_; }
-    bool full() const { return items_.size() >= kItems; }
+    bool full() const { return items_.size() >= kItems || arena_.size() >= kBytes; }
 
 private:
     std::vector<Item> items_;
