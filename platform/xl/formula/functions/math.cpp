@@ -1,5 +1,5 @@
 // Math and trigonometry: sums (plain, conditional, of products), rounding, powers
-// and logarithms.
+// and logarithms, the sine, and numbers written in another base.
 
 #include "formula/function_registry.h"
 #include "formula/functions/conditional_aggregate.h"
@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 namespace xl::formula {
 namespace {
@@ -238,6 +241,32 @@ Value fnFloor(CallContext& call)
     return numberResult(toFifteenDigits(std::floor(snappedQuotient(x, step)) * step));
 }
 
+// The program answers #NUM! from 2^27 on, where a sine would be mostly rounding noise.
+double sinOf(double x) { return std::fabs(x) >= 134217728.0 ? NAN : std::sin(x); }
+
+// BASE(number, radix, [min_length]): the digits 0-9 and A-Z of a whole number below
+// 2^53, padded with zeros to min_length.
+Value fnBase(CallContext& call)
+{
+    NumberArgs n(call, {0, 0, 0});
+    if (n.error)
+        return *n.error;
+    const double number = std::trunc(n.v[0]), radix = std::trunc(n.v[1]), minLength = std::trunc(n.v[2]);
+    if (number < 0 || number >= 9007199254740992.0 || radix < 2 || radix > 36 || minLength < 0 || minLength > 255)
+        return ErrorValue::Num;
+    static constexpr std::string_view digitChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto x = static_cast<uint64_t>(number);
+    const auto r = static_cast<uint64_t>(radix);
+    std::string digits;
+    do {
+        digits += digitChars[x % r];
+        x /= r;
+    } while (x != 0);
+    if (digits.size() < static_cast<std::size_t>(minLength))
+        digits.append(static_cast<std::size_t>(minLength) - digits.size(), '0');
+    return std::string(digits.rbegin(), digits.rend());
+}
+
 Value fnPi(CallContext&) { return std::numbers::pi; }
 Value fnRand(CallContext& call) { return call.host().random(); }
 
@@ -266,6 +295,8 @@ void registerMathFunctions(FunctionRegistry& r)
     r.add({"LOG10", 1, 1, "v", 0, fnLog10});
     r.add({"CEILING", 2, 2, "v", 0, fnCeiling});
     r.add({"FLOOR", 2, 2, "v", 0, fnFloor});
+    r.add({"SIN", 1, 1, "v", 0, unary<sinOf>});
+    r.add({"BASE", 2, 3, "v", 0, fnBase});
     r.add({"PI", 0, 0, "", 0, fnPi});
     r.add({"RAND", 0, 0, "", fnflag::Volatile, fnRand});
 }

@@ -116,3 +116,35 @@ TEST_F(MathFunctions, RoundingAndArithmetic)
         {"ABS(D1)", E::NA},
     );
 }
+
+TEST_F(MathFunctions, SineAndBase)
+{
+    EXPECT_FORMULAS(book,
+        {"SIN(PI()/4)", 0.707106781186548},
+        {"SIN(-2)", -0.909297426825682},
+        {"SIN(0)", 0.0},
+        {"SIN(134217727)", -0.955993328773300},
+        {"SIN(134217728)", E::Num},   // from 2^27 on
+        {"SIN(-134217728)", E::Num},
+        {"SIN(\"x\")", E::Value},
+        {"SIN(D1)", E::NA},
+        {"SUM(SIN({0,0}))", 0.0},
+        {"BASE(7,2)", "111"},
+        {"BASE(0,2)", "0"},
+        {"BASE(255,16)", "FF"},
+        {"BASE(35,36)", "Z"},
+        {"BASE(15,2,10)", "0000001111"},
+        {"BASE(15,2,2)", "1111"},     // a min_length below the digits' count pads nothing
+        {"BASE(7.9,2.9,3.9)", "111"}, // every argument truncates
+        {"BASE(9007199254740991,36)", "2GOSA7PA2GV"},
+        {"BASE(\"10\",8)", "12"},
+        {"BASE(-1,2)", E::Num},
+        {"BASE(9007199254740992,2)", E::Num},
+        {"BASE(7,1)", E::Num},
+        {"BASE(7,37)", E::Num},
+        {"BASE(7,2,-1)", E::Num},
+        {"BASE(7,2,256)", E::Num},
+        {"BASE(\"x\",2)", E::Value},
+        {"BASE(7,D1)", E::NA},
+    );
+}
