@@ -41,17 +41,16 @@ Value fnIfNa(CallContext& call)
     return v.isError() && v.error() == ErrorValue::NA ? branch(call, 1) : v.isEmpty() ? Value(0.0) : v;
 }
 
-// AND / OR: Booleans and numbers count; text and empty cells in references and
-// arrays are skipped; with nothing to go on the answer is #VALUE!.
-template <bool IsAnd>
+// AND / OR / XOR: Booleans and numbers count; text and empty cells in references
+// and arrays are skipped; with nothing to go on the answer is #VALUE!.
+enum class Junction { And, Or, Xor };
+
+template <Junction J>
 Value junction(CallContext& call)
 {
-    bool result = IsAnd, any = false;
+    int64_t trues = 0, falses = 0;
     std::optional<ErrorValue> error;
-    auto take1 = [&](bool b) {
-        any = true;
-        result = IsAnd ? (result && b) : (result || b);
-    };
+    auto take1 = [&](bool b) { ++(b ? trues : falses); };
     for (int i = 0; i < call.argCount() && !error; ++i) {
         if (call.isMissing(i))
             continue;
@@ -77,7 +76,14 @@ Value junction(CallContext& call)
     }
     if (error)
         return *error;
-    return any ? Value(result) : Value(ErrorValue::Value);
+    if (trues + falses == 0)
+        return ErrorValue::Value;
+    switch (J) {
+    case Junction::And: return falses == 0;
+    case Junction::Or: return trues > 0;
+    case Junction::Xor: return trues % 2 == 1;  // TRUE when an odd number of values are
+    }
+    return ErrorValue::Value;
 }
 
 Value fnNot(CallContext& call)
@@ -111,8 +117,9 @@ void registerLogicalFunctions(FunctionRegistry& r)
     r.add({"IF", 2, 3, "vl", fnflag::ReturnsReference, fnIf});
     r.add({"IFERROR", 2, 2, "vl", 0, fnIfError});
     r.add({"IFNA", 2, 2, "vl", 0, fnIfNa});
-    r.add({"AND", 1, 255, "r", 0, junction<true>});
-    r.add({"OR", 1, 255, "r", 0, junction<false>});
+    r.add({"AND", 1, 255, "r", 0, junction<Junction::And>});
+    r.add({"OR", 1, 255, "r", 0, junction<Junction::Or>});
+    r.add({"XOR", 1, 254, "r", 0, junction<Junction::Xor>});
     r.add({"NOT", 1, 1, "v", 0, fnNot});
     r.add({"TRUE", 0, 0, "", 0, fnTrue});
     r.add({"FALSE", 0, 0, "", 0, fnFalse});

@@ -39,3 +39,32 @@ TEST(LogicalFunctions, BranchesAndJunctions)
         {"SUM(CHOOSE(1,B1:B3,A1))", 60.0},
     );
 }
+
+// XOR counts the TRUE values of every kind of argument: TRUE when their number is odd.
+TEST(LogicalFunctions, Xor)
+{
+    TestWorkbook book;
+    book.column("A1", {true, 0.0, "TRUE", Value(), 2.0, true});
+    book.column("B1", {"x", Value()});
+    book.set("C1", E::Div0);
+    EXPECT_FORMULAS(book,
+        {"XOR(TRUE)", true},
+        {"XOR(TRUE,TRUE)", false},
+        {"XOR(TRUE,FALSE,TRUE,TRUE)", true},
+        {"XOR(1)", true},
+        {"1+XOR(1)", 2.0},
+        {"XOR(0,0)", false},
+        {"XOR(A1:A2)", true},
+        {"XOR(A1:A6)", true},                // TRUE, 2 and TRUE count; text and the empty cell are skipped
+        {"XOR(A1:A6,A5)", false},
+        {"XOR({TRUE,FALSE,TRUE})", false},
+        {"XOR({1,\"x\"})", true},            // text in an array is skipped too
+        {"XOR(\"TRUE\",FALSE)", true},       // a text written in the call is read as a Boolean
+        {"XOR(\"x\",TRUE)", E::Value},
+        {"XOR(B1:B2)", E::Value},            // no logical value at all
+        {"XOR(A3:A4,B1)", E::Value},
+        {"XOR(TRUE,,TRUE)", false},          // an argument left empty counts for nothing
+        {"XOR(A1:A6,C1)", E::Div0},
+        {"XOR(1/0)", E::Div0},
+    );
+}
