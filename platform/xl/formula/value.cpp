@@ -287,8 +287,13 @@ std::optional<double> textToNumber(std::string_view text, bool date1904)
     }
     if (negative || parens || percent)
         return std::nullopt;
+    return dateTimeFromText(text, date1904);
+}
+
+std::optional<double> dateTimeFromText(std::string_view text, bool date1904)
+{
     // dates, times, and a date followed by a time
-    s = trim(text);
+    const std::string_view s = trim(text);
     if (auto t = timeFraction(s))
         return t;
     // Dates are read as 1900-system serials, then moved to the book's system.

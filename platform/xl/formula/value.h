@@ -115,6 +115,9 @@ inline Value::Value(Array a) : v_(std::make_shared<const Array>(std::move(a))) {
 std::variant<double, ErrorValue> toNumber(const Value& v, bool date1904 = false);
 // Reads text as the program does when text meets an arithmetic operator.
 std::optional<double> textToNumber(std::string_view text, bool date1904 = false);
+// The part of that reading that takes dates and times ("1/2/2024", "10:30 PM",
+// "2024-01-02 10:30"), as a serial; nothing for any other text, plain numbers too.
+std::optional<double> dateTimeFromText(std::string_view text, bool date1904 = false);
 // A scalar as text: numbers in the General format ("0.1", "1E+20"), TRUE/FALSE, empty "".
 std::variant<std::string, ErrorValue> toText(const Value& v);
 // A scalar as a Boolean: numbers (non-zero), "TRUE"/"FALSE" in any case, empty FALSE.

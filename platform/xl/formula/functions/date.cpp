@@ -38,6 +38,21 @@ Value fnTime(CallContext& call)
     return std::fmod(total, 86400) / 86400;
 }
 
+// TIMEVALUE(time_text): the fraction of a day a time written as text stands for; a
+// date in the text is read and left out. Only text is taken: a number is #VALUE!.
+Value fnTimeValue(CallContext& call)
+{
+    const Value v = call.scalar(call.arg(0));
+    if (v.isError())
+        return v;
+    if (!v.isText())
+        return ErrorValue::Value;
+    const auto serial = dateTimeFromText(v.text(), uses1904(call));
+    if (!serial)
+        return ErrorValue::Value;
+    return *serial - std::floor(*serial);
+}
+
 enum class Part { Year, Month, Day, Hour, Minute, Second };
 
 template <Part P>
@@ -124,6 +139,7 @@ void registerDateFunctions(FunctionRegistry& r)
 {
     r.add({"DATE", 3, 3, "v", 0, fnDate});
     r.add({"TIME", 3, 3, "v", 0, fnTime});
+    r.add({"TIMEVALUE", 1, 1, "v", 0, fnTimeValue});
     r.add({"YEAR", 1, 1, "v", 0, datePart<Part::Year>});
     r.add({"MONTH", 1, 1, "v", 0, datePart<Part::Month>});
     r.add({"DAY", 1, 1, "v", 0, datePart<Part::Day>});

@@ -114,3 +114,31 @@ TEST(DateFunctions, DateTextsInThe1904System)
         {"TEXT(\"1/2/2020\",\"yyyy-mm-dd\")", "2020-01-02"},
     );
 }
+
+TEST(DateFunctions, TimeValue)
+{
+    TestWorkbook book;
+    book.set("A1", "18:00");
+    book.set("A2", 0.75);  // a time as a number
+    EXPECT_FORMULAS(book,
+        {"TIMEVALUE(\"12:30\")", 0.520833333333333},
+        {"TIMEVALUE(\"6:45 PM\")", 0.78125},
+        {"TIMEVALUE(\"12:00 am\")", 0.0},
+        {"TIMEVALUE(\"22:02:24\")", 0.918333333333333},
+        {"TIMEVALUE(\"0:00:01.5\")", 1.5 / 86400},
+        {"TIMEVALUE(\"1/5/2024 12:30\")", 0.520833333333333},  // the date is left out
+        {"TIMEVALUE(\"2024-01-05 06:00\")", 0.25},
+        {"TIMEVALUE(\"2024-01-05\")", 0.0},
+        {"TIMEVALUE(\"25:00\")", 1.0 / 24},                     // past a day, the day goes
+        {"TIMEVALUE(A1)", 0.75},
+        {"SUM(TIMEVALUE({\"6:00\",\"12:00\"}))", 0.75},
+        {"TIMEVALUE(A2)", E::Value},                            // only text is read
+        {"TIMEVALUE(0.5)", E::Value},
+        {"TIMEVALUE(\"0.5\")", E::Value},                       // a number as text is no time
+        {"TIMEVALUE(\"12:60\")", E::Value},
+        {"TIMEVALUE(\"13:00 PM\")", E::Value},
+        {"TIMEVALUE(\"noon\")", E::Value},
+        {"TIMEVALUE(\"\")", E::Value},
+        {"TIMEVALUE(1/0)", E::Div0},
+    );
+}
