@@ -98,6 +98,23 @@ public:
         return std::nullopt;
     }
 
+    // The formula a cell holds (null for a constant, an empty cell or a cell of a
+    // closed book), and whether the user hid a row of a sheet: SUBTOTAL skips cells
+    // holding subtotals themselves and, with 101-111, hidden rows. Hosts without
+    // them keep the defaults.
+    virtual const Formula* cellFormula(const CellAddress& cell)
+    {
+        (void)cell;
+        return nullptr;
+    }
+    virtual bool rowHidden(BookId book, SheetId sheet, int32_t row)
+    {
+        (void)book;
+        (void)sheet;
+        (void)row;
+        return false;
+    }
+
     // The date system of a book: true for serials counted from 1904.
     virtual bool date1904(BookId book) { (void)book; return false; }
     // NOW as a date serial, and RAND's source: hosts and tests pin them.

@@ -274,6 +274,19 @@ public:
         return b && b->date1904;
     }
 
+    const formula::Formula* cellFormula(const formula::CellAddress& cell) override
+    {
+        auto* s = e_.sheetOf(cell);
+        auto* fc = s ? s->formulaAt(cell.row + 1, cell.column + 1) : nullptr;
+        return fc ? fc->formula.get() : nullptr;
+    }
+
+    bool rowHidden(formula::BookId book, formula::SheetId sheet, int32_t row) override
+    {
+        auto* s = e_.sheetOf({book, sheet, row, 0});
+        return s && s->rowIsHidden(row + 1);
+    }
+
 private:
     CalcEngine& e_;
 };

@@ -225,6 +225,18 @@ TEST_F(Host, HiddenRowsAndColumns)
     EXPECT_EQ(ws->Range("2:3")->Hidden(), Variant(false));
 }
 
+// SUBTOTAL reads the host's hidden rows and leaves out the cells that hold subtotals.
+TEST_F(Host, SubtotalSkipsNestedSubtotalsAndHiddenRows)
+{
+    ws->Range("A1:A3")->setValue(Variant(10.0));
+    ws->Range("A4")->setFormula(Variant("=SUBTOTAL(9,A1:A3)"));
+    ws->Range("A5")->setValue(Variant(1.0));
+    ws->Range("A3")->EntireRow()->setHidden(true);
+    EXPECT_EQ(ws->Evaluate("SUBTOTAL(9,A1:A5)").toDouble(), 31);
+    EXPECT_EQ(ws->Evaluate("SUBTOTAL(109,A1:A5)").toDouble(), 21);
+    EXPECT_EQ(ws->Evaluate("SUBTOTAL(103,A:A)").toDouble(), 3);
+}
+
 TEST_F(Host, SheetVisibilityAndSelect)
 {
     auto s2 = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Add());

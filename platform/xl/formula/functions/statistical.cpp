@@ -1,12 +1,18 @@
-// Statistical functions: counts, averages, extremes, order statistics, ranks and the
-// sample standard deviation.
+// Statistical functions: counts, averages, extremes, order statistics, ranks, the
+// sample standard deviation, and SUBTOTAL, which dispatches to these aggregates.
 
+#include "formula/ast.h"
 #include "formula/function_registry.h"
 #include "formula/functions/conditional_aggregate.h"
 #include "formula/functions/function_support.h"
 
+#include <automation/text.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace xl::formula {
 namespace {
@@ -168,14 +174,12 @@ Value fnRank(CallContext& call)
     return present ? Value(before + 1) : Value(ErrorValue::NA);
 }
 
-Value fnStdev(CallContext& call)
+// The variance of values about their mean, as of a sample (divided by n - 1) or of a
+// whole population (by n); nothing when there are too few values (#DIV/0!).
+std::optional<double> variance(const std::vector<double>& v, bool sample)
 {
-    auto r = collectNumbers(call, 0, call.argCount());
-    if (auto* e = std::get_if<ErrorValue>(&r))
-        return *e;
-    const auto& v = std::get<std::vector<double>>(r);
-    if (v.size() < 2)
-        return ErrorValue::Div0;
+    if (v.size() < (sample ? 2u : 1u))
+        return std::nullopt;
     double mean = 0;
     for (double d : v)
         mean += d;
@@ -183,7 +187,126 @@ Value fnStdev(CallContext& call)
     double ss = 0;
     for (double d : v)
         ss += (d - mean) * (d - mean);
-    return numberResult(std::sqrt(ss / static_cast<double>(v.size() - 1)));
+    return ss / static_cast<double>(sample ? v.size() - 1 : v.size());
+}
+
+Value fnStdev(CallContext& call)
+{
+    auto r = collectNumbers(call, 0, call.argCount());
+    if (auto* e = std::get_if<ErrorValue>(&r))
+        return *e;
+    const auto var = variance(std::get<std::vector<double>>(r), true);
+    return var ? numberResult(std::sqrt(*var)) : Value(ErrorValue::Div0);
+}
+
+// SUBTOTAL's functions, by their numbers 1-11 (101-111 the same, skipping hidden rows).
+enum class Subtotal { Average = 1, Count, CountA, Max, Min, Product, Stdev, StdevP, Sum, Var, VarP };
+
+// A formula that computes a subtotal itself: SUBTOTAL leaves such cells out, so that
+// nested subtotals are not counted twice.
+bool computesSubtotal(const Formula* f)
+{
+    if (!f)
+        return false;
+    for (const auto& node : f->nodes) {
+        if (node.kind != NodeKind::Function)
+            continue;
+        std::string_view name = node.function ? node.function->name : std::string_view(f->strings[node.index]);
+        if (const auto dot = name.rfind('.'); dot != std::string_view::npos)
+            name.remove_prefix(dot + 1);  // "_xlfn.AGGREGATE"
+        if (automation::equalsNoCase(name, "SUBTOTAL") || automation::equalsNoCase(name, "AGGREGATE"))
+            return true;
+    }
+    return false;
+}
+
+// SUBTOTAL(function_num, ref1, ...): an aggregate of the cells of references only,
+// leaving out cells that hold subtotals and, for 101-111, rows the user hid.
+Value fnSubtotal(CallContext& call)
+{
+    double number = 0;
+    ErrorValue err{};
+    if (!take(call.number(0), number, err))
+        return err;
+    number = std::trunc(number);
+    const bool skipHidden = number > 100;
+    if (skipHidden)
+        number -= 100;
+    if (number < 1 || number > 11)
+        return ErrorValue::Value;
+    const auto fn = static_cast<Subtotal>(number);
+    const bool countsErrors = fn == Subtotal::Count || fn == Subtotal::CountA;  // skipped or counted, not raised
+
+    EvalContext& host = call.host();
+    std::vector<double> numbers;
+    double filled = 0;
+    std::optional<ErrorValue> error;
+    for (int i = 1; i < call.argCount(); ++i) {
+        if (call.isMissing(i))
+            continue;
+        const Value& a = call.arg(i);
+        if (a.isError())
+            return a;
+        if (!a.isReference())
+            return ErrorValue::Value;
+        const Reference& ref = a.reference();
+        if (ref.unresolved())
+            return ErrorValue::Ref;
+        for (std::size_t k = 0; k < ref.size(); ++k) {
+            if (ref[k].sheets() > 1)
+                return ErrorValue::Value;  // not over a sheet range
+            host.forEachCell(ref[k], [&](const CellAddress& cell, const Value& v) {
+                if ((skipHidden && host.rowHidden(cell.book, cell.sheet, cell.row)) ||
+                    computesSubtotal(host.cellFormula(cell)))
+                    return true;
+                filled += 1;
+                if (v.isNumber())
+                    numbers.push_back(v.number());
+                else if (v.isError() && !countsErrors)
+                    error = v.error();
+                return !error;
+            });
+            if (error)
+                return *error;
+        }
+    }
+
+    const auto n = static_cast<double>(numbers.size());
+    switch (fn) {
+    case Subtotal::Count: return n;
+    case Subtotal::CountA: return filled;
+    case Subtotal::Average:
+    case Subtotal::Sum: {
+        double sum = 0;
+        for (double d : numbers)
+            sum += d;
+        if (fn == Subtotal::Sum)
+            return numberResult(sum);
+        return numbers.empty() ? Value(ErrorValue::Div0) : numberResult(sum / n);
+    }
+    case Subtotal::Max:
+    case Subtotal::Min:
+        if (numbers.empty())
+            return 0.0;
+        return fn == Subtotal::Max ? *std::max_element(numbers.begin(), numbers.end())
+                                   : *std::min_element(numbers.begin(), numbers.end());
+    case Subtotal::Product: {
+        double product = 1;
+        for (double d : numbers)
+            product *= d;
+        return numberResult(numbers.empty() ? 0 : product);
+    }
+    case Subtotal::Stdev:
+    case Subtotal::StdevP:
+    case Subtotal::Var:
+    case Subtotal::VarP: {
+        const auto var = variance(numbers, fn == Subtotal::Stdev || fn == Subtotal::Var);
+        if (!var)
+            return ErrorValue::Div0;
+        return numberResult(fn == Subtotal::Stdev || fn == Subtotal::StdevP ? std::sqrt(*var) : *var);
+    }
+    }
+    return ErrorValue::Value;
 }
 
 }  // namespace
@@ -204,6 +327,7 @@ void registerStatisticalFunctions(FunctionRegistry& r)
     r.add({"SMALL", 2, 2, "rv", 0, kth<false>});
     r.add({"RANK", 2, 3, "vrv", 0, fnRank});
     r.add({"STDEV", 1, 255, "r", 0, fnStdev});
+    r.add({"SUBTOTAL", 2, 255, "vr", 0, fnSubtotal});
 }
 
 }  // namespace xl::formula

@@ -77,3 +77,67 @@ TEST_F(StatisticalFunctions, ConditionalCounts)
         {"AVERAGEIF(A1:A7,\">100\")", E::Div0},
     );
 }
+
+// SUBTOTAL over a column with subtotals nested in it and a hidden row (row 8):
+// A1:A8 is 1, 2, SUBTOTAL(A1:A2), 10, "x", TRUE, 2*SUBTOTAL(A4:A6), 20.
+TEST(StatisticalFunctionsSubtotal, SkipsNestedSubtotalsAndWithOver100HiddenRows)
+{
+    TestWorkbook book;
+    book.column("A1", {1.0, 2.0, Value(), 10.0, "x", true, Value(), 20.0});
+    book.setFormula("A3", "SUBTOTAL(9,A1:A2)");
+    book.setFormula("A7", "2*_xlfn.AGGREGATE(9,0,A4:A6)+SUBTOTAL(9,A4:A6)");  // any subtotal in the formula
+    book.column("B1", {E::NA, 4.0, Value(), Value(), Value(), Value(), Value(), E::Div0});
+    book.setFormula("B3", "SUBTOTAL(9,B1)");  // #N/A, but left out like any subtotal
+    book.hiddenRows = {7};
+    EXPECT_FORMULAS(book,
+        {"SUBTOTAL(9,A1:A8)", 33.0},
+        {"SUBTOTAL(109,A1:A8)", 13.0},
+        {"SUBTOTAL(9,A:A)", 33.0},
+        {"SUBTOTAL(1,A1:A8)", 8.25},
+        {"SUBTOTAL(101,A1:A8)", 13.0 / 3},
+        {"SUBTOTAL(2,A1:A8)", 4.0},
+        {"SUBTOTAL(102,A1:A8)", 3.0},
+        {"SUBTOTAL(3,A1:A8)", 6.0},            // text and the Boolean count, subtotals don't
+        {"SUBTOTAL(103,A1:A8)", 5.0},
+        {"SUBTOTAL(4,A1:A8)", 20.0},
+        {"SUBTOTAL(104,A1:A8)", 10.0},
+        {"SUBTOTAL(5,A1:A8)", 1.0},
+        {"SUBTOTAL(6,A1:A8)", 400.0},
+        {"SUBTOTAL(106,A1:A8)", 20.0},
+        {"SUBTOTAL(7,A1:A8)", 8.80814017448254},
+        {"SUBTOTAL(107,A1:A8)", 4.93288286231625},
+        {"SUBTOTAL(8,A1:A8)", 7.6280731511962},
+        {"SUBTOTAL(108,A1:A8)", 4.02768199119819},
+        {"SUBTOTAL(10,A1:A8)", 77.5833333333333},
+        {"SUBTOTAL(110,A1:A8)", 24.3333333333333},
+        {"SUBTOTAL(11,A1:A8)", 58.1875},
+        {"SUBTOTAL(111,A1:A8)", 16.2222222222222},
+        {"SUBTOTAL(9.9,A1:A2)", 3.0},          // function_num truncates
+        {"SUBTOTAL(\"9\",A1:A2)", 3.0},
+        {"SUBTOTAL(9,A1:A2,A4,A8)", 33.0},
+        {"SUBTOTAL(109,(A1:A2,A4,A8))", 13.0},
+        {"SUBTOTAL(9,A1:A2,,A4)", 13.0},
+        {"SUBTOTAL(1,A5:A6)", E::Div0},        // no numbers
+        {"SUBTOTAL(4,A5:A6)", 0.0},
+        {"SUBTOTAL(6,A5:A6)", 0.0},
+        {"SUBTOTAL(7,A1)", E::Div0},
+        {"SUBTOTAL(8,A1)", 0.0},
+        {"SUBTOTAL(10,A1)", E::Div0},
+        {"SUBTOTAL(11,A8)", 0.0},
+        {"SUBTOTAL(111,A8)", E::Div0},         // nothing left in view
+        {"SUBTOTAL(9,B1:B8)", E::NA},          // errors in cells are raised...
+        {"SUBTOTAL(9,B2:B8)", E::Div0},
+        {"SUBTOTAL(109,B2:B8)", 4.0},          // ...unless hidden or in a subtotal
+        {"SUBTOTAL(2,B1:B8)", 1.0},            // COUNT skips errors, COUNTA counts them
+        {"SUBTOTAL(3,B1:B8)", 3.0},
+        {"SUBTOTAL(0,A1)", E::Value},
+        {"SUBTOTAL(12,A1)", E::Value},
+        {"SUBTOTAL(100,A1)", E::Value},
+        {"SUBTOTAL(112,A1)", E::Value},
+        {"SUBTOTAL(\"x\",A1)", E::Value},
+        {"SUBTOTAL(1/0,A1)", E::Div0},
+        {"SUBTOTAL(9,{1,2})", E::Value},       // references only
+        {"SUBTOTAL(9,5)", E::Value},
+        {"SUBTOTAL(9,Sheet1:Sheet2!A1:A2)", E::Value},
+    );
+}

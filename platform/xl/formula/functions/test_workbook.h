@@ -1,12 +1,14 @@
 #pragma once
 // The function library's test workbook: the formula tests' in-memory context with
 // what the function tests need besides: a used range per sheet, the 1904 date
-// system, a pinned clock, columns of values in one call and cells of other books.
+// system, a pinned clock, columns of values in one call, cells of other books, and
+// hidden rows.
 
 #include "formula/test_context.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,17 @@ public:
 
     bool use1904 = false;
     double pinnedNow = 45000.5;  // 15 Mar 2023 12:00
+    std::set<int32_t> hiddenRows;  // 0-based rows of Sheet1 of book 0
+
+    const Formula* cellFormula(const CellAddress& c) override
+    {
+        const auto it = formulas.find({c.book, c.sheet, c.column, c.row});
+        return it == formulas.end() ? nullptr : it->second.get();
+    }
+    bool rowHidden(BookId book, SheetId sheet, int32_t row) override
+    {
+        return book == 0 && sheet == 0 && hiddenRows.count(row) != 0;
+    }
 
     bool date1904(BookId) override { return use1904; }
     double now() override { return pinnedNow; }
