@@ -28,6 +28,18 @@ namespace fs = std::filesystem;
 // Functions whose results change with every calculation.
 const std::set<std::string> kVolatile = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "INFO", "CELL"};
 
+// Cells whose files cache the writing tool's placeholder 0 instead of a result (their
+// formulas were written without being calculated), with the value they calculate to.
+const std::map<std::pair<std::string, std::string>, automation::Variant> kPlaceholderCaches = {
+    {{"dynamic_array01.xlsx", "A1"}, 0.5},  // AVERAGE(TIMEVALUE(B1:B2)) of "12:00" twice
+    {{"optimize03.xlsx", "B8"}, 0.70710678118654757},  // SIN(PI()/4)
+    {{"table35.xlsx", "F3"}, std::string("0")},  // BASE(0,2), a text
+    {{"table35.xlsx", "F4"}, std::string("0")},
+    {{"table35.xlsx", "F5"}, std::string("0")},
+    {{"table35.xlsx", "F6"}, std::string("0")},
+    {{"table36.xlsx", "D14"}, std::string("0")},
+};
+
 std::set<std::string> functionsIn(const std::string& formula)
 {
     static const std::regex fn(R"(([A-Z][A-Z0-9\.]*)\()");
@@ -113,11 +125,15 @@ TEST(CorpusRecalc, RecalculationReproducesCachedValues)
                 continue;
             }
             ++compared;
-            EXPECT_TRUE(sameValue(now, c.cached))
+            auto expected = c.cached;
+            if (const auto it = kPlaceholderCaches.find({path.filename().string(), c.range->Address(false, false)});
+                it != kPlaceholderCaches.end() && c.cached.isNumber() && c.cached.toDouble() == 0)
+                expected = it->second;
+            EXPECT_TRUE(sameValue(now, expected))
                 << path.filename().string() << " " << c.range->Address(false, false) << " " << c.formula << ": "
                 << (now.isError() ? "#" + std::to_string(now.errorCode()) : now.isEmpty() ? "(empty)" : now.toString())
                 << " vs cached "
-                << (c.cached.isError() ? "#" + std::to_string(c.cached.errorCode()) : c.cached.isEmpty() ? "(empty)" : c.cached.toString());
+                << (expected.isError() ? "#" + std::to_string(expected.errorCode()) : expected.isEmpty() ? "(empty)" : expected.toString());
         }
     }
     EXPECT_GT(compared, 50);
