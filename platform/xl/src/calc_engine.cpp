@@ -19,6 +19,22 @@ using formula::Value;
 // Areas of at most this many cells listen cell by cell; larger ones go into the R-tree.
 constexpr int64_t kSmallArea = 16;
 
+namespace {
+// Calls f for each formula cell of a column's block, fetching cells a few ahead: the
+// cells lie apart in memory, and a walk over many of them would wait on each.
+template <class Block, class F>
+void forEachCellOf(const Block& blk, F&& f)
+{
+    constexpr std::size_t ahead = 8;
+    const std::size_t n = blk.size;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n)
+            __builtin_prefetch(formula_block::at(*blk.data, i + ahead));
+        f(formula_block::at(*blk.data, i));
+    }
+}
+}  // namespace
+
 // --- The evaluation context over the store ----------------------------------------------
 
 class CalcEngine::Host : public formula::EvalContext {
@@ -382,6 +398,11 @@ void CalcEngine::clearCell(SheetData& sheet, int32_t row, int32_t col)
 {
     if (!sheet.rawFormulas.empty())
         sheet.rawFormulas.erase(SheetData::cellKey(row, col));
+    clearContent(sheet, row, col);
+}
+
+void CalcEngine::clearContent(SheetData& sheet, int32_t row, int32_t col)
+{
     auto* column = sheet.column(col);
     if (!column)
         return;
@@ -444,13 +465,7 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
     } else {
         clearCell(sheet, row, col);
     }
-    auto* fc = new FormulaCell;
-    fc->formula = std::move(f);
-    fc->sheet = &sheet;
-    fc->row = row;
-    fc->col = col;
-    if (cached)
-        fc->value.set(*cached);
+    auto* fc = newFormulaCell(sheet, row, col, std::move(f), cached);
     column.hint = column.cells.set(column.hint, row - 1, fc);
     sheet.maxRow = std::max(sheet.maxRow, row);
     sheet.maxCol = std::max(sheet.maxCol, col);
@@ -461,6 +476,41 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
         cellChanged(sheet, row, col);
     }
     return fc;
+}
+
+FormulaCell* CalcEngine::newFormulaCell(SheetData& sheet, int32_t row, int32_t col,
+                                       std::shared_ptr<const formula::Formula> f, const std::optional<Value>& cached)
+{
+    auto* fc = new FormulaCell;
+    fc->formula = std::move(f);
+    fc->sheet = &sheet;
+    fc->row = row;
+    fc->col = col;
+    if (cached)
+        fc->value.set(*cached);
+    return fc;
+}
+
+void CalcEngine::placeFormulaCells(SheetData& sheet, int32_t col, int32_t row, const std::vector<FormulaCell*>& cells)
+{
+    if (cells.empty())
+        return;
+    auto& column = sheet.columnForWrite(col);
+    const std::size_t first = row - 1;
+    auto pos = column.cells.position(column.hint, first);
+    if (pos.first->type == mdds::mtv::element_type_empty && pos.second + cells.size() <= pos.first->size) {
+        column.hint = column.cells.set(pos.first, first, cells.begin(), cells.end());
+    } else {
+        column.hint = pos.first;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const int32_t r = row + int32_t(k);
+            if (column.cells.position(column.hint, r - 1).first->type != mdds::mtv::element_type_empty)
+                clearContent(sheet, r, col);
+            column.hint = column.cells.set(column.hint, r - 1, cells[k]);
+        }
+    }
+    sheet.maxRow = std::max(sheet.maxRow, row + int32_t(cells.size()) - 1);
+    sheet.maxCol = std::max(sheet.maxCol, col);
 }
 
 std::shared_ptr<const formula::Formula> CalcEngine::compile(std::string_view text, bool r1c1, int32_t row,
@@ -958,9 +1008,10 @@ void CalcEngine::forgetBook(BookData& book)
             if (col)
                 for (const auto& blk : col->cells)
                     if (blk.type == formula_element_type)
-                        for (std::size_t i = 0; i < blk.size; ++i)
-                            if (auto* fc = formula_block::at(*blk.data, i); fc->registered && mayReachAnotherBook(*fc))
+                        forEachCellOf(blk, [this](FormulaCell* fc) {
+                            if (fc->registered && mayReachAnotherBook(*fc))
                                 unregisterCell(fc);
+                        });
     for (auto& sheet : book.sheets) {
         for (auto& col : sheet->columns) {
             if (!col)
@@ -968,11 +1019,10 @@ void CalcEngine::forgetBook(BookData& book)
             col->dropListeners();
             for (const auto& blk : col->cells)
                 if (blk.type == formula_element_type)
-                    for (std::size_t i = 0; i < blk.size; ++i) {
-                        auto* fc = formula_block::at(*blk.data, i);
+                    forEachCellOf(blk, [](FormulaCell* fc) {
                         fc->registered = false;
                         fc->dirty = false;
-                    }
+                    });
         }
         areaListeners_.erase(sheet.get());
         circular_.erase(sheet.get());
@@ -1009,15 +1059,14 @@ void CalcEngine::registerBook(BookData& book, bool markLoaded)
                 continue;
             for (const auto& blk : col->cells)
                 if (blk.type == formula_element_type)
-                    for (std::size_t i = 0; i < blk.size; ++i) {
-                        auto* fc = formula_block::at(*blk.data, i);
+                    forEachCellOf(blk, [&](FormulaCell* fc) {
                         if (!fc->arrayMember)
                             registerCell(fc);
                         if (markLoaded && fc->dirty) {
                             fc->dirty = false;
                             markDirty(fc);
                         }
-                    }
+                    });
         }
     propagate();
 }
@@ -1032,8 +1081,7 @@ void CalcEngine::forEachFormulaCell(F&& f)
                     continue;
                 for (const auto& blk : col->cells)
                     if (blk.type == formula_element_type)
-                        for (std::size_t i = 0; i < blk.size; ++i)
-                            f(formula_block::at(*blk.data, i));
+                        forEachCellOf(blk, f);
             }
 }
 

@@ -39,6 +39,15 @@ public:
                             const std::optional<formula::Value>& cached = {}, bool notify = true);
     // Removes the cell's content (formula listeners included) without notifying.
     void clearCell(SheetData& sheet, int32_t row, int32_t col);
+    // A formula cell not yet in the store (see placeFormulaCells).
+    static FormulaCell* newFormulaCell(SheetData& sheet, int32_t row, int32_t col,
+                                       std::shared_ptr<const formula::Formula> f,
+                                       const std::optional<formula::Value>& cached);
+    // Loading: puts formula cells made by newFormulaCell into consecutive rows of a column
+    // from `row`, in one write where the rows are empty; what they replace is cleared as
+    // clearCell does, except that the rows' unreadable formula texts stay (the loader
+    // keeps them itself). The store owns the cells afterwards.
+    void placeFormulaCells(SheetData& sheet, int32_t col, int32_t row, const std::vector<FormulaCell*>& cells);
 
     // Compiles formula text for a cell (1-based); throws 1004 for text that does not parse.
     std::shared_ptr<const formula::Formula> compile(std::string_view text, bool r1c1, int32_t row, int32_t col);
@@ -129,6 +138,8 @@ private:
     void forEachPrecedent(FormulaCell* cell, F&& f);
     void compute(FormulaCell* cell);
     void markDirty(FormulaCell* cell);
+    // The content part of clearCell: the cell's unreadable formula text stays.
+    void clearContent(SheetData& sheet, int32_t row, int32_t col);
     template <class F>
     void forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f);
     void propagate();

@@ -74,6 +74,124 @@ struct WorkbookLoader::Impl {
         return unreadable;
     }
     std::shared_ptr<const formula::Formula> unreadable;
+    // A formula written over an unreadable one: the old text goes before the new one is
+    // read (which may keep its own).
+    void dropRawText(int32_t s, int32_t row, int32_t col)
+    {
+        auto& raw = sheet(s).rawFormulas;
+        if (!raw.empty())
+            raw.erase(detail::SheetData::cellKey(row, col));
+    }
+
+    // A reader gives the cells of a column in row order: runs of numbers, and of formula
+    // cells, for consecutive rows go into the column in one write each instead of a
+    // search and a block update per cell. Whatever else touches a column's cells writes
+    // its run first.
+    struct Run {
+        enum Kind : uint8_t { None, Numbers, Formulas };
+        Kind kind = None;
+        bool listed = false;  // in pendingRuns
+        int32_t row = 0;      // of the first cell
+        std::vector<double> numbers;
+        std::vector<detail::FormulaCell*> formulas;  // owned until written
+        int32_t end() const { return row + int32_t(kind == Numbers ? numbers.size() : formulas.size()); }
+    };
+    std::vector<std::vector<Run>> runs;                    // [sheet][col - 1]
+    std::vector<std::pair<int32_t, int32_t>> pendingRuns;  // sheet, col
+
+    ~Impl()
+    {
+        for (auto& sheetRuns : runs)
+            for (auto& run : sheetRuns)
+                for (auto* fc : run.formulas)
+                    delete fc;
+    }
+
+    // The run of a column, made ready for a cell of `kind` in `row`.
+    Run& runFor(int32_t s, int32_t col, int32_t row, Run::Kind kind)
+    {
+        if (int32_t(runs.size()) <= s)
+            runs.resize(s + 1);
+        auto& sheetRuns = runs[s];
+        if (int32_t(sheetRuns.size()) < col)
+            sheetRuns.resize(col);
+        Run& run = sheetRuns[col - 1];
+        if (run.kind != kind || row != run.end()) {
+            write(s, col);
+            run.kind = kind;
+            run.row = row;
+            if (!run.listed) {
+                run.listed = true;
+                pendingRuns.emplace_back(s, col);
+            }
+        }
+        return run;
+    }
+    void write(int32_t s, int32_t col)
+    {
+        if (s >= int32_t(runs.size()) || col > int32_t(runs[s].size()))
+            return;
+        Run& run = runs[s][col - 1];
+        auto& sh = *sheets[s];
+        if (run.kind == Run::Numbers) {
+            auto& c = sh.columnForWrite(col);
+            c.hint = c.cells.set(c.hint, run.row - 1, run.numbers.begin(), run.numbers.end());
+            run.numbers.clear();
+        } else if (run.kind == Run::Formulas) {
+            // Taken out first: should placing them fail, no cell is owned twice.
+            auto cells = std::move(run.formulas);
+            run.formulas.clear();
+            run.kind = Run::None;
+            calc().placeFormulaCells(sh, col, run.row, cells);
+            cells.clear();
+            run.formulas = std::move(cells);
+        }
+        run.kind = Run::None;
+    }
+    void writeColumns(int32_t s, int32_t col1, int32_t col2)
+    {
+        if (s < int32_t(runs.size()))
+            for (int32_t c = col1; c <= std::min(col2, int32_t(runs[s].size())); ++c)
+                write(s, c);
+    }
+    void writeAll()
+    {
+        for (auto [s, col] : pendingRuns) {
+            write(s, col);
+            runs[s][col - 1].listed = false;
+        }
+        pendingRuns.clear();
+        runs.clear();
+    }
+
+    void number(int32_t s, int32_t row, int32_t col, double value, StyleId style)
+    {
+        auto& sh = sheet(s);
+        if (row < 1 || row > kMaxRows)
+            raise(automation::err::ApplicationDefined);
+        auto& c = sh.columnForWrite(col);
+        runFor(s, col, row, Run::Numbers).numbers.push_back(value);
+        if (style)
+            c.styles.insert_back(row, row + 1, style);
+        sh.maxRow = std::max(sh.maxRow, row);
+        sh.maxCol = std::max(sh.maxCol, col);
+    }
+
+    template <class T>
+    void put(int32_t s, int32_t row, int32_t col, const T& v, StyleId style)
+    {
+        auto& sh = sheet(s);
+        if (row < 1 || row > kMaxRows)
+            raise(automation::err::ApplicationDefined);
+        auto& c = sh.columnForWrite(col);
+        writeColumns(s, col, col);
+        c.hint = c.cells.set(c.hint, row - 1, v);
+        if (style)
+            c.styles.insert_back(row, row + 1, style);
+        sh.maxRow = std::max(sh.maxRow, row);
+        sh.maxCol = std::max(sh.maxCol, col);
+    }
+
     void place(int32_t s, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
                const automation::Variant& cached, StyleId style)
     {
@@ -83,9 +201,21 @@ struct WorkbookLoader::Impl {
             v = detail::CalcEngine::fromVariant(cached);
         else
             uncached = true;
-        auto* fc = calc().setFormula(sh, row, col, std::move(f), v, false);
+        if (row < 1 || row > kMaxRows || col < 1 || col > kMaxColumns) {
+            // Off the grid: refused as the engine refuses it.
+            writeColumns(s, col, col);
+            calc().setFormula(sh, row, col, std::move(f), v, false);
+            return;
+        }
+        // What placing the cell at once would drop now (the cell's unreadable text).
+        if (!sh.rawFormulas.empty())
+            sh.rawFormulas.erase(detail::SheetData::cellKey(row, col));
+        auto* fc = detail::CalcEngine::newFormulaCell(sh, row, col, std::move(f), v);
         if (!v)
             fc->dirty = true;
+        runFor(s, col, row, Run::Formulas).formulas.push_back(fc);
+        sh.maxRow = std::max(sh.maxRow, row);
+        sh.maxCol = std::max(sh.maxCol, col);
         if (style)
             sh.setStyle(row, col, style);
     }
@@ -139,29 +269,15 @@ int32_t WorkbookLoader::addChartSheet(const std::string& name, int32_t chartType
 
 StyleId WorkbookLoader::addStyle(const CellStyle& style) { return impl_->book->addStyle(style); }
 
-namespace {
-template <class T>
-void put(detail::SheetData& s, int32_t row, int32_t col, const T& v, StyleId style)
-{
-    if (row < 1 || row > kMaxRows)
-        raise(automation::err::ApplicationDefined);
-    auto& c = s.columnForWrite(col);
-    c.hint = c.cells.set(c.hint, row - 1, v);
-    if (style)
-        c.styles.insert_back(row, row + 1, style);
-    s.maxRow = std::max(s.maxRow, row);
-    s.maxCol = std::max(s.maxCol, col);
-}
-}  // namespace
 
 void WorkbookLoader::setNumber(int32_t sheet, int32_t row, int32_t col, double value, StyleId style)
 {
-    put(impl_->sheet(sheet), row, col, value, style);
+    impl_->number(sheet, row, col, value, style);
 }
 
 void WorkbookLoader::setText(int32_t sheet, int32_t row, int32_t col, std::string_view value, StyleId style)
 {
-    put(impl_->sheet(sheet), row, col, std::string(value), style);
+    impl_->put(sheet, row, col, std::string(value), style);
 }
 
 int32_t WorkbookLoader::addSharedText(std::string_view value)
@@ -174,17 +290,17 @@ void WorkbookLoader::setSharedText(int32_t sheet, int32_t row, int32_t col, int3
 {
     if (sharedText < 0 || sharedText >= int32_t(impl_->texts.size()))
         raise(automation::err::SubscriptOutOfRange);
-    put(impl_->sheet(sheet), row, col, impl_->texts[sharedText], style);
+    impl_->put(sheet, row, col, impl_->texts[sharedText], style);
 }
 
 void WorkbookLoader::setBoolean(int32_t sheet, int32_t row, int32_t col, bool value, StyleId style)
 {
-    put(impl_->sheet(sheet), row, col, value, style);
+    impl_->put(sheet, row, col, value, style);
 }
 
 void WorkbookLoader::setError(int32_t sheet, int32_t row, int32_t col, int32_t xlErrorCode, StyleId style)
 {
-    put(impl_->sheet(sheet), row, col, xlErrorCode, style);
+    impl_->put(sheet, row, col, xlErrorCode, style);
 }
 
 void WorkbookLoader::setBlank(int32_t sheet, int32_t row, int32_t col, StyleId style)
@@ -196,6 +312,7 @@ void WorkbookLoader::setBlank(int32_t sheet, int32_t row, int32_t col, StyleId s
 void WorkbookLoader::setFormula(int32_t sheet, int32_t row, int32_t col, std::string_view formula,
                                 const automation::Variant& cached, StyleId style)
 {
+    impl_->dropRawText(sheet, row, col);
     auto f = impl_->parse(formula, row, col, sheet);
     auto raw = impl_->sheet(sheet).rawFormulas.extract(detail::SheetData::cellKey(row, col));
     impl_->place(sheet, row, col, f, cached, style);
@@ -206,6 +323,7 @@ void WorkbookLoader::setFormula(int32_t sheet, int32_t row, int32_t col, std::st
 void WorkbookLoader::setSharedFormulaMaster(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
                                             std::string_view formula, const automation::Variant& cached, StyleId style)
 {
+    impl_->dropRawText(sheet, row, col);
     auto f = impl_->parse(formula, row, col, sheet);
     auto raw = impl_->sheet(sheet).rawFormulas.extract(detail::SheetData::cellKey(row, col));
     auto& m = impl_->shared[(int64_t(sheet) << 32) | uint32_t(sharedIndex)];
@@ -233,6 +351,7 @@ void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::
 {
     auto f = impl_->parse(formula, block.row1, block.col1);
     auto& s = impl_->sheet(sheet);
+    impl_->writeColumns(sheet, block.col1, block.col2);
     for (int32_t r = block.row1; r <= block.row2; ++r)
         for (int32_t c = block.col1; c <= block.col2; ++c) {
             auto* fc = impl_->calc().setFormula(s, r, c, f, formula::Value(), false);
@@ -245,7 +364,9 @@ void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::
 
 void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached)
 {
-    if (auto* fc = impl_->sheet(sheet).formulaAt(row, col))
+    auto& s = impl_->sheet(sheet);
+    impl_->writeColumns(sheet, col, col);
+    if (auto* fc = s.formulaAt(row, col))
         fc->value.set(detail::CalcEngine::fromVariant(cached));
 }
 
@@ -423,6 +544,7 @@ void WorkbookLoader::finish()
     if (impl_->finished)
         return;
     impl_->finished = true;
+    impl_->writeAll();
     auto& calc = impl_->calc();
     calc.registerBook(*impl_->book);
     impl_->book->saved = true;

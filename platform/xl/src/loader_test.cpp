@@ -56,3 +56,62 @@ TEST(Loader, LoadedFormulasListenToWhatTheyRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A cell written again while loading keeps its last content, whatever was written
+// before it in its column: numbers and formulas of a column in row order, then
+// cells written over, an array formula over cells just given, a cached value for a
+// formula just given, and an unreadable formula replaced and replacing.
+TEST(Loader, CellsWrittenAgainKeepTheirLastContent)
+{
+    auto app = Application::create();
+    auto book = app->Workbooks()->addEmpty("Again.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        const int s = ld.addWorksheet("Data");
+        for (int r = 1; r <= 4; ++r) {
+            ld.setNumber(s, r, 1, r);                              // A1:A4
+            ld.setFormula(s, r, 2, "A" + std::to_string(r) + "*2");  // B1:B4, uncached
+        }
+        ld.setNumber(s, 8, 1, 8);          // after a gap
+        ld.setFormula(s, 9, 2, "A8", Variant(0.0));
+        ld.setText(s, 8, 1, "eight");      // over the number just given
+        ld.setNumber(s, 12, 1, 1);
+        ld.setNumber(s, 12, 1, 12);        // the same cell again
+        ld.setNumber(s, 5, 2, 50);
+        ld.setFormula(s, 6, 2, "A1+", Variant(1.0));  // unreadable
+        ld.setFormula(s, 2, 1, "B1+100", Variant(0.0));  // over a number given before
+        ld.setNumber(s, 3, 2, 30);                     // over a formula given before
+        ld.setText(s, 4, 1, "four");
+        ld.setArrayFormula(s, CellRect{1, 3, 2, 3}, "A1:A2*10");
+        ld.setCachedValue(s, 2, 3, Variant(7.0));
+        ld.setFormula(s, 6, 2, "A1+1", Variant(0.0));  // replaces the unreadable formula
+        ld.setFormula(s, 7, 2, "A1+", Variant(3.0));
+        ld.finish();
+    }
+    auto d = book->Worksheets()->worksheet("Data");
+    auto formula = [&](const char* cell) { return d->Range(cell)->Formula().toString(); };
+    EXPECT_EQ(formula("A1"), "1");
+    EXPECT_EQ(formula("A2"), "=B1+100");
+    EXPECT_EQ(formula("A4"), "four");
+    EXPECT_EQ(formula("A5"), "");
+    EXPECT_EQ(formula("A8"), "eight");
+    EXPECT_EQ(formula("A12"), "12");
+    EXPECT_EQ(formula("A13"), "");
+    EXPECT_EQ(formula("B9"), "=A8");
+    EXPECT_EQ(formula("B1"), "=A1*2");
+    EXPECT_EQ(formula("B3"), "30");
+    EXPECT_EQ(formula("B4"), "=A4*2");
+    EXPECT_EQ(formula("B5"), "50");
+    EXPECT_EQ(formula("B6"), "=A1+1");  // not the unreadable text it replaced
+    EXPECT_EQ(formula("B7"), "=A1+");
+    EXPECT_EQ(formula("C2"), "=A1:A2*10");
+    EXPECT_EQ(d->Range("B1")->Value().toDouble(), 2);  // calculated: loaded without a value
+    EXPECT_EQ(d->Range("A2")->Value().toDouble(), 102);
+    EXPECT_EQ(d->Range("B4")->Value().errorCode(), automation::xlerr::Value);
+    EXPECT_EQ(d->Range("B7")->Value().toDouble(), 3);  // loaded values stay
+    EXPECT_EQ(d->Range("C2")->Value().toDouble(), 1020);  // the array reads A2's formula
+}
+
+}  // namespace
