@@ -6,14 +6,11 @@
 
 namespace xl::formula {
 
-ReferenceTarget referenceTarget(const Formula& formula, const RefNode& ref, BookId book, SheetId sheet,
-                                EvalContext& host)
+ReferenceTarget prefixTarget(const Formula& formula, const RefNode& ref, BookId book, SheetId sheet, EvalContext& host)
 {
     ReferenceTarget t;
     t.book = book;
     t.firstSheet = t.lastSheet = sheet;
-    if (ref.prefix < 0)
-        return t;
     const SheetPrefix& p = formula.prefixes[ref.prefix];
     const auto b = p.book.empty() ? std::optional<BookId>(book) : host.findBook(p.book);
     if (!b) {
@@ -42,29 +39,6 @@ ReferenceTarget referenceTarget(const Formula& formula, const RefNode& ref, Book
         t.firstSheet = t.lastSheet = 0;
     }
     return t;
-}
-
-bool placeReference(const RefNode& r, int32_t row, int32_t column, Area& a)
-{
-    // Worked out in locals and stored once: reading back fields just written stalls.
-    int32_t r1 = 0, r2 = MaxRows - 1, c1 = 0, c2 = MaxColumns - 1;
-    if (r.shape != RefShape::Columns) {
-        r1 = coordinateAt(r.firstRow, row, MaxRows);
-        r2 = coordinateAt(r.lastRow, row, MaxRows);
-        if (r1 > r2)
-            std::swap(r1, r2);
-    }
-    if (r.shape != RefShape::Rows) {
-        c1 = coordinateAt(r.firstColumn, column, MaxColumns);
-        c2 = coordinateAt(r.lastColumn, column, MaxColumns);
-        if (c1 > c2)
-            std::swap(c1, c2);
-    }
-    a.firstRow = r1;
-    a.lastRow = r2;
-    a.firstColumn = c1;
-    a.lastColumn = c2;
-    return r1 >= 0 && r2 < MaxRows && c1 >= 0 && c2 < MaxColumns;
 }
 
 std::optional<StaticDependencies> StaticDependencies::of(const Formula& formula, const CellAddress& at,

@@ -7,6 +7,7 @@
 #include "formula/ast.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace xl::formula {
@@ -20,12 +21,39 @@ struct ReferenceTarget {
     BookId book = NoBook;
     SheetId firstSheet = 0, lastSheet = 0;
 };
-ReferenceTarget referenceTarget(const Formula& formula, const RefNode& ref, BookId book, SheetId sheet,
-                                EvalContext& host);
+ReferenceTarget prefixTarget(const Formula& formula, const RefNode& ref, BookId book, SheetId sheet, EvalContext& host);
+inline ReferenceTarget referenceTarget(const Formula& formula, const RefNode& ref, BookId book, SheetId sheet,
+                                       EvalContext& host)
+{
+    if (ref.prefix < 0)
+        return {ReferenceTarget::Found, book, sheet, sheet};
+    return prefixTarget(formula, ref, book, sheet, host);
+}
 
 // The rows and columns a reference covers from the cell (row, column), 0-based;
 // false when they fall off the grid.
-bool placeReference(const RefNode& ref, int32_t row, int32_t column, Area& out);
+inline bool placeReference(const RefNode& r, int32_t row, int32_t column, Area& a)
+{
+    // Worked out in locals and stored once: reading back fields just written stalls.
+    int32_t r1 = 0, r2 = MaxRows - 1, c1 = 0, c2 = MaxColumns - 1;
+    if (r.shape != RefShape::Columns) {
+        r1 = coordinateAt(r.firstRow, row, MaxRows);
+        r2 = coordinateAt(r.lastRow, row, MaxRows);
+        if (r1 > r2)
+            std::swap(r1, r2);
+    }
+    if (r.shape != RefShape::Rows) {
+        c1 = coordinateAt(r.firstColumn, column, MaxColumns);
+        c2 = coordinateAt(r.lastColumn, column, MaxColumns);
+        if (c1 > c2)
+            std::swap(c1, c2);
+    }
+    a.firstRow = r1;
+    a.lastRow = r2;
+    a.firstColumn = c1;
+    a.lastColumn = c2;
+    return r1 >= 0 && r2 < MaxRows && c1 >= 0 && c2 < MaxColumns;
+}
 
 class StaticDependencies {
 public:
