@@ -611,12 +611,25 @@ void CalcEngine::forEachPrecedent(FormulaCell* cell, F&& f)
     for (const auto& a : areas) {
         if (a.book >= kLinkBookBase)
             continue;
+        if (plans_ && a.firstSheet == a.lastSheet && a.book == plans_->areaBook && a.firstSheet == plans_->areaSheet) {
+            // In bulk the books and sheets stay as they are: the last one found serves again.
+            if (plans_->areaSheetData)
+                f(*plans_->areaSheetData, a);
+            continue;
+        }
         auto* book = bookById(a.book);
         if (!book)
             continue;
-        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s)
-            if (auto* sheet = book->worksheetAt(s))
+        for (formula::SheetId s = a.firstSheet; s <= a.lastSheet; ++s) {
+            auto* sheet = book->worksheetAt(s);
+            if (plans_ && a.firstSheet == a.lastSheet) {
+                plans_->areaBook = a.book;
+                plans_->areaSheet = s;
+                plans_->areaSheetData = sheet;
+            }
+            if (sheet)
                 f(*sheet, a);
+        }
     }
     areas.swap(areaBuffer_);
 }

@@ -174,6 +174,10 @@ private:
         std::unordered_map<const formula::Formula*, std::optional<formula::StaticDependencies>> byFormula;
         const formula::Formula* last = nullptr;
         const std::optional<formula::StaticDependencies>* lastPlan = nullptr;
+        // The worksheet an area read last lies on.
+        formula::BookId areaBook = formula::NoBook;
+        formula::SheetId areaSheet = 0;
+        SheetData* areaSheetData = nullptr;
     };
     Plans* plans_ = nullptr;
     bool gatherListeners_ = false;            // in bulk: addListener gathers runs per column
