@@ -129,7 +129,7 @@ struct WorkbookLoader::Impl {
     }
     void write(int32_t s, int32_t col)
     {
-        if (s >= int32_t(runs.size()) || col > int32_t(runs[s].size()))
+        if (s < 0 || s >= int32_t(runs.size()) || col < 1 || col > int32_t(runs[s].size()))
             return;
         Run& run = runs[s][col - 1];
         auto& sh = *sheets[s];
@@ -150,8 +150,8 @@ struct WorkbookLoader::Impl {
     }
     void writeColumns(int32_t s, int32_t col1, int32_t col2)
     {
-        if (s < int32_t(runs.size()))
-            for (int32_t c = col1; c <= std::min(col2, int32_t(runs[s].size())); ++c)
+        if (s >= 0 && s < int32_t(runs.size()))
+            for (int32_t c = std::max(col1, 1); c <= std::min(col2, int32_t(runs[s].size())); ++c)
                 write(s, c);
     }
     void writeAll()
@@ -497,6 +497,12 @@ void WorkbookLoader::setProtection(int32_t sheet, bool contents, const std::stri
     auto& s = impl_->sheet(sheet);
     s.protectContents = contents;
     s.password = password;
+}
+
+void WorkbookLoader::addTable(int32_t sheet, const std::string& name, const CellRect& range, int32_t headerRows,
+                              int32_t totalsRows, std::vector<std::string> columns)
+{
+    impl_->sheet(sheet).tables.push_back({name, range, headerRows, totalsRows, std::move(columns)});
 }
 
 void WorkbookLoader::setValidation(int32_t sheet, const CellRect& block, XlDVType type, XlFormatConditionOperator op,

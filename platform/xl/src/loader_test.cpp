@@ -115,3 +115,31 @@ TEST(Loader, CellsWrittenAgainKeepTheirLastContent)
 }
 
 }  // namespace
+
+namespace {
+
+// Cells off the grid are refused, with cells of the same columns waiting to be written.
+TEST(Loader, CellsOffTheGridAreRefused)
+{
+    auto app = Application::create();
+    auto book = app->Workbooks()->addEmpty("Edges.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        const int s = ld.addWorksheet("Data");
+        ld.setNumber(s, 1, 1, 1);
+        ld.setFormula(s, 2, 1, "A1*2", Variant(2.0));
+        EXPECT_ANY_THROW(ld.setNumber(s, 0, 1, 5));
+        EXPECT_ANY_THROW(ld.setNumber(s, 1, 0, 5));
+        EXPECT_ANY_THROW(ld.setFormula(s, 0, 1, "1", Variant(1.0)));
+        EXPECT_ANY_THROW(ld.setFormula(s, 1, 16385, "1", Variant(1.0)));
+        EXPECT_ANY_THROW(ld.setFormula(s, 1, 0, "1", Variant(1.0)));
+        EXPECT_ANY_THROW(ld.setArrayFormula(s, CellRect{1, 0, 1, 1}, "1"));
+        ld.finish();
+    }
+    auto d = book->Worksheets()->worksheet("Data");
+    EXPECT_EQ(d->Range("A2")->Formula().toString(), "=A1*2");
+    d->Range("A1")->setValue(4.0);
+    EXPECT_EQ(d->Range("A2")->Value().toDouble(), 8);
+}
+
+}  // namespace
