@@ -134,6 +134,14 @@ struct Validation {
 struct ChartData;
 struct PivotData;
 
+// A table (list object) as structured references see it.
+struct TableData {
+    std::string name;
+    CellRect range;  // header row, data and totals row
+    int32_t headerRows = 1, totalsRows = 0;
+    std::vector<std::string> columns;
+};
+
 struct SheetData {
     BookData* book = nullptr;  // null once dead
     bool alive = true;
@@ -155,6 +163,7 @@ struct SheetData {
     std::vector<std::shared_ptr<ChartData>> charts;  // embedded
     std::vector<std::shared_ptr<PivotData>> pivots;
     std::vector<Validation> validations;
+    std::vector<TableData> tables;
     std::vector<CellRect> arrays;  // blocks of array formulas
     const CellRect* arrayAt(int32_t row, int32_t col) const
     {

@@ -30,6 +30,7 @@ inline constexpr std::string_view ExternalLinkPath = "/externalLinkPath";
 inline constexpr std::string_view Drawing = "/drawing";
 inline constexpr std::string_view Chart = "/chart";
 inline constexpr std::string_view PivotTable = "/pivotTable";
+inline constexpr std::string_view Table = "/table";
 inline constexpr std::string_view PivotCacheDefinition = "/pivotCacheDefinition";
 inline constexpr std::string_view CustomProperties = "/custom-properties";
 }  // namespace reltype

@@ -80,6 +80,14 @@ struct PivotInfo {
 
 enum class SheetKind { Worksheet, Chartsheet, Other };
 
+// A table (list object): its name as formulas use it, where it lies, and its columns.
+struct TableInfoFile {
+    std::string name;
+    RangeRef ref;
+    int32_t headerRows = 1, totalsRows = 0;
+    std::vector<std::string> columns;
+};
+
 struct SheetInfo {
     std::string name;
     SheetKind kind = SheetKind::Worksheet;
@@ -97,6 +105,7 @@ struct SheetInfo {
     std::vector<ValidationInfo> validations;
     std::vector<ChartInfo> charts;  // embedded charts, or the one chart of a chart sheet
     std::vector<PivotInfo> pivots;
+    std::vector<TableInfoFile> tables;
 };
 
 struct DefinedNameInfo {

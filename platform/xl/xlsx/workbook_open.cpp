@@ -309,6 +309,9 @@ void loadStructure(WorkbookLoader& ld, XlsxReader& reader, FileSource& src, std:
         auto& s = c.sheets[i];
         if (s.kind == SheetKind::Worksheet) {
             sheetNo[i] = ld.addWorksheet(s.name, s.state);
+            for (const auto& t : s.tables)
+                ld.addTable(sheetNo[i], t.name, {t.ref.first.row, t.ref.first.col, t.ref.last.row, t.ref.last.col},
+                            t.headerRows, t.totalsRows, t.columns);
         } else if (s.kind == SheetKind::Chartsheet) {
             const int32_t type = s.charts.empty() ? int32_t(xlColumnClustered) : s.charts.front().chartType;
             const int32_t chart = ld.addChartSheet(s.name, type, s.state);

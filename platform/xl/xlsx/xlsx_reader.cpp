@@ -482,6 +482,8 @@ void XlsxReader::readSheetObjects(SheetInfo& sheet)
             PivotInfo p;
             readPivotTable(r.resolved, p);
             sheet.pivots.push_back(std::move(p));
+        } else if (typeIs(r, reltype::Table)) {
+            readTable(r.resolved, sheet.tables);
         }
     }
 }
@@ -620,6 +622,28 @@ void XlsxReader::readPivotTable(const std::string& part, PivotInfo& p)
         if (const Relationship* r = findRel(crels, extId))
             p.sourceBook = linkTargetToPath(r->target, bookFolder_);
     }
+}
+
+void XlsxReader::readTable(const std::string& part, std::vector<TableInfoFile>& tables)
+{
+    pugi::xml_document doc;
+    parseXml(doc, pkg_.read(part), part);
+    const pugi::xml_node root = doc.document_element();
+    TableInfoFile t;
+    // Formulas name a table by its display name; "name" is the older, internal one.
+    t.name = attr(root, "displayName") ? attr(root, "displayName").value() : attr(root, "name").value();
+    if (t.name.empty() || !parseRangeRef(attr(root, "ref").value(), t.ref))
+        fail("table part '" + part + "' names no table or no place for it");
+    if (auto h = attr(root, "headerRowCount"))
+        t.headerRows = xmlDouble(h).value_or(1) != 0 ? 1 : 0;
+    if (auto n = attr(root, "totalsRowCount"))
+        t.totalsRows = xmlDouble(n).value_or(0) != 0 ? 1 : 0;
+    forEachChild(child(root, "tableColumns"), "tableColumn",
+                 [&](const pugi::xml_node& c) { t.columns.push_back(unescapeOoxml(attr(c, "name").value())); });
+    if (t.columns.size() != static_cast<std::size_t>(t.ref.last.col - t.ref.first.col + 1))
+        fail("table '" + t.name + "' in part '" + part + "' has " + std::to_string(t.columns.size()) +
+             " columns for a place " + std::to_string(t.ref.last.col - t.ref.first.col + 1) + " columns wide");
+    tables.push_back(std::move(t));
 }
 
 void XlsxReader::readCells(CellSink& sink)

@@ -44,6 +44,7 @@ private:
     void readDrawing(const std::string& drawingPart, std::vector<ChartInfo>& charts);
     void readChart(const std::string& chartPart, ChartInfo& chart);
     void readPivotTable(const std::string& part, PivotInfo& pivot);
+    void readTable(const std::string& part, std::vector<TableInfoFile>& tables);
     std::string file(const std::string& what) const;
 
     const ZipPackage& pkg_;

@@ -127,6 +127,24 @@ TEST(XlsxReaderCorpus, DateSystemAndNumberFormats)
     EXPECT_TRUE(anyDate);
 }
 
+// Tables are read with the sheet that holds them: display name, place, header and
+// totals rows, column names.
+TEST(XlsxReaderCorpus, TablesAreReadWithTheirSheet)
+{
+    auto b = read(kCorpus + "/excel-made/table36.xlsx");
+    const auto& tables = b->reader->content().sheets.at(0).tables;
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& t = tables[0];
+    EXPECT_EQ(t.name, "Table1");
+    EXPECT_EQ(t.ref.first.row, 3);
+    EXPECT_EQ(t.ref.first.col, 3);
+    EXPECT_EQ(t.ref.last.row, 14);
+    EXPECT_EQ(t.ref.last.col, 6);
+    EXPECT_EQ(t.headerRows, 1);
+    EXPECT_EQ(t.totalsRows, 1);
+    EXPECT_EQ(t.columns, (std::vector<std::string>{"Column1", "Column2", "Column3", "Column4"}));
+}
+
 TEST(XlsxReaderModel, ReadsTheCalcModelAsItsReadmeDescribes)
 {
     auto b = read(kCorpus + "/calc-made/model.xlsx");

@@ -119,6 +119,11 @@ public:
     void addPivotTable(int32_t sheet, const std::string& name, const CellRect& tableRange1,
                        const CellRect& tableRange2, const std::string& sourceName);
 
+    // A table: its name, the block it covers (header row, data, totals row) and its
+    // column names, left to right.
+    void addTable(int32_t sheet, const std::string& name, const CellRect& range, int32_t headerRows,
+                  int32_t totalsRows, std::vector<std::string> columns);
+
     // Sheet state.
     void setProtection(int32_t sheet, bool contents, const std::string& password = {});
     void setValidation(int32_t sheet, const CellRect& block, XlDVType type, XlFormatConditionOperator op,
