@@ -303,7 +303,41 @@ public:
         return s && s->rowIsHidden(row + 1);
     }
 
+    std::optional<formula::TableInfo> findTable(formula::BookId book, std::string_view name) override
+    {
+        auto* b = book < kLinkBookBase ? e_.bookById(book) : nullptr;
+        if (!b)
+            return std::nullopt;
+        formula::SheetId s = 0;
+        for (const auto& sheet : b->sheets) {
+            if (sheet->isChart)
+                continue;
+            for (const auto& t : sheet->tables)
+                if (automation::equalsNoCase(t.name, name))
+                    return info(book, s, t);
+            ++s;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<formula::TableInfo> tableAt(const formula::CellAddress& cell) override
+    {
+        if (auto* sheet = e_.sheetOf(cell))
+            for (const auto& t : sheet->tables)
+                if (t.range.contains(cell.row + 1, cell.column + 1))
+                    return info(cell.book, cell.sheet, t);
+        return std::nullopt;
+    }
+
 private:
+    static formula::TableInfo info(formula::BookId book, formula::SheetId sheet, const TableData& t)
+    {
+        return {{book, sheet, sheet, t.range.row1 - 1, t.range.row2 - 1, t.range.col1 - 1, t.range.col2 - 1},
+                t.headerRows,
+                t.totalsRows,
+                t.columns};
+    }
+
     CalcEngine& e_;
 };
 

@@ -110,13 +110,6 @@ TEST(CorpusRecalc, RecalculationReproducesCachedValues)
             const auto fns = functionsIn(c.formula);
             if (std::any_of(fns.begin(), fns.end(), [](const std::string& f) { return kVolatile.count(f) != 0; }))
                 continue;
-            // Tables are not modelled: their structured references read as #REF!.
-            static const std::regex structured(R"((^|[^'\]])\[(#|\[|[A-Za-z]))");
-            static const std::regex quoted("'[^']*'");
-            if (std::regex_search(std::regex_replace(c.formula, quoted, "Q"), structured)) {
-                ++unknown["structured references"];
-                continue;
-            }
             const auto now = c.range->Value2();
             if (now.isError() && now.errorCode() == automation::xlerr::Name && !(c.cached.isError() && c.cached.errorCode() == automation::xlerr::Name)) {
                 for (const auto& f : fns)

@@ -123,6 +123,27 @@ TEST(WorkbookFile, OpensTheCalcModelWithItsStructure)
 
 // Recalculating reproduces the values the writing program cached, with the linked
 // book closed (its cached link values) and open.
+// A table's structured references are ranges, as formulas and Evaluate see them.
+TEST(WorkbookFile, StructuredReferencesNameTheTablesCells)
+{
+    auto app = Application::create();
+    auto wb = app->Workbooks()->Open(kCorpus + "/excel-made/table36.xlsx", {}, true);
+    auto ws = std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(1));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Table1[Column3]", "$E$4:$E$13"},
+        {"Table1[#All]", "$C$3:$F$14"},
+        {"Table1[#Headers]", "$C$3:$F$3"},
+        {"Table1[[#Totals],[Column2]]", "$D$14"},
+        {"table1[[Column1]:[Column2]]", "$C$4:$D$13"},
+    };
+    for (const auto& [text, address] : cases) {
+        auto v = ws->Evaluate(text);
+        ASSERT_TRUE(v.isObject()) << text;
+        EXPECT_EQ(automation::objectAs<Range>(v.object())->Address(), address) << text;
+    }
+    EXPECT_EQ(ws->Evaluate("NoSuchTable[Column1]").errorCode(), automation::xlerr::Ref);
+}
+
 TEST(WorkbookFile, RecalculationReproducesCachedValuesOfTheModel)
 {
     for (bool linkOpen : {false, true}) {
