@@ -7,6 +7,7 @@
 #include "formula/relocate.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace xl {
@@ -48,6 +49,24 @@ struct WorkbookLoader::Impl {
         bool fits(int32_t r, int32_t c) const { return r >= rowLo && r <= rowHi && c >= colLo && c <= colHi; }
     };
     std::unordered_map<int64_t, Shared> shared;  // sheet << 32 | index
+    // The masters looked up last, by the low bits of their key: a row of filled columns
+    // names the same few masters again and again. (The map's elements never move.)
+    struct SharedHit {
+        int64_t key = -1;
+        const Shared* master = nullptr;
+    };
+    std::array<SharedHit, 64> sharedHits;
+    const Shared* findShared(int64_t key)
+    {
+        auto& hit = sharedHits[std::size_t(key) % sharedHits.size()];
+        if (hit.key != key) {
+            auto it = shared.find(key);
+            if (it == shared.end())
+                return nullptr;
+            hit = {key, &it->second};
+        }
+        return hit.master;
+    }
     bool uncached = false;
     bool finished = false;
 
@@ -337,10 +356,10 @@ void WorkbookLoader::setSharedFormulaMaster(int32_t sheet, int32_t row, int32_t 
 void WorkbookLoader::setSharedFormula(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
                                       const automation::Variant& cached, StyleId style)
 {
-    auto it = impl_->shared.find((int64_t(sheet) << 32) | uint32_t(sharedIndex));
-    if (it == impl_->shared.end())
+    const auto* master = impl_->findShared((int64_t(sheet) << 32) | uint32_t(sharedIndex));
+    if (!master)
         raise(automation::err::ApplicationDefined, "Shared formula without its master cell");
-    const auto& m = it->second;
+    const auto& m = *master;
     impl_->place(sheet, row, col,
                  m.fits(row - 1, col - 1) ? m.formula
                                           : formula::copyFormula(m.formula, m.row - 1, m.col - 1, row - 1, col - 1),
