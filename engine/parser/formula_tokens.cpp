@@ -84,6 +84,27 @@ bool isSeparator(char c)
     }
 }
 
+// At a "[" that opens a table's columns rather than a book's name: what follows the
+// matching "]" is no sheet name and no "!" ([Price]*2, SUM([Price]), [[#Totals],[Price]]).
+bool isTableColumnsAt(std::string_view formula, std::size_t open)
+{
+    int depth = 0;
+    std::size_t j = open;
+    for (; j < formula.size(); ++j) {
+        if (formula[j] == '[')
+            ++depth;
+        else if (formula[j] == ']' && --depth == 0)
+            break;
+    }
+    if (j >= formula.size())
+        return false;
+    if (j + 1 == formula.size())
+        return true;
+    const auto next = static_cast<unsigned char>(formula[j + 1]);
+    return !(std::isalnum(next) || next == '_' || next == '.' || next == '\\' || next == '!' || next == '\'' ||
+             next >= 0x80);
+}
+
 std::size_t errorLiteralAt(std::string_view text)
 {
     for (std::string_view lit : kErrorLiterals) {
@@ -153,8 +174,9 @@ FormulaTokens get_tokens(std::string_view formula)
             }
         }
         // A table's structured reference is one token, brackets and all:
-        // Table1[[#This Row],[Price]].
-        if (c == '[' && !isBlank(pending)) {
+        // Table1[[#This Row],[Price]], and inside the table [Price] or [@Price]. A
+        // bracket followed by a sheet name or "!" opens a book's name instead.
+        if (c == '[' && (!isBlank(pending) || isTableColumnsAt(formula, i))) {
             int depth = 0;
             std::size_t j = i;
             for (; j < formula.size(); ++j) {

@@ -18,12 +18,12 @@ namespace {
 
 bool isLinkPart(const std::string& kind) { return kind == Application || kind == Document || kind == Link; }
 
-// Table1[Price], Table1[[#This Row],[Price]]: a table's columns, a reference whatever
-// the host makes of it.
+// Table1[Price], Table1[[#This Row],[Price]], [Price] inside the table: a table's
+// columns, a reference whatever the host makes of it.
 bool isStructuredReference(const std::string& text)
 {
-    const std::size_t open = text.find('[');
-    return open != std::string::npos && open > 0 && text.back() == ']';
+    const std::string_view t = trimBlanks(text);
+    return t.size() > 2 && t.find('[') != std::string_view::npos && t.back() == ']';
 }
 
 bool isConstantWord(const std::string& text)

@@ -192,3 +192,36 @@ TEST(CorpusFormulas, EveryFormulaParses)
     EXPECT_GT(formulas, 100);
     MainModule::setExcelApplication(nullptr);
 }
+
+// A table's structured references give the table's cells as precedents, with or
+// without the table's name.
+TEST(CorpusFormulas, StructuredReferencesGiveTheTablesCells)
+{
+    ReportRecorder trap;
+    auto app = xl::Application::create();
+    MainModule::installNewBookLists();
+    MainModule::setExcelApplication(app);
+    auto options = std::make_shared<DrillOptions>();
+    auto parser = std::make_shared<Parser>();
+    parser->setParseOptions(options);
+    auto precedents = [&](const xl::WorkbookPtr& wb, const std::string& at) {
+        auto part = ModelPart::make(wb->Worksheets()->worksheet(std::string("Sheet1"))->Range(at), "Range");
+        parser->AddParentRange(part);
+        parser->Parse(part);
+        parser->RemoveParentRange();
+        std::string s = labels(part->DirectPrecedents(), wb->Name());
+        for (std::size_t p; (p = s.find("Sheet1!")) != std::string::npos;)
+            s.erase(p, 7);
+        return s;
+    };
+    const std::string corpus = std::string(KELVOR_CORPUS_DIR) + "/excel-made/";
+    // Totals row formulas of a table in C3:F14: SUM([Column3]), SUBTOTAL(103,[Column4]).
+    auto totals = app->Workbooks()->Open(corpus + "table36.xlsx");
+    EXPECT_EQ(precedents(totals, "E14"), "E4 E5 E6 E7 E8 E9 E10 E11 E12 E13");
+    EXPECT_EQ(precedents(totals, "F14"), "F4 F5 F6 F7 F8 F9 F10 F11 F12 F13");
+    // A calculated column in B3:K6: SUM(Table1[[#This Row],[Column1]:[Column3]]).
+    auto rows = app->Workbooks()->Open(corpus + "table10.xlsx");
+    EXPECT_EQ(precedents(rows, "K5"), "B5 C5 D5");
+    EXPECT_TRUE(trap.reports.empty());
+    MainModule::setExcelApplication(nullptr);
+}
