@@ -76,6 +76,9 @@ TEST(FormulaTokens, NumbersDoubledQuotesAndTableReferencesStayWhole)
         {"=SUM(Table1[[#This Row],[Column1]:[Column3]])*2",
          "SUM (:END TOKEN Table1[[#This Row],[Column1]:[Column3]] ):END TOKEN *:END TOKEN 2"},
         {"=[Book1]Sheet1!A1", "[:END TOKEN Book1 ]:END TOKEN Sheet1 !:END TOKEN A1"},
+        {"=[Price]*2", "[Price] *:END TOKEN 2"},
+        {"=SUM([[#Totals],[Price]],[@Qty])", "SUM (:END TOKEN [[#Totals],[Price]] ,:END TOKEN [@Qty] ):END TOKEN"},
+        {"=[Book1]!Rate", "[:END TOKEN Book1 ]:END TOKEN !:END TOKEN Rate"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(show(c.formula), c.tokens) << c.formula;
