@@ -745,17 +745,20 @@ void CalcEngine::addListener(SheetData& sheet, int32_t row, int32_t col, Formula
         return;
     }
     // Cells filled down a column listen to consecutive cells (B2 to A2, B3 to A3...):
-    // such a run goes into the column in one write instead of a write per cell.
+    // such a run goes into the column in one write instead of a write per cell, once it
+    // is this long (so that few wait however long the column) or broken off.
+    constexpr std::size_t kRunListeners = 1024;
     auto& run = column.pendingListeners;
-    if (run.empty())
-        pendingListeners_.push_back(&column);
-    else if (row == column.pendingRow + int32_t(run.size())) {
-        run.push_back(word);
-        return;
-    } else
-        writeListenerRun(column);
-    column.pendingRow = row;
+    if (run.empty() || row != column.pendingRow + int32_t(run.size())) {
+        if (run.empty())
+            pendingListeners_.push_back(&column);  // a column may be listed again: an empty run writes nothing
+        else
+            writeListenerRun(column);
+        column.pendingRow = row;
+    }
     run.push_back(word);
+    if (run.size() == kRunListeners)
+        writeListenerRun(column);
 }
 
 void CalcEngine::addListenerWord(Column& column, int32_t row, uint64_t word)

@@ -115,6 +115,9 @@ struct WorkbookLoader::Impl {
         std::vector<detail::FormulaCell*> formulas;  // owned until written
         int32_t end() const { return row + int32_t(kind == Numbers ? numbers.size() : formulas.size()); }
     };
+    // A run is written once this long: the cost of a write is spread as well, and the
+    // cells waiting stay few however long the column.
+    static constexpr std::size_t kRunCells = 1024;
     std::vector<std::vector<Run>> runs;                    // [sheet][col - 1]
     std::vector<std::pair<int32_t, int32_t>> pendingRuns;  // sheet, col
 
@@ -189,7 +192,10 @@ struct WorkbookLoader::Impl {
         if (row < 1 || row > kMaxRows)
             raise(automation::err::ApplicationDefined);
         auto& c = sh.columnForWrite(col);
-        runFor(s, col, row, Run::Numbers).numbers.push_back(value);
+        auto& run = runFor(s, col, row, Run::Numbers);
+        run.numbers.push_back(value);
+        if (run.numbers.size() == kRunCells)
+            write(s, col);
         if (style)
             c.styles.insert_back(row, row + 1, style);
         sh.maxRow = std::max(sh.maxRow, row);
@@ -232,7 +238,10 @@ struct WorkbookLoader::Impl {
         auto* fc = detail::CalcEngine::newFormulaCell(sh, row, col, std::move(f), v);
         if (!v)
             fc->dirty = true;
-        runFor(s, col, row, Run::Formulas).formulas.push_back(fc);
+        auto& run = runFor(s, col, row, Run::Formulas);
+        run.formulas.push_back(fc);
+        if (run.formulas.size() == kRunCells)
+            write(s, col);
         sh.maxRow = std::max(sh.maxRow, row);
         sh.maxCol = std::max(sh.maxCol, col);
         if (style)
@@ -287,7 +296,6 @@ int32_t WorkbookLoader::addChartSheet(const std::string& name, int32_t chartType
 }
 
 StyleId WorkbookLoader::addStyle(const CellStyle& style) { return impl_->book->addStyle(style); }
-
 
 void WorkbookLoader::setNumber(int32_t sheet, int32_t row, int32_t col, double value, StyleId style)
 {

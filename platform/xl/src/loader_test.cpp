@@ -143,3 +143,36 @@ TEST(Loader, CellsOffTheGridAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Columns longer than the runs the loader and the engine gather go in piece by piece:
+// every cell lands in its row and every formula listens to its cells.
+TEST(Loader, LongColumnsGoInPieceByPiece)
+{
+    constexpr int kRows = 3000;
+    auto app = Application::create();
+    auto book = app->Workbooks()->addEmpty("Long.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        const int s = ld.addWorksheet("Data");
+        ld.setSharedFormulaMaster(s, 1, 2, 0, "A1*2", Variant(0.0));
+        for (int r = 1; r <= kRows; ++r) {
+            ld.setNumber(s, r, 1, r);
+            if (r > 1)
+                ld.setSharedFormula(s, r, 2, 0, Variant(0.0));
+        }
+        ld.finish();
+    }
+    auto d = book->Worksheets()->worksheet("Data");
+    for (int r : {1, 1024, 1025, 2048, 2049, kRows}) {
+        const std::string a = "A" + std::to_string(r), b = "B" + std::to_string(r);
+        EXPECT_EQ(d->Range(a)->Value().toDouble(), r);
+        EXPECT_EQ(d->Range(b)->Formula().toString(), "=" + a + "*2");
+        d->Range(a)->setValue(double(r + 1));
+        EXPECT_EQ(d->Range(b)->Value().toDouble(), 2 * (r + 1)) << b;
+    }
+    EXPECT_EQ(d->Range("B1026")->Value().toDouble(), 0);  // its cell did not change
+}
+
+}  // namespace
