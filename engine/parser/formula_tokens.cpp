@@ -84,23 +84,29 @@ bool isSeparator(char c)
     }
 }
 
+// The "]" that closes the "[" at `open`, counting nested brackets; npos when none does.
+std::size_t closingBracket(std::string_view formula, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t j = open; j < formula.size(); ++j) {
+        if (formula[j] == '[')
+            ++depth;
+        else if (formula[j] == ']' && --depth == 0)
+            return j;
+    }
+    return std::string_view::npos;
+}
+
 // At a "[" that opens a table's columns rather than a book's name: what follows the
 // matching "]" is no sheet name and no "!" ([Price]*2, SUM([Price]), [[#Totals],[Price]]).
 bool isTableColumnsAt(std::string_view formula, std::size_t open)
 {
-    int depth = 0;
-    std::size_t j = open;
-    for (; j < formula.size(); ++j) {
-        if (formula[j] == '[')
-            ++depth;
-        else if (formula[j] == ']' && --depth == 0)
-            break;
-    }
-    if (j >= formula.size())
+    const std::size_t close = closingBracket(formula, open);
+    if (close == std::string_view::npos)
         return false;
-    if (j + 1 == formula.size())
+    if (close + 1 == formula.size())
         return true;
-    const auto next = static_cast<unsigned char>(formula[j + 1]);
+    const auto next = static_cast<unsigned char>(formula[close + 1]);
     return !(std::isalnum(next) || next == '_' || next == '.' || next == '\\' || next == '!' || next == '\'' ||
              next >= 0x80);
 }
@@ -177,15 +183,7 @@ FormulaTokens get_tokens(std::string_view formula)
         // Table1[[#This Row],[Price]], and inside the table [Price] or [@Price]. A
         // bracket followed by a sheet name or "!" opens a book's name instead.
         if (c == '[' && (!isBlank(pending) || isTableColumnsAt(formula, i))) {
-            int depth = 0;
-            std::size_t j = i;
-            for (; j < formula.size(); ++j) {
-                if (formula[j] == '[')
-                    ++depth;
-                else if (formula[j] == ']' && --depth == 0)
-                    break;
-            }
-            if (j < formula.size()) {
+            if (const std::size_t j = closingBracket(formula, i); j != std::string_view::npos) {
                 pending.append(formula.substr(i, j - i + 1));
                 i = j;
                 continue;

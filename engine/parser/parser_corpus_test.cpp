@@ -142,15 +142,25 @@ TEST_F(CorpusParserTest, DatesAndZerosAreLeftOutWhenAsked)
 }
 
 // Every formula of every corpus book parses without a report, narrowed and not.
+// A host and a parser of its own for a test that opens corpus files itself.
+struct CorpusHost {
+    ReportRecorder trap;
+    xl::ApplicationPtr app = xl::Application::create();
+    std::shared_ptr<DrillOptions> options = std::make_shared<DrillOptions>();
+    std::shared_ptr<Parser> parser = std::make_shared<Parser>();
+    CorpusHost()
+    {
+        MainModule::installNewBookLists();
+        MainModule::setExcelApplication(app);
+        parser->setParseOptions(options);
+    }
+    ~CorpusHost() { MainModule::setExcelApplication(nullptr); }
+};
+
 TEST(CorpusFormulas, EveryFormulaParses)
 {
-    ReportRecorder trap;
-    auto app = xl::Application::create();
-    MainModule::installNewBookLists();
-    MainModule::setExcelApplication(app);
-    auto options = std::make_shared<DrillOptions>();
-    auto parser = std::make_shared<Parser>();
-    parser->setParseOptions(options);
+    CorpusHost host;
+    auto& [trap, app, options, parser] = host;
     std::vector<std::string> files = {std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"};
     for (const auto& e : std::filesystem::directory_iterator(std::string(KELVOR_CORPUS_DIR) + "/excel-made"))
         if (e.path().extension() == ".xlsx")
@@ -190,20 +200,14 @@ TEST(CorpusFormulas, EveryFormulaParses)
         wb->Close(false);
     }
     EXPECT_GT(formulas, 100);
-    MainModule::setExcelApplication(nullptr);
 }
 
 // A table's structured references give the table's cells as precedents, with or
 // without the table's name.
 TEST(CorpusFormulas, StructuredReferencesGiveTheTablesCells)
 {
-    ReportRecorder trap;
-    auto app = xl::Application::create();
-    MainModule::installNewBookLists();
-    MainModule::setExcelApplication(app);
-    auto options = std::make_shared<DrillOptions>();
-    auto parser = std::make_shared<Parser>();
-    parser->setParseOptions(options);
+    CorpusHost host;
+    auto& [trap, app, options, parser] = host;
     auto precedents = [&](const xl::WorkbookPtr& wb, const std::string& at) {
         auto part = ModelPart::make(wb->Worksheets()->worksheet(std::string("Sheet1"))->Range(at), "Range");
         parser->AddParentRange(part);
@@ -223,5 +227,4 @@ TEST(CorpusFormulas, StructuredReferencesGiveTheTablesCells)
     auto rows = app->Workbooks()->Open(corpus + "table10.xlsx");
     EXPECT_EQ(precedents(rows, "K5"), "B5 C5 D5");
     EXPECT_TRUE(trap.reports.empty());
-    MainModule::setExcelApplication(nullptr);
 }
