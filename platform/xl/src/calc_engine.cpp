@@ -1084,40 +1084,47 @@ void CalcEngine::forgetBook(BookData& book)
 
 void CalcEngine::registerBook(BookData& book, bool markLoaded)
 {
-    // Area listeners of a whole book are packed into their R-trees at once.
-    std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader> loaders;
-    bulk_ = &loaders;
-    Plans plans;
-    plans_ = &plans;
-    gatherListeners_ = true;
-    struct Done {
-        CalcEngine& e;
-        decltype(loaders)& l;
-        ~Done()
-        {
-            e.gatherListeners_ = false;
-            e.writePendingListeners();
-            e.bulk_ = nullptr;
-            e.plans_ = nullptr;
-            for (auto& [sheet, loader] : l)
-                e.areaListeners_[sheet].areas = loader.pack();
-        }
-    } done{*this, loaders};
-    for (auto& sheet : book.sheets)
-        for (auto& col : sheet->columns) {
-            if (!col)
-                continue;
-            for (const auto& blk : col->cells)
-                if (blk.type == formula_element_type)
-                    forEachCellOf(blk, [&](FormulaCell* fc) {
-                        if (!fc->arrayMember)
-                            registerCell(fc);
-                        if (markLoaded && fc->dirty) {
-                            fc->dirty = false;
-                            markDirty(fc);
-                        }
-                    });
-        }
+    // Cells loaded without a value are marked once every listener is in place, so that
+    // the marks reach the formulas reading them through areas too.
+    std::vector<FormulaCell*> uncalculated;
+    {
+        // Area listeners of a whole book are packed into their R-trees at once.
+        std::unordered_map<const SheetData*, mdds::rtree<int32_t, FormulaCell*>::bulk_loader> loaders;
+        bulk_ = &loaders;
+        Plans plans;
+        plans_ = &plans;
+        gatherListeners_ = true;
+        struct Done {
+            CalcEngine& e;
+            decltype(loaders)& l;
+            ~Done()
+            {
+                e.gatherListeners_ = false;
+                e.writePendingListeners();
+                e.bulk_ = nullptr;
+                e.plans_ = nullptr;
+                for (auto& [sheet, loader] : l)
+                    e.areaListeners_[sheet].areas = loader.pack();
+            }
+        } done{*this, loaders};
+        for (auto& sheet : book.sheets)
+            for (auto& col : sheet->columns) {
+                if (!col)
+                    continue;
+                for (const auto& blk : col->cells)
+                    if (blk.type == formula_element_type)
+                        forEachCellOf(blk, [&](FormulaCell* fc) {
+                            if (!fc->arrayMember)
+                                registerCell(fc);
+                            if (markLoaded && fc->dirty)
+                                uncalculated.push_back(fc);
+                        });
+            }
+    }
+    for (auto* fc : uncalculated) {
+        fc->dirty = false;
+        markDirty(fc);
+    }
     propagate();
 }
 

@@ -176,3 +176,30 @@ TEST(Loader, LongColumnsGoInPieceByPiece)
 }
 
 }  // namespace
+
+namespace {
+
+// A formula loaded without a value is calculated when the book is finished, and so is
+// every loaded formula that reads it, through one cell or through a large area.
+TEST(Loader, FormulasReadingAnUncalculatedOneAreCalculatedToo)
+{
+    auto app = Application::create();
+    auto book = app->Workbooks()->addEmpty("Uncached.xlsx", "/data");
+    {
+        auto ld = book->loader();
+        const int s = ld.addWorksheet("Data");
+        ld.setNumber(s, 1, 1, 5);
+        ld.setFormula(s, 2, 1, "A1*2", Variant());            // no value saved
+        ld.setFormula(s, 1, 2, "SUM(A1:A100)", Variant(999.0));  // stale values
+        ld.setFormula(s, 1, 3, "A2+1", Variant(999.0));
+        ld.setFormula(s, 1, 4, "B1+C1", Variant(999.0));
+        ld.finish();
+    }
+    auto data = book->Worksheets()->worksheet("Data");
+    EXPECT_EQ(data->Range("A2")->Value().toDouble(), 10);
+    EXPECT_EQ(data->Range("B1")->Value().toDouble(), 15);
+    EXPECT_EQ(data->Range("C1")->Value().toDouble(), 11);
+    EXPECT_EQ(data->Range("D1")->Value().toDouble(), 26);
+}
+
+}  // namespace
