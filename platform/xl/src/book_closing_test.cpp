@@ -8,6 +8,8 @@
 #include <xl/worksheet.h>
 #include <xl/sheets.h>
 
+#include "store.h"
+
 #include <gtest/gtest.h>
 
 using automation::Variant;
@@ -34,4 +36,26 @@ TEST(BookClosing, LeavesNoListenerInTheBooksItRead)
     EXPECT_EQ(src->Range("B1")->Value().toDouble(), 6);
     app->CalculateFull();
     EXPECT_EQ(src->Range("B1")->Value().toDouble(), 6);
+}
+
+// A closed book's chart sheets are freed with it: the chart keeps only a weak link back
+// to the sheet that owns it.
+TEST(BookClosing, FreesItsChartSheets)
+{
+    auto app = Application::create();
+    std::weak_ptr<detail::SheetData> sheet;
+    std::weak_ptr<detail::ChartData> chart;
+    {
+        auto book = app->Workbooks()->Add();
+        book->Charts()->Add();
+        for (const auto& s : book->data()->sheets)
+            if (s->isChart) {
+                sheet = s;
+                chart = s->chart;
+            }
+        ASSERT_FALSE(sheet.expired());
+        book->Close(false);
+    }
+    EXPECT_TRUE(sheet.expired());
+    EXPECT_TRUE(chart.expired());
 }

@@ -11,23 +11,25 @@ namespace xl {
 
 using detail::raise;
 
-Chart::Chart(std::shared_ptr<detail::ChartData> d) : Sheet(d ? d->sheet : nullptr), c_(std::move(d)) {}
+Chart::Chart(std::shared_ptr<detail::ChartData> d) : Sheet(d ? d->sheet.lock() : nullptr), c_(std::move(d)) {}
 
 std::string Chart::Name() const
 {
     c_->check();
-    return c_->sheet ? c_->sheet->name : c_->name;
+    if (auto sheet = c_->sheet.lock())
+        return sheet->name;
+    return c_->name;
 }
 
 automation::ObjectRef Chart::Parent() const
 {
     c_->check();
-    if (c_->sheet)
+    if (c_->onSheet)
         return detail::bookObject(c_->book);
     return detail::chartContainerObject(c_.get());
 }
 
-bool Chart::isChartSheet() const { return c_->sheet != nullptr; }
+bool Chart::isChartSheet() const { return c_->onSheet; }
 SeriesCollectionPtr Chart::SeriesCollection() const { c_->check(); return std::make_shared<xl::SeriesCollection>(c_); }
 SeriesPtr Chart::SeriesCollection(const automation::Variant& Index) const { return SeriesCollection()->Item(Index); }
 int32_t Chart::ChartType() const { c_->check(); return c_->chartType; }
@@ -39,7 +41,7 @@ std::string Chart::ChartTitle() const { raise(automation::err::ApplicationDefine
 void Chart::Activate()
 {
     c_->check();
-    if (c_->sheet) {
+    if (c_->onSheet) {
         Sheet::Activate();
         return;
     }
@@ -49,7 +51,7 @@ void Chart::Activate()
 void Chart::Select(bool Replace)
 {
     c_->check();
-    if (c_->sheet) {
+    if (c_->onSheet) {
         Sheet::Select(Replace);
         return;
     }
@@ -63,7 +65,7 @@ void ChartArea::Select()
     chart_->check();
     auto* book = chart_->book;
     auto active = book->activeChart ? book->activeChart.get() : nullptr;
-    const bool sheetActive = chart_->sheet && book->sheets[book->activeSheet] == chart_->sheet;
+    const bool sheetActive = chart_->onSheet && book->sheets[book->activeSheet] == chart_->sheet.lock();
     if (active != chart_.get() && !sheetActive)
         raise(automation::err::ApplicationDefined, "Select method of ChartArea class failed");
     book->selectionObject = shared_from_this();

@@ -288,6 +288,7 @@ int32_t WorkbookLoader::addChartSheet(const std::string& name, int32_t chartType
     s->isChart = true;
     s->chart = std::make_shared<detail::ChartData>();
     s->chart->book = impl_->book.get();
+    s->chart->onSheet = true;
     s->chart->sheet = impl_->book->sheets.back();
     s->chart->name = name;
     s->chart->chartType = chartType;

@@ -122,7 +122,7 @@ void Series::Select()
 {
     d_->check();
     auto* book = d_->chart->book;
-    const bool sheetActive = d_->chart->sheet && book->sheets[book->activeSheet] == d_->chart->sheet;
+    const bool sheetActive = d_->chart->onSheet && book->sheets[book->activeSheet] == d_->chart->sheet.lock();
     if (book->activeChart.get() != d_->chart && !sheetActive)
         raise(automation::err::ApplicationDefined, "Select method of Series class failed");
     book->selectionObject = shared_from_this();

@@ -77,6 +77,7 @@ SheetPtr Sheets::Add()
         s->isChart = true;
         s->chart = std::make_shared<detail::ChartData>();
         s->chart->book = book_.get();
+        s->chart->onSheet = true;
         s->chart->sheet = s;
         s->chart->name = s->name;
     }

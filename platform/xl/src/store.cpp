@@ -336,8 +336,10 @@ std::shared_ptr<ChartData> sharedChart(ChartData* chart)
 {
     if (!chart)
         return nullptr;
-    if (chart->sheet)
-        return chart->sheet->chart;
+    if (chart->onSheet) {
+        auto sheet = chart->sheet.lock();
+        return sheet ? sheet->chart : nullptr;
+    }
     if (chart->host)
         for (const auto& c : chart->host->charts)
             if (c.get() == chart)
@@ -395,8 +397,10 @@ ChartPtr chartObject(ChartData* chart)
 {
     if (!chart)
         return nullptr;
-    if (chart->sheet)
-        return std::dynamic_pointer_cast<Chart>(sheetObject(chart->sheet.get()));
+    if (chart->onSheet) {
+        auto sheet = chart->sheet.lock();
+        return sheet ? std::dynamic_pointer_cast<Chart>(sheetObject(sheet.get())) : nullptr;
+    }
     if (auto o = chart->chartObject.lock())
         return o;
     auto d = sharedChart(chart);
@@ -409,7 +413,7 @@ ChartPtr chartObject(ChartData* chart)
 
 ChartObjectPtr chartContainerObject(ChartData* chart)
 {
-    if (!chart || chart->sheet)
+    if (!chart || chart->onSheet)
         return nullptr;
     if (auto o = chart->containerObject.lock())
         return o;

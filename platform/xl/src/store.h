@@ -230,7 +230,10 @@ struct ChartData {
     bool alive = true;
     std::string name;               // a chart object's name (embedded)
     SheetData* host = nullptr;      // the worksheet of an embedded chart
-    std::shared_ptr<SheetData> sheet;  // the chart sheet, when it is one
+    // A chart sheet's chart: the sheet, which owns the chart (a weak link, so that
+    // the two are freed together).
+    bool onSheet = false;
+    std::weak_ptr<SheetData> sheet;
     int32_t chartType = xlColumnClustered;
     std::vector<std::shared_ptr<SeriesData>> series;
     std::weak_ptr<Chart> chartObject;
