@@ -165,12 +165,21 @@ public:
     // The formula is one plain constant, reference or name with nothing else.
     bool isSingleOperand() const { return nodes.size() == 1 || (nodes.size() >= 1 && nodes[0].span == 1); }
 
+    // A function whose result depends on which rows are hidden is called (SUBTOTAL).
+    bool readsHiddenRows() const { return hiddenRows_; }
+
     // Set by the parser.
-    void setFlags(bool isVolatile, bool dynamic) { volatile_ = isVolatile; dynamic_ = dynamic; }
+    void setFlags(bool isVolatile, bool dynamic, bool hiddenRows = false)
+    {
+        volatile_ = isVolatile;
+        dynamic_ = dynamic;
+        hiddenRows_ = hiddenRows;
+    }
 
 private:
     bool volatile_ = false;
     bool dynamic_ = false;
+    bool hiddenRows_ = false;
 };
 
 // --- Dependencies -----------------------------------------------------------------

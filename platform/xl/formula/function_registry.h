@@ -46,6 +46,7 @@ namespace fnflag {
 inline constexpr uint32_t Volatile = 1;          // recalculated on every recalculation (NOW, RAND)
 inline constexpr uint32_t DynamicReference = 2;  // its result refers to cells its arguments do not show (OFFSET, INDIRECT); implies volatile
 inline constexpr uint32_t ReturnsReference = 4;  // may return a reference (INDEX, OFFSET, CHOOSE, IF)
+inline constexpr uint32_t ReadsHiddenRows = 8;   // its result depends on which rows are hidden (SUBTOTAL)
 }  // namespace fnflag
 
 using FunctionImpl = Value (*)(CallContext& call);

@@ -79,7 +79,7 @@ public:
         if (!trailing_.empty())
             tree_[root].node.spaceAfter = space(trailing_);
         flatten(root);
-        f->setFlags(volatile_, dynamic_);
+        f->setFlags(volatile_, dynamic_, hiddenRows_);
         return f;
     }
 
@@ -430,6 +430,8 @@ private:
             volatile_ = true;
         if (info && (info->flags & fnflag::DynamicReference))
             dynamic_ = true;
+        if (info && (info->flags & fnflag::ReadsHiddenRows))
+            hiddenRows_ = true;
         std::vector<int> args;
         if (at(TokenKind::CloseParen)) {
             tree_[n].node.spaceInside = space(toks_[pos_++].spaces);
@@ -554,6 +556,7 @@ private:
     Formula* f_ = nullptr;
     bool volatile_ = false;
     bool dynamic_ = false;
+    bool hiddenRows_ = false;
     int depth_ = 0;
 };
 

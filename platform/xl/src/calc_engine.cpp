@@ -447,6 +447,7 @@ void CalcEngine::clearContent(SheetData& sheet, int32_t row, int32_t col)
         auto* fc = formula_block::at(*pos.first->data, pos.second);
         unregisterCell(fc);
         volatiles_.erase(fc);
+        hiddenRowReaders_.erase(fc);
         if (fc->dirty)
             std::erase(dirty_, fc);
     }
@@ -689,6 +690,8 @@ void CalcEngine::registerCell(FormulaCell* cell)
     });
     if (cell->isVolatile)
         volatiles_.insert(cell);
+    if (cell->formula->readsHiddenRows())
+        hiddenRowReaders_.insert(cell);
     cell->registered = true;
 }
 
@@ -716,6 +719,7 @@ void CalcEngine::unregisterCell(FormulaCell* cell)
             }
     });
     volatiles_.erase(cell);
+    hiddenRowReaders_.erase(cell);
     cell->registered = false;
 }
 
@@ -728,6 +732,7 @@ void CalcEngine::rebuildListeners()
                     col->dropListeners();
     areaListeners_.clear();
     volatiles_.clear();
+    hiddenRowReaders_.clear();
     std::vector<FormulaCell*> all;
     collectAll(all);
     for (auto* c : all)
@@ -874,6 +879,15 @@ void CalcEngine::propagate()
         toVisit_.pop_back();
         forEachListener(cell->sheet, cell->row, cell->col, [this](FormulaCell* d) { markDirty(d); });
     }
+}
+
+void CalcEngine::rowsShownOrHidden()
+{
+    for (auto* c : hiddenRowReaders_)
+        markDirty(c);
+    propagate();
+    if (automatic() && !recalculating_)
+        runRecalc(false);
 }
 
 void CalcEngine::cellChanged(SheetData& sheet, int32_t row, int32_t col)
@@ -1041,6 +1055,7 @@ void CalcEngine::forgetSheet(SheetData& sheet)
                     auto* fc = formula_block::at(*blk.data, i);
                     unregisterCell(fc);
                     volatiles_.erase(fc);
+                    hiddenRowReaders_.erase(fc);
                     fc->dirty = false;
                 }
     }
@@ -1079,6 +1094,7 @@ void CalcEngine::forgetBook(BookData& book)
     }
     const auto inBook = [&](const FormulaCell* c) { return c->sheet && c->sheet->book == &book; };
     std::erase_if(volatiles_, inBook);
+    std::erase_if(hiddenRowReaders_, inBook);
     std::erase_if(dirty_, inBook);
 }
 

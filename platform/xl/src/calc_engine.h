@@ -60,6 +60,8 @@ public:
     void unregisterCell(FormulaCell* cell);
     // Marks what depends on the cell dirty, then recalculates in automatic mode.
     void cellChanged(SheetData& sheet, int32_t row, int32_t col);
+    // Rows were hidden or shown: formulas that skip hidden rows (SUBTOTAL) are due.
+    void rowsShownOrHidden();
     void blockChanged(SheetData& sheet, const CellRect& block);
     // Formulas were placed in the block without notice: registers them, marks them and
     // what depends on them, and recalculates in automatic mode.
@@ -158,6 +160,7 @@ private:
     void removeListener(SheetData& sheet, int32_t row, int32_t col, FormulaCell* cell);
     std::unordered_map<const SheetData*, SheetListeners> areaListeners_;
     std::unordered_set<FormulaCell*> volatiles_;
+    std::unordered_set<FormulaCell*> hiddenRowReaders_;
     std::vector<FormulaCell*> dirty_;     // marked since the last recalculation
     std::vector<FormulaCell*> toVisit_;   // propagation work list
     std::unordered_map<const SheetData*, std::pair<int32_t, int32_t>> circular_;

@@ -235,6 +235,15 @@ TEST_F(Host, SubtotalSkipsNestedSubtotalsAndHiddenRows)
     EXPECT_EQ(ws->Evaluate("SUBTOTAL(9,A1:A5)").toDouble(), 31);
     EXPECT_EQ(ws->Evaluate("SUBTOTAL(109,A1:A5)").toDouble(), 21);
     EXPECT_EQ(ws->Evaluate("SUBTOTAL(103,A:A)").toDouble(), 3);
+    // A cell's SUBTOTAL(109) follows rows being shown and hidden; SUBTOTAL(9) stays.
+    ws->Range("B1")->setFormula(Variant("=SUBTOTAL(109,A1:A3)"));
+    ws->Range("B2")->setFormula(Variant("=SUBTOTAL(9,A1:A3)"));
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 20);
+    ws->Range("A3")->EntireRow()->setHidden(false);
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 30);
+    ws->Range("1:2")->setHidden(true);
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 10);
+    EXPECT_EQ(ws->Range("B2")->Value().toDouble(), 30);
 }
 
 TEST_F(Host, SheetVisibilityAndSelect)

@@ -602,6 +602,8 @@ void Range::setHidden(bool hidden)
         else
             sheet_->colHidden.insert_front(a.col1, a.col2 + 1, hidden);
     }
+    if (isWholeRows())
+        detail::calcOf(*sheet_).rowsShownOrHidden();
 }
 
 automation::Variant Range::ColumnWidth() const

@@ -327,7 +327,7 @@ void registerStatisticalFunctions(FunctionRegistry& r)
     r.add({"SMALL", 2, 2, "rv", 0, kth<false>});
     r.add({"RANK", 2, 3, "vrv", 0, fnRank});
     r.add({"STDEV", 1, 255, "r", 0, fnStdev});
-    r.add({"SUBTOTAL", 2, 255, "vr", 0, fnSubtotal});
+    r.add({"SUBTOTAL", 2, 255, "vr", fnflag::ReadsHiddenRows, fnSubtotal});
 }
 
 }  // namespace xl::formula
