@@ -445,9 +445,7 @@ void CalcEngine::clearContent(SheetData& sheet, int32_t row, int32_t col)
         return;
     if (pos.first->type == formula_element_type) {
         auto* fc = formula_block::at(*pos.first->data, pos.second);
-        unregisterCell(fc);
-        volatiles_.erase(fc);
-        hiddenRowReaders_.erase(fc);
+        unregisterCell(fc);  // also out of the volatile and hidden-row sets
         if (fc->dirty)
             std::erase(dirty_, fc);
     }
@@ -1054,8 +1052,6 @@ void CalcEngine::forgetSheet(SheetData& sheet)
                 for (std::size_t i = 0; i < blk.size; ++i) {
                     auto* fc = formula_block::at(*blk.data, i);
                     unregisterCell(fc);
-                    volatiles_.erase(fc);
-                    hiddenRowReaders_.erase(fc);
                     fc->dirty = false;
                 }
     }

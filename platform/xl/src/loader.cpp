@@ -196,10 +196,7 @@ struct WorkbookLoader::Impl {
         run.numbers.push_back(value);
         if (run.numbers.size() == kRunCells)
             write(s, col);
-        if (style)
-            c.styles.insert_back(row, row + 1, style);
-        sh.maxRow = std::max(sh.maxRow, row);
-        sh.maxCol = std::max(sh.maxCol, col);
+        written(sh, c, row, col, style);
     }
 
     template <class T>
@@ -211,6 +208,12 @@ struct WorkbookLoader::Impl {
         auto& c = sh.columnForWrite(col);
         writeColumns(s, col, col);
         c.hint = c.cells.set(c.hint, row - 1, v);
+        written(sh, c, row, col, style);
+    }
+
+    // A constant was given to a cell: its style, and the sheet's extent.
+    static void written(detail::SheetData& sh, detail::Column& c, int32_t row, int32_t col, StyleId style)
+    {
         if (style)
             c.styles.insert_back(row, row + 1, style);
         sh.maxRow = std::max(sh.maxRow, row);
@@ -233,8 +236,7 @@ struct WorkbookLoader::Impl {
             return;
         }
         // What placing the cell at once would drop now (the cell's unreadable text).
-        if (!sh.rawFormulas.empty())
-            sh.rawFormulas.erase(detail::SheetData::cellKey(row, col));
+        dropRawText(s, row, col);
         auto* fc = detail::CalcEngine::newFormulaCell(sh, row, col, std::move(f), v);
         if (!v)
             fc->dirty = true;

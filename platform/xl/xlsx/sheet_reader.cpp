@@ -161,9 +161,9 @@ struct Span {
 // thread only gathers these; CellReader reads them on the caller's thread.
 struct RawCell {
     int32_t row = 0;  // of the row element around it
-    Span ref, type, style, value, formula, formulaKind, sharedIndex, formulaRef, inlineText;
-    bool hasRef = false, hasType = false, hasStyle = false, hasValue = false, hasFormula = false;
-    bool hasFormulaKind = false, hasSharedIndex = false, hasFormulaRef = false;
+    // Nothing where the file leaves the attribute or element out.
+    std::optional<Span> ref, type, style, value, formula, formulaKind, sharedIndex, formulaRef;
+    Span inlineText;
 };
 
 // Cells and rows as the parsing thread hands them over, their texts in one arena.
@@ -195,6 +195,7 @@ public:
         return span;
     }
     std::string_view view(const Span& s) const { return std::string_view(arena_).substr(s.at, s.size); }
+    std::string_view view(const std::optional<Span>& s) const { return s ? view(*s) : std::string_view(); }
 
     std::vector<Item>& items() { return items_; }
     const std::vector<Item>& items() const { return items_; }
@@ -287,7 +288,6 @@ private:
                 startRow(atts);
             else if (inCell_) {
                 if (depth_ == 5 && is(name, "v")) {
-                    cell_.hasValue = true;
                     open_ = batch_.open();
                     collectCell_ = true;
                 } else if (depth_ == 5 && is(name, "f")) {
@@ -452,33 +452,24 @@ private:
         cell_ = RawCell{};
         cell_.row = lastRow_ > 0 ? lastRow_ : 1;
         for (int i = 0; atts[i]; i += 2) {
-            if (isName(atts[i], 'r')) {
-                cell_.hasRef = true;
+            if (isName(atts[i], 'r'))
                 cell_.ref = batch_.keep(atts[i + 1]);
-            } else if (isName(atts[i], 't')) {
-                cell_.hasType = true;
+            else if (isName(atts[i], 't'))
                 cell_.type = batch_.keep(atts[i + 1]);
-            } else if (isName(atts[i], 's')) {
-                cell_.hasStyle = true;
+            else if (isName(atts[i], 's'))
                 cell_.style = batch_.keep(atts[i + 1]);
-            }
         }
     }
 
     void startFormula(const XML_Char** atts)
     {
-        cell_.hasFormula = true;
         for (int i = 0; atts[i]; i += 2) {
-            if (isName(atts[i], 't')) {
-                cell_.hasFormulaKind = true;
+            if (isName(atts[i], 't'))
                 cell_.formulaKind = batch_.keep(atts[i + 1]);
-            } else if (is(atts[i], "si")) {
-                cell_.hasSharedIndex = true;
+            else if (is(atts[i], "si"))
                 cell_.sharedIndex = batch_.keep(atts[i + 1]);
-            } else if (is(atts[i], "ref")) {
-                cell_.hasFormulaRef = true;
+            else if (is(atts[i], "ref"))
                 cell_.formulaRef = batch_.keep(atts[i + 1]);
-            }
         }
         open_ = batch_.open();
         collectCell_ = true;
@@ -538,15 +529,15 @@ private:
         SheetCell rec;
         rec.row = raw.row;
         rec.col = lastCol_ + 1;
-        if (raw.hasRef) {
+        if (raw.ref) {
             CellRef ref;
             if (!parseCellRef(b.view(raw.ref), ref))
                 stop("has a cell reference outside the grid ('" + std::string(b.view(raw.ref)) + "')");
             rec.row = ref.row;
             rec.col = ref.col;
         }
-        const CellType type = raw.hasType ? cellType(b.view(raw.type)) : CellType::Number;
-        if (raw.hasStyle)
+        const CellType type = raw.type ? cellType(b.view(raw.type)) : CellType::Number;
+        if (raw.style)
             rec.style = static_cast<int32_t>(parseDouble(b.view(raw.style)).value_or(0));
         if (rec.col > kMaxColumns)
             stop("has a cell outside the grid");
@@ -555,7 +546,7 @@ private:
         const std::string_view value = b.view(raw.value);
         switch (type) {
         case CellType::SharedString:
-            if (raw.hasValue) {
+            if (raw.value) {
                 auto idx = parseDouble(value);
                 if (!idx || *idx < 0 || *idx >= static_cast<double>(sst_.size()))
                     stop("cell " + cellRefText(rec.row, rec.col) + " refers to a shared string that does not exist");
@@ -575,13 +566,13 @@ private:
             rec.text = unescaped_;
             break;
         case CellType::Boolean:
-            if (raw.hasValue) {
+            if (raw.value) {
                 rec.type = SheetCell::Type::Boolean;
                 rec.boolean = value == "1" || value == "true";
             }
             break;
         case CellType::Error:
-            if (raw.hasValue) {
+            if (raw.value) {
                 rec.type = SheetCell::Type::Error;
                 rec.error = errorCodeFromText(value);
                 if (rec.error == 0)
@@ -589,7 +580,7 @@ private:
             }
             break;
         case CellType::Date:
-            if (raw.hasValue) {
+            if (raw.value) {
                 auto serial = isoDateToSerial(value, date1904_);
                 if (!serial)
                     stop("cell " + cellRefText(rec.row, rec.col) + " holds an unreadable date");
@@ -598,7 +589,7 @@ private:
             }
             break;
         case CellType::Number:
-            if (raw.hasValue && !value.empty()) {
+            if (raw.value && !value.empty()) {
                 auto d = parseDouble(value);
                 if (!d)
                     stop("cell " + cellRefText(rec.row, rec.col) + " holds an unreadable number");
@@ -608,11 +599,11 @@ private:
             break;
         }
 
-        const std::string_view kind = raw.hasFormulaKind ? b.view(raw.formulaKind) : std::string_view();
+        const std::string_view kind = b.view(raw.formulaKind);
         const std::string_view text = b.view(raw.formula);
-        if (raw.hasFormula && kind != "dataTable") {
+        if (raw.formula && kind != "dataTable") {
             const int32_t sharedIndex =
-                raw.hasSharedIndex ? static_cast<int32_t>(parseDouble(b.view(raw.sharedIndex)).value_or(-1)) : -1;
+                raw.sharedIndex ? static_cast<int32_t>(parseDouble(b.view(raw.sharedIndex)).value_or(-1)) : -1;
             if (kind == "shared" && sharedIndex >= 0) {
                 if (!text.empty()) {
                     shared_[sharedIndex] = {std::string(text), rec.row, rec.col};
@@ -636,7 +627,7 @@ private:
                 rec.formula = text;
                 if (kind == "array") {
                     rec.isArrayMaster = true;
-                    if (!raw.hasFormulaRef || !parseRangeRef(b.view(raw.formulaRef), rec.arrayRange))
+                    if (!raw.formulaRef || !parseRangeRef(b.view(raw.formulaRef), rec.arrayRange))
                         rec.arrayRange = {{rec.row, rec.col}, {rec.row, rec.col}};
                 }
             }
