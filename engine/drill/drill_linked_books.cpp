@@ -21,7 +21,6 @@
 #include <xl/workbook.h>
 #include <xl/workbooks.h>
 #include <xl/worksheet.h>
-#include <xl/xlsx/xlsx_errors.h>
 
 #include <algorithm>
 #include <string_view>
@@ -49,18 +48,15 @@ enum class OpenFailure { None, NotFound, Password, Other };
 
 OpenFailure open_read_only(const std::string& fullName, const std::string& password, xl::WorkbookPtr& book)
 {
-    std::string description;
     const int32_t number = trk::ignoreErrors(
-        [&] { book = MainModule::ExcelApplication()->Workbooks()->Open(fullName, {}, true, password); },
-        &description);
-    const std::string_view passwordText = xl::xlsx::kWrongPasswordText;
+        [&] { book = MainModule::ExcelApplication()->Workbooks()->Open(fullName, {}, true, password); });
     OpenFailure failure = OpenFailure::None;
     if (number == automation::err::FileNotFound || number == automation::err::PathNotFound)
         failure = OpenFailure::NotFound;
+    else if (number == xl::err::WrongPassword)
+        failure = OpenFailure::Password;
     else if (number != 0)
-        failure = std::string_view(description).starts_with(passwordText) ? OpenFailure::Password
-                                                                            : OpenFailure::Other;
-    std::fill(description.begin(), description.end(), '\0');
+        failure = OpenFailure::Other;
     if (failure != OpenFailure::None)
         book = nullptr;
     return failure;

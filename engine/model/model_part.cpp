@@ -5,13 +5,12 @@
 #include "engine/model/model_part_graph.h"
 #include "engine/model/model_parts.h"
 
-#include "numfmt/number_format.h"
-
 #include <xl/application.h>
 #include <xl/chart.h>
 #include <xl/chart_area.h>
 #include <xl/chart_object.h>
 #include <xl/chart_objects.h>
+#include <xl/format_text.h>
 #include <xl/name.h>
 #include <xl/pane.h>
 #include <xl/range.h>
@@ -90,11 +89,11 @@ std::string format_value(const Variant& raw)
 {
     Variant v = plainValue(raw);
     if (v.isError())
-        return std::string(xl::numfmt::errorText(v.errorCode()));
+        return std::string(xl::errorText(v.errorCode()));
     if (automation::isNumeric(v)) {
         if (v.isDate())
-            return xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode);
-        return xl::numfmt::formatNumber(v.toDouble(), "0.00");
+            return xl::formatNumber(v.toDouble(), xl::kShortDateCode);
+        return xl::formatNumber(v.toDouble(), "0.00");
     }
     if (v.isEmpty() || v.isNull() || v.isArray() || v.isObject())
         return {};
@@ -865,8 +864,8 @@ std::string ModelPart::get_title()
     // A number too wide for its column shows as "###": take the label from its value.
     TRK(if (colLabel.starts_with("##")) {
         Variant v = colLabelCell->Value();
-        colLabel = v.isDate() ? xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode)
-                              : xl::numfmt::formatNumber(v.toDouble(), "0.00");
+        colLabel = v.isDate() ? xl::formatNumber(v.toDouble(), xl::kShortDateCode)
+                              : xl::formatNumber(v.toDouble(), "0.00");
     });
     TRK(if (rowLabel.empty()) result.clear(); else if (colLabel.empty()) result = rowLabel;
         else result = rowLabel + "." + colLabel);
@@ -937,7 +936,7 @@ std::string ModelPart::get_text()
     }
     TRK(if (result.starts_with("##")) {
         Variant v = plainValue(value_);
-        result = v.isDate() ? xl::numfmt::formatNumber(v.toDouble(), xl::numfmt::kShortDateCode)
+        result = v.isDate() ? xl::formatNumber(v.toDouble(), xl::kShortDateCode)
                             : format_value(v);
     });
     return result;

@@ -115,7 +115,7 @@ xl::WorksheetPtr ParserImpl::evaluation_sheet()
     xl::RangePtr at = automation::objectAs<xl::Range>(current_part->UnderlyingObject());
     if (!at)
         at = parentRange_;
-    if (at && at->Worksheet() && at->Worksheet()->data() == ws->data()) {
+    if (at && at->Worksheet() && at->Worksheet()->isSameSheet(*ws)) {
         evalRow_ = at->Row();
         evalColumn_ = at->Column();
     }

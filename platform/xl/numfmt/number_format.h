@@ -6,6 +6,8 @@
 // Compiled formats are cached by code: NumberFormat::get is a hash lookup after the
 // first call, and the returned reference stays valid for the life of the process.
 
+#include <xl/format_text.h>
+
 #include "numfmt/date_serial.h"
 
 #include <automation/variant.h>
@@ -111,7 +113,6 @@ std::string formatGeneral(double value, int maxChars = 11);
 // The text of an error value: 2007 -> "#DIV/0!", 2042 -> "#N/A" ...
 std::string_view errorText(int32_t code);
 
-// The system's short date form (English): what "Short Date" gives.
-inline constexpr std::string_view kShortDateCode = "m/d/yyyy";
+using xl::kShortDateCode;  // the system's short date form
 
 }  // namespace xl::numfmt

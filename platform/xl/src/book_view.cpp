@@ -179,4 +179,6 @@ std::vector<std::pair<std::string, automation::Variant>> WorkbookView::customPro
 
 int32_t WorkbookView::activeSheet() const { return book_->activeSheet; }
 
+const BookSource* WorkbookView::source() const { return book_->source.get(); }
+
 }  // namespace xl

@@ -575,6 +575,8 @@ void WorkbookLoader::setCalculation(XlCalculation mode) { impl_->book->app->calc
 
 void WorkbookLoader::setDate1904(bool on) { impl_->book->date1904 = on; }
 
+void WorkbookLoader::setSource(std::shared_ptr<const BookSource> source) { impl_->book->source = std::move(source); }
+
 void WorkbookLoader::finish()
 {
     if (impl_->finished)

@@ -47,6 +47,15 @@ TEST_F(Host, NewBooksAreNumberedWithoutPath)
     EXPECT_EQ(app->TypeName(), "Application");
 }
 
+TEST_F(Host, TwoObjectsOfOneSheetAreTheSameSheet)
+{
+    auto other = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Add());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(ws->isSameSheet(*ws->Range("B2")->Worksheet()));
+    EXPECT_FALSE(ws->isSameSheet(*other));
+    EXPECT_FALSE(other->isSameSheet(*ws->Range("B2")->Worksheet()));
+}
+
 TEST_F(Host, AddressForms)
 {
     auto other = ws->Range("b2");

@@ -33,10 +33,6 @@
 #include <string>
 #include <vector>
 
-namespace xl::xlsx {
-struct FileSource;
-}
-
 namespace xl::detail {
 
 struct SheetData;
@@ -286,9 +282,9 @@ struct BookData {
     std::shared_ptr<ChartData> activeChart;  // an activated embedded chart
     automation::ObjectRef selectionObject;   // a selected chart part or series, if any
     std::weak_ptr<Workbook> object;
-    // The file the book was read from, kept for a save that carries over what the host
-    // does not model (xlsx/); null for a new book.
-    std::shared_ptr<xlsx::FileSource> fileSource;
+    // What the file reader kept of the file the book was read from, for a save that
+    // carries over what the host does not model; null for a new book.
+    std::shared_ptr<const BookSource> source;
 
     void check() const;
     std::string fullName() const { return folder.empty() ? name : folder + "/" + name; }

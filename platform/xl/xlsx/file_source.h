@@ -6,6 +6,8 @@
 #include "xl/xlsx/workbook_content.h"
 #include "xl/xlsx/zip_package.h"
 
+#include <xl/loader.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace xl::xlsx {
 
-struct FileSource {
+struct FileSource : BookSource {
     std::shared_ptr<const ZipPackage> package;  // the whole file, compressed, in memory
     std::string workbookPart;
     WorkbookContent content;         // the structure as read (cells are in the book)

@@ -247,7 +247,8 @@ TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
     std::ofstream(dir / "locked.xlsx", std::ios::binary)
         << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(600, '\0')
         << std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
-    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "locked.xlsx"); }, &msg), automation::err::ApplicationDefined);
+    // A password question is recognised by its number, never by its text.
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "locked.xlsx"); }, &msg), err::WrongPassword);
     EXPECT_NE(msg.find("password you supplied is not correct"), std::string::npos) << msg;
 
     // A fault deep in the cells, after the book was begun: nothing stays open.

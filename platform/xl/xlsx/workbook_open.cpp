@@ -9,8 +9,6 @@
 #include "xl/xlsx/xlsx_reader.h"
 #include "xl/xlsx/xlsx_errors.h"
 
-#include "src/store.h"
-
 #include <xl/application.h>
 #include <xl/loader.h>
 #include <xl/workbook.h>
@@ -451,13 +449,13 @@ WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
             reader.readCells(sink);
             sink.flushHidden();
             loadAfterCells(ld, reader, sheetNo, styles);
+            src->workbookPart = reader.workbookPart();
+            src->layouts = reader.layouts();
+            src->richStrings = std::move(reader.richStrings());
+            src->content = std::move(reader.content());
+            ld.setSource(std::move(src));
             ld.finish();
         }
-        src->workbookPart = reader.workbookPart();
-        src->layouts = reader.layouts();
-        src->richStrings = std::move(reader.richStrings());
-        src->content = std::move(reader.content());
-        wb->data()->fileSource = std::move(src);
         return wb;
     } catch (const XlsxError& e) {
         if (wb)

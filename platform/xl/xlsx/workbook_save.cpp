@@ -13,8 +13,6 @@
 #include "xl/xlsx/xml_part.h"
 #include "xl/xlsx/zip_writer.h"
 
-#include "src/store.h"
-
 #include "xl/numfmt/builtin_formats.h"
 
 #include <xl/book_view.h>
@@ -113,12 +111,12 @@ struct StringTable {
 // new records appended for formats the program set.
 class StyleTable {
 public:
-    StyleTable(const std::vector<CellStyle>& styles, const FileSource* src, const std::string& stylesXml)
-        : styles_(styles), src_(src)
+    StyleTable(std::vector<CellStyle> styles, const FileSource* src, const std::string& stylesXml)
+        : styles_(std::move(styles)), src_(src)
     {
         if (!stylesXml.empty())
             parseXml(doc_, stylesXml, "styles");
-        map_.assign(styles.size(), -1);
+        map_.assign(styles_.size(), -1);
     }
 
     int32_t xfOf(StyleId id)
@@ -259,7 +257,7 @@ private:
         return count - 1;
     }
 
-    const std::vector<CellStyle>& styles_;
+    const std::vector<CellStyle> styles_;
     const FileSource* src_;
     pugi::xml_document doc_;
     std::vector<int32_t> map_;
@@ -659,9 +657,9 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         throw automation::AutomationError(automation::err::PathNotFound,
                                           "'" + path + "' cannot be saved: the folder does not exist.");
     try {
-        const FileSource* src = book.data()->fileSource.get();
-        const ZipPackage* pkg = src ? src->package.get() : nullptr;
         const WorkbookView view(book);
+        const auto* src = dynamic_cast<const FileSource*>(view.source());
+        const ZipPackage* pkg = src ? src->package.get() : nullptr;
         const auto sheets = view.sheets();
         const auto names = view.names();
         const auto links = view.externalBooks();
@@ -683,7 +681,7 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
                 stylesPart = r->resolved;
         }
         const std::string wbFolder = partFolder(wbPart);
-        StyleTable styles(book.data()->styles, src, pkg && pkg->contains(stylesPart) ? pkg->read(stylesPart) : std::string());
+        StyleTable styles(view.styles(), src, pkg && pkg->contains(stylesPart) ? pkg->read(stylesPart) : std::string());
         StringTable strings;
         if (src)
             strings.rich = &src->richStrings;

@@ -10,8 +10,7 @@ automation::AutomationError toAutomationError(const XlsxError& e)
     case XlsxError::Kind::NoPermission:
         return automation::AutomationError(automation::err::PermissionDenied, e.what());
     case XlsxError::Kind::WrongPassword:
-        return automation::AutomationError(automation::err::ApplicationDefined,
-                                           std::string(kWrongPasswordText) + " (" + e.what() + ")");
+        return automation::AutomationError(err::WrongPassword, std::string(kWrongPasswordText) + " (" + e.what() + ")");
     case XlsxError::Kind::Damaged:
         return automation::AutomationError(automation::err::ApplicationDefined,
                                            std::string("The file cannot be opened: ") + e.what());

@@ -3,11 +3,13 @@
 
 #include "xl/xlsx/xlsx_error.h"
 
+#include <xl/constants.h>
+
 #include <automation/error.h>
 
 namespace xl::xlsx {
 
-// The program's text for a password it cannot use.
+// The program's text for a password it cannot use (raised as err::WrongPassword).
 inline constexpr const char* kWrongPasswordText =
     "The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to use the "
     "correct capitalization.";

@@ -103,6 +103,9 @@ public:
     std::vector<PivotRecord> pivotTables() const;
     std::vector<std::pair<std::string, automation::Variant>> customProperties() const;
     int32_t activeSheet() const;
+    // What the reader kept of the file the book was read from (WorkbookLoader::setSource);
+    // null for a new book.
+    const BookSource* source() const;
 
 private:
     std::shared_ptr<detail::BookData> book_;

@@ -72,6 +72,8 @@ enum XlFormatConditionOperator : int32_t {
 namespace err {
 // A member of an object whose workbook was closed or which was deleted.
 inline constexpr int32_t ObjectDisconnected = static_cast<int32_t>(0x800401A8u);
+// Opening a file that needs a password which was not given or is not the right one.
+inline constexpr int32_t WrongPassword = 1005;
 }  // namespace err
 
 }  // namespace xl

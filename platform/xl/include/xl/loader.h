@@ -43,6 +43,13 @@ struct CellStyle {
     bool operator==(const CellStyle&) const = default;
 };
 
+// What a file reader keeps of the file a book was read from (the parts the host does
+// not model), handed back to the writer that saves the book. The host only holds it.
+class BookSource {
+public:
+    virtual ~BookSource() = default;
+};
+
 class WorkbookLoader {
 public:
     explicit WorkbookLoader(std::shared_ptr<detail::BookData> book);
@@ -137,6 +144,8 @@ public:
     void setCalculation(XlCalculation mode);
     // The book counts its date serials from 1904 (files record it in workbookPr).
     void setDate1904(bool on);
+    // The reader's record of the file, for the save (WorkbookView::source()).
+    void setSource(std::shared_ptr<const BookSource> source);
 
     // Compiles the formulas and builds the dependencies; the loader is spent afterwards.
     void finish();

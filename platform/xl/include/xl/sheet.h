@@ -42,6 +42,8 @@ public:
     ApplicationPtr Application() const;
 
     bool isAlive() const;
+    // Whether the two objects stand for the same sheet (each object of a sheet does).
+    bool isSameSheet(const Sheet& other) const { return d_ == other.d_; }
     const std::shared_ptr<detail::SheetData>& data() const { return d_; }
 
 protected:
