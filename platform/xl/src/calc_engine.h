@@ -188,4 +188,31 @@ private:
     std::vector<formula::Area> areaBuffer_;  // reused by forEachPrecedent
 };
 
+// Calls f for each formula cell that listens to the cell: its single-cell listeners
+// and the areas that cover it (listener bookkeeping and recalculation both walk them).
+template <class F>
+void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f)
+{
+    if (!pendingListeners_.empty())
+        writePendingListeners();
+    if (auto* column = sheet->column(col)) {
+        auto pos = column->listeners.position(column->listenerHint, row - 1);
+        column->listenerHint = pos.first;
+        if (pos.first->type == mdds::mtv::element_type_uint64) {
+            const auto w = listener_word_block::at(*pos.first->data, pos.second);
+            if (isListenerList(w)) {
+                for (auto* cell : listenerList(w)->cells)
+                    f(cell);
+            } else {
+                f(reinterpret_cast<FormulaCell*>(w));
+            }
+        }
+    }
+    if (auto lit = areaListeners_.find(sheet); lit != areaListeners_.end() && !lit->second.areas.empty()) {
+        auto res = lit->second.areas.search({row, col}, mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
+        for (auto* cell : res)
+            f(cell);
+    }
+}
+
 }  // namespace xl::detail

@@ -1,0 +1,28 @@
+#include "xl/xlsx/save_xml.h"
+
+#include "xl/xlsx/file_formula.h"
+
+#include <charconv>
+#include <functional>
+#include <vector>
+
+namespace xl::xlsx {
+
+void appendNumber(std::string& out, double d)
+{
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    if (ec != std::errc())
+        out += "0";
+    else
+        out.append(buf, p);
+}
+
+std::string fileFormula(const std::string& text)
+{
+    static std::vector<LinkedBookName> none;
+    static const std::function<std::string(std::string_view)> noFolder;
+    return programToFile(text, none, noFolder);
+}
+
+}  // namespace xl::xlsx

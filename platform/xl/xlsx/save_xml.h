@@ -1,0 +1,25 @@
+#pragma once
+// What the writers of a saved workbook share: the namespaces and content types of
+// the parts, and numbers and formulas as the file writes them.
+
+#include <string>
+#include <string_view>
+
+namespace xl::xlsx {
+
+inline constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline const std::string kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+inline constexpr std::string_view kCtExternalLink = "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
+inline constexpr std::string_view kCtSharedStrings = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+inline constexpr std::string_view kCtCustom = "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+inline constexpr std::string_view kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// A number as the file writes it (shortest text that reads back the same).
+void appendNumber(std::string& out, double d);
+
+// Formula text of the host (without "=") as the file stores it.
+std::string fileFormula(const std::string& text);
+
+}  // namespace xl::xlsx

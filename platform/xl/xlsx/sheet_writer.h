@@ -1,0 +1,31 @@
+#pragma once
+// Writes a worksheet part of a saved workbook, the mirror of the sheet reader: the
+// sheet's columns and cells from the model, put in the part the file had (whose
+// elements the host does not model stay as they were written) or in a new one.
+
+#include "xl/xlsx/save_tables.h"
+#include "xl/xlsx/sheet_reader.h"
+
+#include <xl/book_view.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace xl::xlsx {
+
+// The <sheetData> (with <dimension> and <cols>) of one worksheet.
+struct SheetXml {
+    std::string dimension, cols, sheetData;
+};
+
+// The cells and columns of the model's sheet number `sheet`; rowExtras: the row
+// attributes of the file's sheet it continues, if any.
+SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& styles, StringTable& strings,
+                        const std::map<int32_t, std::string>* rowExtras, double defaultWidth);
+
+// A worksheet part: the original with its modelled elements replaced, or a new one.
+std::string worksheetPart(const SheetXml& x, bool protect, const std::string* original, const PartLayout* layout,
+                          bool originalProtected);
+
+}  // namespace xl::xlsx
