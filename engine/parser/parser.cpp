@@ -276,13 +276,20 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
         if (const Special s = specialOf(k); s != Special::None) {
             bool plain = true;
             TRK(if (!ParseOptions) raise(automation::err::NoObject); plain = ordinary(s, *ParseOptions));
-            if (plain)
+            // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
+            // would recurse once per level: the inner ones are walked as ordinary functions.
+            if (plain || specialDepth_ >= kMaxSpecialNesting)
                 continue;
             if (!handlersOn) {
                 deferred = true;
                 continue;
             }
             TRK(current_part->setIntelligentDrillingUsed(true));
+            struct Level {
+                int32_t& depth;
+                explicit Level(int32_t& d) : depth(++d) {}
+                ~Level() { --depth; }
+            } level(specialDepth_);
             switch (s) {
             case Special::Indirect: TRK(parse_indirect(pos, tokens)); break;
             case Special::Offset: TRK(parse_offset(pos, tokens)); break;

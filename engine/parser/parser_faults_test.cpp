@@ -247,3 +247,37 @@ TEST_F(Faults, ArgumentsAreEvaluatedWhereTheFormulaStands)
     EXPECT_EQ(precedents("=SUM(Table9[Price])+A2"), "Sheet1!A2");
     EXPECT_TRUE(trap.reports.empty());
 }
+
+// Formulas a damaged or hostile file holds: a chain of 40,000 terms, parentheses nested
+// 50,000 deep (text the host keeps unread), special functions nested far beyond the
+// handlers' limit. Each is walked, never a crash.
+TEST_F(Faults, FormulasOfAnyLengthOrDepthAreWalked)
+{
+    options->setParseIf(klvdrillusedsection);
+    auto deep = app->Workbooks()->addEmpty("Deep.xlsx", "/tmp");
+    auto ld = deep->loader();
+    const int32_t s = ld.addWorksheet("Sheet1");
+    std::string chain = "A1", parens, ifs;
+    for (int k = 1; k < 40000; ++k)
+        chain += "+A1";
+    parens = std::string(50000, '(') + "A2" + std::string(50000, ')');
+    for (int k = 0; k < 5000; ++k)
+        ifs += "IF(TRUE,";
+    ifs += "A3";
+    for (int k = 0; k < 5000; ++k)
+        ifs += ",A4)";
+    const std::string formulas[] = {chain, parens, ifs};
+    const std::string expected[] = {"A1", "A2", "A3"};
+    for (int r = 0; r < 3; ++r)
+        ld.setFormula(s, r + 1, 2, formulas[r]);
+    ld.finish();
+    auto ws = deep->Worksheets()->worksheet(1);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        auto part = ModelPart::make(ws->Range("B" + std::to_string(r + 1)), "Range");
+        parser->Parse(part);
+        EXPECT_NE(labels(part->DirectPrecedents(), "Deep.xlsx").find(expected[r]), std::string::npos);
+        EXPECT_FALSE(part->HasError());
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}

@@ -36,6 +36,9 @@ struct Qualifiers {
 
 class ParserImpl {
 public:
+    // Special functions nested deeper than this are walked as ordinary ones.
+    static constexpr int32_t kMaxSpecialNesting = 64;
+
     explicit ParserImpl(Parser& owner);
     static ParserImpl& of(Parser& parser) { return *parser.impl_; }
 
@@ -140,6 +143,7 @@ private:
     int32_t evalRow_ = 0, evalColumn_ = 0;  // the cell evaluations stand in; 0: the sheet's active cell
     xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
+    int32_t specialDepth_ = 0;     // special-function handlers running, one inside another
 };
 
 }  // namespace klv

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace xl::formula {
 namespace {
@@ -203,45 +204,105 @@ public:
         case NodeKind::Paren: return eval(i + 1);
         case NodeKind::Structured: return structured(f_.structured[n.index], caller_);
         case NodeKind::Function: return function(i);
-        case NodeKind::Unary:
-        case NodeKind::Postfix: {
-            Value a = evalValue(i + 1);
-            const bool d1904 = textMayMeetNumbers(a) && date1904();
-            if (!a.isArray())
-                return scalarUnary(n.op, a, d1904);
-            const Array& arr = a.array();
-            Array out(arr.rows(), arr.columns());
-            for (std::size_t k = 0; k < arr.size(); ++k)
-                out.items()[k] = scalarUnary(n.op, arr.items()[k], d1904);
-            return out;
-        }
-        case NodeKind::Binary: {
-            const std::size_t left = i + 1;
-            const std::size_t right = left + f_.nodes[left].span;
-            if (n.op == Op::Range || n.op == Op::Intersect || n.op == Op::Union)
-                return referenceOperator(n.op, eval(left), eval(right));
-            Value a = evalValue(left);
-            Value b = evalValue(right);
-            const bool d1904 = (textMayMeetNumbers(a) || textMayMeetNumbers(b)) && date1904();
-            if (!a.isArray() && !b.isArray()) {
-                Value v = scalarBinary(n.op, a, b, d1904);
-                // The program drops the rounding residue of a formula's last addition or
-                // subtraction ("=0.5-0.4-0.1" is 0), though not inside parentheses.
-                if (i == 0 && (n.op == Op::Add || n.op == Op::Subtract) && v.isNumber() && a.isNumber() && b.isNumber() &&
-                    std::fabs(v.number()) < std::max(std::fabs(a.number()), std::fabs(b.number())) * 1e-15)
-                    return 0.0;
-                return v;
-            }
-            const int32_t rows = broadcastSize(rowsOf(a), rowsOf(b));
-            const int32_t cols = broadcastSize(columnsOf(a), columnsOf(b));
-            Array out(rows, cols);
-            for (int32_t r = 0; r < rows; ++r)
-                for (int32_t c = 0; c < cols; ++c)
-                    out.at(r, c) = scalarBinary(n.op, elementAt(a, r, c), elementAt(b, r, c), d1904);
-            return out;
-        }
+        case NodeKind::Unary: return unary(n.op, evalValue(i + 1));
+        case NodeKind::Postfix:
+        case NodeKind::Binary: return chain(i);
         }
         return ErrorValue::Value;
+    }
+
+    // A run of operators down their left operands ("A1+A2+A3...", "x%%"), from the
+    // innermost up, without recursion: a chain read from a file may be of any length.
+    // The left operand of a binary or percent node is the node after it.
+    Value chain(std::size_t top)
+    {
+        auto onSpine = [&](std::size_t k) {
+            return f_.nodes[k].kind == NodeKind::Binary || f_.nodes[k].kind == NodeKind::Postfix;
+        };
+        std::size_t bottom = top + 1;
+        while (onSpine(bottom))
+            ++bottom;
+        Value acc = referenceOperator(f_.nodes[bottom - 1]) ? eval(bottom) : evalValue(bottom);
+        // A list of unions ("(A1,A2,A3...)") is gathered in one Reference, not copied per item.
+        std::optional<Reference> gathered;
+        auto settle = [&] {
+            if (gathered) {
+                acc = Value(std::move(*gathered));
+                gathered.reset();
+            }
+        };
+        for (std::size_t k = bottom - 1;; --k) {
+            const Node& n = f_.nodes[k];
+            if (n.kind == NodeKind::Postfix) {
+                settle();
+                acc = unary(n.op, operand(std::move(acc)));
+            } else {
+                const std::size_t right = k + 1 + f_.nodes[k + 1].span;
+                if (n.op == Op::Union) {
+                    Value b = eval(right);
+                    if (!gathered && acc.isReference() && !acc.reference().unresolved())
+                        gathered = acc.reference();
+                    if (gathered && b.isReference() && !b.reference().unresolved()) {
+                        for (std::size_t j = 0; j < b.reference().size(); ++j)
+                            gathered->add(b.reference()[j]);
+                    } else {
+                        settle();
+                        acc = referenceOperator(n.op, acc, b);
+                    }
+                } else {
+                    settle();
+                    if (referenceOperator(n))
+                        acc = referenceOperator(n.op, acc, eval(right));
+                    else
+                        acc = binary(n.op, k, operand(std::move(acc)), evalValue(right));
+                }
+            }
+            if (k == top) {
+                settle();
+                return acc;
+            }
+        }
+    }
+
+    static bool referenceOperator(const Node& n)
+    {
+        return n.kind == NodeKind::Binary && (n.op == Op::Range || n.op == Op::Intersect || n.op == Op::Union);
+    }
+
+    Value operand(Value v) { return v.isReference() ? deref(v) : v; }
+
+    Value unary(Op op, Value a)
+    {
+        const bool d1904 = textMayMeetNumbers(a) && date1904();
+        if (!a.isArray())
+            return scalarUnary(op, a, d1904);
+        const Array& arr = a.array();
+        Array out(arr.rows(), arr.columns());
+        for (std::size_t k = 0; k < arr.size(); ++k)
+            out.items()[k] = scalarUnary(op, arr.items()[k], d1904);
+        return out;
+    }
+
+    // An arithmetic, text or comparison operator of node i on its operands' values.
+    Value binary(Op op, std::size_t i, const Value& a, const Value& b)
+    {
+        const bool d1904 = (textMayMeetNumbers(a) || textMayMeetNumbers(b)) && date1904();
+        if (!a.isArray() && !b.isArray()) {
+            Value v = scalarBinary(op, a, b, d1904);
+            // The program drops the rounding residue of a formula's last addition or
+            // subtraction ("=0.5-0.4-0.1" is 0), though not inside parentheses.
+            if (i == 0 && (op == Op::Add || op == Op::Subtract) && v.isNumber() && a.isNumber() && b.isNumber() &&
+                std::fabs(v.number()) < std::max(std::fabs(a.number()), std::fabs(b.number())) * 1e-15)
+                return 0.0;
+            return v;
+        }
+        const int32_t rows = broadcastSize(rowsOf(a), rowsOf(b));
+        const int32_t cols = broadcastSize(columnsOf(a), columnsOf(b));
+        Array out(rows, cols);
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c)
+                out.at(r, c) = scalarBinary(op, elementAt(a, r, c), elementAt(b, r, c), d1904);
+        return out;
     }
 
     // A node's value as an operand: references read (by implicit intersection, or

@@ -399,8 +399,13 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
     } else {
         std::size_t e = p;
         std::string run;
+        int colons = 0;
         while (e < n) {
             const auto c = static_cast<unsigned char>(text[e]);
+            // A prefix holds one ":" at most ("Sheet1:Sheet3!"): a run with more is no prefix,
+            // and is not read on (a chain "A1:A2:A3..." would be read once per operand).
+            if (c == ':' && !link && ++colons > 1)
+                break;
             if (c == '[') {
                 const auto close = text.find(']', e);
                 if (close == std::string_view::npos)
@@ -476,11 +481,23 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
 
     // The body: a reference, a name or a function name.
     std::size_t e = p;
+    // A reference holds one ":" at most: the body stops before a second one (the run
+    // before it is then no reference as a whole, as before, and is cut at its first ":").
+    bool cut = false;
+    int colons = 0;
+    // Whether text[p, checked) holds only the characters of R1C1 offsets, kept up as e moves.
+    bool r1c1Chars = true;
+    std::size_t checked = p;
     while (e < n) {
         const auto c = static_cast<unsigned char>(text[e]);
+        for (; checked < e && r1c1Chars; ++checked)
+            r1c1Chars = std::string_view("RrCc0123456789[]-+:$").find(text[checked]) != std::string_view::npos;
         // R1C1 offsets "R[-1]C[2]"; any other "[" after a name opens a table reference.
-        const bool r1c1Part = style == RefStyle::R1C1 &&
-                              text.substr(p, e - p).find_first_not_of("RrCc0123456789[]-+:$") == std::string_view::npos;
+        const bool r1c1Part = style == RefStyle::R1C1 && r1c1Chars;
+        if (c == ':' && ++colons > 1) {
+            cut = true;
+            break;
+        }
         if (c == '[' && r1c1Part) {
             const auto close = text.find(']', e);
             if (close == std::string_view::npos)
@@ -508,7 +525,7 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
     const auto colon = body.find(':');
     // "LOG10(" is a function even though LOG10 is also a cell.
     const bool call = e < n && text[e] == '(' && colon == std::string_view::npos;
-    if (!call && tryReference(body, style, r)) {
+    if (!call && !cut && tryReference(body, style, r)) {
         r.kind = TokenKind::Reference;
         r.end = e;
         return r;

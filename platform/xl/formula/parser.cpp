@@ -242,8 +242,8 @@ private:
 
     int parseUnary()
     {
-        Nesting nesting(*this);
         if (atOperator("-") || atOperator("+")) {
+            Nesting nesting(*this);
             const Op op = peek().token.text == "-" ? Op::Negate : Op::Plus;
             const int n = make(NodeKind::Unary, op);
             tree_[n].node.spaceBefore = space(toks_[pos_++].spaces);
@@ -304,7 +304,6 @@ private:
 
     int parsePrimary()
     {
-        Nesting nesting(*this);
         if (pos_ >= toks_.size())
             fail("The formula ends too early.", static_cast<uint32_t>(text_.size()));
         const PTok& pt = toks_[pos_];
@@ -342,10 +341,13 @@ private:
             n = operand(syntax_[static_cast<std::size_t>(pt.syntax)]);
             ++pos_;
             break;
-        case TokenKind::Function:
+        case TokenKind::Function: {
+            Nesting nesting(*this);
             n = parseFunction();
             break;
+        }
         case TokenKind::OpenParen: {
+            Nesting nesting(*this);
             ++pos_;
             n = make(NodeKind::Paren);
             int inner = parseComparison();
@@ -532,16 +534,30 @@ private:
         return n;
     }
 
-    uint32_t flatten(int t)
+    // Prefix order, without recursion: a chain of operators is as deep as it is long.
+    void flatten(int root)
     {
-        const std::size_t at = f_->nodes.size();
-        f_->nodes.push_back(tree_[t].node);
-        uint32_t span = 1;
-        for (int k = tree_[t].firstKid; k >= 0; k = tree_[k].next)
-            span += flatten(k);
-        f_->nodes[at].span = span;
-        f_->nodes[at].argCount = tree_[t].kidCount;
-        return span;
+        struct Open {
+            int kid;  // the next child to write
+            std::size_t at;
+        };
+        std::vector<Open> stack;
+        auto write = [&](int t) {
+            stack.push_back({tree_[t].firstKid, f_->nodes.size()});
+            f_->nodes.push_back(tree_[t].node);
+            f_->nodes.back().argCount = tree_[t].kidCount;
+        };
+        write(root);
+        while (!stack.empty()) {
+            const int kid = stack.back().kid;
+            if (kid < 0) {
+                f_->nodes[stack.back().at].span = static_cast<uint32_t>(f_->nodes.size() - stack.back().at);
+                stack.pop_back();
+                continue;
+            }
+            stack.back().kid = tree_[kid].next;
+            write(kid);
+        }
     }
 
     std::string_view text_;

@@ -24,7 +24,9 @@ struct ParseOptions {
     // when a user enters it; off (for formulas read from files), such a call parses
     // and evaluates to #VALUE!.
     bool checkArgumentCounts = true;
-    // Deeper nesting of parentheses and operators than this is a syntax error.
+    // Parentheses, function calls and signs nested deeper than this are a syntax error
+    // (everything that walks a formula recurses once per level; a chain of operators
+    // is walked without recursion and may be of any length).
     int maxNesting = 256;
 };
 

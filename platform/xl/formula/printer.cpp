@@ -5,6 +5,8 @@
 
 #include <automation/text.h>
 
+#include <vector>
+
 namespace xl::formula {
 namespace {
 
@@ -145,7 +147,7 @@ public:
     {
         std::string out = o_.leadingEquals ? "=" : "";
         if (!f_.nodes.empty())
-            node(0, out);
+            print(out);
         return out;
     }
 
@@ -208,11 +210,41 @@ private:
 
     std::string prefix(int32_t index) const { return index < 0 ? std::string() : prefixText(f_.prefixes[index], o_); }
 
-    std::size_t node(std::size_t i, std::string& out)
+    // Prints the tree without recursion (a file may hold a chain of any length): a
+    // composite node opens, prints its children one after another, then closes.
+    void print(std::string& out)
+    {
+        struct Open {
+            std::size_t node;
+            std::size_t nextChild;
+            uint16_t printed;
+        };
+        std::vector<Open> stack;
+        if (opening(0, out))
+            stack.push_back({0, 1, 0});
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            const Node& n = f_.nodes[top.node];
+            if (top.printed == n.argCount) {
+                closing(n, out);
+                stack.pop_back();
+                continue;
+            }
+            between(n, top.printed, out);
+            const std::size_t child = top.nextChild;
+            top.nextChild += f_.nodes[child].span;
+            ++top.printed;
+            if (opening(child, out))
+                stack.push_back({child, child + 1, 0});
+        }
+    }
+
+    // The text before a node's first child; a node without children is printed whole
+    // (false returned).
+    bool opening(std::size_t i, std::string& out)
     {
         const Node& n = f_.nodes[i];
         out += f_.spaces[n.spaceBefore];
-        std::size_t next = i + 1;
         switch (n.kind) {
         case NodeKind::Number: out += numberLiteral(n.number); break;
         case NodeKind::Text: out += "\"" + doubled(f_.strings[n.index], '"') + "\""; break;
@@ -256,47 +288,53 @@ private:
             out += l.application + "|" + part(l.topic) + "!" + part(l.item);
             break;
         }
-        case NodeKind::Function: {
+        case NodeKind::Structured: out += structuredText(f_.structured[n.index]); break;
+        case NodeKind::Function:
             out += n.function ? std::string(n.function->name) : f_.strings[n.index];
             out += '(';
-            for (uint16_t k = 0; k < n.argCount; ++k) {
-                if (k)
-                    out += ',';
-                next = node(next, out);
-            }
-            out += f_.spaces[n.spaceInside];
-            out += ')';
-            break;
-        }
-        case NodeKind::Unary:
-            out += n.op == Op::Negate ? '-' : '+';
-            next = node(next, out);
-            break;
+            return true;
+        case NodeKind::Unary: out += n.op == Op::Negate ? '-' : '+'; return true;
+        case NodeKind::Paren: out += '('; return true;
         case NodeKind::Postfix:
-            next = node(next, out);
-            out += f_.spaces[n.spaceInside];
-            out += '%';
-            break;
-        case NodeKind::Binary:
-            next = node(next, out);
+        case NodeKind::Binary: return true;
+        }
+        out += f_.spaces[n.spaceAfter];
+        return false;
+    }
+
+    // The text before child k (k > 0) of a composite node.
+    void between(const Node& n, uint16_t k, std::string& out)
+    {
+        if (k == 0)
+            return;
+        if (n.kind == NodeKind::Binary) {
             if (n.op == Op::Intersect) {
                 out += f_.spaces[n.spaceInside].empty() ? " " : f_.spaces[n.spaceInside];
             } else {
                 out += f_.spaces[n.spaceInside];
                 out += opText(n.op);
             }
-            next = node(next, out);
-            break;
-        case NodeKind::Structured: out += structuredText(f_.structured[n.index]); break;
+        } else if (n.kind == NodeKind::Function || n.kind == NodeKind::Paren) {
+            out += ',';
+        }
+    }
+
+    // The text after a composite node's last child.
+    void closing(const Node& n, std::string& out)
+    {
+        switch (n.kind) {
+        case NodeKind::Function:
         case NodeKind::Paren:
-            out += '(';
-            next = node(next, out);
             out += f_.spaces[n.spaceInside];
             out += ')';
             break;
+        case NodeKind::Postfix:
+            out += f_.spaces[n.spaceInside];
+            out += '%';
+            break;
+        default: break;
         }
         out += f_.spaces[n.spaceAfter];
-        return i + n.span;
     }
 
     static std::string_view opText(Op op)
