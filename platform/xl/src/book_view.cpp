@@ -21,6 +21,23 @@ std::vector<SheetRecord> WorkbookView::sheets() const
 
 std::vector<CellStyle> WorkbookView::styles() const { return book_->styles; }
 
+namespace {
+
+// A formula as the file will hold it: text the parser could not read goes back as it was read.
+std::string formulaText(const detail::SheetData& s, const detail::FormulaCell& fc)
+{
+    if (!s.rawFormulas.empty())
+        if (auto it = s.rawFormulas.find(detail::SheetData::cellKey(fc.row, fc.col)); it != s.rawFormulas.end())
+            return it->second;
+    formula::PrintOptions o;
+    o.row = fc.row - 1;
+    o.column = fc.col - 1;
+    o.leadingEquals = false;
+    return formula::printFormula(*fc.formula, o);
+}
+
+}  // namespace
+
 void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const CellRecord&)>& visit) const
 {
     book_->check();
@@ -31,10 +48,12 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
     for (int32_t r = 1; r <= s.maxRow; ++r)
         for (int32_t c = 1; c <= std::min<int32_t>(s.maxCol, int32_t(s.columns.size())); ++c) {
             auto* col = s.column(c);
-            if (!col)
-                continue;
-            const StyleId style = s.styleAt(r, c);
-            if (col->cells.get_type(r - 1) == mdds::mtv::element_type_empty && style == 0)
+            const bool empty = !col || col->cells.get_type(r - 1) == mdds::mtv::element_type_empty;
+            // A member of an array formula holds nothing of its own: within the sheet's
+            // used area it is written with its value, as the program writes members.
+            const bool member = empty && s.arrayTopOf(r, c);
+            const StyleId style = col ? s.styleAt(r, c) : 0;
+            if (empty && style == 0 && !member)
                 continue;
             CellRecord rec;
             rec.row = r;
@@ -43,15 +62,7 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
             auto v = calc.cellValue(s, r, c);
             rec.value = v.isError() ? automation::Variant::error(static_cast<int32_t>(v.error())) : formula::toVariant(v);
             if (auto* fc = s.formulaAt(r, c)) {
-                if (fc->arrayMember) {
-                    visit(rec);
-                    continue;
-                }
-                formula::PrintOptions o;
-                o.row = r - 1;
-                o.column = c - 1;
-                o.leadingEquals = false;
-                rec.formula = formula::printFormula(*fc->formula, o);
+                rec.formula = formulaText(s, *fc);
                 if (fc->arrayTop)
                     if (const auto* b = s.arrayAt(r, c))
                         rec.arrayBlock = *b;

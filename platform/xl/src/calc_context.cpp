@@ -47,8 +47,24 @@ bool CalcEngine::Host::forEachCell(const formula::Area& area, formula::CellVisit
         auto* sheet = book->worksheetAt(s);
         if (!sheet)
             continue;
-        const int32_t lastCol = std::min<int32_t>(area.lastColumn + 1, int32_t(sheet->columns.size()));
+        int32_t lastCol = std::min<int32_t>(area.lastColumn + 1, int32_t(sheet->columns.size()));
+        for (const auto& b : sheet->arrayBlocks)
+            lastCol = std::max(lastCol, std::min(area.lastColumn + 1, b.col2));
         for (int32_t col = area.firstColumn + 1; col <= lastCol; ++col) {
+            // Members of array formulas hold no cells: a column crossing one is read cell by cell.
+            int32_t memberLast = 0;
+            for (const auto& b : sheet->arrayBlocks)
+                if (b.col1 <= col && col <= b.col2 && b.row1 <= area.lastRow + 1 && area.firstRow + 1 <= b.row2)
+                    memberLast = std::max(memberLast, std::min(b.row2, area.lastRow + 1));
+            if (memberLast > 0) {
+                const int32_t last = std::max(memberLast, std::min(area.lastRow + 1, sheet->maxRow));
+                for (int32_t row = area.firstRow + 1; row <= last; ++row) {
+                    Value v = e_.cellValue(*sheet, row, col);
+                    if (!v.isEmpty() && !visit(formula::CellAddress{area.book, s, row - 1, col - 1}, v))
+                        return false;
+                }
+                continue;
+            }
             auto* column = sheet->column(col);
             if (!column)
                 continue;

@@ -67,8 +67,10 @@ Value CalcEngine::fromVariant(const automation::Variant& v)
 Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
 {
     auto* column = sheet.column(col);
-    if (!column || row < 1 || row > kMaxRows)
+    if (row < 1 || row > kMaxRows)
         return {};
+    if (!column)
+        return arrayMemberValue(sheet, row, col);
     auto pos = column->cells.position(column->hint, row - 1);
     column->hint = pos.first;
     const auto& blk = *pos.first;
@@ -92,7 +94,7 @@ Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
         return fc->value.get();
     }
     default:
-        return {};
+        return arrayMemberValue(sheet, row, col);
     }
 }
 
@@ -113,6 +115,8 @@ void CalcEngine::clearContent(SheetData& sheet, int32_t row, int32_t col)
         return;
     if (pos.first->type == formula_element_type) {
         auto* fc = formula_block::at(*pos.first->data, pos.second);
+        if (fc->arrayTop)
+            sheet.removeArrayAt(row, col);
         unregisterCell(fc);  // also out of the volatile and hidden-row sets
         if (fc->dirty)
             std::erase(dirty_, fc);

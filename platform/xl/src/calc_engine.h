@@ -37,6 +37,14 @@ public:
     // Stores a formula; without a cached value the cell is computed (automatic mode) or marked.
     FormulaCell* setFormula(SheetData& sheet, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
                             const std::optional<formula::Value>& cached = {}, bool notify = true);
+    // The value of a member of an array formula, which holds no cell of its own: an element
+    // of the top-left cell's result, worked out when first read. Empty for any other cell.
+    formula::Value arrayMemberValue(SheetData& sheet, int32_t row, int32_t col);
+    // An element of an array formula's result for the member `row`, `col` cells from its
+    // top-left cell: a single row or column serves every row or column, beyond that #N/A.
+    static formula::Value arrayElement(const formula::Value& result, int32_t row, int32_t col);
+    // Empties every cell of the block without notifying (an array formula entered over it).
+    void clearBlock(SheetData& sheet, const CellRect& block);
     // Removes the cell's content (formula listeners included) without notifying.
     void clearCell(SheetData& sheet, int32_t row, int32_t col);
     // A formula cell not yet in the store (see placeFormulaCells).
@@ -144,6 +152,13 @@ private:
     void clearContent(SheetData& sheet, int32_t row, int32_t col);
     template <class F>
     void forEachListener(const SheetData* sheet, int32_t row, int32_t col, F&& f);
+    // The listeners of every cell of a block (one may come more than once).
+    template <class F>
+    void forEachListenerIn(const SheetData& sheet, const CellRect& block, F&& f);
+    // What depends on a formula cell: its listeners, and for an array formula those of
+    // every member of its block.
+    template <class F>
+    void forEachDependent(FormulaCell* cell, F&& f);
     void propagate();
     void runRecalc(bool full);
     void collectAll(std::vector<FormulaCell*>& out);
@@ -213,6 +228,57 @@ void CalcEngine::forEachListener(const SheetData* sheet, int32_t row, int32_t co
         for (auto* cell : res)
             f(cell);
     }
+}
+
+template <class F>
+void CalcEngine::forEachListenerIn(const SheetData& sheet, const CellRect& block, F&& f)
+{
+    if (block.count() <= 4096) {
+        for (int32_t r = block.row1; r <= block.row2; ++r)
+            for (int32_t c = block.col1; c <= block.col2; ++c)
+                forEachListener(&sheet, r, c, f);
+        return;
+    }
+    if (!pendingListeners_.empty())
+        writePendingListeners();
+    for (int32_t c = block.col1; c <= std::min<int32_t>(block.col2, int32_t(sheet.columns.size())); ++c) {
+        auto* column = sheet.column(c);
+        if (!column)
+            continue;
+        for (const auto& blk : column->listeners) {
+            if (blk.type != mdds::mtv::element_type_uint64)
+                continue;
+            for (std::size_t i = 0; i < blk.size; ++i) {
+                const int32_t r = int32_t(blk.position + i) + 1;
+                if (r < block.row1 || r > block.row2)
+                    continue;
+                const auto w = listener_word_block::at(*blk.data, i);
+                if (isListenerList(w)) {
+                    for (auto* d : listenerList(w)->cells)
+                        f(d);
+                } else {
+                    f(reinterpret_cast<FormulaCell*>(w));
+                }
+            }
+        }
+    }
+    if (auto lit = areaListeners_.find(&sheet); lit != areaListeners_.end() && !lit->second.areas.empty()) {
+        auto res = lit->second.areas.search({{block.row1, block.col1}, {block.row2, block.col2}},
+                                            mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
+        for (auto* d : res)
+            f(d);
+    }
+}
+
+template <class F>
+void CalcEngine::forEachDependent(FormulaCell* cell, F&& f)
+{
+    if (cell->arrayTop)
+        if (const CellRect* block = cell->sheet->arrayBlockOf(cell->row, cell->col)) {
+            forEachListenerIn(*cell->sheet, *block, f);
+            return;
+        }
+    forEachListener(cell->sheet, cell->row, cell->col, f);
 }
 
 }  // namespace xl::detail

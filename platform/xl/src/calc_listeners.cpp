@@ -296,7 +296,7 @@ void CalcEngine::propagate()
     while (!toVisit_.empty()) {
         auto* cell = toVisit_.back();
         toVisit_.pop_back();
-        forEachListener(cell->sheet, cell->row, cell->col, [this](FormulaCell* d) { markDirty(d); });
+        forEachDependent(cell, [this](FormulaCell* d) { markDirty(d); });
     }
 }
 
@@ -320,39 +320,7 @@ void CalcEngine::cellChanged(SheetData& sheet, int32_t row, int32_t col)
 
 void CalcEngine::blockChanged(SheetData& sheet, const CellRect& block)
 {
-    if (block.count() <= 4096) {
-        for (int32_t r = block.row1; r <= block.row2; ++r)
-            for (int32_t c = block.col1; c <= block.col2; ++c)
-                forEachListener(&sheet, r, c, [this](FormulaCell* d) { markDirty(d); });
-    } else {
-        for (int32_t c = block.col1; c <= std::min<int32_t>(block.col2, int32_t(sheet.columns.size())); ++c) {
-            auto* column = sheet.column(c);
-            if (!column)
-                continue;
-            for (const auto& blk : column->listeners) {
-                if (blk.type != mdds::mtv::element_type_uint64)
-                    continue;
-                for (std::size_t i = 0; i < blk.size; ++i) {
-                    const int32_t r = int32_t(blk.position + i) + 1;
-                    if (r < block.row1 || r > block.row2)
-                        continue;
-                    const auto w = listener_word_block::at(*blk.data, i);
-                    if (isListenerList(w)) {
-                        for (auto* d : listenerList(w)->cells)
-                            markDirty(d);
-                    } else {
-                        markDirty(reinterpret_cast<FormulaCell*>(w));
-                    }
-                }
-            }
-        }
-        if (auto lit = areaListeners_.find(&sheet); lit != areaListeners_.end()) {
-            auto res = lit->second.areas.search({{block.row1, block.col1}, {block.row2, block.col2}},
-                                                mdds::rtree<int32_t, FormulaCell*>::search_type::overlap);
-            for (auto* d : res)
-                markDirty(d);
-        }
-    }
+    forEachListenerIn(sheet, block, [this](FormulaCell* d) { markDirty(d); });
     propagate();
     sheet.book->saved = false;
     if (automatic() && !recalculating_)
@@ -364,8 +332,7 @@ void CalcEngine::formulasPlaced(SheetData& sheet, const CellRect& block)
     for (int32_t c = block.col1; c <= std::min(block.col2, sheet.maxCol); ++c)
         for (int32_t r = block.row1; r <= std::min(block.row2, sheet.maxRow); ++r)
             if (auto* fc = sheet.formulaAt(r, c)) {
-                if (!fc->arrayMember)
-                    registerCell(fc);
+                registerCell(fc);
                 markDirty(fc);
             }
     blockChanged(sheet, block);
@@ -540,15 +507,16 @@ void CalcEngine::registerBook(BookData& book, bool markLoaded)
                     e.areaListeners_[sheet].areas = loader.pack();
             }
         } done{*this, loaders};
+        // By index: registering a listener right of the sheet's last column adds a column.
         for (auto& sheet : book.sheets)
-            for (auto& col : sheet->columns) {
+            for (std::size_t c = 0; c < sheet->columns.size(); ++c) {
+                Column* col = sheet->columns[c].get();
                 if (!col)
                     continue;
                 for (const auto& blk : col->cells)
                     if (blk.type == formula_element_type)
                         forEachCellOf(blk, [&](FormulaCell* fc) {
-                            if (!fc->arrayMember)
-                                registerCell(fc);
+                            registerCell(fc);
                             if (markLoaded && fc->dirty)
                                 uncalculated.push_back(fc);
                         });
@@ -566,7 +534,8 @@ void CalcEngine::forEachFormulaCell(F&& f)
 {
     for (auto& book : app_.books)
         for (auto& sheet : book->sheets)
-            for (auto& col : sheet->columns) {
+            for (std::size_t c = 0; c < sheet->columns.size(); ++c) {  // f may add columns
+                Column* col = sheet->columns[c].get();
                 if (!col)
                     continue;
                 for (const auto& blk : col->cells)

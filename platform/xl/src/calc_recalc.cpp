@@ -26,38 +26,13 @@ void CalcEngine::compute(FormulaCell* cell)
     cell->calculating = true;
     const auto saved = host_->at;
     Value v;
-    if (cell->arrayMember) {
-        // A member of an array formula: its value comes with the top-left cell.
-        if (const auto* block = cell->sheet->arrayAt(cell->row, cell->col))
-            if (auto* top = cell->sheet->formulaAt(block->row1, block->col1); top && top->dirty)
-                compute(top);
-        cell->dirty = false;
-        cell->calculating = false;
-        calculated_.insert(cell->sheet);
-        return;
-    }
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
-    const CellRect* block = cell->arrayTop ? cell->sheet->arrayAt(cell->row, cell->col) : nullptr;
-    if (block) {
+    if (cell->arrayTop) {
         v = formula::evaluate(*cell->formula, ctx, formula::EvalMode::Array);
-        const auto& b = *block;
-        for (int32_t r = b.row1; r <= b.row2; ++r)
-            for (int32_t c = b.col1; c <= b.col2; ++c) {
-                Value item;
-                if (v.isArray()) {
-                    const auto& a = v.array();
-                    const int32_t i = a.rows() == 1 ? 0 : r - b.row1, j = a.columns() == 1 ? 0 : c - b.col1;
-                    item = i < a.rows() && j < a.columns() ? a.at(i, j) : Value(formula::ErrorValue::NA);
-                } else {
-                    item = v;
-                }
-                if (r == b.row1 && c == b.col1)
-                    cell->value.set(item);
-                else if (auto* m = cell->sheet->formulaAt(r, c)) {
-                    m->value.set(item);
-                    m->dirty = false;
-                }
-            }
+        cell->value.set(arrayElement(v, 0, 0));
+        // The other members read the whole result when asked (arrayMemberValue).
+        if (cell->sheet->arrayBlockOf(cell->row, cell->col))
+            cell->sheet->arrayResults[SheetData::cellKey(cell->row, cell->col)] = std::move(v);
     } else {
         v = formula::evaluate(*cell->formula, ctx, formula::EvalMode::Scalar);
         cell->value.set(v);
@@ -66,6 +41,57 @@ void CalcEngine::compute(FormulaCell* cell)
     cell->dirty = false;
     cell->calculating = false;
     calculated_.insert(cell->sheet);
+}
+
+Value CalcEngine::arrayElement(const Value& result, int32_t row, int32_t col)
+{
+    if (!result.isArray())
+        return result;
+    const auto& a = result.array();
+    const int32_t i = a.rows() == 1 ? 0 : row, j = a.columns() == 1 ? 0 : col;
+    return i < a.rows() && j < a.columns() ? a.at(i, j) : Value(formula::ErrorValue::NA);
+}
+
+Value CalcEngine::arrayMemberValue(SheetData& sheet, int32_t row, int32_t col)
+{
+    FormulaCell* top = sheet.arrayTopOf(row, col);
+    if (!top)
+        return {};
+    if (top->dirty && recalculating_)
+        compute(top);
+    const int64_t key = SheetData::cellKey(top->row, top->col);
+    auto it = sheet.arrayResults.find(key);
+    if (it == sheet.arrayResults.end()) {
+        // Loaded with the top-left value only: the whole result is worked out now, once.
+        if (top->calculating)
+            return {};  // read by its own formula
+        top->calculating = true;
+        const auto saved = host_->at;
+        Value v = formula::evaluate(*top->formula, context(sheet, top->row, top->col), formula::EvalMode::Array);
+        host_->at = saved;
+        top->calculating = false;
+        it = sheet.arrayResults.emplace(key, std::move(v)).first;
+    }
+    return arrayElement(it->second, row - top->row, col - top->col);
+}
+
+void CalcEngine::clearBlock(SheetData& sheet, const CellRect& block)
+{
+    for (int32_t c = block.col1; c <= std::min<int32_t>(block.col2, int32_t(sheet.columns.size())); ++c) {
+        auto* column = sheet.column(c);
+        if (!column)
+            continue;
+        std::vector<int32_t> rows;
+        for (const auto& blk : column->cells)
+            if (blk.type != mdds::mtv::element_type_empty)
+                for (std::size_t i = 0; i < blk.size; ++i) {
+                    const int32_t r = int32_t(blk.position + i) + 1;
+                    if (r >= block.row1 && r <= block.row2)
+                        rows.push_back(r);
+                }
+        for (int32_t r : rows)
+            clearCell(sheet, r, c);
+    }
 }
 
 void CalcEngine::recalculate(bool full)
@@ -134,7 +160,7 @@ void CalcEngine::runRecalc(bool full)
     for (std::size_t i = 0; i < work.size(); ++i) {
         auto* c = work[i];
         first[i] = uint32_t(dependents.size());
-        forEachListener(c->sheet, c->row, c->col, [&dependents](FormulaCell* d) {
+        forEachDependent(c, [&dependents](FormulaCell* d) {
             if (d->dirty) {
                 ++d->pending;
                 dependents.push_back(d);

@@ -33,18 +33,21 @@ automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool ty
     return formula::toVariant(v);
 }
 
-bool cellHasFormula(const SheetData& sheet, int32_t row, int32_t col) { return sheet.formulaAt(row, col) != nullptr; }
+bool cellHasFormula(const SheetData& sheet, int32_t row, int32_t col)
+{
+    return sheet.formulaAt(row, col) != nullptr || sheet.arrayTopOf(row, col) != nullptr;
+}
 
 std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1)
 {
-    if (auto* fc = sheet.formulaAt(row, col)) {
+    // A member of an array formula shows the formula of the block's top-left cell.
+    auto* fc = sheet.formulaAt(row, col);
+    if (!fc)
+        fc = sheet.arrayTopOf(row, col);
+    if (fc) {
         if (!sheet.rawFormulas.empty())
-            if (auto it = sheet.rawFormulas.find(SheetData::cellKey(row, col)); it != sheet.rawFormulas.end())
+            if (auto it = sheet.rawFormulas.find(SheetData::cellKey(fc->row, fc->col)); it != sheet.rawFormulas.end())
                 return "=" + it->second;
-        if (fc->arrayMember)
-            if (const auto* b = sheet.arrayAt(row, col))
-                if (auto* top = sheet.formulaAt(b->row1, b->col1))
-                    return calcOf(sheet).formulaText(*top->formula, sheet.book, top->row, top->col, r1c1);
         return calcOf(sheet).formulaText(*fc, r1c1);
     }
     auto v = calcOf(sheet).cellValue(sheet, row, col);

@@ -379,17 +379,18 @@ void WorkbookLoader::setSharedFormula(int32_t sheet, int32_t row, int32_t col, i
 
 void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style)
 {
-    auto f = impl_->parse(formula, block.row1, block.col1);
+    // The block is held by its range: only the top-left cell is written.
+    impl_->dropRawText(sheet, block.row1, block.col1);
+    auto f = impl_->parse(formula, block.row1, block.col1, sheet);
     auto& s = impl_->sheet(sheet);
-    impl_->writeColumns(sheet, block.col1, block.col2);
-    for (int32_t r = block.row1; r <= block.row2; ++r)
-        for (int32_t c = block.col1; c <= block.col2; ++c) {
-            auto* fc = impl_->calc().setFormula(s, r, c, f, formula::Value(), false);
-            (r == block.row1 && c == block.col1 ? fc->arrayTop : fc->arrayMember) = true;
-            if (style)
-                s.setStyle(r, c, style);
-        }
-    s.arrays.push_back(block);
+    auto raw = s.rawFormulas.extract(detail::SheetData::cellKey(block.row1, block.col1));
+    impl_->writeColumns(sheet, block.col1, block.col1);
+    impl_->calc().setFormula(s, block.row1, block.col1, f, formula::Value(), false)->arrayTop = true;
+    if (raw)
+        s.rawFormulas.insert(std::move(raw));
+    if (style)
+        s.setStyle(block.row1, block.col1, style);
+    s.addArray(block);
 }
 
 void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached)

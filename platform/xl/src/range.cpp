@@ -324,7 +324,7 @@ automation::Variant Range::HasArray() const
 {
     check();
     auto* fc = sheet_->formulaAt(Row(), Column());
-    return fc && (fc->arrayTop || fc->arrayMember);
+    return (fc && fc->arrayTop) || (!fc && sheet_->arrayTopOf(Row(), Column()));
 }
 
 namespace {
@@ -411,15 +411,10 @@ void Range::setFormulaArray(const automation::Variant& formula)
     auto& calc = detail::calcOf(*sheet_);
     const auto& a = areas_.front();
     auto f = calc.compile(formula.toString(), false, a.row1, a.col1);
-    for (int32_t r = a.row1; r <= a.row2; ++r)
-        for (int32_t c = a.col1; c <= a.col2; ++c) {
-            auto* fc = calc.setFormula(*sheet_, r, c, f, formula::Value(), false);
-            (r == a.row1 && c == a.col1 ? fc->arrayTop : fc->arrayMember) = true;
-        }
-    std::erase_if(sheet_->arrays, [&](const CellRect& b) {
-        return b.row1 <= a.row2 && a.row1 <= b.row2 && b.col1 <= a.col2 && a.col1 <= b.col2;
-    });
-    sheet_->arrays.push_back(a);
+    // Held by its range: the block's other cells are emptied and hold nothing of their own.
+    calc.clearBlock(*sheet_, a);
+    calc.setFormula(*sheet_, a.row1, a.col1, f, formula::Value(), false)->arrayTop = true;
+    sheet_->addArray(a);
     calc.formulasPlaced(*sheet_, a);
 }
 

@@ -75,7 +75,6 @@ struct FormulaCell {
     bool isVolatile : 1 = false;
     bool registered : 1 = false;   // its listeners are in place
     bool arrayTop : 1 = false;     // the top-left cell of an array formula (block in SheetData::arrays)
-    bool arrayMember : 1 = false;  // another cell of an array formula
 };
 
 inline constexpr mdds::mtv::element_t formula_element_type = mdds::mtv::element_type_user_start;
@@ -160,13 +159,67 @@ struct SheetData {
     std::vector<std::shared_ptr<PivotData>> pivots;
     std::vector<Validation> validations;
     std::vector<TableData> tables;
-    std::vector<CellRect> arrays;  // blocks of array formulas
+    // Array formulas by their blocks: only the top-left cell holds the formula (arrayTop);
+    // the other cells of a block (its members) hold nothing of their own and read the
+    // top-left cell's whole result, kept in arrayResults once calculated. So an array
+    // over a whole sheet costs what its result costs, not a cell per member.
+    std::vector<CellRect> arrays;       // every block
+    std::vector<CellRect> arrayBlocks;  // the blocks of more than one cell (members' lookup)
+    std::unordered_map<int64_t, formula::Value> arrayResults;  // key: the top-left cell
     const CellRect* arrayAt(int32_t row, int32_t col) const
     {
         for (const auto& a : arrays)
             if (a.contains(row, col))
                 return &a;
         return nullptr;
+    }
+    // The block of which the cell is a member other than the top-left cell.
+    const CellRect* arrayMemberBlock(int32_t row, int32_t col) const
+    {
+        for (const auto& a : arrayBlocks)
+            if (a.contains(row, col) && (row != a.row1 || col != a.col1))
+                return &a;
+        return nullptr;
+    }
+    // The top-left cell of the array formula the cell is another member of; null for none.
+    FormulaCell* arrayTopOf(int32_t row, int32_t col) const
+    {
+        if (arrayBlocks.empty())
+            return nullptr;
+        const CellRect* b = arrayMemberBlock(row, col);
+        FormulaCell* top = b ? formulaAt(b->row1, b->col1) : nullptr;
+        return top && top->arrayTop ? top : nullptr;
+    }
+    // The block of more than one cell whose top-left cell this is; null for none.
+    const CellRect* arrayBlockOf(int32_t row, int32_t col) const
+    {
+        for (const auto& a : arrayBlocks)
+            if (a.row1 == row && a.col1 == col)
+                return &a;
+        return nullptr;
+    }
+    // The top-left cell's formula is gone: so is its block.
+    void removeArrayAt(int32_t row, int32_t col)
+    {
+        auto at = [&](const CellRect& b) { return b.row1 == row && b.col1 == col; };
+        std::erase_if(arrays, at);
+        std::erase_if(arrayBlocks, at);
+        arrayResults.erase(cellKey(row, col));
+    }
+    // A new block replaces the blocks it overlaps.
+    void addArray(const CellRect& block)
+    {
+        auto overlaps = [&](const CellRect& b) {
+            return b.row1 <= block.row2 && block.row1 <= b.row2 && b.col1 <= block.col2 && block.col1 <= b.col2;
+        };
+        for (const auto& b : arrays)
+            if (overlaps(b))
+                arrayResults.erase(cellKey(b.row1, b.col1));
+        std::erase_if(arrays, overlaps);
+        std::erase_if(arrayBlocks, overlaps);
+        arrays.push_back(block);
+        if (block.count() > 1)
+            arrayBlocks.push_back(block);
     }
     // Tracer arrows: the cells whose precedent arrows are shown, with the levels drawn.
     std::map<std::pair<int32_t, int32_t>, int32_t> precedentArrows;

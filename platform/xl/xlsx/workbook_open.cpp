@@ -126,7 +126,8 @@ public:
                                      c.arrayRange.last.col};
                 ld_.setArrayFormula(s, block, text, st);
                 ld_.setCachedValue(s, c.row, c.col, cachedOf(c));
-                arrays_.push_back({sheet, block});
+                if (block.count() > 1)
+                    arrays_.push_back({sheet, block});
             } else if (c.sharedIndex >= 0 && c.sharedMaster) {
                 ld_.setSharedFormulaMaster(s, c.row, c.col, c.sharedIndex, text, cachedOf(c), st);
             } else if (c.sharedIndex >= 0) {
@@ -137,7 +138,9 @@ public:
             return;
         }
         if (!arrays_.empty() && inArray(sheet, c.row, c.col)) {
-            ld_.setCachedValue(s, c.row, c.col, cachedOf(c));
+            // A member of an array formula: its value is the formula's, only its style is kept.
+            if (st)
+                ld_.setBlank(s, c.row, c.col, st);
             return;
         }
         switch (c.type) {

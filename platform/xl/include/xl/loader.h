@@ -88,7 +88,8 @@ public:
                                 StyleId style = 0);
     void setSharedFormula(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
                           const automation::Variant& cached = {}, StyleId style = 0);
-    // An array formula over a block; the cells' cached values follow with setCachedValue.
+    // An array formula over a block, held by its range; the top-left cell's cached value
+    // follows with setCachedValue (the other cells' values are the formula's, worked out when read).
     void setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style = 0);
     void setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached);
 

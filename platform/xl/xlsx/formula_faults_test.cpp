@@ -1,0 +1,183 @@
+// Small files whose formulas once crashed, hung or lost text in the host: formulas
+// reading past the sheet's columns, chains and nesting far beyond what anyone types,
+// text the parser cannot read, array formulas over whole columns and sheets.
+
+#include "xl/xlsx/test_package.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <xl/application.h>
+#include <xl/range.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+#include <xl/sheets.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace xl::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormulaFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("formula_faults_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A one-sheet book of `sheetData`, opened.
+    WorkbookPtr open(const std::string& name, const std::string& sheetData)
+    {
+        testing::writePackage(path(name), testing::minimalParts(sheetData));
+        return app_->Workbooks()->Open(path(name));
+    }
+    // Saved under another name, closed and opened again; the saved sheet's XML in `xml`.
+    WorkbookPtr reopen(const WorkbookPtr& wb, const std::string& name, std::string* xml = nullptr)
+    {
+        wb->SaveAs(path(name));
+        wb->Close(false);
+        if (xml)
+            *xml = ZipPackage::openFile(path(name))->read("xl/worksheets/sheet1.xml");
+        return app_->Workbooks()->Open(path(name));
+    }
+    static RangePtr cell(const WorkbookPtr& wb, const std::string& address)
+    {
+        return std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1))->Range(address);
+    }
+
+    ApplicationPtr app_ = Application::create();
+    fs::path dir_;
+};
+
+std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+std::string number(const std::string& ref, double v) { return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>"; }
+std::string formula(const std::string& ref, const std::string& f, const std::string& attrs = {})
+{
+    return "<c r=\"" + ref + "\"><f" + attrs + ">" + f + "</f><v>0</v></c>";
+}
+
+TEST_F(FormulaFaults, FormulasReadingPastTheSheetsColumnsOpenAndFollowThoseCells)
+{
+    // The sheet holds cells in A to D only; the formulas read E9 and AXS1.
+    auto wb = open("right.xlsx", row(1, number("A1", 1) + formula("B1", "E9") + formula("C1", " AXS1") + number("D1", 4)) +
+                                     row(2, formula("D2", "SUM(E1:F3,AXS1)")));
+    EXPECT_EQ(cell(wb, "B1")->Formula().toString(), "=E9");
+    EXPECT_EQ(cell(wb, "C1")->Formula().toString(), "= AXS1");
+    cell(wb, "E9")->setValue(automation::Variant(5.0));
+    cell(wb, "AXS1")->setValue(automation::Variant(7.0));
+    EXPECT_EQ(cell(wb, "B1")->Value2().toDouble(), 5);
+    EXPECT_EQ(cell(wb, "C1")->Value2().toDouble(), 7);
+    EXPECT_EQ(cell(wb, "D2")->Value2().toDouble(), 7);
+}
+
+std::string chain(int terms)
+{
+    std::string s = "A1";
+    for (int k = 1; k < terms; ++k)
+        s += "+A1";
+    return s;
+}
+
+TEST_F(FormulaFaults, LongChainsAreReadCalculatedCopiedAndSaved)
+{
+    const std::string text = chain(40000);  // 120 KB
+    auto wb = open("long.xlsx", row(1, number("A1", 1) + formula("B1", text)) +
+                                    row(2, number("A2", 2) + formula("B2", text, " t=\"shared\" ref=\"B2:B3\" si=\"0\"")) +
+                                    row(3, number("A3", 3) + formula("B3", "", " t=\"shared\" si=\"0\"")));
+    app_->CalculateFull();
+    EXPECT_EQ(cell(wb, "B1")->Formula().toString(), "=" + text);
+    EXPECT_EQ(cell(wb, "B1")->Value2().toDouble(), 40000);
+    EXPECT_EQ(cell(wb, "B3")->Value2().toDouble(), 80000);  // A2+A2+...: relocated one row down
+    std::string xml;
+    wb = reopen(wb, "long-saved.xlsx", &xml);
+    EXPECT_NE(xml.find(text.substr(0, 30)), std::string::npos);
+    app_->CalculateFull();
+    EXPECT_EQ(cell(wb, "B1")->Formula().toString(), "=" + text);
+    EXPECT_EQ(cell(wb, "B3")->Value2().toDouble(), 80000);
+}
+
+TEST_F(FormulaFaults, UnreadableFormulasKeepTheirTextThroughASave)
+{
+    const std::string deep = std::string(50000, '(') + "A1" + std::string(50000, ')');
+    const std::string texts[] = {"SUM(((((A1", deep, "1+", "SUM(1,,"};
+    std::string cells;
+    int r = 1;
+    for (const auto& t : texts) {
+        cells += row(r, formula("B" + std::to_string(r), t));
+        ++r;
+    }
+    auto wb = open("odd.xlsx", cells);
+    std::string xml;
+    for (int pass = 0; pass < 2; ++pass) {
+        r = 1;
+        app_->CalculateFull();
+        for (const auto& t : texts) {
+            const auto c = cell(wb, "B" + std::to_string(r++));
+            EXPECT_EQ(c->Formula().toString(), "=" + t);
+            EXPECT_TRUE(c->Value2().isError());
+        }
+        wb = reopen(wb, "odd" + std::to_string(pass) + ".xlsx", &xml);
+        for (const auto& t : texts)
+            EXPECT_NE(xml.find("<f>" + t + "</f>"), std::string::npos) << t.substr(0, 20);
+    }
+}
+
+TEST_F(FormulaFaults, ArrayFormulasAreHeldByTheirRange)
+{
+    struct Case {
+        std::string block, formula, member;
+        double value;
+    };
+    const Case cases[] = {
+        {"B1:XFD1048576", "A1*2", "ZZ70000", 2},
+        {"B1:AA1048576", "A1*2", "AA1048576", 2},
+        {"B1:B1048576", "A1:A1048576*2", "B2", 4},
+        {"B1:B1048576", "A1:A1048576*2", "B9", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block + " " + c.formula);
+        auto wb = open("array.xlsx", row(1, number("A1", 1) + formula("B1", c.formula, " t=\"array\" ref=\"" + c.block + "\"")) +
+                                         row(2, number("A2", 2)));
+        for (int pass = 0; pass < 2; ++pass) {
+            app_->CalculateFull();
+            EXPECT_EQ(cell(wb, "B1")->Value2().toDouble(), 2);
+            EXPECT_EQ(cell(wb, c.member)->Value2().toDouble(), c.value);
+            EXPECT_TRUE(cell(wb, c.member)->HasArray().toBool());
+            EXPECT_EQ(cell(wb, c.member)->FormulaArray().toString(), "=" + c.formula);
+            std::string xml;
+            wb = reopen(wb, "array" + std::to_string(pass) + ".xlsx", &xml);
+            EXPECT_NE(xml.find("ref=\"" + c.block + "\""), std::string::npos);
+            // A member is written beside the cells the sheet holds at most.
+            EXPECT_LT(std::count(xml.begin(), xml.end(), '<'), 40) << xml.substr(0, 2000);
+        }
+        wb->Close(false);
+    }
+}
+
+TEST_F(FormulaFaults, ArrayFormulaWithEveryMemberWrittenOpens)
+{
+    // As the program writes it: every member of a whole-column array with its value.
+    std::string rows = row(1, number("A1", 1) + "<c r=\"B1\"><f t=\"array\" ref=\"B1:B1048576\">A1:A1048576*2</f><v>2</v></c>");
+    rows.reserve(40u << 20);
+    for (int r = 2; r <= 1048576; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>0</v></c></row>";
+    }
+    auto wb = open("column.xlsx", rows);
+    cell(wb, "A5")->setValue(automation::Variant(3.0));
+    EXPECT_EQ(cell(wb, "B5")->Value2().toDouble(), 6);
+    EXPECT_EQ(cell(wb, "B1048576")->Value2().toDouble(), 0);
+    EXPECT_TRUE(cell(wb, "B1048576")->HasArray().toBool());
+}
+
+}  // namespace
+}  // namespace xl::xlsx
