@@ -196,7 +196,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
         TRK(AddressShortLocal_ = UnknownName; AddressShort_ = UnknownName);
         TRK(PreviousTitle_ = Title_; Title_.clear());
         // NewTitle is the title field itself: a handler that assigns it renames the item.
-        TRK(if (!PreviousTitle_.empty()) TitleChanged.raise(PreviousTitle_, Title_));
+        TRK_IF(!PreviousTitle_.empty()) TRK(TitleChanged.raise(PreviousTitle_, Title_));
     } else {
         TRK(IsUnknown_ = false);
         if (ObjectType_ == kRange)
@@ -306,10 +306,7 @@ xl::RangePtr ModelPart::requireRange() const
 
 std::string ModelPart::ObjectType() const
 {
-    std::string result;
-    KLV_FUNC("ObjectType[Get]", result);
-    TRK(result = ObjectType_);
-    return result;
+    return KLV_GET("ObjectType[Get]", ObjectType_);
 }
 
 ObjectRef ModelPart::UnderlyingObject()
@@ -323,10 +320,7 @@ ObjectRef ModelPart::UnderlyingObject()
 
 xl::WorkbookPtr ModelPart::Workbook() const
 {
-    xl::WorkbookPtr result;
-    KLV_FUNC("Workbook[Get]", result);
-    TRK(result = Workbook_);
-    return result;
+    return KLV_GET("Workbook[Get]", Workbook_);
 }
 
 ObjectRef ModelPart::Sheet()
@@ -341,18 +335,12 @@ ObjectRef ModelPart::Sheet()
 
 xl::ApplicationPtr ModelPart::ExcelApplication() const
 {
-    xl::ApplicationPtr result;
-    KLV_FUNC("ExcelApplication[Get]", result);
-    TRK(result = MainModule::ExcelApplication());
-    return result;
+    return KLV_GET("ExcelApplication[Get]", MainModule::ExcelApplication());
 }
 
 bool ModelPart::IsConstant() const
 {
-    bool result = false;
-    KLV_FUNC("IsConstant[Get]", result);
-    TRK(result = CheckedForPrecedents_ && IsConstant_);
-    return result;
+    return KLV_GET("IsConstant[Get]", CheckedForPrecedents_ && IsConstant_);
 }
 
 void ModelPart::setIsConstant(bool iconst)
@@ -363,18 +351,12 @@ void ModelPart::setIsConstant(bool iconst)
 
 bool ModelPart::HasConstant() const
 {
-    bool result = false;
-    KLV_FUNC("HasConstant[Get]", result);
-    TRK(result = FormulaContainsConstant_ != klvNoConstantInFormula || IsConstant_);
-    return result;
+    return KLV_GET("HasConstant[Get]", FormulaContainsConstant_ != klvNoConstantInFormula || IsConstant_);
 }
 
 bool ModelPart::HasError() const
 {
-    bool result = false;
-    KLV_FUNC("HasError[Get]", result);
-    TRK(result = HasError_);
-    return result;
+    return KLV_GET("HasError[Get]", HasError_);
 }
 
 void ModelPart::setHasError(bool err)
@@ -385,18 +367,12 @@ void ModelPart::setHasError(bool err)
 
 bool ModelPart::LocalFile() const
 {
-    bool result = false;
-    KLV_FUNC("LocalFile[Get]", result);
-    TRK(result = LocalFile_);
-    return result;
+    return KLV_GET("LocalFile[Get]", LocalFile_);
 }
 
 std::string ModelPart::WorkBookPath() const
 {
-    std::string result;
-    KLV_FUNC("WorkBookPath[Get]", result);
-    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_);
-    return result;
+    return KLV_GET("WorkBookPath[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_);
 }
 
 void ModelPart::setWorkBookPath(const std::string& wbk)
@@ -421,10 +397,7 @@ std::string ModelPart::WorkBookFullName() const
 
 std::string ModelPart::AddressShort() const
 {
-    std::string result;
-    KLV_FUNC("AddressShort[Get]", result);
-    TRK(result = AddressShort_);
-    return result;
+    return KLV_GET("AddressShort[Get]", AddressShort_);
 }
 
 void ModelPart::setAddressShort(const std::string& addr)
@@ -437,49 +410,34 @@ void ModelPart::setAddressShort(const std::string& addr)
 
 bool ModelPart::IsUnknown() const
 {
-    bool result = false;
-    KLV_FUNC("IsUnknown[Get]", result);
-    TRK(result = IsUnknown_);
-    return result;
+    return KLV_GET("IsUnknown[Get]", IsUnknown_);
 }
 
 void ModelPart::setIsUnknown(bool unk)
 {
     KLV_PROC("IsUnknown[Let]");
     TRK(IsUnknown_ = unk);
-    TRK(if (IsUnknown_) IsConstant_ = true);
+    TRK_IF(IsUnknown_) TRK(IsConstant_ = true);
 }
 
 std::string ModelPart::AddressShortLocal() const
 {
-    std::string result;
-    KLV_FUNC("AddressShortLocal[Get]", result);
-    TRK(result = AddressShortLocal_);
-    return result;
+    return KLV_GET("AddressShortLocal[Get]", AddressShortLocal_);
 }
 
 std::string ModelPart::AddressLong(int32_t Qualifier) const
 {
-    std::string result;
-    KLV_FUNC("AddressLong[Get]", result);
-    TRK(result = address_result(Qualifier, AddressShort_));
-    return result;
+    return KLV_GET("AddressLong[Get]", address_result(Qualifier, AddressShort_));
 }
 
 std::string ModelPart::AddressLongLocal(int32_t Qualifier) const
 {
-    std::string result;
-    KLV_FUNC("AddressLongLocal[Get]", result);
-    TRK(result = address_result(Qualifier, AddressShortLocal_));
-    return result;
+    return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, AddressShortLocal_));
 }
 
 std::string ModelPart::WorkBookName() const
 {
-    std::string result;
-    KLV_FUNC("WorkBookName[Get]", result);
-    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_);
-    return result;
+    return KLV_GET("WorkBookName[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_);
 }
 
 void ModelPart::setWorkBookName(const std::string& wbk)
@@ -490,10 +448,7 @@ void ModelPart::setWorkBookName(const std::string& wbk)
 
 std::string ModelPart::WorkSheetName() const
 {
-    std::string result;
-    KLV_FUNC("WorkSheetName[Get]", result);
-    TRK(result = WorkSheetName_);
-    return result;
+    return KLV_GET("WorkSheetName[Get]", WorkSheetName_);
 }
 
 void ModelPart::setWorkSheetName(const std::string& sht)
@@ -504,10 +459,7 @@ void ModelPart::setWorkSheetName(const std::string& sht)
 
 std::string ModelPart::EmbeddedChartName() const
 {
-    std::string result;
-    KLV_FUNC("EmbeddedChartName[Get]", result);
-    TRK(result = EmbeddedChartName_);
-    return result;
+    return KLV_GET("EmbeddedChartName[Get]", EmbeddedChartName_);
 }
 
 // Sheet and book names are shown as they are, in apostrophes, never doubled: these
@@ -759,10 +711,7 @@ std::string ModelPart::Formula()
 
 std::string ModelPart::FormulaLocal() const
 {
-    std::string result;
-    KLV_FUNC("FormulaLocal[Get]", result);
-    TRK(result = FormulaLocal_);
-    return result;
+    return KLV_GET("FormulaLocal[Get]", FormulaLocal_);
 }
 
 bool ModelPart::CheckedForPrecedents()
@@ -796,10 +745,7 @@ void ModelPart::setCheckedForPrecedents(bool cfp)
 
 int32_t ModelPart::FormulaContainsConstant() const
 {
-    int32_t result = 0;
-    KLV_FUNC("FormulaContainsConstant[Get]", result);
-    TRK(result = FormulaContainsConstant_);
-    return result;
+    return KLV_GET("FormulaContainsConstant[Get]", FormulaContainsConstant_);
 }
 
 void ModelPart::setFormulaContainsConstant(int32_t fcc)
@@ -813,10 +759,7 @@ void ModelPart::setFormulaContainsConstant(int32_t fcc)
 
 std::string ModelPart::Title() const
 {
-    std::string result;
-    KLV_FUNC("Title[Get]", result);
-    TRK(result = Title_);
-    return result;
+    return KLV_GET("Title[Get]", Title_);
 }
 
 void ModelPart::setTitle(const std::string& ttl)
@@ -926,7 +869,7 @@ std::string ModelPart::get_text()
         return result;
     if (ObjectType_ == kRange || ObjectType_ == kPivot) {
         TRK(result = textOf(requireRange()->Text()));
-        TRK(if (result.empty() && !value_.isEmpty()) result = format_value(value_));
+        TRK_IF(result.empty() && !value_.isEmpty()) TRK(result = format_value(value_));
     } else if (ObjectType_ == kName) {
         TRK(result = value_.isNull() ? std::string() : format_value(value_));
     } else if (ObjectType_ == kSeries) {
@@ -948,7 +891,9 @@ void ModelPart::SetResultsValues()
     if (ResultsSet_)
         return;
     xl::XlReferenceStyle style = xl::xlA1;
-    TRK(if (auto app = MainModule::ExcelApplication()) style = app->ReferenceStyle());
+    xl::ApplicationPtr app;
+    TRK(app = MainModule::ExcelApplication());
+    TRK_IF(app) TRK(style = app->ReferenceStyle());
     TRK(check_still_exists());
     if (IsUnknown_) {
         TRK(ResultsSet_ = true);
@@ -961,7 +906,7 @@ void ModelPart::SetResultsValues()
         TRK(FormulaLocal_ = FormulaHidden_ ? std::string()
                                            : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
         TRK(PreviousTitle_ = Title_; Title_ = get_title());
-        TRK(if (Title_ != PreviousTitle_) TitleChanged.raise(PreviousTitle_, Title_));
+        TRK_IF(Title_ != PreviousTitle_) TRK(TitleChanged.raise(PreviousTitle_, Title_));
     } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
         TRK(AddressShortLocal_ = n->NameLocal());
         TRK(if (!IsRelativeName_ && !FormulaHidden_)
@@ -980,10 +925,7 @@ void ModelPart::SetResultsValues()
 
 bool ModelPart::ResultsSet() const
 {
-    bool result = false;
-    KLV_FUNC("ResultsSet[Get]", result);
-    TRK(result = ResultsSet_);
-    return result;
+    return KLV_GET("ResultsSet[Get]", ResultsSet_);
 }
 
 void ModelPart::ForceResultsRecalc()
@@ -994,18 +936,12 @@ void ModelPart::ForceResultsRecalc()
 
 Variant ModelPart::value() const
 {
-    Variant result;
-    KLV_FUNC("Value[Get]", result);
-    TRK(result = value_);
-    return result;
+    return KLV_GET("Value[Get]", value_);
 }
 
 std::string ModelPart::Text() const
 {
-    std::string result;
-    KLV_FUNC("Text[Get]", result);
-    TRK(result = Text_);
-    return result;
+    return KLV_GET("Text[Get]", Text_);
 }
 
 namespace {
