@@ -168,11 +168,12 @@ auto tracedValue(Trap& trap, const char* module, const char* member, int32_t lin
 
 // A tested condition as one numbered statement: TRK_IF(cond) statement; [else ...]. An error
 // in the condition that the tail skips takes neither branch; leaving returns at once.
-#define TRK_IF(...)                                                                          \
-    if (bool trk_cond_ = false;                                                              \
-        !trk_proc_.run(__LINE__, [&]() -> void { trk_cond_ = static_cast<bool>(__VA_ARGS__); })) \
-        return trk_leave_();                                                                 \
-    else if (trk_cond_)
+#define TRK_IF(...)                                                                              \
+    if (int trk_cond_ = -1;                                                                      \
+        !trk_proc_.run(__LINE__, [&]() -> void { trk_cond_ = (__VA_ARGS__) ? 1 : 0; }))          \
+        return trk_leave_();                                                                     \
+    else if (trk_cond_ < 0) {                                                                    \
+    } else if (trk_cond_ > 0)
 
 #define TRK_GET_IN(trap, member, ...) \
     ::trk::tracedValue(trap, trk_module_, member, __LINE__, [&] { return __VA_ARGS__; })
