@@ -103,3 +103,29 @@ TEST(AppTrap, GuardedSlotsKeepErrorsFromTheEventLoop)
     EXPECT_EQ(reports, 1);
     trk::appTrap().handleError = saved;
 }
+
+TEST(AppTrap, ASignalConnectedThroughTheGuardReportsAndTakesItsArguments)
+{
+    trk::test::ensureApplication();
+    auto saved = trk::appTrap().handleError;
+    std::vector<std::string> reports;
+    trk::appTrap().handleError = [&](int32_t n, const std::string&, const std::string&, const std::string& m,
+                                     const std::string& p, int32_t line) {
+        reports.push_back(m + "." + p + " " + std::to_string(n) + " line " + std::to_string(line));
+        return int32_t{trk::SkipStatement};
+    };
+    QPushButton button;
+    button.setCheckable(true);
+    std::vector<bool> seen;
+    QObject::connect(&button, &QPushButton::toggled, &button, APP_SLOT("Check1_Click", [&](bool on) {
+                         seen.push_back(on);
+                         throw automation::AutomationError(13);
+                     }));
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     APP_SLOT("Check1_MouseUp", [] { throw std::runtime_error("lost"); }));
+    EXPECT_NO_THROW(button.click());
+    EXPECT_EQ(seen, std::vector<bool>{true});
+    EXPECT_EQ(reports, (std::vector<std::string>{"Application.Check1_Click 13 line 0",
+                                                 "Application.Check1_MouseUp 51 line 0"}));
+    trk::appTrap().handleError = saved;
+}

@@ -59,7 +59,7 @@ void trkInitialize()
     COMMON_PROC("trkInitialize");
     TRK(trkOptions::LoadOptions());
     TRK(common().logPath = buildLogPath(shell::programDirectory(), shell::programFileName()));
-    TRK(if (trkOptions::InstallExceptionFilter) trkHandleException());
+    TRK_IF(trkOptions::InstallExceptionFilter) TRK(trkHandleException());
     TRK(common().initialised = true);
 }
 
@@ -68,7 +68,7 @@ void trkTraceIn(const std::string& name)
     int32_t level = 0;
     COMMON_PROC("trkTraceIn");
     TRK(level = ++common().nestingLevel);
-    TRK(if (trkOptions::TraceLog) trkSendLog(std::string(static_cast<std::size_t>(level - 1), '\t') + name));
+    TRK_IF(trkOptions::TraceLog) TRK(trkSendLog(std::string(static_cast<std::size_t>(level - 1), '\t') + name));
 }
 
 void trkTraceOut()

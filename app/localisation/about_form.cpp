@@ -159,16 +159,10 @@ AboutForm::AboutForm()
     setFixedSize(twips(5730), twips(4935));
     move(twips(2340), twips(1935));
 
-    auto guard = [](auto f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    connect(ButtonOK, &QPushButton::clicked, this, [this, guard] { guard([&] { doUnload(); }); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this, guard] { guard([&] { doUnload(); }); });
-    connect(ButtonHelp, &QPushButton::clicked, this, [this, guard] { guard([&] { ButtonHelp_Click(); }); });
-    connect(ButtonContact, &QPushButton::clicked, this, [this, guard] { guard([&] { ButtonContact_Click(); }); });
+    connect(ButtonOK, &QPushButton::clicked, this, APP_SLOT("ButtonOK_Click", [this] { doUnload(); }));
+    connect(ButtonCancel, &QPushButton::clicked, this, APP_SLOT("ButtonCancel_Click", [this] { doUnload(); }));
+    connect(ButtonHelp, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonHelp_Click));
+    connect(ButtonContact, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonContact_Click));
 }
 
 void AboutForm::Form_Load()
@@ -184,7 +178,8 @@ void AboutForm::Form_Load()
     TRK(lblDisclaimer->setText(deployment::LegalNotice));
     TRK(lblVersion->setText(QString::fromStdString(loc().TextLocal(68, automation::Variant(version)))));
     TRK(lblSupplier->setText(QString::fromStdString(stringTableText(901).value_or(""))));
-    TRK(for (QLabel* l : {AboutName, lblVersion, lblDescription, lblSupplier, lblDisclaimer}) fitHeight(l));
+    for (QLabel* l : {AboutName, lblVersion, lblDescription, lblSupplier, lblDisclaimer})
+        TRK(fitHeight(l));
 }
 
 void AboutForm::ButtonHelp_Click()
@@ -220,19 +215,13 @@ void AboutForm::ButtonContact_Click()
 void AboutForm::reject()
 {
     // Escape is Cancel.
-    try {
-        doUnload();
-    } catch (...) {
-    }
+    trk::appGuard(trk_module_, "ButtonCancel_Click", [this] { doUnload(); });
 }
 
 void AboutForm::closeEvent(QCloseEvent* e)
 {
     e->ignore();
-    try {
-        doUnload();
-    } catch (...) {
-    }
+    trk::appGuard(trk_module_, "Form_QueryUnload", [this] { doUnload(); });
 }
 
 }  // namespace kapp

@@ -198,18 +198,12 @@ void Localisation::SetLanguage(int32_t /*Language*/)
 
 std::string Localisation::TitleLocal() const
 {
-    std::string result;
-    APP_FUNC("TitleLocal[Get]", result);
-    TRK(result = TitleLocal_);
-    return result;
+    return APP_GET("TitleLocal[Get]", TitleLocal_);
 }
 
 int32_t Localisation::LanguageID() const
 {
-    int32_t result = 0;
-    APP_FUNC("LanguageID[Get]", result);
-    TRK(result = LanguageID_);
-    return result;
+    return APP_GET("LanguageID[Get]", LanguageID_);
 }
 
 std::string Localisation::HelpFilePath() const { return HelpFilePath_; }
@@ -219,9 +213,19 @@ std::string Localisation::BaseDirectory() const
     std::string result;
     APP_FUNC("BaseDirectory[Get]", result);
     TRK(result = shell::programDirectory());
-    TRK(if (result.empty() || result.back() != '/') result += '/');
+    TRK_IF(result.empty() || result.back() != '/') TRK(result += '/');
     return result;
 }
+
+namespace {
+// Creates the directory readable by the user alone, and its parents as needed.
+void makePrivateDirectory(const fs::path& dir)
+{
+    fs::create_directories(dir.parent_path());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot create the temp directory", dir, std::error_code(errno, std::generic_category()));
+}
+}  // namespace
 
 std::string Localisation::TempDirectory() const
 {
@@ -230,12 +234,7 @@ std::string Localisation::TempDirectory() const
     fs::path dir;
     TRK(dir = fs::path(shell::cacheDirectory()) / "Kelvor" / "temp");
     // The user's own directory: created private to the user; a file of that name is left alone.
-    TRK(if (!fs::exists(fs::symlink_status(dir))) {
-        fs::create_directories(dir.parent_path());
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            throw fs::filesystem_error("cannot create the temp directory", dir,
-                                       std::error_code(errno, std::generic_category()));
-    });
+    TRK_IF(!fs::exists(fs::symlink_status(dir))) TRK(makePrivateDirectory(dir));
     TRK(result = dir.string() + "/");
     return result;
 }

@@ -1,6 +1,7 @@
 #include "app/settings/max_items_off_form.h"
 
 #include "app/automation/app_context.h"
+#include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 
@@ -10,6 +11,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+
+TRK_MODULE("MaxItemsOffForm")
 
 namespace kapp {
 
@@ -70,9 +73,9 @@ MaxItemsOffForm::MaxItemsOffForm()
     setTabOrder(ButtonCancel, ButtonOK);
     CheckBoxNotAgain->setFocus();
 
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOK_Click(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancel_Click(); });
-    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelp_Click(); });
+    connect(ButtonOK, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonOK_Click));
+    connect(ButtonCancel, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonCancel_Click));
+    connect(ButtonHelp, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonHelp_Click));
 }
 
 bool MaxItemsOffForm::NotAgain() const { return CheckBoxNotAgain->isChecked(); }
@@ -91,12 +94,11 @@ void MaxItemsOffForm::ButtonCancel_Click()
 
 void MaxItemsOffForm::ButtonHelp_Click()
 {
-    try {
+    // Help passes over its own failures.
+    trk::ignoreErrors([] {
         if (auto loc = globals().localisation)
             loc->Help(HelpTopic, true);
-    } catch (...) {
-        // Help passes over its own failures; nothing may leave a button's handler.
-    }
+    });
 }
 
 void MaxItemsOffForm::keyPressEvent(QKeyEvent* e)

@@ -176,16 +176,6 @@ void select(std::initializer_list<std::pair<QRadioButton*, int32_t>> row, int32_
 
 bool convert_bool_to_check(bool v) { return v; }
 
-// Slots must not let anything escape into the event loop.
-template <class F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 // ---- Default instance ----------------------------------------------------------------
@@ -519,37 +509,37 @@ void OptionsForm::buildAdvancedPage(QWidget* page)
 void OptionsForm::connectRules()
 {
     auto onSelect = [this](QRadioButton* b, auto rule) {
-        connect(b, &QRadioButton::toggled, this, [this, b, rule](bool on) {
-            if (on)
-                guarded([&] { (this->*rule)(b); });
-        });
+        connect(b, &QRadioButton::toggled, this, APP_SLOT("Option_Click", [this, b, rule](bool on) {
+                    if (on)
+                        (this->*rule)(b);
+                }));
     };
     for (QRadioButton* b : {OptionDepthStep, OptionDepthLevels, OptionDepthAll})
         onSelect(b, &OptionsForm::depthButtons);
     for (QRadioButton* b : {OptionMaxItemsStop, OptionMaxItemsAsk})
         onSelect(b, &OptionsForm::limitButtons);
-    connect(OptionMaxItemsIgnore, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            guarded([&] { OptionMaxItemsIgnore_Click(); });
-    });
+    connect(OptionMaxItemsIgnore, &QRadioButton::toggled, this, APP_SLOT("OptionMaxItemsIgnore_Click", [this](bool on) {
+                if (on)
+                    OptionMaxItemsIgnore_Click();
+            }));
     for (QRadioButton* b : {OptionLinksAlways, OptionLinksNever, OptionLinksAsk})
         onSelect(b, &OptionsForm::linksRule);
     for (const auto& [b, always] : rowAlways_)
         onSelect(b, &OptionsForm::displayGridRule);
-    connect(OptionDepthNumber, &QLineEdit::textChanged, this, [this] { guarded([&] { OptionDepthNumber_Change(); }); });
+    connect(OptionDepthNumber, &QLineEdit::textChanged, this, APP_METHOD_SLOT(OptionDepthNumber_Change));
     OptionMaxItemsNumber->installEventFilter(this);
     for (QCheckBox* b : {CheckBoxWorksheetMenu, CheckBoxToolsMenu, CheckBoxShortcutMenu})
-        connect(b, &QCheckBox::toggled, this, [this, b] { guarded([&] { menuLocation_Click(b); }); });
+        connect(b, &QCheckBox::toggled, this, APP_SLOT("menuLocation_Click", [this, b] { menuLocation_Click(b); }));
 
-    connect(OptionTabs, &QTabWidget::currentChanged, this, [this] { guarded([&] { OptionTabs_Click(); }); });
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { guarded([&] { ButtonOK_Click(); }); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { guarded([&] { ButtonCancel_Click(); }); });
-    connect(ButtonHelp, &QPushButton::clicked, this, [this] { guarded([&] { ButtonHelp_Click(); }); });
+    connect(OptionTabs, &QTabWidget::currentChanged, this, APP_METHOD_SLOT(OptionTabs_Click));
+    connect(ButtonOK, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonOK_Click));
+    connect(ButtonCancel, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonCancel_Click));
+    connect(ButtonHelp, &QPushButton::clicked, this, APP_METHOD_SLOT(ButtonHelp_Click));
     connect(ButtonNormalDrilling, &QPushButton::clicked, this,
-            [this] { guarded([&] { ButtonNormalDrilling_Click(); }); });
+            APP_METHOD_SLOT(ButtonNormalDrilling_Click));
     connect(ButtonMinimizeDrilling, &QPushButton::clicked, this,
-            [this] { guarded([&] { ButtonMinimizeDrilling_Click(); }); });
-    connect(&Timer1_, &QTimer::timeout, this, [this] { guarded([&] { Timer1_Timer(); }); });
+            APP_METHOD_SLOT(ButtonMinimizeDrilling_Click));
+    connect(&Timer1_, &QTimer::timeout, this, APP_METHOD_SLOT(Timer1_Timer));
 }
 
 // ---- Loading, showing, unloading ------------------------------------------------------
@@ -649,7 +639,7 @@ void OptionsForm::Timer1_Timer()
 void OptionsForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    guarded([&] { Form_Activate(); });
+    trk::appGuard(trk_module_, "Form_Activate", [&] { Form_Activate(); });
 }
 
 void OptionsForm::Form_Activate()
@@ -683,14 +673,14 @@ void OptionsForm::Form_Unload()
 void OptionsForm::reject()
 {
     // Escape is Cancel.
-    guarded([&] { ButtonCancel_Click(); });
+    trk::appGuard(trk_module_, "ButtonCancel_Click", [&] { ButtonCancel_Click(); });
 }
 
 void OptionsForm::closeEvent(QCloseEvent* e)
 {
     // The title bar's close unloads the dialog without an answer.
     e->ignore();
-    guarded([&] { doUnload(); });
+    trk::appGuard(trk_module_, "doUnload", [&] { doUnload(); });
 }
 
 bool OptionsForm::eventFilter(QObject* watched, QEvent* e)
@@ -699,7 +689,7 @@ bool OptionsForm::eventFilter(QObject* watched, QEvent* e)
         auto reason = static_cast<QFocusEvent*>(e)->reason();
         // Another window taking the focus (a message box, another program) is no leaving of the box.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible() && !unloading_)
-            guarded([&] { OptionMaxItemsNumber_LostFocus(); });
+            trk::appGuard(trk_module_, "OptionMaxItemsNumber_LostFocus", [&] { OptionMaxItemsNumber_LostFocus(); });
     }
     return QDialog::eventFilter(watched, e);
 }
@@ -718,7 +708,8 @@ void OptionsForm::OptionTabs_Click()
     APP_PROC("OptionTabs_Click");
     QString key;
     TRK(key = selectedTabKey());
-    TRK(for (QWidget* f : {FrameDepthPage, FrameResultsPage, FrameIntelligence, FrameAdvancedPage}) f->hide());
+    for (QWidget* f : {FrameDepthPage, FrameResultsPage, FrameIntelligence, FrameAdvancedPage})
+        TRK(f->hide());
     TRK((key == "Results"        ? FrameResultsPage
          : key == "Intelligence" ? FrameIntelligence
          : key == "Advanced"     ? FrameAdvancedPage
@@ -768,7 +759,7 @@ bool OptionsForm::all_gone()
     APP_FUNC("all_gone", result);
     TRK(result = !CheckBoxShortcutMenu->isChecked() && !CheckBoxWorksheetMenu->isChecked() &&
                  !CheckBoxToolsMenu->isChecked());
-    TRK(if (result) loc().MsgBoxLocal(74, 13));
+    TRK_IF(result) TRK(loc().MsgBoxLocal(74, 13));
     return result;
 }
 
@@ -960,7 +951,7 @@ void OptionsForm::OptionMaxItemsIgnore_Click()
     });
     if (result == 6) {
         TRK(OptionMaxItemsNumber->setEnabled(false));
-        TRK(if (notAgain) CheckBoxWarnMaxItemsOff->setChecked(false));
+        TRK_IF(notAgain) TRK(CheckBoxWarnMaxItemsOff->setChecked(false));
     } else {
         TRK(OptionMaxItemsStop->setChecked(true));
         TRK(OptionMaxItemsNumber->setEnabled(true));
@@ -989,8 +980,8 @@ void OptionsForm::linksRule(QRadioButton* selected)
 {
     APP_PROC("OptionLinks_Click");
     const bool open = selected != OptionLinksNever;
-    TRK(for (QCheckBox* c : {CheckBoxAskPasswords, CheckBoxCloseLinkedBooks, CheckBoxAccessInternet})
-            c->setEnabled(open));
+    for (QCheckBox* c : {CheckBoxAskPasswords, CheckBoxCloseLinkedBooks, CheckBoxAccessInternet})
+        TRK(c->setEnabled(open));
 }
 
 bool OptionsForm::none_always()
@@ -999,7 +990,7 @@ bool OptionsForm::none_always()
     APP_FUNC("none_always", result);
     TRK(result = !OptionNameAlways->isChecked() && !OptionFormulaAlways->isChecked() &&
                  !OptionValueAlways->isChecked() && !OptionLocationAlways->isChecked());
-    TRK(if (result) loc().MsgBoxLocal(73, 11));
+    TRK_IF(result) TRK(loc().MsgBoxLocal(73, 11));
     return result;
 }
 
@@ -1008,7 +999,7 @@ void OptionsForm::displayGridRule(QRadioButton* selected)
     APP_PROC("OptionDisplay_Click");
     bool none = false;
     TRK(none = none_always());
-    TRK(if (none) rowAlways_.at(selected)->setChecked(true));
+    TRK_IF(none) TRK(rowAlways_.at(selected)->setChecked(true));
 }
 
 }  // namespace kapp

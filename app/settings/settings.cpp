@@ -193,14 +193,8 @@ void Settings::SetDefaults()
 }
 
 // Property procedures: every one traced and trapped under its own name.
-#define READ_PROPERTY(Type, Name)                   \
-    Type Settings::Name() const                     \
-    {                                               \
-        Type result{};                              \
-        APP_FUNC(#Name "[Get]", result);            \
-        TRK(result = Name##_);                      \
-        return result;                              \
-    }
+#define READ_PROPERTY(Type, Name) \
+    Type Settings::Name() const { return APP_GET(#Name "[Get]", Name##_); }
 #define PLAIN_PROPERTY(Type, Name)                  \
     READ_PROPERTY(Type, Name)                       \
     void Settings::set##Name(Type v)                \

@@ -124,7 +124,7 @@ void DrillDown::setStartUnderlyingObject(const ObjectRef& strt)
         xl::ApplicationPtr app;
         TRK(app = applicationOfStartObject(part->UnderlyingObject()));
         TRK(StartModelPart_ = nullptr; StartUnderlyingObject_ = strt);
-        TRK(if (app) MainModule::setExcelApplication(app));
+        TRK_IF(app) TRK(MainModule::setExcelApplication(app));
         TRK(StartModelPart_ = part);
         return;
     }

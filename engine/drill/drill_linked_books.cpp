@@ -168,7 +168,7 @@ int32_t DrillDown::open_linked_book(ModelPartRef& part)
         // Fetched only with the client's consent: a client that does not answer has not agreed.
         bool Cancel = false;
         TRK(Cancel = !BeforeInternetAccess.hasSinks());
-        TRK(if (!Cancel) BeforeInternetAccess.raise(bookPath, bookName, Cancel));
+        TRK_IF(!Cancel) TRK(BeforeInternetAccess.raise(bookPath, bookName, Cancel));
         if (Cancel) {
             TRK(add_linked_book(*part, klvwnoUserDecision, std::string()));
             TRK(result = klvwnoUserDecision);
@@ -221,7 +221,7 @@ bool DrillDown::duplicate_book_name_open(ModelPartRef& part)
         return result;
     bool Proceed = false;
     TRK(DuplicateBookName.raise(existing, part->WorkBookPath(), part->WorkBookName(), Proceed));
-    TRK(if (!Proceed) add_linked_book(*part, klvwnoDuplicateName, std::string()));
+    TRK_IF(!Proceed) TRK(add_linked_book(*part, klvwnoDuplicateName, std::string()));
     TRK(result = true);
     return result;
 }

@@ -18,18 +18,46 @@
 
 #include <algorithm>
 #include <limits>
+#include <source_location>
 #include <vector>
 
 TRK_MODULE("DrillDown")
 
 namespace klv {
 
-// Marks a run in progress for its whole length, however it ends. The graph of the
-// previous run stays alive until this run is over, so that the items this run meets
-// again (the start item's earlier precedents) pass to the new result with their lists.
+// The three runs' shared preamble, and the mark of a run in progress for its whole length,
+// however it ends. A second run while one is going is refused; the run is set up, and one
+// meeting a circular reference in the start item's workbook is refused, each step under the
+// entry point's own error tail. The graph of the previous run stays alive until this run is
+// over, so that the items this run meets again (the start item's earlier precedents) pass to
+// the new result with their lists.
 class DrillDown::RunScope {
 public:
-    explicit RunScope(DrillDown& dd) : dd_(dd), previous_(dd.result_) { dd_.running_ = true; }
+    // False when the entry point's tail left the procedure during the preamble.
+    explicit operator bool() const { return ready_; }
+
+    RunScope(DrillDown& dd, trk::Procedure& proc, bool refuseCircular,
+             std::source_location where = std::source_location::current())
+        : dd_(dd), previous_(dd.result_)
+    {
+        if (dd_.running_)
+            proc.refuse(engine_error::Invalid);
+        dd_.running_ = true;
+        try {
+            const auto line = static_cast<int32_t>(where.line());
+            bool circular = false;
+            ready_ = proc.run(line, [&] { dd_.set_up(); }) &&
+                     proc.run(line, [&] { dd_.RefuseCircularReferences_ = refuseCircular; }) &&
+                     proc.run(line, [&] {
+                         circular = refuseCircular && contains_circular_reference(dd_.StartWorkbook_);
+                     });
+            if (ready_ && circular)
+                proc.refuse(engine_error::CircularReference);
+        } catch (...) {
+            dd_.running_ = false;
+            throw;
+        }
+    }
     ~RunScope() { dd_.running_ = false; }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
@@ -37,6 +65,7 @@ public:
 private:
     DrillDown& dd_;
     std::shared_ptr<ModelPartGraph> previous_;
+    bool ready_ = false;
 };
 
 namespace {
@@ -51,6 +80,14 @@ std::vector<ModelPartRef> snapshot(const ModelParts& list)
     return items;
 }
 
+bool anyError(const ModelParts& list)
+{
+    for (const auto& child : list)
+        if (child->HasError())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Runs ---------------------------------------------------------------------------------
@@ -58,15 +95,9 @@ std::vector<ModelPartRef> snapshot(const ModelParts& list)
 void DrillDown::DrillHere()
 {
     KLV_PROC("DrillHere");
-    if (running_)
-        TRK_REFUSE(engine_error::Invalid);
-    RunScope run(*this);
-    TRK(set_up());
-    bool circular = false;
-    TRK(RefuseCircularReferences_ = MaximumDepth_ == 0);
-    TRK(circular = RefuseCircularReferences_ && contains_circular_reference(StartWorkbook_));
-    if (circular)
-        TRK_REFUSE(engine_error::CircularReference);
+    const RunScope run(*this, trk_proc_, MaximumDepth_ == 0);
+    if (!run)
+        return;
     TRK(walk(Walk::Down));
     TRK(PartsAnalysed_ = nullptr);
 }
@@ -74,15 +105,9 @@ void DrillDown::DrillHere()
 void DrillDown::FindInputs()
 {
     KLV_PROC("FindInputs");
-    if (running_)
-        TRK_REFUSE(engine_error::Invalid);
-    RunScope run(*this);
-    TRK(set_up());
-    bool circular = false;
-    TRK(RefuseCircularReferences_ = true);
-    TRK(circular = contains_circular_reference(StartWorkbook_));
-    if (circular)
-        TRK_REFUSE(engine_error::CircularReference);
+    const RunScope run(*this, trk_proc_, true);
+    if (!run)
+        return;
     TRK(InputCells_ = std::make_shared<ModelParts>());
     TRK(walk(Walk::Inputs));
     TRK(PartsAnalysed_ = nullptr);
@@ -91,15 +116,9 @@ void DrillDown::FindInputs()
 void DrillDown::TraceError()
 {
     KLV_PROC("TraceError");
-    if (running_)
-        TRK_REFUSE(engine_error::Invalid);
-    RunScope run(*this);
-    TRK(set_up());
-    bool circular = false;
-    TRK(RefuseCircularReferences_ = true);
-    TRK(circular = contains_circular_reference(StartWorkbook_));
-    if (circular)
-        TRK_REFUSE(engine_error::CircularReference);
+    const RunScope run(*this, trk_proc_, true);
+    if (!run)
+        return;
     TRK(ErrorCells_ = std::make_shared<ModelParts>());
     TRK(walk(Walk::Errors));
     TRK(PartsAnalysed_ = nullptr);
@@ -137,7 +156,7 @@ void DrillDown::walk(Walk kind)
     std::vector<WalkStep> steps;
     TRK(steps.push_back(enter_step(StartModelPart_, kind)));
     // The client may have given another part for the start item in BeforeGetPrecedents.
-    TRK(if (steps.front().item) StartModelPart_ = steps.front().item);
+    TRK_IF(steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
         WalkStep& step = steps.back();
         if (step.next < step.children.size()) {
@@ -160,18 +179,19 @@ DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
     KLV_FUNC("enter_step", result);
     WalkStep step;
     TRK(yield_point());
-    TRK(if (kind == Walk::Down) CurrentDepth_++);
-    TRK(step.pushed = item->ObjectType() == "Range"; if (step.pushed) clsParser_->AddParentRange(item));
+    TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
+    TRK(step.pushed = item->ObjectType() == "Range");
+    TRK_IF(step.pushed) TRK(clsParser_->AddParentRange(item));
     // Drill down reads afresh every item this run has not met yet. Below the start that
     // is none: the walk enters only children it has just registered.
-    TRK(if (kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->Item(item->UniqueKey()))
-            item->setCheckedForPrecedents(false));
+    TRK_IF(kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->Item(item->UniqueKey()))
+        TRK(item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
     TRK(step.list = item->DirectPrecedents());
     bool walkList = step.list != nullptr;
     if (kind == Walk::Inputs) {
         int32_t constant = klvNoConstantInFormula;
-        TRK(if (step.list) constant = item->FormulaContainsConstant());
+        TRK_IF(step.list) TRK(constant = item->FormulaContainsConstant());
         // No precedents, or a formula that holds constants: an input (the latter is walked too).
         const bool input = !step.list || constant == klvFormulaContainsConstant ||
                            (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_);
@@ -179,13 +199,13 @@ DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
             trk::ignoreErrors([&] { InputCells_->AddExisting(item); });
     } else if (kind == Walk::Errors) {
         bool errorBelow = false;
-        TRK(if (step.list) for (const auto& child : *step.list) if (child->HasError()) { errorBelow = true; break; });
+        TRK_IF(step.list) TRK(errorBelow = anyError(*step.list));
         // No precedent carries the error: it starts here.
         if (!errorBelow)
             trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
         walkList = errorBelow;
     }
-    TRK(if (walkList) step.children = snapshot(*step.list));
+    TRK_IF(walkList) TRK(step.children = snapshot(*step.list));
     step.item = std::move(item);
     result = std::move(step);
     return result;
@@ -220,9 +240,9 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
 void DrillDown::leave_step(WalkStep& step, Walk kind)
 {
     KLV_PROC("leave_step");
-    TRK(if (kind == Walk::Down && step.list && step.list->Count() == 0) step.item->setDirectPrecedents(nullptr));
-    TRK(if (step.pushed) clsParser_->RemoveParentRange());
-    TRK(if (kind == Walk::Down) CurrentDepth_--);
+    TRK_IF(kind == Walk::Down && step.list && step.list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
+    TRK_IF(step.pushed) TRK(clsParser_->RemoveParentRange());
+    TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
 }
 
 // ---- One item's precedents, duplicates and the item limit ------------------------------------
@@ -322,7 +342,7 @@ bool DrillDown::contains_circular_reference(const xl::WorkbookPtr& workbook)
     int32_t count = 0;
     TRK(count = sheets->Count());
     for (int32_t i = 1; i <= count; ++i)
-        TRK(if (sheets->worksheet(i)->CircularReference()) result = true);
+        TRK_IF(sheets->worksheet(i)->CircularReference()) TRK(result = true);
     return result;
 }
 
@@ -335,14 +355,14 @@ void DrillDown::remove_row_and_column_labels(const xl::WorkbookPtr& workbook)
     bool alerts = true;
     bool accepts = false;
     TRK(app = MainModule::ExcelApplication());
-    TRK(if (app) alerts = app->DisplayAlerts());
+    TRK_IF(app) TRK(alerts = app->DisplayAlerts());
     TRK(accepts = workbook->AcceptLabelsInFormulas());
     if (!accepts)
         return;
     TRK(RemoveRowAndColumnLabels.raise(workbook));
-    TRK(if (app) app->setDisplayAlerts(false));
+    TRK_IF(app) TRK(app->setDisplayAlerts(false));
     TRK(workbook->setAcceptLabelsInFormulas(false));
-    TRK(if (app) app->setDisplayAlerts(alerts));
+    TRK_IF(app) TRK(app->setDisplayAlerts(alerts));
 }
 
 }  // namespace klv

@@ -16,6 +16,19 @@
 // 3 ends the program, anything else leaves the procedure with the result assigned so
 // far. An error the handler itself raises passes to the caller, whose own statement
 // then fails. A refusal (TRK_REFUSE) disarms this procedure's tail and raises to the caller.
+//
+// The short forms keep control flow outside the macros:
+//
+//   bool DrillOptions::ShowBlanks() const { return KLV_GET("ShowBlanks[Get]", ShowBlanks_); }
+//
+//   TRK_IF(cell.empty()) TRK(count++);           // the test is one numbered statement; an
+//   else TRK(total += cell.value());             // error in it skips the branches
+//
+//   for (const auto& p : parts)                  // loops stay outside: each pass is traced
+//       TRK(p->refresh());
+//
+// KLV_GET/APP_GET is a whole procedure of one expression: traced, the expression run
+// under the tail, the value type's default returned when the tail leaves.
 
 #include "engine/errortrap/trap.h"
 
@@ -25,6 +38,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace trk {
 
@@ -117,6 +131,16 @@ int32_t ignoreErrors(F&& f, std::string* description = nullptr)
     }
 }
 
+// A procedure whose body is one expression (see KLV_GET).
+template <class F>
+auto tracedValue(Trap& trap, const char* module, const char* member, int32_t line, F&& expression)
+{
+    std::remove_cvref_t<decltype(expression())> result{};
+    Procedure proc{trap, module, member};
+    proc.run(line, [&] { result = expression(); });
+    return result;
+}
+
 }  // namespace trk
 
 // Names the module (the object's name in traced names) for a source file's procedures.
@@ -142,8 +166,21 @@ int32_t ignoreErrors(F&& f, std::string* description = nullptr)
             return trk_leave_();                                        \
     } while (0)
 
+// A tested condition as one numbered statement: TRK_IF(cond) statement; [else ...]. An error
+// in the condition that the tail skips takes neither branch; leaving returns at once.
+#define TRK_IF(...)                                                                              \
+    if (int trk_cond_ = -1;                                                                      \
+        !trk_proc_.run(__LINE__, [&]() -> void { trk_cond_ = (__VA_ARGS__) ? 1 : 0; }))          \
+        return trk_leave_();                                                                     \
+    else if (trk_cond_ < 0) {                                                                    \
+    } else if (trk_cond_ > 0)
+
+#define TRK_GET_IN(trap, member, ...) \
+    ::trk::tracedValue(trap, trk_module_, member, __LINE__, [&] { return __VA_ARGS__; })
+
 #define TRK_REFUSE(...) trk_proc_.refuse(__VA_ARGS__)
 
 // kelvorcore's procedures.
 #define KLV_PROC(member) TRK_PROC_IN(::trk::engineTrap(), member)
 #define KLV_FUNC(member, result) TRK_FUNC_IN(::trk::engineTrap(), member, result)
+#define KLV_GET(member, ...) TRK_GET_IN(::trk::engineTrap(), member, __VA_ARGS__)

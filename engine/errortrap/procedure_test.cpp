@@ -139,6 +139,26 @@ void earlyExit(bool leave)
     TRK(failTimes());
 }
 
+#define TEST_GET(member, ...) TRK_GET_IN(g->trap, member, __VA_ARGS__)
+
+int32_t getterRuns = 0;
+int32_t shortGetter()
+{
+    return TEST_GET("ParseIf[Get]", (++getterRuns, failTimes(), 42));
+}
+
+// Which branch a tested condition took: 'T', 'F', or '-' for neither; 'x' once past it.
+std::string conditionPath(bool value, int conditionFailures)
+{
+    std::string path;
+    TEST_FUNC("Condition", path);
+    failures = conditionFailures;
+    TRK_IF((failTimes(), value)) TRK(path += 'T');
+    else TRK(path += 'F');
+    TRK(path += 'x');
+    return path;
+}
+
 class TrapTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -198,6 +218,60 @@ TEST_F(TrapTest, AnswersOnAFailingStatement)
         EXPECT_EQ(s.nesting, 0);  // every way out traced once
     }
     EXPECT_EQ(s.trace.front(), "Settings.DrillDepth[Get]");
+}
+
+TEST_F(TrapTest, AGetterIsOneTracedStatement)
+{
+    struct Case {
+        int failTimes;
+        std::vector<int32_t> answers;
+        int32_t result;
+        int32_t runs;
+    } cases[] = {
+        {0, {}, 42, 1},
+        {1, {trk::RetryStatement}, 42, 2},
+        {1, {trk::SkipStatement}, 0, 1},  // the value type's default
+        {1, {0}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        s.calls.clear();
+        s.trace.clear();
+        s.answers.assign(c.answers.begin(), c.answers.end());
+        failures = c.failTimes;
+        getterRuns = 0;
+        EXPECT_EQ(shortGetter(), c.result);
+        EXPECT_EQ(getterRuns, c.runs);
+        EXPECT_EQ(s.calls.size(), c.answers.size());
+        if (!s.calls.empty()) {
+            EXPECT_EQ(s.calls[0].procedure, "ParseIf[Get]");
+            EXPECT_GT(s.calls[0].line, 0);
+        }
+        EXPECT_EQ(s.trace, std::vector<std::string>{"Settings.ParseIf[Get]"});
+        EXPECT_EQ(s.nesting, 0);
+    }
+}
+
+TEST_F(TrapTest, ATestedConditionIsOneStatement)
+{
+    struct Case {
+        bool value;
+        int conditionFailures;
+        std::vector<int32_t> answers;
+        std::string path;
+    } cases[] = {
+        {true, 0, {}, "Tx"},
+        {false, 0, {}, "Fx"},
+        {true, 1, {trk::RetryStatement}, "Tx"},
+        {true, 1, {trk::SkipStatement}, "x"},  // neither branch
+        {true, 1, {0}, ""},                    // leaves the procedure
+    };
+    for (const auto& c : cases) {
+        s.calls.clear();
+        s.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(conditionPath(c.value, c.conditionFailures), c.path);
+        EXPECT_EQ(s.calls.size(), c.answers.size());
+        EXPECT_EQ(s.nesting, 0);
+    }
 }
 
 TEST_F(TrapTest, FailureInACallWithoutTailIsTheCallingStatements)

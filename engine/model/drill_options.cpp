@@ -16,10 +16,7 @@ DrillOptions::DrillOptions() { ShowNormal(); }
 
 bool DrillOptions::ShowBlanks() const
 {
-    bool result = false;
-    KLV_FUNC("ShowBlanks[Get]", result);
-    TRK(result = ShowBlanks_);
-    return result;
+    return KLV_GET("ShowBlanks[Get]", ShowBlanks_);
 }
 
 void DrillOptions::setShowBlanks(bool sblnk)
@@ -30,10 +27,7 @@ void DrillOptions::setShowBlanks(bool sblnk)
 
 bool DrillOptions::ShowZeros() const
 {
-    bool result = false;
-    KLV_FUNC("ShowZeros[Get]", result);
-    TRK(result = ShowZeros_);
-    return result;
+    return KLV_GET("ShowZeros[Get]", ShowZeros_);
 }
 
 void DrillOptions::setShowZeros(bool szero)
@@ -44,10 +38,7 @@ void DrillOptions::setShowZeros(bool szero)
 
 bool DrillOptions::ShowDates() const
 {
-    bool result = false;
-    KLV_FUNC("ShowDates[Get]", result);
-    TRK(result = ShowDates_);
-    return result;
+    return KLV_GET("ShowDates[Get]", ShowDates_);
 }
 
 void DrillOptions::setShowDates(bool sdates)
@@ -96,10 +87,7 @@ void DrillOptions::ShowMinimal()
 
 int32_t DrillOptions::ParseIf() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseIf[Get]", result);
-    TRK(result = ParseIf_);
-    return result;
+    return KLV_GET("ParseIf[Get]", ParseIf_);
 }
 
 void DrillOptions::setParseIf(int32_t poi)
@@ -112,10 +100,7 @@ void DrillOptions::setParseIf(int32_t poi)
 
 int32_t DrillOptions::ParseLookup() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseLookup[Get]", result);
-    TRK(result = ParseLookup_);
-    return result;
+    return KLV_GET("ParseLookup[Get]", ParseLookup_);
 }
 
 void DrillOptions::setParseLookup(int32_t pol)
@@ -128,10 +113,7 @@ void DrillOptions::setParseLookup(int32_t pol)
 
 int32_t DrillOptions::ParseSumif() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseSumif[Get]", result);
-    TRK(result = ParseSumif_);
-    return result;
+    return KLV_GET("ParseSumif[Get]", ParseSumif_);
 }
 
 void DrillOptions::setParseSumif(int32_t pos)
@@ -144,10 +126,7 @@ void DrillOptions::setParseSumif(int32_t pos)
 
 int32_t DrillOptions::ParseIndirect() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseIndirect[Get]", result);
-    TRK(result = ParseIndirect_);
-    return result;
+    return KLV_GET("ParseIndirect[Get]", ParseIndirect_);
 }
 
 void DrillOptions::setParseIndirect(int32_t poi)
@@ -160,10 +139,7 @@ void DrillOptions::setParseIndirect(int32_t poi)
 
 int32_t DrillOptions::ParseOffset() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseOffset[Get]", result);
-    TRK(result = ParseOffset_);
-    return result;
+    return KLV_GET("ParseOffset[Get]", ParseOffset_);
 }
 
 void DrillOptions::setParseOffset(int32_t poi)
@@ -176,10 +152,7 @@ void DrillOptions::setParseOffset(int32_t poi)
 
 int32_t DrillOptions::ParseIndex() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseIndex[Get]", result);
-    TRK(result = ParseIndex_);
-    return result;
+    return KLV_GET("ParseIndex[Get]", ParseIndex_);
 }
 
 void DrillOptions::setParseIndex(int32_t poi)
@@ -192,10 +165,7 @@ void DrillOptions::setParseIndex(int32_t poi)
 
 int32_t DrillOptions::ParseMatch() const
 {
-    int32_t result = 0;
-    KLV_FUNC("ParseMatch[Get]", result);
-    TRK(result = ParseMatch_);
-    return result;
+    return KLV_GET("ParseMatch[Get]", ParseMatch_);
 }
 
 void DrillOptions::setParseMatch(int32_t poi)

@@ -20,17 +20,14 @@ void LinkList::setWorkbook(const xl::WorkbookPtr& wb)
 
 xl::WorkbookPtr LinkList::Workbook() const
 {
-    xl::WorkbookPtr result;
-    KLV_FUNC("Workbook[Get]", result);
-    TRK(result = Workbook_);
-    return result;
+    return KLV_GET("Workbook[Get]", Workbook_);
 }
 
 int32_t LinkList::CountLinks() const
 {
     int32_t result = 0;
     KLV_FUNC("CountLinks[Get]", result);
-    TRK(if (links_.isArray() && links_.array().dims() == 1) result = links_.array().ubound());
+    TRK_IF(links_.isArray() && links_.array().dims() == 1) TRK(result = links_.array().ubound());
     return result;
 }
 
@@ -38,8 +35,9 @@ std::string LinkList::Links(int32_t Index) const
 {
     std::string result;
     KLV_FUNC("Links[Get]", result);
-    TRK(if (links_.isArray() && links_.array().dims() == 1 && Index >= links_.array().lbound() &&
-            Index <= links_.array().ubound()) result = links_.array().at(Index).toString());
+    TRK_IF(links_.isArray() && links_.array().dims() == 1 && Index >= links_.array().lbound() &&
+           Index <= links_.array().ubound())
+        TRK(result = links_.array().at(Index).toString());
     return result;
 }
 

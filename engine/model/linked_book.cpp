@@ -17,18 +17,12 @@ LinkedBook::~LinkedBook() { wipePassword(); }
 
 bool LinkedBook::Opened() const
 {
-    bool result = false;
-    KLV_FUNC("Opened[Get]", result);
-    TRK(result = WhyNotOpened_ == klvWNOOK);
-    return result;
+    return KLV_GET("Opened[Get]", WhyNotOpened_ == klvWNOOK);
 }
 
 int32_t LinkedBook::WhyNotOpened() const
 {
-    int32_t result = 0;
-    KLV_FUNC("WhyNotOpened[Get]", result);
-    TRK(result = WhyNotOpened_);
-    return result;
+    return KLV_GET("WhyNotOpened[Get]", WhyNotOpened_);
 }
 
 void LinkedBook::setWhyNotOpened(int32_t why)
@@ -41,10 +35,7 @@ void LinkedBook::setWhyNotOpened(int32_t why)
 
 std::string LinkedBook::FullNameWithPath() const
 {
-    std::string result;
-    KLV_FUNC("FullNameWithPath[Get]", result);
-    TRK(result = MainModule::AddSeparator(Path_, IsLocalFile_) + Name_);
-    return result;
+    return KLV_GET("FullNameWithPath[Get]", MainModule::AddSeparator(Path_, IsLocalFile_) + Name_);
 }
 
 bool LinkedBook::OpenIt(const xl::ApplicationPtr& InApp)
@@ -75,10 +66,7 @@ bool LinkedBook::OpenIt(const xl::ApplicationPtr& InApp)
 
 std::string LinkedBook::Path() const
 {
-    std::string result;
-    KLV_FUNC("Path[Get]", result);
-    TRK(result = Path_);
-    return result;
+    return KLV_GET("Path[Get]", Path_);
 }
 
 void LinkedBook::setPath(const std::string& pth)
@@ -90,10 +78,7 @@ void LinkedBook::setPath(const std::string& pth)
 
 bool LinkedBook::IsLocalFile() const
 {
-    bool result = false;
-    KLV_FUNC("IsLocalFile[Get]", result);
-    TRK(result = IsLocalFile_);
-    return result;
+    return KLV_GET("IsLocalFile[Get]", IsLocalFile_);
 }
 
 void LinkedBook::setPassword(const std::string& new_Password)

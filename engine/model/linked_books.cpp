@@ -24,10 +24,7 @@ void LinkedBooks::AddExisting(const LinkedBookRef& new_lb)
 
 int32_t LinkedBooks::Count() const
 {
-    int32_t result = 0;
-    KLV_FUNC("Count[Get]", result);
-    TRK(result = items_.Count());
-    return result;
+    return KLV_GET("Count[Get]", items_.Count());
 }
 
 LinkedBookRef LinkedBooks::Item(const automation::Variant& vitem) const
@@ -53,7 +50,8 @@ std::vector<LinkedBookRef> LinkedBooks::NewEnum() const
 {
     std::vector<LinkedBookRef> result;
     KLV_FUNC("NewEnum", result);
-    TRK(for (const auto& e : items_) result.push_back(e.item));
+    for (const auto& e : items_)
+        TRK(result.push_back(e.item));
     return result;
 }
 

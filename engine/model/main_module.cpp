@@ -54,22 +54,15 @@ std::string MainModule::inpivottable(const std::shared_ptr<xl::Range>& cell)
     // Every table is visited: of several that contain the cell the last one wins. A
     // table whose source cannot be read as text (an external source) gives no source.
     for (const auto& table : tables) {
-        TRK(if (app->Intersect(cell, table->TableRange2())) {
-            std::string source;
-            if (trk::ignoreErrors([&] { source = table->SourceData().toString(); }) != 0)
-                source.clear();
-            result = source;
-        });
+        TRK_IF(app->Intersect(cell, table->TableRange2()))
+            TRK(result.clear(); trk::ignoreErrors([&] { result = table->SourceData().toString(); }));
     }
     return result;
 }
 
 bool MainModule::IsURL(std::string_view path)
 {
-    bool result = false;
-    KLV_FUNC("IsURL", result);
-    TRK(result = shell::isUrl(path));
-    return result;
+    return KLV_GET("IsURL", shell::isUrl(path));
 }
 
 bool MainModule::FileExists(std::string_view path)
@@ -88,7 +81,7 @@ std::string MainModule::TrimSeparator(std::string_view path, bool is_local)
     KLV_FUNC("TrimSeparator", result);
     (void)is_local;
     TRK(result = std::string(path));
-    TRK(if (!result.empty() && result.back() == '\\') result.pop_back());
+    TRK_IF(!result.empty() && result.back() == '\\') TRK(result.pop_back());
     return result;
 }
 
@@ -98,7 +91,7 @@ std::string MainModule::AddSeparator(std::string_view path, bool is_local)
     KLV_FUNC("AddSeparator", result);
     (void)is_local;
     TRK(result = std::string(path));
-    TRK(if (result.empty() || result.back() != '/') result.push_back('/'));
+    TRK_IF(result.empty() || result.back() != '/') TRK(result.push_back('/'));
     return result;
 }
 
@@ -106,11 +99,11 @@ std::string MainModule::undoubleApostrophes(std::string_view quoted)
 {
     std::string result;
     KLV_FUNC("undoubleApostrophes", result);
-    TRK(for (std::size_t i = 0; i < quoted.size(); ++i) {
-        result += quoted[i];
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        TRK(result += quoted[i]);
         if (quoted[i] == '\'' && i + 1 < quoted.size() && quoted[i + 1] == '\'')
             ++i;
-    });
+    }
     return result;
 }
 
@@ -118,11 +111,8 @@ std::string MainModule::doubleApostrophes(std::string_view name)
 {
     std::string result;
     KLV_FUNC("doubleApostrophes", result);
-    TRK(for (char c : name) {
-        result += c;
-        if (c == '\'')
-            result += c;
-    });
+    for (char c : name)
+        TRK(result += c; result += c == '\'' ? "'" : "");
     return result;
 }
 

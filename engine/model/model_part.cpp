@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 TRK_MODULE("ModelPart")
 
@@ -41,6 +42,22 @@ const std::string kName = "Name";
 const std::string kSeries = "Series";
 
 [[noreturn]] void raise(int32_t number) { throw AutomationError(number); }
+
+// The object itself; raises the number when there is none.
+template <class P>
+P required(P object, int32_t number)
+{
+    if (!object)
+        raise(number);
+    return object;
+}
+
+// Raises the number unless the condition holds.
+void require(bool condition, int32_t number)
+{
+    if (!condition)
+        raise(number);
+}
 
 // The host's application object of any bound object; raises when the object has gone.
 xl::ApplicationPtr applicationOf(const ObjectRef& obj)
@@ -145,6 +162,48 @@ void activateSheet(const ObjectRef& sheet)
     }
 }
 
+bool isFormula(const std::string& f) { return !f.empty() && f.front() == '='; }
+
+bool isNumberText(const std::string& text)
+{
+    double ignored = 0;
+    return automation::parseNumber(text, ignored);
+}
+
+// A label's cell: the cell itself, or when it is empty the next filled one in the direction.
+xl::RangePtr labelCell(const xl::RangePtr& cell, xl::XlDirection towards)
+{
+    return textOf(cell->Text()).empty() ? cell->End(towards) : cell;
+}
+
+std::string labelText(const xl::RangePtr& cell, xl::XlDirection towards)
+{
+    return textOf(labelCell(cell, towards)->Text());
+}
+
+// A label shown as "###" read from its value: a date as a short date, else as 0.00.
+std::string numberLabel(const Variant& v)
+{
+    return v.isDate() ? xl::formatNumber(v.toDouble(), xl::kShortDateCode)
+                      : xl::formatNumber(v.toDouble(), "0.00");
+}
+
+std::string withoutDollars(std::string address)
+{
+    std::erase(address, '$');
+    return address;
+}
+
+// The book a defined name belongs to; a sheet-level name also gives its sheet.
+xl::WorkbookPtr bookOfName(const ObjectRef& parent, std::string& sheetName)
+{
+    if (auto wb = objectAs<xl::Workbook>(parent))
+        return wb;
+    auto ws = required(objectAs<xl::Worksheet>(parent), automation::err::NoObject);
+    sheetName = ws->Name();
+    return ws->workbook();
+}
+
 bool rangeHidden(const xl::RangePtr& r)
 {
     if (!r)
@@ -196,7 +255,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
         TRK(AddressShortLocal_ = UnknownName; AddressShort_ = UnknownName);
         TRK(PreviousTitle_ = Title_; Title_.clear());
         // NewTitle is the title field itself: a handler that assigns it renames the item.
-        TRK(if (!PreviousTitle_.empty()) TitleChanged.raise(PreviousTitle_, Title_));
+        TRK_IF(!PreviousTitle_.empty()) TRK(TitleChanged.raise(PreviousTitle_, Title_));
     } else {
         TRK(IsUnknown_ = false);
         if (ObjectType_ == kRange)
@@ -207,7 +266,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
             TRK(create_name());
             // The value read above saw a relative name from wherever the active cell
             // was; read it again as seen from the referring cell.
-            TRK(if (IsRelativeName_) { value_ = get_value(); Text_ = get_text(); });
+            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_ = get_text());
         } else if (ObjectType_ == kSeries)
             TRK(create_series());
         else
@@ -241,16 +300,10 @@ void ModelPart::create_name()
     KLV_PROC("create_name");
     xl::NamePtr n;
     ObjectRef parent;
-    TRK(n = objectAs<xl::Name>(UnderlyingObject_); if (!n) raise(automation::err::TypeMismatch));
+    TRK(n = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch));
     TRK(AddressShort_ = n->Name_());
     TRK(parent = n->Parent());
-    TRK(if (auto wb = objectAs<xl::Workbook>(parent)) Workbook_ = wb; else {
-        auto ws = objectAs<xl::Worksheet>(parent);
-        if (!ws)
-            raise(automation::err::NoObject);
-        WorkSheetName_ = ws->Name();
-        Workbook_ = ws->workbook();
-    });
+    TRK(Workbook_ = bookOfName(parent, WorkSheetName_));
     TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
     TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
     TRK(check_relative_name());
@@ -262,18 +315,18 @@ void ModelPart::create_series()
     xl::SeriesPtr s;
     xl::ChartPtr chart;
     ObjectRef container;
-    TRK(s = objectAs<xl::Series>(UnderlyingObject_); if (!s) raise(automation::err::TypeMismatch));
+    TRK(s = required(objectAs<xl::Series>(UnderlyingObject_), automation::err::TypeMismatch));
     TRK(AddressShort_ = s->Name());
     TRK(Formula_ = get_formula());
     TRK(IsConstant_ = Formula_.empty());
     // A series' parent is its chart, so the walk up to a chart ends after one step.
-    TRK(chart = s->Parent(); if (!chart) raise(engine_error::Invalid));
+    TRK(chart = required(s->Parent(), engine_error::Invalid));
     TRK(container = chart->Parent());
     if (auto co = objectAs<xl::ChartObject>(container)) {
         xl::WorksheetPtr ws;
         TRK(EmbeddedChartName_ = co->Name());
-        TRK(ws = objectAs<xl::Worksheet>(co->Parent()); if (!ws) raise(automation::err::NoObject);
-            WorkSheetName_ = ws->Name());
+        TRK(ws = required(objectAs<xl::Worksheet>(co->Parent()), automation::err::NoObject));
+        TRK(WorkSheetName_ = ws->Name());
         TRK(Workbook_ = ws->workbook());
     } else if (auto wb = objectAs<xl::Workbook>(container)) {
         TRK(WorkSheetName_ = chart->Name());
@@ -306,10 +359,7 @@ xl::RangePtr ModelPart::requireRange() const
 
 std::string ModelPart::ObjectType() const
 {
-    std::string result;
-    KLV_FUNC("ObjectType[Get]", result);
-    TRK(result = ObjectType_);
-    return result;
+    return KLV_GET("ObjectType[Get]", ObjectType_);
 }
 
 ObjectRef ModelPart::UnderlyingObject()
@@ -323,10 +373,7 @@ ObjectRef ModelPart::UnderlyingObject()
 
 xl::WorkbookPtr ModelPart::Workbook() const
 {
-    xl::WorkbookPtr result;
-    KLV_FUNC("Workbook[Get]", result);
-    TRK(result = Workbook_);
-    return result;
+    return KLV_GET("Workbook[Get]", Workbook_);
 }
 
 ObjectRef ModelPart::Sheet()
@@ -334,25 +381,19 @@ ObjectRef ModelPart::Sheet()
     ObjectRef result;
     KLV_FUNC("Sheet[Get]", result);
     // A sheet renamed or deleted since the item was created gives no sheet.
-    TRK(if (!WorkSheetName_.empty() && Workbook_)
-            trk::ignoreErrors([&] { result = Workbook_->Sheets()->Item(WorkSheetName_); }));
+    TRK_IF(!WorkSheetName_.empty() && Workbook_)
+        TRK(trk::ignoreErrors([&] { result = Workbook_->Sheets()->Item(WorkSheetName_); }));
     return result;
 }
 
 xl::ApplicationPtr ModelPart::ExcelApplication() const
 {
-    xl::ApplicationPtr result;
-    KLV_FUNC("ExcelApplication[Get]", result);
-    TRK(result = MainModule::ExcelApplication());
-    return result;
+    return KLV_GET("ExcelApplication[Get]", MainModule::ExcelApplication());
 }
 
 bool ModelPart::IsConstant() const
 {
-    bool result = false;
-    KLV_FUNC("IsConstant[Get]", result);
-    TRK(result = CheckedForPrecedents_ && IsConstant_);
-    return result;
+    return KLV_GET("IsConstant[Get]", CheckedForPrecedents_ && IsConstant_);
 }
 
 void ModelPart::setIsConstant(bool iconst)
@@ -363,18 +404,12 @@ void ModelPart::setIsConstant(bool iconst)
 
 bool ModelPart::HasConstant() const
 {
-    bool result = false;
-    KLV_FUNC("HasConstant[Get]", result);
-    TRK(result = FormulaContainsConstant_ != klvNoConstantInFormula || IsConstant_);
-    return result;
+    return KLV_GET("HasConstant[Get]", FormulaContainsConstant_ != klvNoConstantInFormula || IsConstant_);
 }
 
 bool ModelPart::HasError() const
 {
-    bool result = false;
-    KLV_FUNC("HasError[Get]", result);
-    TRK(result = HasError_);
-    return result;
+    return KLV_GET("HasError[Get]", HasError_);
 }
 
 void ModelPart::setHasError(bool err)
@@ -385,18 +420,12 @@ void ModelPart::setHasError(bool err)
 
 bool ModelPart::LocalFile() const
 {
-    bool result = false;
-    KLV_FUNC("LocalFile[Get]", result);
-    TRK(result = LocalFile_);
-    return result;
+    return KLV_GET("LocalFile[Get]", LocalFile_);
 }
 
 std::string ModelPart::WorkBookPath() const
 {
-    std::string result;
-    KLV_FUNC("WorkBookPath[Get]", result);
-    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_);
-    return result;
+    return KLV_GET("WorkBookPath[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_);
 }
 
 void ModelPart::setWorkBookPath(const std::string& wbk)
@@ -421,93 +450,69 @@ std::string ModelPart::WorkBookFullName() const
 
 std::string ModelPart::AddressShort() const
 {
-    std::string result;
-    KLV_FUNC("AddressShort[Get]", result);
-    TRK(result = AddressShort_);
-    return result;
+    return KLV_GET("AddressShort[Get]", AddressShort_);
 }
 
 void ModelPart::setAddressShort(const std::string& addr)
 {
     KLV_PROC("AddressShort[Let]");
-    TRK(if (!IsUnknown_) raise(engine_error::Invalid); AddressShort_ = addr);
+    TRK(require(IsUnknown_, engine_error::Invalid); AddressShort_ = addr);
 }
 
 // ---- Addresses and place names ----------------------------------------------------------------
 
 bool ModelPart::IsUnknown() const
 {
-    bool result = false;
-    KLV_FUNC("IsUnknown[Get]", result);
-    TRK(result = IsUnknown_);
-    return result;
+    return KLV_GET("IsUnknown[Get]", IsUnknown_);
 }
 
 void ModelPart::setIsUnknown(bool unk)
 {
     KLV_PROC("IsUnknown[Let]");
     TRK(IsUnknown_ = unk);
-    TRK(if (IsUnknown_) IsConstant_ = true);
+    TRK_IF(IsUnknown_) TRK(IsConstant_ = true);
 }
 
 std::string ModelPart::AddressShortLocal() const
 {
-    std::string result;
-    KLV_FUNC("AddressShortLocal[Get]", result);
-    TRK(result = AddressShortLocal_);
-    return result;
+    return KLV_GET("AddressShortLocal[Get]", AddressShortLocal_);
 }
 
 std::string ModelPart::AddressLong(int32_t Qualifier) const
 {
-    std::string result;
-    KLV_FUNC("AddressLong[Get]", result);
-    TRK(result = address_result(Qualifier, AddressShort_));
-    return result;
+    return KLV_GET("AddressLong[Get]", address_result(Qualifier, AddressShort_));
 }
 
 std::string ModelPart::AddressLongLocal(int32_t Qualifier) const
 {
-    std::string result;
-    KLV_FUNC("AddressLongLocal[Get]", result);
-    TRK(result = address_result(Qualifier, AddressShortLocal_));
-    return result;
+    return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, AddressShortLocal_));
 }
 
 std::string ModelPart::WorkBookName() const
 {
-    std::string result;
-    KLV_FUNC("WorkBookName[Get]", result);
-    TRK(result = Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_);
-    return result;
+    return KLV_GET("WorkBookName[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_);
 }
 
 void ModelPart::setWorkBookName(const std::string& wbk)
 {
     KLV_PROC("WorkBookName[Let]");
-    TRK(if (Workbook_) raise(engine_error::Invalid); WorkBookName_ = wbk);
+    TRK(require(!Workbook_, engine_error::Invalid); WorkBookName_ = wbk);
 }
 
 std::string ModelPart::WorkSheetName() const
 {
-    std::string result;
-    KLV_FUNC("WorkSheetName[Get]", result);
-    TRK(result = WorkSheetName_);
-    return result;
+    return KLV_GET("WorkSheetName[Get]", WorkSheetName_);
 }
 
 void ModelPart::setWorkSheetName(const std::string& sht)
 {
     KLV_PROC("WorkSheetName[Let]");
-    TRK(if (!IsUnknown_) raise(engine_error::Invalid); WorkSheetName_ = sht);
+    TRK(require(IsUnknown_, engine_error::Invalid); WorkSheetName_ = sht);
 }
 
 std::string ModelPart::EmbeddedChartName() const
 {
-    std::string result;
-    KLV_FUNC("EmbeddedChartName[Get]", result);
-    TRK(result = EmbeddedChartName_);
-    return result;
+    return KLV_GET("EmbeddedChartName[Get]", EmbeddedChartName_);
 }
 
 // Sheet and book names are shown as they are, in apostrophes, never doubled: these
@@ -550,16 +555,12 @@ std::string ModelPart::UniqueKey()
     TRK(key = AddressLong(klvaddressPath));
     // An unresolved cell is keyed on its address without "$" ($A$1 and A1 of a closed
     // book are one cell); AddressShort keeps the text as written.
-    TRK(if (IsUnknown_ && ObjectType_ == kRange && AddressShort_.find('$') != std::string::npos) {
-        std::string plain = AddressShort_;
-        std::erase(plain, '$');
-        key = address_result(klvaddressPath, plain);
-    });
+    TRK_IF(IsUnknown_ && ObjectType_ == kRange && AddressShort_.find('$') != std::string::npos)
+        TRK(key = address_result(klvaddressPath, withoutDollars(AddressShort_)));
     // A relative name is one item per referring cell. A referring cell that has gone
     // leaves the plain key rather than none.
-    TRK(if (IsRelativeName_ && ParentRange_) trk::ignoreErrors([&] {
-        key = ParentRange_->Address(false, false, xl::xlA1, true) + "-" + key;
-    }));
+    TRK_IF(IsRelativeName_ && ParentRange_)
+        TRK(trk::ignoreErrors([&] { key = ParentRange_->Address(false, false, xl::xlA1, true) + "-" + key; }));
     TRK(UniqueKey_ = key; result = key);
     return result;
 }
@@ -724,7 +725,7 @@ std::string ModelPart::series_values_formula(const xl::SeriesPtr& series)
     std::string result;
     KLV_FUNC("series_values_formula", result);
     int32_t type = 0;
-    TRK(if (!series) raise(automation::err::TypeMismatch); type = series->ChartType());
+    TRK(type = required(series, automation::err::TypeMismatch)->ChartType());
     if (type >= xl::xlSurface && type <= xl::xlSurfaceTopViewWireframe)
         return result;
     TRK(result = seriesValuesReference(series->Formula()));
@@ -740,43 +741,40 @@ std::string ModelPart::Formula()
     TRK(check_still_exists());
     TRK(oldFormula = Formula_; wasRead = FormulaRead_);
     TRK(Formula_ = get_formula());
-    TRK(if (Formula_ != oldFormula && wasRead) {
-        CheckedForPrecedents_ = false;
-        clear_precedents();
-        ResultsSet_ = false;
-        if (!Formula_.empty()) {
-            IsUnknown_ = false;
-            Exists_ = true;
-            IsConstant_ = false;
-            value_ = get_value();
-        }
-        const std::string newFormula = Formula_;
-        FormulaChanged.raise(oldFormula, newFormula);
-    });
+    TRK_IF(Formula_ != oldFormula && wasRead) TRK(formula_changed(oldFormula));
     TRK(result = Formula_);
     return result;
 }
 
+// A formula read anew that differs from the one read before: parsed again, its item
+// known again if it has one, and the change told.
+void ModelPart::formula_changed(const std::string& oldFormula)
+{
+    CheckedForPrecedents_ = false;
+    clear_precedents();
+    ResultsSet_ = false;
+    if (!Formula_.empty()) {
+        IsUnknown_ = false;
+        Exists_ = true;
+        IsConstant_ = false;
+        value_ = get_value();
+    }
+    const std::string newFormula = Formula_;
+    FormulaChanged.raise(oldFormula, newFormula);
+}
+
 std::string ModelPart::FormulaLocal() const
 {
-    std::string result;
-    KLV_FUNC("FormulaLocal[Get]", result);
-    TRK(result = FormulaLocal_);
-    return result;
+    return KLV_GET("FormulaLocal[Get]", FormulaLocal_);
 }
 
 bool ModelPart::CheckedForPrecedents()
 {
     bool result = false;
     KLV_FUNC("CheckedForPrecedents[Get]", result);
-    TRK(if (!CheckedForPrecedents_) {
-        const std::string f = Formula();
-        if (f.empty() || f.front() != '=') {
-            CheckedForPrecedents_ = true;
-            IsConstant_ = true;
-            clear_precedents();
-        }
-    });
+    // A constant has no precedents to look for.
+    TRK_IF(!CheckedForPrecedents_ && !isFormula(Formula()))
+        TRK(CheckedForPrecedents_ = true; IsConstant_ = true; clear_precedents());
     TRK(result = CheckedForPrecedents_);
     return result;
 }
@@ -786,26 +784,19 @@ void ModelPart::setCheckedForPrecedents(bool cfp)
     KLV_PROC("CheckedForPrecedents[Let]");
     TRK(CheckedForPrecedents_ = cfp);
     // Parsed anew: what the last parse found no longer holds.
-    TRK(if (!cfp) {
-        clear_precedents();
-        ResultsSet_ = false;
-        FormulaContainsConstant_ = klvNoConstantInFormula;
-        IntelligentDrillingUsed_ = false;
-    });
+    TRK_IF(!cfp) TRK(clear_precedents(); ResultsSet_ = false; FormulaContainsConstant_ = klvNoConstantInFormula;
+                     IntelligentDrillingUsed_ = false);
 }
 
 int32_t ModelPart::FormulaContainsConstant() const
 {
-    int32_t result = 0;
-    KLV_FUNC("FormulaContainsConstant[Get]", result);
-    TRK(result = FormulaContainsConstant_);
-    return result;
+    return KLV_GET("FormulaContainsConstant[Get]", FormulaContainsConstant_);
 }
 
 void ModelPart::setFormulaContainsConstant(int32_t fcc)
 {
     KLV_PROC("FormulaContainsConstant[Let]");
-    TRK(if (fcc < klvNoConstantInFormula || fcc > klvFormulaContainsConstZeroOrOne) raise(engine_error::Invalid);
+    TRK(require(fcc >= klvNoConstantInFormula && fcc <= klvFormulaContainsConstZeroOrOne, engine_error::Invalid);
         FormulaContainsConstant_ = fcc);
 }
 
@@ -813,10 +804,7 @@ void ModelPart::setFormulaContainsConstant(int32_t fcc)
 
 std::string ModelPart::Title() const
 {
-    std::string result;
-    KLV_FUNC("Title[Get]", result);
-    TRK(result = Title_);
-    return result;
+    return KLV_GET("Title[Get]", Title_);
 }
 
 void ModelPart::setTitle(const std::string& ttl)
@@ -836,7 +824,7 @@ std::string ModelPart::get_title()
     std::string name;
     xl::RangePtr r;
     trk::ignoreErrors([&] { name = requireRange()->Name()->Name_(); });
-    TRK(r = range(); if (!r) raise(automation::err::TypeMismatch));
+    TRK(r = required(range(), automation::err::TypeMismatch));
     if (!name.empty()) {
         result = name;
         return result;
@@ -846,29 +834,12 @@ std::string ModelPart::get_title()
     TRK(row = r->Row(); col = r->Column(); ws = r->Worksheet());
     std::string rowLabel, colLabel;
     xl::RangePtr colLabelCell;
-    TRK(if (col != 1) {
-        auto c = ws->Cells(row, 1);
-        rowLabel = textOf(c->Text());
-        if (rowLabel.empty())
-            rowLabel = textOf(c->End(xl::xlToRight)->Text());
-    });
-    TRK(if (row != 1) {
-        colLabelCell = ws->Cells(1, col);
-        colLabel = textOf(colLabelCell->Text());
-        if (colLabel.empty()) {
-            colLabelCell = colLabelCell->End(xl::xlDown);
-            colLabel = textOf(colLabelCell->Text());
-        }
-    });
-    TRK(double ignored = 0; if (automation::parseNumber(rowLabel, ignored)) rowLabel.clear());
+    TRK_IF(col != 1) TRK(rowLabel = labelText(ws->Cells(row, 1), xl::xlToRight));
+    TRK_IF(row != 1) TRK(colLabelCell = labelCell(ws->Cells(1, col), xl::xlDown); colLabel = textOf(colLabelCell->Text()));
+    TRK_IF(isNumberText(rowLabel)) TRK(rowLabel.clear());
     // A number too wide for its column shows as "###": take the label from its value.
-    TRK(if (colLabel.starts_with("##")) {
-        Variant v = colLabelCell->Value();
-        colLabel = v.isDate() ? xl::formatNumber(v.toDouble(), xl::kShortDateCode)
-                              : xl::formatNumber(v.toDouble(), "0.00");
-    });
-    TRK(if (rowLabel.empty()) result.clear(); else if (colLabel.empty()) result = rowLabel;
-        else result = rowLabel + "." + colLabel);
+    TRK_IF(colLabel.starts_with("##")) TRK(colLabel = numberLabel(colLabelCell->Value()));
+    TRK(result = rowLabel.empty() ? "" : colLabel.empty() ? rowLabel : rowLabel + "." + colLabel);
     return result;
 }
 
@@ -887,28 +858,7 @@ Variant ModelPart::get_value()
     if (ObjectType_ == kRange || ObjectType_ == kPivot) {
         TRK(result = requireRange()->Value());
     } else if (ObjectType_ == kName) {
-        TRK({
-            auto name = objectAs<xl::Name>(UnderlyingObject_);
-            if (!name)
-                raise(automation::err::TypeMismatch);
-            // A name's formula is read here unless the relative-name check stored it.
-            const std::string text = IsRelativeName_ ? Formula_ : name->RefersTo();
-            ObjectRef parent = name->Parent();
-            xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
-            if (auto wb = objectAs<xl::Workbook>(parent))
-                ws = wb->Worksheets()->worksheet(1);
-            if (!ws)
-                raise(automation::err::NoObject);
-            Variant v = ws->Evaluate(text);
-            if (v.isArray())
-                v = Variant::null();
-            else if (v.isObject()) {
-                auto cell = objectAs<xl::Range>(v.object());
-                if (!cell || cell->Count() != 1)
-                    v = Variant::null();
-            }
-            result = v;
-        });
+        TRK(result = name_value());
     } else if (ObjectType_ == kSeries) {
         TRK(result = Variant::null());
     } else {
@@ -916,6 +866,29 @@ Variant ModelPart::get_value()
     }
     TRK(HasError_ = plainValue(result).isError());
     return result;
+}
+
+// A defined name's value as seen from its sheet (a book-level name: the first sheet); an
+// array, or an area of more than one cell, is no one value.
+Variant ModelPart::name_value()
+{
+    auto name = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch);
+    // A name's formula is read here unless the relative-name check stored it.
+    const std::string text = IsRelativeName_ ? Formula_ : name->RefersTo();
+    ObjectRef parent = name->Parent();
+    xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
+    if (auto wb = objectAs<xl::Workbook>(parent))
+        ws = wb->Worksheets()->worksheet(1);
+    require(ws != nullptr, automation::err::NoObject);
+    Variant v = ws->Evaluate(text);
+    if (v.isArray())
+        v = Variant::null();
+    else if (v.isObject()) {
+        auto cell = objectAs<xl::Range>(v.object());
+        if (!cell || cell->Count() != 1)
+            v = Variant::null();
+    }
+    return v;
 }
 
 std::string ModelPart::get_text()
@@ -926,7 +899,7 @@ std::string ModelPart::get_text()
         return result;
     if (ObjectType_ == kRange || ObjectType_ == kPivot) {
         TRK(result = textOf(requireRange()->Text()));
-        TRK(if (result.empty() && !value_.isEmpty()) result = format_value(value_));
+        TRK_IF(result.empty() && !value_.isEmpty()) TRK(result = format_value(value_));
     } else if (ObjectType_ == kName) {
         TRK(result = value_.isNull() ? std::string() : format_value(value_));
     } else if (ObjectType_ == kSeries) {
@@ -934,11 +907,7 @@ std::string ModelPart::get_text()
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
     }
-    TRK(if (result.starts_with("##")) {
-        Variant v = plainValue(value_);
-        result = v.isDate() ? xl::formatNumber(v.toDouble(), xl::kShortDateCode)
-                            : format_value(v);
-    });
+    TRK_IF(result.starts_with("##")) TRK(result = format_value(value_));
     return result;
 }
 
@@ -948,7 +917,9 @@ void ModelPart::SetResultsValues()
     if (ResultsSet_)
         return;
     xl::XlReferenceStyle style = xl::xlA1;
-    TRK(if (auto app = MainModule::ExcelApplication()) style = app->ReferenceStyle());
+    xl::ApplicationPtr app;
+    TRK(app = MainModule::ExcelApplication());
+    TRK_IF(app) TRK(style = app->ReferenceStyle());
     TRK(check_still_exists());
     if (IsUnknown_) {
         TRK(ResultsSet_ = true);
@@ -961,11 +932,11 @@ void ModelPart::SetResultsValues()
         TRK(FormulaLocal_ = FormulaHidden_ ? std::string()
                                            : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
         TRK(PreviousTitle_ = Title_; Title_ = get_title());
-        TRK(if (Title_ != PreviousTitle_) TitleChanged.raise(PreviousTitle_, Title_));
+        TRK_IF(Title_ != PreviousTitle_) TRK(TitleChanged.raise(PreviousTitle_, Title_));
     } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
         TRK(AddressShortLocal_ = n->NameLocal());
-        TRK(if (!IsRelativeName_ && !FormulaHidden_)
-                FormulaLocal_ = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
+        TRK_IF(!IsRelativeName_ && !FormulaHidden_)
+            TRK(FormulaLocal_ = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
         TRK(Title_.clear());
     } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
         TRK(AddressShortLocal_ = AddressShort_);
@@ -980,10 +951,7 @@ void ModelPart::SetResultsValues()
 
 bool ModelPart::ResultsSet() const
 {
-    bool result = false;
-    KLV_FUNC("ResultsSet[Get]", result);
-    TRK(result = ResultsSet_);
-    return result;
+    return KLV_GET("ResultsSet[Get]", ResultsSet_);
 }
 
 void ModelPart::ForceResultsRecalc()
@@ -994,18 +962,12 @@ void ModelPart::ForceResultsRecalc()
 
 Variant ModelPart::value() const
 {
-    Variant result;
-    KLV_FUNC("Value[Get]", result);
-    TRK(result = value_);
-    return result;
+    return KLV_GET("Value[Get]", value_);
 }
 
 std::string ModelPart::Text() const
 {
-    std::string result;
-    KLV_FUNC("Text[Get]", result);
-    TRK(result = Text_);
-    return result;
+    return KLV_GET("Text[Get]", Text_);
 }
 
 namespace {
@@ -1029,41 +991,25 @@ void ModelPart::CheckForChanges()
     KLV_PROC("CheckForChanges");
     bool changed = false;
     Variant newValue;
+    std::optional<std::string> newFormula;
     std::string newText;
     TRK(check_still_exists());
-    TRK(if (FormulaRead_) {
-        std::string f = get_formula();
-        if (f != Formula_) {
-            Formula_ = f;
-            changed = true;
-        }
-    });
+    TRK_IF(FormulaRead_) TRK(newFormula = get_formula());
+    TRK_IF(newFormula && *newFormula != Formula_) TRK(Formula_ = *newFormula; changed = true);
     TRK(newValue = get_value());
-    TRK(if (valuesDiffer(newValue, value_)) {
-        const Variant oldValue = value_;
-        ValueChanged.raise(oldValue, newValue);
-        value_ = newValue;
-        changed = true;
-    });
-    TRK(newText = get_text(); if (newText != Text_) {
-        Text_ = newText;
-        changed = true;
-    });
-    TRK(if (changed) {
-        ResultsSet_ = false;
-        CheckedForPrecedents_ = false;
-        clear_precedents();
-    });
+    TRK_IF(valuesDiffer(newValue, value_)) TRK(const Variant oldValue = value_; ValueChanged.raise(oldValue, newValue);
+                                               value_ = newValue; changed = true);
+    TRK(newText = get_text());
+    TRK_IF(newText != Text_) TRK(Text_ = newText; changed = true);
+    TRK_IF(changed) TRK(ResultsSet_ = false; CheckedForPrecedents_ = false; clear_precedents());
 }
 
 std::shared_ptr<ModelParts> ModelPart::AllPrecedents()
 {
     std::shared_ptr<ModelParts> result;
     KLV_FUNC("AllPrecedents[Get]", result);
-    TRK(if (IntelligentDrillingUsed_) result = AllPrecedents_; else {
-        AllPrecedents_ = nullptr;
-        result = DirectPrecedents_;
-    });
+    TRK_IF(IntelligentDrillingUsed_) TRK(result = AllPrecedents_);
+    else TRK(AllPrecedents_ = nullptr; result = DirectPrecedents_);
     return result;
 }
 

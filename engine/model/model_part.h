@@ -153,6 +153,8 @@ private:
     std::string get_title();
     automation::Variant get_value();
     std::string get_text();
+    automation::Variant name_value();
+    void formula_changed(const std::string& oldFormula);
     void check_still_exists();
     int32_t select_range();
     int32_t select_series();

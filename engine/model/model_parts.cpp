@@ -5,6 +5,8 @@
 
 #include <automation/text.h>
 
+#include <algorithm>
+
 TRK_MODULE("ModelParts")
 
 namespace klv {
@@ -68,10 +70,7 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
 
 int32_t ModelParts::Count() const
 {
-    int32_t result = 0;
-    KLV_FUNC("Count[Get]", result);
-    TRK(result = static_cast<int32_t>(entries_.size()));
-    return result;
+    return KLV_GET("Count[Get]", static_cast<int32_t>(entries_.size()));
 }
 
 std::shared_ptr<ModelPart> ModelParts::Item(std::string_view key) const
@@ -99,24 +98,26 @@ std::shared_ptr<ModelPart> ModelParts::Item(const automation::Variant& vitem) co
     return result;
 }
 
+// The place of the item a key (any letter case) or a position from 1 names; raises when none.
+std::size_t ModelParts::indexOf(const automation::Variant& vitem) const
+{
+    if (vitem.isString()) {
+        auto it = index_.find(automation::foldCase(vitem.string()));
+        auto at = it == index_.end() ? entries_.end() : std::find(entries_.begin(), entries_.end(), it->second);
+        if (at == entries_.end())
+            throw AutomationError(automation::err::InvalidCall);
+        return static_cast<std::size_t>(at - entries_.begin());
+    }
+    const int32_t position = vitem.toLong();
+    if (position < 1 || static_cast<std::size_t>(position) > entries_.size())
+        throw AutomationError(automation::err::SubscriptOutOfRange);
+    return static_cast<std::size_t>(position - 1);
+}
+
 void ModelParts::Remove(const automation::Variant& vitem)
 {
     KLV_PROC("Remove");
-    TRK(if (vitem.isString()) {
-        auto it = index_.find(automation::foldCase(vitem.string()));
-        if (it == index_.end())
-            throw AutomationError(automation::err::InvalidCall);
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i] == it->second) {
-                removeAt(i);
-                break;
-            }
-    } else {
-        const int32_t position = vitem.toLong();
-        if (position < 1 || static_cast<std::size_t>(position) > entries_.size())
-            throw AutomationError(automation::err::SubscriptOutOfRange);
-        removeAt(static_cast<std::size_t>(position - 1));
-    });
+    TRK(removeAt(indexOf(vitem)));
 }
 
 ModelPartsEnumerator ModelParts::NewEnum() const

@@ -91,6 +91,7 @@ public:
 private:
     void Class_Initialize();
     void removeAt(std::size_t index);
+    std::size_t indexOf(const automation::Variant& vitem) const;
 
     // Items in order, and the same items under their folded keys for lookups. An
     // item's key never changes once read, so a removal finds its index entry again.

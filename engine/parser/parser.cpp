@@ -18,6 +18,32 @@ namespace {
 
 [[noreturn]] void raise(int32_t number) { throw automation::AutomationError(number); }
 
+// The object itself; raises when there is none.
+template <class P>
+const P& required(const P& object)
+{
+    if (!object)
+        raise(automation::err::NoObject);
+    return object;
+}
+
+bool anyUnknown(const ModelParts& list)
+{
+    for (const auto& p : list)
+        if (p->IsUnknown())
+            return true;
+    return false;
+}
+
+// A list of its own holding the same items.
+std::shared_ptr<ModelParts> copyOf(const ModelParts& list)
+{
+    auto copy = std::make_shared<ModelParts>();
+    for (const auto& q : list)
+        copy->AddExisting(std::shared_ptr<ModelPart>(q));
+    return copy;
+}
+
 constexpr const char* kRange = "Range";
 constexpr const char* kName = "Name";
 
@@ -77,7 +103,7 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
     KLV_PROC("Parse");
     std::string formula;
     bool intelligently = false;
-    TRK(current_part = mpart; if (!mpart) raise(automation::err::NoObject));
+    TRK(current_part = mpart; required(mpart));
     TRK(mpart->setCheckedForPrecedents(false));
     if (mpart->IsUnknown()) {
         TRK(mpart->setDirectPrecedents(nullptr); mpart->setAllPrecedents(nullptr));
@@ -98,11 +124,11 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
     // The first pass's list is kept as it is: a second pass walks into a new list, and
     // the filter copies it before it removes anything.
     TRK(all_precedents = found_precedents);
-    TRK(if (intelligently) parse_functions_intelligently());
+    TRK_IF(intelligently) TRK(parse_functions_intelligently());
     TRK(mpart->setDirectPrecedents(found_precedents));
     TRK(mpart->setCheckedForPrecedents(true));
     TRK(mpart->setIsConstant(found_precedents->Count() == 0));
-    TRK(if (found_precedents->Count() > 0) parse_zeros_blanks_dates_intelligently());
+    TRK_IF(found_precedents->Count() > 0) TRK(parse_zeros_blanks_dates_intelligently());
     TRK(mpart->setAllPrecedents(mpart->IntelligentDrillingUsed() ? all_precedents : nullptr));
 }
 
@@ -115,7 +141,8 @@ void ParserImpl::AddParentRange(const std::shared_ptr<ModelPart>& parent_range)
 void ParserImpl::RemoveParentRange()
 {
     KLV_PROC("RemoveParentRange");
-    TRK(if (parent_stack.empty()) raise(automation::err::SubscriptOutOfRange); parent_stack.pop_back());
+    TRK_IF(parent_stack.empty()) TRK(raise(automation::err::SubscriptOutOfRange));
+    else TRK(parent_stack.pop_back());
 }
 
 std::shared_ptr<ModelPart> ParserImpl::most_recent_parent() const
@@ -144,7 +171,7 @@ void ParserImpl::parse_functions_intelligently()
     KLV_PROC("parse_functions_intelligently");
     std::string formula;
     bool unresolved = false;
-    TRK(for (const auto& p : *found_precedents) if (p->IsUnknown()) unresolved = true);
+    TRK(unresolved = anyUnknown(*found_precedents));
     if (unresolved)
         return;  // the handlers need every precedent to be reachable in the host
     TRK(found_precedents = std::make_shared<ModelParts>());
@@ -169,45 +196,38 @@ void ParserImpl::flag_contains_constant(const std::string& text)
     double v = 0;
     if (!automation::parseNumber(text, v))
         return;
-    TRK(if (v == 0 || v == 1) {
-        if (current_part->FormulaContainsConstant() == klvNoConstantInFormula)
-            current_part->setFormulaContainsConstant(klvFormulaContainsConstZeroOrOne);
-    } else {
-        mark_constant();
-    });
+    TRK_IF(v != 0 && v != 1) TRK(mark_constant());
+    else TRK_IF(current_part->FormulaContainsConstant() == klvNoConstantInFormula)
+        TRK(current_part->setFormulaContainsConstant(klvFormulaContainsConstZeroOrOne));
 }
 
 void ParserImpl::parse_zeros_blanks_dates_intelligently()
 {
     KLV_PROC("parse_zeros_blanks_dates_intelligently");
     bool zeros = true, blanks = true, dates = true;
-    TRK(if (!ParseOptions) raise(automation::err::NoObject));
+    TRK(required(ParseOptions));
     TRK(zeros = ParseOptions->ShowZeros(); blanks = ParseOptions->ShowBlanks(); dates = ParseOptions->ShowDates());
     if (zeros && blanks && dates)
         return;
     for (const auto& p : *found_precedents) {
         bool remove = false;
-        TRK({
-            const std::string type = p->ObjectType();
-            const Variant v = p->value();
-            if (!p->IsUnknown() && !v.isError() && (type == kRange || type == kName)) {
-                if (!zeros && !v.isBool() && automation::isNumeric(v) && !v.isArray() && v.toDouble() == 0)
-                    remove = true;
-                if (!blanks && v.isEmpty())
-                    remove = true;
-                if (!dates && v.isDate())
-                    remove = true;
-            }
-        });
+        TRK(remove = hidden(*p, zeros, blanks, dates));
         if (!remove)
             continue;
-        TRK(if (found_precedents == all_precedents) {
-            all_precedents = std::make_shared<ModelParts>();
-            for (const auto& q : *found_precedents)
-                all_precedents->AddExisting(std::shared_ptr<ModelPart>(q));
-        });
+        TRK_IF(found_precedents == all_precedents) TRK(all_precedents = copyOf(*found_precedents));
         TRK(found_precedents->Remove(Variant(p->UniqueKey())); current_part->setIntelligentDrillingUsed(true));
     }
+}
+
+// Whether a cell or name precedent is one the options leave out: a zero, a blank or a date.
+bool ParserImpl::hidden(ModelPart& p, bool zeros, bool blanks, bool dates)
+{
+    const std::string type = p.ObjectType();
+    const Variant v = p.value();
+    if (p.IsUnknown() || v.isError() || (type != kRange && type != kName))
+        return false;
+    return (!zeros && !v.isBool() && automation::isNumeric(v) && !v.isArray() && v.toDouble() == 0) ||
+           (!blanks && v.isEmpty()) || (!dates && v.isDate());
 }
 
 // ---- The walk -------------------------------------------------------------------------------
@@ -275,7 +295,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
         const std::string& k = t.kind;
         if (const Special s = specialOf(k); s != Special::None) {
             bool plain = true;
-            TRK(if (!ParseOptions) raise(automation::err::NoObject); plain = ordinary(s, *ParseOptions));
+            TRK(plain = ordinary(s, *required(ParseOptions)));
             // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
             // would recurse once per level: the inner ones are walked as ordinary functions.
             if (plain || specialDepth_ >= kMaxSpecialNesting)

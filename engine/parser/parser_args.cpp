@@ -130,10 +130,7 @@ automation::Variant ParserImpl::evaluate(const std::string& text)
 
 automation::Variant ParserImpl::local_eval(const std::string& text)
 {
-    automation::Variant result;
-    KLV_FUNC("local_eval", result);
-    TRK(result = evaluate(text));
-    return result;
+    return KLV_GET("local_eval", evaluate(text));
 }
 
 xl::RangePtr ParserImpl::local_eval_range(const std::string& text)

@@ -26,6 +26,14 @@ bool isStructuredReference(const std::string& text)
     return t.size() > 2 && t.find('[') != std::string_view::npos && t.back() == ']';
 }
 
+// A token that is nothing but apostrophes is left as it stands.
+bool isQuotedQualifier(const FormulaToken& t)
+{
+    const std::string_view quoted = trimBlanks(t.text);
+    return !quoted.empty() && quoted.front() == '\'' && !isLinkPart(t.kind) &&
+           quoted.find_first_not_of('\'') != std::string::npos;
+}
+
 bool isConstantWord(const std::string& text)
 {
     if (text == "TRUE" || text == "FALSE")
@@ -78,6 +86,22 @@ std::string ParserImpl::check_for_dodgy_functions(std::string_view name)
     return Function;
 }
 
+// The kind of the word at u as a defined name, under the qualifiers written before it.
+std::string ParserImpl::qualified_name_kind(const FormulaTokens& tokens, int32_t u, bool qualified)
+{
+    std::string book, sheet;
+    if (qualified) {
+        if (u >= 5 && tokens[u - 4].kind == Workbook)
+            book = undoubleApostrophes(tokens[u - 4].text);
+        if (u >= 3 && tokens[u - 2].kind == Worksheet)
+            sheet = undoubleApostrophes(tokens[u - 2].text);
+        // 'C:\Data\Budget.xls'!Rate: a book without a sheet
+        if (u >= 3 && tokens[u - 2].kind == Workbook)
+            book = undoubleApostrophes(tokens[u - 2].text);
+    }
+    return is_name(tokens[u].text, book, sheet);
+}
+
 FormulaTokens ParserImpl::split_formula(const std::string& formula)
 {
     FormulaTokens tokens;
@@ -85,16 +109,9 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
     TRK(tokens = get_tokens(formula));
     int32_t braces = 0;  // inside an array constant every word is one of its elements
     for (int32_t u = 1; u <= tokens.count(); ++u) {
-        TRK({
-            const FormulaToken& t = tokens[u];
-            // Quoted qualifier: split into its folder, book and sheet pieces (blanks
-            // typed before it are no part of it). A token that is nothing but
-            // apostrophes is left as it stands.
-            const std::string_view quoted = trimBlanks(t.text);
-            if (!quoted.empty() && quoted.front() == '\'' && !isLinkPart(t.kind) &&
-                quoted.find_first_not_of('\'') != std::string::npos)
-                tokens.replace(u, split_quoted_path_name(quoted));
-        });
+        // Quoted qualifier: split into its folder, book and sheet pieces (blanks typed
+        // before it are no part of it).
+        TRK_IF(isQuotedQualifier(tokens[u])) TRK(tokens.replace(u, split_quoted_path_name(trimBlanks(tokens[u].text))));
         FormulaToken* t = tokens.at(u);
         if (t->text == "|") {
             t->kind = Pipe;
@@ -145,19 +162,7 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
         }
         std::string kind;
         const bool qualified = u > 1 && tokens[u - 1].text == "!";
-        TRK({
-            std::string book, sheet;
-            if (qualified) {
-                if (u >= 5 && tokens[u - 4].kind == Workbook)
-                    book = undoubleApostrophes(tokens[u - 4].text);
-                if (u >= 3 && tokens[u - 2].kind == Worksheet)
-                    sheet = undoubleApostrophes(tokens[u - 2].text);
-                // 'C:\Data\Budget.xls'!Rate: a book without a sheet
-                if (u >= 3 && tokens[u - 2].kind == Workbook)
-                    book = undoubleApostrophes(tokens[u - 2].text);
-            }
-            kind = is_name(tokens[u].text, book, sheet);
-        });
+        TRK(kind = qualified_name_kind(tokens, u, qualified));
         // A qualified word that is no name there is a reference only when it reads as
         // an address: what it would mean where the formula stands does not count.
         if (kind.empty())

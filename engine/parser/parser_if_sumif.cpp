@@ -20,6 +20,41 @@ void ParserImpl::mark_malformed(int32_t& pos, const FormulaTokens& tokens)
     pos = tokens.count();
 }
 
+// Splits IF(condition, true part[, false part]) at pos; false when it is malformed.
+bool ParserImpl::if_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition,
+                              FormulaTokens& truePart, FormulaTokens& falsePart, bool& twoArguments)
+{
+    pos += 2;
+    if (is_last_arg(tokens, pos, condition) != ArgEnd::Comma)
+        return false;
+    ++pos;
+    const ArgEnd end = is_last_arg(tokens, pos, truePart);
+    if (end == ArgEnd::Close) {
+        twoArguments = true;
+        return true;
+    }
+    if (end != ArgEnd::Comma)
+        return false;
+    ++pos;
+    return is_last_arg(tokens, pos, falsePart) == ArgEnd::Close;
+}
+
+// SUMIF's criterion: one string literal as it stands, its doubled quotes undoubled;
+// anything else as the host evaluates it, a date as the serial it is compared as.
+Variant ParserImpl::sumif_criterion(const FormulaTokens& c)
+{
+    if (c.count() == 1 && c[1].kind == String && c[1].text.size() >= 2) {
+        std::string literal = c[1].text.substr(1, c[1].text.size() - 2);
+        for (std::size_t i = literal.find("\"\""); i != std::string::npos; i = literal.find("\"\"", i + 1))
+            literal.erase(i, 1);
+        return literal;
+    }
+    Variant criterion = dereference(local_eval(args_array_to_string(c)));
+    if (criterion.isDate())
+        criterion = criterion.toDate().serial;
+    return criterion;
+}
+
 void ParserImpl::parse_if(int32_t& pos, const FormulaTokens& tokens)
 {
     KLV_PROC("parse_if");
@@ -28,22 +63,7 @@ void ParserImpl::parse_if(int32_t& pos, const FormulaTokens& tokens)
     bool malformed = false;
     Variant value;
     std::optional<bool> selected;
-    TRK({
-        pos += 2;
-        malformed = is_last_arg(tokens, pos, condition) != ArgEnd::Comma;
-        if (!malformed) {
-            ++pos;
-            const ArgEnd end = is_last_arg(tokens, pos, truePart);
-            if (end == ArgEnd::Close) {
-                twoArguments = true;
-            } else if (end == ArgEnd::Comma) {
-                ++pos;
-                malformed = is_last_arg(tokens, pos, falsePart) != ArgEnd::Close;
-            } else {
-                malformed = true;
-            }
-        }
-    });
+    TRK(malformed = !if_arguments(tokens, pos, condition, truePart, falsePart, twoArguments));
     if (malformed) {
         TRK(mark_malformed(pos, tokens));
         return;
@@ -55,11 +75,12 @@ void ParserImpl::parse_if(int32_t& pos, const FormulaTokens& tokens)
         // the IF refers to may matter, special functions unnarrowed.
         TRK(walk(condition, false));
         TRK(walk(truePart, false));
-        TRK(if (!twoArguments) walk(falsePart, false));
+        TRK_IF(!twoArguments) TRK(walk(falsePart, false));
         return;
     }
-    TRK(if (*selected) walk(truePart, true); else if (!twoArguments) walk(falsePart, true));
-    TRK(if (ParseOptions->ParseIf() == klvdrillconditionandused) walk(condition, true));
+    TRK_IF(*selected) TRK(walk(truePart, true));
+    else TRK_IF(!twoArguments) TRK(walk(falsePart, true));
+    TRK_IF(ParseOptions->ParseIf() == klvdrillconditionandused) TRK(walk(condition, true));
 }
 
 void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
@@ -78,21 +99,7 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
     TRK(criteriaRange = local_eval_range(args_array_to_string(args[0])));
     if (!criteriaRange)
         return;
-    TRK({
-        const FormulaTokens& c = args[1];
-        if (c.count() == 1 && c[1].kind == String && c[1].text.size() >= 2) {
-            // One string literal is the criterion as it stands, its doubled quotes undoubled.
-            std::string literal = c[1].text.substr(1, c[1].text.size() - 2);
-            for (std::size_t i = literal.find("\"\""); i != std::string::npos; i = literal.find("\"\"", i + 1))
-                literal.erase(i, 1);
-            criterion = literal;
-        } else {
-            criterion = dereference(local_eval(args_array_to_string(c)));
-            if (criterion.isDate())
-                criterion = criterion.toDate().serial;  // compared as the serial it is
-            decided = !criterion.isArray();
-        }
-    });
+    TRK(criterion = sumif_criterion(args[1]); decided = !criterion.isArray());
     if (!decided) {
         // Several criteria: which cells are added cannot be told from one of them.
         for (const auto& a : args)
@@ -105,31 +112,25 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
             return;
         // The host adds the block of the criteria range's shape that starts at the sum
         // range's first cell, whatever size the sum range was written with.
-        TRK(if (criteriaRange->areas().size() == 1) {
-            const xl::CellRect& r = criteriaRange->areas().front();
-            sumRange = sumRange->Cells(1, 1)->Resize(r.rows(), r.columns());
-        });
+        TRK_IF(criteriaRange->areas().size() == 1)
+            TRK(const xl::CellRect& r = criteriaRange->areas().front();
+                sumRange = sumRange->Cells(1, 1)->Resize(r.rows(), r.columns()));
     }
     std::vector<bool> marks;
     xl::WorksheetFunctionPtr wf;
     TRK(wf = app()->WorksheetFunction());
-    TRK(for (auto it = criteriaRange->begin(), end = criteriaRange->end(); it != end; ++it) {
+    for (auto it = criteriaRange->begin(), end = criteriaRange->end(); it != end; ++it) {
         bool met = false;
-        const xl::RangePtr cell = *it;
-        trk::ignoreErrors([&] { met = wf->CountIf(Variant(cell), criterion).toDouble() != 0; });
+        trk::ignoreErrors([&] { met = wf->CountIf(Variant(*it), criterion).toDouble() != 0; });
         marks.push_back(met);
-        if (met && !sumRange)
-            follow_cell(cell);
-    });
-    if (sumRange) {
-        TRK({
-            std::size_t k = 0;
-            for (auto it = sumRange->begin(), end = sumRange->end(); it != end && k < marks.size(); ++it, ++k)
-                if (marks[k])
-                    follow_cell(*it);
-        });
+        TRK_IF(met && !sumRange) TRK(follow_cell(*it));
     }
-    TRK(if (ParseOptions->ParseSumif() == klvdrillconditionandused) walk(args[1], true));
+    if (sumRange) {
+        std::size_t k = 0;
+        for (auto it = sumRange->begin(), end = sumRange->end(); it != end && k < marks.size(); ++it, ++k)
+            TRK_IF(marks[k]) TRK(follow_cell(*it));
+    }
+    TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
 }
 
 }  // namespace klv

@@ -61,6 +61,7 @@ public:
     static std::vector<FormulaToken> split_quoted_path_name(std::string_view text);
     static std::string check_for_dodgy_functions(std::string_view name);
     std::string is_name(const std::string& text, std::string& book, std::string& sheet);
+    std::string qualified_name_kind(const FormulaTokens& tokens, int32_t u, bool qualified);
     bool is_range(const std::string& text);
 
     // ---- Arguments and evaluation ------------------------------------------------------
@@ -84,6 +85,11 @@ public:
     void parse_match(int32_t& pos, const FormulaTokens& tokens);
     void parse_if(int32_t& pos, const FormulaTokens& tokens);
     void parse_sumif(int32_t& pos, const FormulaTokens& tokens);
+    bool if_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition, FormulaTokens& truePart,
+                      FormulaTokens& falsePart, bool& twoArguments);
+    automation::Variant sumif_criterion(const FormulaTokens& c);
+    bool indirect_reference(const FormulaTokens& argument, std::string& reference);
+    static bool index_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments);
     void parse_lookup(int32_t& pos, const FormulaTokens& tokens);
     void parse_vlookup(int32_t& pos, const FormulaTokens& tokens);
     void parse_hlookup(int32_t& pos, const FormulaTokens& tokens);
@@ -111,7 +117,11 @@ private:
     void check_for_unknown_precedents();
     void parse_functions_intelligently();
     void parse_zeros_blanks_dates_intelligently();
+    static bool hidden(ModelPart& p, bool zeros, bool blanks, bool dates);
     void add_workbook_name(Qualifiers& q, const std::string& text);
+    bool reopen_book(const Qualifiers& q);
+    xl::NamePtr find_workbook_name(const Qualifiers& q, const std::string& word);
+    xl::NamePtr find_worksheet_name(const Qualifiers& q, const std::string& word);
     void add_worksheet_name(Qualifiers& q, const std::string& text);
     void add_link(const std::string& app, const std::string& doc, const std::string& item);
     void walk(const FormulaTokens& tokens, bool intelligently);

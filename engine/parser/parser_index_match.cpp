@@ -9,28 +9,30 @@ TRK_MODULE("Parser")
 
 namespace klv {
 
+// INDEX's arguments as written, up to its closing bracket; false when it has none.
+bool ParserImpl::index_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments)
+{
+    pos += 2;
+    int32_t depth = 0;
+    for (; tokens.valid(pos); ++pos) {
+        const std::string& t = tokens[pos].text;
+        if (t == "(" || t == "{") {
+            ++depth;
+        } else if ((t == ")" || t == "}") && --depth < 0) {
+            return t == ")" && !arguments.empty();
+        }
+        arguments.push(tokens[pos]);
+    }
+    return false;
+}
+
 void ParserImpl::parse_index(int32_t& pos, const FormulaTokens& tokens)
 {
     KLV_PROC("parse_index");
     FormulaTokens arguments;
     bool complete = false;
     xl::RangePtr range;
-    TRK({
-        pos += 2;
-        int32_t depth = 0;
-        for (; tokens.valid(pos); ++pos) {
-            const std::string& t = tokens[pos].text;
-            if (t == "(" || t == "{") {
-                ++depth;
-            } else if (t == ")" || t == "}") {
-                if (--depth < 0) {
-                    complete = t == ")" && !arguments.empty();
-                    break;
-                }
-            }
-            arguments.push(tokens[pos]);
-        }
-    });
+    TRK(complete = index_arguments(tokens, pos, arguments));
     if (!complete) {
         TRK(mark_malformed(pos, tokens));
         return;

@@ -83,24 +83,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
             followable = false;  // INDIRECT gives an error value
     }
     if (option == klvDrillIndirectReal || option == klvdrillindirectboth) {
-        TRK(if (followable) {
-            const Variant v = local_eval(args_array_to_string(args[0]));
-            Variant value = v;
-            if (v.isObject()) {
-                auto range = automation::objectAs<xl::Range>(v.object());
-                // Several cells hold no one reference text.
-                if (!range || range->Count() != 1)
-                    followable = false;
-                else
-                    value = range->Value();
-            }
-            if (!followable || value.isArray())
-                followable = false;
-            else if (value.isError())
-                reference = errorText(value.errorCode());
-            else
-                reference = value.toString();
-        });
+        TRK_IF(followable) TRK(followable = indirect_reference(args[0], reference));
         if (followable && !a1) {
             // R1C1 text counts from the formula's own cell.
             int32_t failed = 0;
@@ -125,8 +108,25 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
     }
     if (option == klvdrillindirectboth) {
         TRK(walk(args[0], true));
-        TRK(if (count == 2) walk(args[1], true));
+        TRK_IF(count == 2) TRK(walk(args[1], true));
     }
+}
+
+// The reference text INDIRECT's first argument gives; false when it gives none (several
+// cells or values).
+bool ParserImpl::indirect_reference(const FormulaTokens& argument, std::string& reference)
+{
+    Variant value = local_eval(args_array_to_string(argument));
+    if (value.isObject()) {
+        auto range = automation::objectAs<xl::Range>(value.object());
+        if (!range || range->Count() != 1)
+            return false;
+        value = range->Value();
+    }
+    if (value.isArray())
+        return false;
+    reference = value.isError() ? errorText(value.errorCode()) : value.toString();
+    return true;
 }
 
 void ParserImpl::parse_indirect_real(const std::string& text)
@@ -166,7 +166,8 @@ void ParserImpl::parse_indirect_real(const std::string& text)
         TRK(walk(tokens, true));
         reopenBooks_ = savedReopen;
     } else {
-        TRK(for (const auto& p : *trial) found_precedents->AddExisting(std::shared_ptr<ModelPart>(p)));
+        for (const auto& p : *trial)
+            TRK(found_precedents->AddExisting(std::shared_ptr<ModelPart>(p)));
     }
 }
 
@@ -190,7 +191,7 @@ void ParserImpl::parse_offset(int32_t& pos, const FormulaTokens& tokens)
         return;
     }
     TRK(follow_range(range));
-    TRK(if (option == klvdrillindirectboth) walk(args[0], true));
+    TRK_IF(option == klvdrillindirectboth) TRK(walk(args[0], true));
 }
 
 }  // namespace klv

@@ -41,7 +41,8 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
             xl::RangePtr range;
             TRK(range = local_eval_range(address));
             // A table reference the host cannot resolve says nothing of an error.
-            TRK(if (range) follow_range(range); else if (address.find('[') == std::string::npos) mark_error());
+            TRK_IF(range) TRK(follow_range(range));
+            else TRK_IF(address.find('[') == std::string::npos) TRK(mark_error());
             return;
         }
         TRK(add_cell_precedents(current_part->Workbook(), q.sheet, address, *found_precedents));
@@ -51,11 +52,7 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
     if (!wb && reopenBooks_) {
         // A book that this drill opened once and that has been closed since: reopened
         // with what its record holds, the last matching record deciding.
-        TRK(if (auto books = MainModule::BooksOpened()) for (const auto& entry : *books) {
-            const LinkedBookRef& lb = entry.item;
-            if (samePath(lb->Path(), q.path) && lb->Name() == q.book)
-                reopened = lb->OpenIt(app());
-        });
+        TRK(reopened = reopen_book(q));
         if (reopened)
             TRK(wb = findOpenBook(app(), q.book));
     }
@@ -146,17 +143,60 @@ xl::WorkbookPtr ParserImpl::is_book_open(const std::string& book, const std::str
     return wb;
 }
 
+// A book that this drill opened once and that has been closed since, reopened with what
+// its record holds; the last matching record decides.
+bool ParserImpl::reopen_book(const Qualifiers& q)
+{
+    bool reopened = false;
+    if (auto books = MainModule::BooksOpened())
+        for (const auto& entry : *books) {
+            const LinkedBookRef& lb = entry.item;
+            if (samePath(lb->Path(), q.path) && lb->Name() == q.book)
+                reopened = lb->OpenIt(app());
+        }
+    return reopened;
+}
+
+// Book.xlsx!Rate written in the item's own book: the book's name, with the qualifier
+// taken for a book first, then as written.
+xl::NamePtr ParserImpl::find_workbook_name(const Qualifiers& q, const std::string& word)
+{
+    Qualifiers swapped = q;
+    if (q.sheet != current_sheet_name && q.book == current_book_name) {
+        swapped.book = q.sheet;
+        swapped.sheet = current_sheet_name;
+        swapped.sheetWritten = false;
+    }
+    if (xl::NamePtr name = findBookName(findOpenBook(app(), swapped.book), word))
+        return name;
+    return findBookName(findOpenBook(app(), q.book), word);
+}
+
+// A sheet-level name; the active workbook's list names one with its sheet.
+xl::NamePtr ParserImpl::find_worksheet_name(const Qualifiers& q, const std::string& word)
+{
+    auto wb = findOpenBook(app(), q.book);
+    if (xl::NamePtr name = findSheetName(findWorksheet(wb, q.sheet), word))
+        return name;
+    std::string full;
+    trk::ignoreErrors([&] { full = findBookName(app()->ActiveWorkbook(), word)->Name_(); });
+    const std::size_t bang = full.find('!');
+    if (bang == std::string::npos)
+        return nullptr;
+    std::string sheet = full.substr(0, bang);
+    if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
+        sheet = undoubleApostrophes(sheet.substr(1, sheet.size() - 2));
+    return findSheetName(findWorksheet(wb, sheet), full.substr(bang + 1));
+}
+
 void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::string& word)
 {
     KLV_PROC("add_possible_name_found");
     Qualifiers q = written;
     // Book.xlsx!Rate: a qualifier that is no sheet of the item's book names a workbook.
-    TRK(if (q.sheetWritten && ownBook(q) && !findWorksheet(current_part->Workbook(), q.sheet) &&
-            q.sheet.find(':') == std::string::npos) {
-        q.book = q.sheet;
-        q.sheet = current_sheet_name;
-        q.sheetWritten = false;
-    });
+    TRK_IF(q.sheetWritten && ownBook(q) && !findWorksheet(current_part->Workbook(), q.sheet) &&
+           q.sheet.find(':') == std::string::npos)
+        TRK(q.book = q.sheet; q.sheet = current_sheet_name; q.sheetWritten = false);
     if (ownBook(q)) {
         TRK(mark_error());  // the word names nothing in the item's own book
         return;
@@ -175,17 +215,7 @@ void ParserImpl::add_workbook_name(Qualifiers& q, const std::string& text)
     KLV_PROC("do_parse");
     const std::string word(trimBlanks(text));
     xl::NamePtr name;
-    TRK({
-        Qualifiers swapped = q;
-        if (q.sheet != current_sheet_name && q.book == current_book_name) {
-            swapped.book = q.sheet;
-            swapped.sheet = current_sheet_name;
-            swapped.sheetWritten = false;
-        }
-        name = findBookName(findOpenBook(app(), swapped.book), word);
-        if (!name)  // fall back on the qualifiers as written
-            name = findBookName(findOpenBook(app(), q.book), word);
-    });
+    TRK(name = find_workbook_name(q, word));
     if (!name) {
         TRK(add_possible_name_found(q, word));
         return;
@@ -200,21 +230,7 @@ void ParserImpl::add_worksheet_name(Qualifiers& q, const std::string& text)
     KLV_PROC("do_parse");
     const std::string word(trimBlanks(text));
     xl::NamePtr name;
-    TRK({
-        auto wb = findOpenBook(app(), q.book);
-        name = findSheetName(findWorksheet(wb, q.sheet), word);
-        if (!name) {
-            // The active workbook's list names a sheet-level name with its sheet.
-            std::string full;
-            trk::ignoreErrors([&] { full = findBookName(app()->ActiveWorkbook(), word)->Name_(); });
-            if (const std::size_t bang = full.find('!'); bang != std::string::npos) {
-                std::string sheet = full.substr(0, bang);
-                if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
-                    sheet = undoubleApostrophes(sheet.substr(1, sheet.size() - 2));
-                name = findSheetName(findWorksheet(wb, sheet), full.substr(bang + 1));
-            }
-        }
-    });
+    TRK(name = find_worksheet_name(q, word));
     if (!name) {
         TRK(add_possible_name_found(q, word));
         return;
