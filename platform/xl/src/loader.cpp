@@ -385,7 +385,10 @@ void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::
     for (int32_t r = block.row1; r <= block.row2; ++r)
         for (int32_t c = block.col1; c <= block.col2; ++c) {
             auto* fc = impl_->calc().setFormula(s, r, c, f, formula::Value(), false);
-            (r == block.row1 && c == block.col1 ? fc->arrayTop : fc->arrayMember) = true;
+            if (r == block.row1 && c == block.col1)  // bit-fields: no conditional assignment (clang)
+                fc->arrayTop = true;
+            else
+                fc->arrayMember = true;
             if (style)
                 s.setStyle(r, c, style);
         }

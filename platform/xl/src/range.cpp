@@ -414,7 +414,10 @@ void Range::setFormulaArray(const automation::Variant& formula)
     for (int32_t r = a.row1; r <= a.row2; ++r)
         for (int32_t c = a.col1; c <= a.col2; ++c) {
             auto* fc = calc.setFormula(*sheet_, r, c, f, formula::Value(), false);
-            (r == a.row1 && c == a.col1 ? fc->arrayTop : fc->arrayMember) = true;
+            if (r == a.row1 && c == a.col1)  // bit-fields: no conditional assignment (clang)
+                fc->arrayTop = true;
+            else
+                fc->arrayMember = true;
         }
     std::erase_if(sheet_->arrays, [&](const CellRect& b) {
         return b.row1 <= a.row2 && a.row1 <= b.row2 && b.col1 <= a.col2 && a.col1 <= b.col2;
