@@ -43,6 +43,22 @@ struct Host {
     std::shared_ptr<klv::Parser> parser;
 };
 
+// A drill makes one item per cell of a range it reads, so a reference over whole
+// columns makes millions: slow by design, and left out here.
+bool readsFewCells(const xl::WorksheetPtr& sheet, const klv::FormulaTokens& tokens)
+{
+    int64_t cells = 0;
+    for (const auto& t : tokens.items()) {
+        if (t.text.empty() || !t.kind.empty())
+            continue;
+        try {
+            cells += sheet->Range(t.text)->Count();
+        } catch (const automation::AutomationError&) {
+        }
+    }
+    return cells <= 100000;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -60,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     host.options->setParseIndex((how >> 6) & 1);
     host.options->setParseMatch((how & 0x80) ? 6 : 0);
 
-    klv::get_tokens(text);
+    const klv::FormulaTokens tokens = klv::get_tokens("=" + text);
     auto& impl = klv::ParserImpl::of(*host.parser);
     const xl::RangePtr cell = host.sheet->Range("Z100");
     impl.bind(klv::ModelPart::make(cell, "Range"));
-    impl.split_formula(text);
+    impl.split_formula("=" + text);
+    if (!readsFewCells(host.sheet, tokens))
+        return 0;
     try {
         cell->setFormula("=" + text);
     } catch (const automation::AutomationError&) {
