@@ -144,7 +144,12 @@ TEST(NumberFormat, Fractions) {
         {"# ?/4", 1.9, "2    "},
         {"# ?\?/100", 0.237, " 24/100"},
         {"0 ?/?", 0.25, "0 1/4"},
+        {"?/?", 1e10 + 0.5, "20000000001/2"},
+        {"?/????", 12345.75, "49383/4   "},
     });
+    // A numerator past the 64-bit integers cannot be written (it overflowed).
+    for (const char* code : {"?/?", "?/????", "?/16"})
+        EXPECT_EQ(NumberFormat(code).format(2.27738e22).find_first_not_of('#'), std::string::npos) << code;
 }
 
 TEST(NumberFormat, SectionsChooseByValueAndDropTheSign) {

@@ -227,10 +227,16 @@ void emitBareInteger(std::string& out, const std::string& digits, bool grouping)
     }
 }
 
-void bestFraction(double f, int64_t maxDen, int64_t& num, int64_t& den) {
+// The fraction nearest to f with a denominator up to maxDen. The whole part is set
+// aside first, so the search works on [0, 1) and its terms stay small; false when the
+// numerator would not fit.
+bool bestFraction(double f, int64_t maxDen, int64_t& num, int64_t& den) {
     num = 0;
     den = 1;
-    if (f <= 0) return;
+    if (!(f > 0)) return true;
+    if (!(f < 9e18)) return false;
+    const double whole = std::floor(f);
+    f -= whole;
     if (maxDen <= 999) {
         double best = 2;
         for (int64_t d = 1; d <= maxDen; ++d) {
@@ -243,33 +249,35 @@ void bestFraction(double f, int64_t maxDen, int64_t& num, int64_t& den) {
                 if (err == 0) break;
             }
         }
-        return;
-    }
-    // Continued fraction convergents, with the best semiconvergent at the limit.
-    int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
-    double x = f;
-    for (int iter = 0; iter < 64; ++iter) {
-        const double a = std::floor(x);
-        const int64_t ai = static_cast<int64_t>(a);
-        const int64_t k2 = ai * k1 + k0;
-        if (k2 > maxDen) {
-            const int64_t t = (maxDen - k0) / k1;
-            const int64_t hs = t * h1 + h0, ks = t * k1 + k0;
-            if (std::fabs(f - static_cast<double>(hs) / static_cast<double>(ks)) <
-                std::fabs(f - static_cast<double>(h1) / static_cast<double>(k1))) {
-                h1 = hs;
-                k1 = ks;
+    } else {
+        // Continued fraction convergents, with the best semiconvergent at the limit.
+        int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+        double x = f;
+        for (int iter = 0; iter < 64; ++iter) {
+            const double a = std::floor(x);
+            if (k1 > 0 && a > static_cast<double>((maxDen - k0) / k1)) {
+                const int64_t t = (maxDen - k0) / k1;
+                const int64_t hs = t * h1 + h0, ks = t * k1 + k0;
+                if (std::fabs(f - static_cast<double>(hs) / static_cast<double>(ks)) <
+                    std::fabs(f - static_cast<double>(h1) / static_cast<double>(k1))) {
+                    h1 = hs;
+                    k1 = ks;
+                }
+                break;
             }
-            break;
+            const int64_t ai = static_cast<int64_t>(a);
+            const int64_t k2 = ai * k1 + k0, h2 = ai * h1 + h0;
+            h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+            const double rest = x - a;
+            if (rest < 1e-12) break;
+            x = 1 / rest;
         }
-        const int64_t h2 = ai * h1 + h0;
-        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
-        const double rest = x - a;
-        if (rest < 1e-12) break;
-        x = 1 / rest;
+        num = h1;
+        den = k1;
     }
-    num = h1;
-    den = k1;
+    if (whole > static_cast<double>((std::numeric_limits<int64_t>::max() - num) / den)) return false;
+    num += static_cast<int64_t>(whole) * den;
+    return true;
 }
 
 RenderResult renderNumberSection(const Section& s, double a, std::string& out) {
@@ -291,10 +299,17 @@ RenderResult renderNumberSection(const Section& s, double a, std::string& out) {
         }
         if (s.fixedDenominator > 0) {
             den = s.fixedDenominator;
+            if (!(std::fabs(f * static_cast<double>(den)) < 9e18)) {
+                res.ok = false;  // the numerator cannot be written
+                return res;
+            }
             num = std::llround(f * static_cast<double>(den));
         } else {
             const int digits = std::clamp(s.denominatorDigits, 1, 9);
-            bestFraction(f, pow10(digits) - 1, num, den);
+            if (!bestFraction(f, pow10(digits) - 1, num, den)) {
+                res.ok = false;
+                return res;
+            }
         }
         if (hasInteger && num >= den) {
             ip += 1;

@@ -25,13 +25,22 @@ void checkSheet(const std::shared_ptr<detail::SheetData>& d)
 }
 }  // namespace
 
+bool isValidSheetName(std::string_view name)
+{
+    // Characters, not bytes: a UTF-8 continuation byte starts none.
+    std::size_t chars = 0;
+    for (unsigned char c : name)
+        chars += (c & 0xC0) != 0x80;
+    return chars >= 1 && chars <= 31 && name.find_first_of(":\\/?*[]") == std::string_view::npos &&
+           name.front() != '\'' && name.back() != '\'';
+}
+
 std::string Sheet::Name() const { checkSheet(d_); return d_->name; }
 
 void Sheet::setName(const std::string& name)
 {
     checkSheet(d_);
-    if (name.empty() || name.size() > 31 || name.find_first_of(":\\/?*[]") != std::string::npos ||
-        name.front() == '\'' || name.back() == '\'')
+    if (!isValidSheetName(name))
         raise(automation::err::ApplicationDefined, "That name is not valid for a sheet.");
     auto* other = d_->book->findSheet(name);
     if (other && other != d_.get())

@@ -23,6 +23,9 @@ namespace reltype {
 inline constexpr std::string_view OfficeDocument = "/officeDocument";
 inline constexpr std::string_view Worksheet = "/worksheet";
 inline constexpr std::string_view Chartsheet = "/chartsheet";
+inline constexpr std::string_view Dialogsheet = "/dialogsheet";
+inline constexpr std::string_view Macrosheet = "/xlMacrosheet";
+inline constexpr std::string_view IntlMacrosheet = "/xlIntlMacrosheet";
 inline constexpr std::string_view SharedStrings = "/sharedStrings";
 inline constexpr std::string_view Styles = "/styles";
 inline constexpr std::string_view ExternalLink = "/externalLink";

@@ -2,6 +2,7 @@
 
 #include "xl/xlsx/channel.h"
 #include "xl/xlsx/file_formula.h"
+#include "xl/xlsx/read_limits.h"
 #include "xl/xlsx/xlsx_error.h"
 #include "xl/xlsx/xml_part.h"
 #include "xl/xlsx/zip_package.h"
@@ -259,10 +260,15 @@ private:
     static void onText(void* ud, const XML_Char* s, int len)
     {
         auto* self = static_cast<WorksheetParser*>(ud);
-        if (self->collectCell_)
+        if (self->collectCell_) {
             self->batch_.append(s, static_cast<std::size_t>(len));
-        else if (self->collect_)
+            if (self->batch_.close(self->open_).size > kMaxCellTextBytes)
+                self->stop("has a cell in row " + std::to_string(self->lastRow_) + " with " + tooLongText());
+        } else if (self->collect_) {
             self->text_.append(s, static_cast<std::size_t>(len));
+            if (self->text_.size() > kMaxCellTextBytes)
+                self->stop("has a validation formula with " + tooLongText());
+        }
     }
 
     void stop(const std::string& why)

@@ -36,6 +36,32 @@ inline std::map<std::string, std::string> minimalParts(const std::string& sheetD
     };
 }
 
+// The bytes of a zip holding the parts, stored without compression (for fuzzing, where
+// a file per input would cost more than the reading).
+inline std::string packageBytes(const std::map<std::string, std::string>& parts)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* buf = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_keep(buf);
+    zip_t* z = zip_open_from_source(buf, ZIP_TRUNCATE, &err);
+    for (const auto& [name, data] : parts) {
+        const zip_int64_t i = zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    std::string out;
+    zip_stat_t st;
+    zip_source_stat(buf, &st);
+    out.resize(st.size);
+    zip_source_open(buf);
+    zip_source_read(buf, out.data(), st.size);
+    zip_source_close(buf);
+    zip_source_free(buf);
+    zip_error_fini(&err);
+    return out;
+}
+
 inline void writePackage(const std::string& path, const std::map<std::string, std::string>& parts)
 {
     int err = 0;

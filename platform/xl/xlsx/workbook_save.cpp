@@ -443,18 +443,24 @@ void BookSaver::writeWorkbookPart()
                      std::string(kRelNs) + "\"><bookViews><workbookView/></bookViews><sheets/><calcPr/></workbook>",
                  wbPart);
     pugi::xml_node wb = doc.document_element();
-    // The prefix bound to the relationships namespace.
+    // The prefix bound to the relationships namespace (a workbook of the strict form has its own).
+    constexpr std::string_view kStrictRelNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
     std::string r = "r";
     bool found = false;
     for (pugi::xml_attribute a = wb.first_attribute(); a; a = a.next_attribute()) {
         std::string_view n(a.name());
-        if (n.rfind("xmlns:", 0) == 0 && kRelNs == a.value()) {
+        if (n.rfind("xmlns:", 0) == 0 && (kRelNs == a.value() || kStrictRelNs == a.value())) {
             r = std::string(n.substr(6));
             found = true;
         }
     }
-    if (!found)
-        wb.append_attribute("xmlns:r").set_value(std::string(kRelNs).c_str());
+    if (!found) {
+        // "r" may be bound to another namespace: a second declaration would make the
+        // part no XML at all.
+        while (wb.attribute(("xmlns:" + r).c_str()))
+            r += 'r';
+        wb.append_attribute(("xmlns:" + r).c_str()).set_value(std::string(kRelNs).c_str());
+    }
     const std::string rid = r + ":id";
     auto findOrInsert = [&](const char* name, std::initializer_list<const char*> after) {
         if (pugi::xml_node n = child(wb, name)) {
@@ -625,6 +631,9 @@ void saveWorkbookFile(const Workbook& book, const std::string& filename)
         save.writeContentTypes();
         save.writeArchive();
     } catch (const XlsxError& e) {
+        // A part of the source that cannot be read again fails the save, not an open.
+        if (e.kind() == XlsxError::Kind::Damaged)
+            throw toAutomationError(XlsxError(XlsxError::Kind::WriteFailed, "'" + path + "' cannot be saved: " + e.what()));
         throw toAutomationError(e);
     }
 }

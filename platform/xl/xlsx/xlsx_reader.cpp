@@ -1,16 +1,18 @@
 #include "xl/xlsx/xlsx_reader.h"
 
 #include "xl/xlsx/opc.h"
+#include "xl/xlsx/shared_strings_reader.h"
 #include "xl/xlsx/xlsx_error.h"
 #include "xl/xlsx/xml_part.h"
 #include "xl/xlsx/zip_package.h"
 
 #include "xl/numfmt/builtin_formats.h"
 
+#include <xl/sheet.h>
+
 #include <automation/text.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace xl::xlsx {
 
@@ -21,7 +23,7 @@ int32_t errorCodeFromText(std::string_view t)
     if (t == "#DIV/0!") return Div0;
     if (t == "#VALUE!") return Value;
     if (t == "#REF!") return Ref;
-    if (t == "#NAME?") return Name;
+    if (t == "#NAME?") return automation::xlerr::Name;
     if (t == "#NUM!") return Num;
     if (t == "#N/A") return NA;
     if (t == "#GETTING_DATA") return 2043;
@@ -38,7 +40,7 @@ std::string_view errorText(int32_t code)
     case Div0: return "#DIV/0!";
     case Value: return "#VALUE!";
     case Ref: return "#REF!";
-    case Name: return "#NAME?";
+    case automation::xlerr::Name: return "#NAME?";
     case Num: return "#NUM!";
     case NA: return "#N/A";
     case 2043: return "#GETTING_DATA";
@@ -201,6 +203,13 @@ void XlsxReader::readStructure()
     try {
         if (!pkg_.contains("[Content_Types].xml"))
             fail("it is no workbook file (the package has no content types part)");
+        {
+            // A save writes it again, so it must read now.
+            pugi::xml_document types;
+            parseXml(types, pkg_.read("[Content_Types].xml"), "[Content_Types].xml");
+            if (localName(types.document_element()) != "Types")
+                fail("part '[Content_Types].xml' holds no content types");
+        }
         const auto rootRels = readRelationships(pkg_, "");
         const Relationship* doc = findRelOfType(rootRels, reltype::OfficeDocument);
         if (!doc || doc->external)
@@ -261,6 +270,10 @@ void XlsxReader::readWorkbook()
         info.relId = relId(s);
         if (info.name.empty())
             fail("a sheet in '" + workbookPart_ + "' has no name");
+        if (!isValidSheetName(info.name))
+            fail("sheet name '" + info.name +
+                 "' is not allowed (a sheet name has at most 31 characters, none of : \\ / ? * [ ], "
+                 "and no apostrophe first or last)");
         const Relationship* r = findRel(rels, info.relId);
         if (!r || r->external)
             fail("sheet '" + info.name + "' has no part");
@@ -269,14 +282,16 @@ void XlsxReader::readWorkbook()
             info.kind = SheetKind::Worksheet;
         else if (typeIs(*r, reltype::Chartsheet))
             info.kind = SheetKind::Chartsheet;
+        else if (typeIs(*r, reltype::Dialogsheet) || typeIs(*r, reltype::Macrosheet) || typeIs(*r, reltype::IntlMacrosheet))
+            info.kind = SheetKind::Other;  // kept, not modelled
         else
-            info.kind = SheetKind::Other;  // dialog and macro sheets: kept, not modelled
+            fail("sheet '" + info.name + "' is of an unknown kind (relationship type '" + r->type + "')");
         if (info.kind != SheetKind::Other && !pkg_.contains(info.part))
             fail("part '" + info.part + "' of sheet '" + info.name + "' is missing");
         content_.sheets.push_back(std::move(info));
     });
-    if (content_.sheets.empty())
-        fail("the workbook has no sheets");
+    if (std::none_of(content_.sheets.begin(), content_.sheets.end(), [](const SheetInfo& s) { return s.kind != SheetKind::Other; }))
+        fail("the workbook has no worksheets or chart sheets");
     for (std::size_t i = 0; i < content_.sheets.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (automation::equalsNoCase(content_.sheets[i].name, content_.sheets[j].name))
@@ -339,20 +354,7 @@ void XlsxReader::readStyles(const std::string& part)
 
 void XlsxReader::readSharedStrings(const std::string& part)
 {
-    pugi::xml_document doc;
-    parseXml(doc, pkg_.read(part), part);
-    const pugi::xml_node sst = doc.document_element();
-    if (auto n = xmlInt(attr(sst, "uniqueCount")); n && *n > 0 && *n < 10'000'000)
-        sst_.reserve(static_cast<std::size_t>(*n));
-    forEachChild(sst, "si", [&](const pugi::xml_node& si) {
-        sst_.push_back(stringItemText(si));
-        // Kept only where it can be copied as it stands (no namespace prefix to declare).
-        if ((child(si, "r") || child(si, "rPh")) && std::string_view(si.name()) == "si") {
-            std::ostringstream os;
-            si.print(os, "", pugi::format_raw);
-            rich_.emplace(sst_.back(), os.str());
-        }
-    });
+    readSharedStringsPart(pkg_, part, sst_, rich_);
 }
 
 void XlsxReader::readExternalLink(const std::string& part)

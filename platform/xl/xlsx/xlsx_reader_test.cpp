@@ -1,6 +1,7 @@
 #include "xl/xlsx/xlsx_reader.h"
 
 #include "xl/xlsx/opc.h"
+#include "xl/xlsx/test_package.h"
 #include "xl/xlsx/xlsx_error.h"
 #include "xl/xlsx/xml_part.h"
 #include "xl/xlsx/zip_package.h"
@@ -324,6 +325,75 @@ TEST(XlsxReader, LargeSheetArrivesInOrderAndAFailingSinkStopsTheRead)
         EXPECT_EQ(sink.cells, 10000);
     }
     std::filesystem::remove(path);
+}
+
+// A name the program forbids would be written back into every saved copy.
+TEST(XlsxReader, RefusesSheetNamesTheProgramForbids)
+{
+    std::string accented;
+    for (int i = 0; i < 31; ++i)
+        accented += "\xC3\xA9";
+    const std::pair<std::string, bool> names[] = {
+        {"a/b", false}, {"a\\b", false}, {"c*", false}, {"why?", false}, {"[x]", false}, {"a:b", false},
+        {std::string(32, 'n'), false}, {"'quoted'", false}, {std::string(31, 'n'), true}, {accented, true},
+        {"it's", true},
+    };
+    for (const auto& [name, allowed] : names) {
+        SCOPED_TRACE(name);
+        auto parts = testing::minimalParts("");
+        const std::string attr = "name=\"Sheet1\"";
+        parts["xl/workbook.xml"].replace(parts["xl/workbook.xml"].find(attr), attr.size(), "name=\"" + escaped(name, true) + "\"");
+        ZipPackage pkg(testing::packageBytes(parts), "names.xlsx");
+        XlsxReader reader(pkg, "/tmp");
+        try {
+            reader.readStructure();
+            EXPECT_TRUE(allowed);
+            EXPECT_EQ(reader.content().sheets.at(0).name, name);
+        } catch (const XlsxError& e) {
+            EXPECT_FALSE(allowed);
+            EXPECT_EQ(std::string(e.what()).rfind("'names.xlsx': sheet name '" + name + "' is not allowed (", 0), 0u) << e.what();
+        }
+    }
+}
+
+// What a save could not write again is refused at open: a damaged content types part,
+// a sheet whose relationship names no kind of sheet.
+TEST(XlsxReader, RefusesAtOpenWhatCannotBeSaved)
+{
+    const std::string rns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    auto withSheetType = [&](const std::string& type) {
+        auto parts = testing::minimalParts("");
+        parts["xl/_rels/workbook.xml.rels"] =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"" + type + "\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        return parts;
+    };
+    auto withTypes = [](const std::string& types) {
+        auto parts = testing::minimalParts("");
+        parts["[Content_Types].xml"] = types;
+        return parts;
+    };
+    const struct {
+        std::map<std::string, std::string> parts;
+        const char* error;
+    } cases[] = {
+        {withTypes("<Types xmlns=\"x\"><Default Extension=\"xml\""), "part '[Content_Types].xml' is not well-formed XML"},
+        {withTypes("<Typos/>"), "part '[Content_Types].xml' holds no content types"},
+        {withSheetType(rns + "/worksheetX"), "sheet 'Sheet1' is of an unknown kind (relationship type '" },
+        {withSheetType("garbage"), "sheet 'Sheet1' is of an unknown kind"},
+        {withSheetType(rns + "/xlMacrosheet"), "the workbook has no worksheets or chart sheets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        ZipPackage pkg(testing::packageBytes(c.parts), "damaged.xlsx");
+        XlsxReader reader(pkg, "/tmp");
+        try {
+            reader.readStructure();
+            ADD_FAILURE() << "opened";
+        } catch (const XlsxError& e) {
+            EXPECT_EQ(std::string(e.what()).find(std::string("'damaged.xlsx': ") + c.error), 0u) << e.what();
+        }
+    }
 }
 
 }  // namespace

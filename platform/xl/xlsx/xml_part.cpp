@@ -102,7 +102,9 @@ std::optional<double> xmlDouble(const pugi::xml_attribute& a)
 
 void appendEscaped(std::string& out, std::string_view text, bool attribute)
 {
-    for (char c : text) {
+    static const char* hex = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -126,10 +128,28 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
             else
                 out += c;
             break;
+        case '\xED':
+        case '\xEF': {
+            // Surrogates (a "_xD800_" read alone) and U+FFFE, U+FFFF are no XML
+            // characters either.
+            const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+            const bool banned = i + 2 < text.size() &&
+                                (c == '\xED' ? at(i + 1) >= 0xA0 : at(i + 1) == 0xBF && at(i + 2) >= 0xBE);
+            if (!banned) {
+                out += c;
+                break;
+            }
+            const unsigned cp = ((at(i) & 0x0Fu) << 12) | ((at(i + 1) & 0x3Fu) << 6) | (at(i + 2) & 0x3Fu);
+            out += "_x";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hex[(cp >> shift) & 0xF];
+            out += '_';
+            i += 2;
+            break;
+        }
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 // Not allowed in XML 1.0: the OOXML escape keeps the character.
-                static const char* hex = "0123456789ABCDEF";
                 out += "_x00";
                 out += hex[(c >> 4) & 0xF];
                 out += hex[c & 0xF];

@@ -4,6 +4,9 @@
 
 #include <zip.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -22,7 +25,50 @@ std::string foldPartName(std::string_view partName)
     return s;
 }
 
+uint64_t inflateBudget()
+{
+    constexpr uint64_t floor = 256ull << 20, ceiling = 4ull << 30;
+    uint64_t available = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:") {
+            available = kib << 10;
+            break;
+        }
+    if (available == 0) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+        available = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : ceiling * 2;
+    }
+    return std::clamp(available / 2, floor, ceiling);
+}
+
 namespace {
+
+// True when a "../" step climbs above the package's root (either slash separates).
+bool leavesPackage(std::string_view name)
+{
+    int depth = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view seg = name.substr(start, end - start);
+        if (seg == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!seg.empty() && seg != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 // An encrypted workbook is a compound document holding the encrypted package, not a zip.
 bool isCompoundDocument(const std::string& bytes)
@@ -91,6 +137,8 @@ ZipPackage::ZipPackage(std::string bytes, std::string displayName, ZipLimits lim
             e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
             e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
             e.index = static_cast<uint64_t>(i);
+            if (leavesPackage(e.name))
+                damaged(displayName_, "holds an entry named '" + e.name + "', which points outside the package");
             if (!e.name.empty() && e.name.back() == '/')
                 continue;  // a folder entry
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
@@ -101,11 +149,13 @@ ZipPackage::ZipPackage(std::string bytes, std::string displayName, ZipLimits lim
             if (e.size > (1u << 20) && e.size / (e.compressedSize + 1) > limits.maxRatio)
                 damaged(displayName_, "part '" + e.name + "' claims to expand far more than compression allows");
             total += e.size;
-            if (total > limits.maxTotalSize)
-                damaged(displayName_, "decompresses to more than the allowed total size");
             byName_.emplace(foldPartName(e.name), entries_.size());
             entries_.push_back(std::move(e));
         }
+        if (total > limits.maxTotalSize)
+            damaged(displayName_, "decompresses to " + megabytes(total) + ", more than the " +
+                                      megabytes(limits.maxTotalSize) +
+                                      " one workbook may take on this machine (half its available memory)");
     } catch (...) {
         zip_discard(archive_);
         archive_ = nullptr;

@@ -17,9 +17,13 @@ struct zip;
 
 namespace xl::xlsx {
 
+// What one workbook may decompress to: half the memory the machine has available now,
+// at least 256 MiB and at most 4 GiB.
+uint64_t inflateBudget();
+
 // Limits; the defaults suit real workbooks with room to spare.
 struct ZipLimits {
-    uint64_t maxTotalSize = 4ull << 30;  // sum of the stated sizes of all entries
+    uint64_t maxTotalSize = inflateBudget();  // sum of the stated sizes of all entries
     uint64_t maxEntrySize = 2ull << 30;
     uint64_t maxEntries = 100000;
     // deflate cannot expand more than about 1032 : 1; more than this is a lie.

@@ -105,6 +105,35 @@ TEST(ZipPackage, RefusesDamagedAndHostileFilesNamingThem)
               XlsxError::Kind::Damaged);
 }
 
+// What one workbook may inflate to is bounded by the machine's memory, and the message says so.
+TEST(ZipPackage, RefusesAWorkbookLargerThanItsBudget)
+{
+    EXPECT_GE(inflateBudget(), 256ull << 20);
+    EXPECT_LE(inflateBudget(), 4ull << 30);
+    ZipLimits limits;
+    limits.maxTotalSize = 3 << 20;
+    const std::string bomb = makeZip({{"xl/worksheets/sheet1.xml", std::string(5 << 20, ' ')}, {"a.xml", "<a/>"}});
+    EXPECT_LT(bomb.size(), 30000u);
+    std::string msg;
+    EXPECT_EQ(kindOf([&] { ZipPackage(bomb, "bomb.xlsx", limits); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_EQ(msg, "'bomb.xlsx': decompresses to 6 MB, more than the 3 MB one workbook may take on this machine "
+                   "(half its available memory)");
+}
+
+// An entry whose name climbs out of the package would be carried into every saved copy.
+TEST(ZipPackage, RefusesEntriesThatLeaveThePackage)
+{
+    for (const char* name : {"../../x", "xl/../../evil.xml", "..\\x", "./../x", "xl/./../../x"}) {
+        std::string msg;
+        EXPECT_EQ(kindOf([&] { ZipPackage(makeZip({{"xl/workbook.xml", "<w/>"}, {name, "x"}}), "book.xlsx"); }, &msg),
+                  XlsxError::Kind::Damaged)
+            << name;
+        EXPECT_EQ(msg, std::string("'book.xlsx': holds an entry named '") + name + "', which points outside the package");
+    }
+    ZipPackage inside(makeZip({{"xl/../x.xml", "x"}, {"a..b/c.xml", "y"}}), "book.xlsx");
+    EXPECT_EQ(inside.entries().size(), 2u);
+}
+
 TEST(ZipPackage, MissingFileIsNotFound)
 {
     EXPECT_EQ(kindOf([] { ZipPackage::openFile("/nonexistent/folder/book.xlsx"); }), XlsxError::Kind::NotFound);
@@ -122,6 +151,22 @@ TEST(XmlPart, RefusesDocumentTypesAndMalformedXml)
     EXPECT_EQ(kindOf([&] { parseXml(doc, "<workbook><sheets></workbook>", "xl/workbook.xml"); }), XlsxError::Kind::Damaged);
     EXPECT_NO_THROW(parseXml(doc, "<x:workbook xmlns:x=\"u\"><x:sheets/></x:workbook>", "w"));
     EXPECT_TRUE(child(doc.document_element(), "sheets"));
+}
+
+// Characters XML does not allow are written as the format's escapes, so every written
+// part parses, and read back as they were.
+TEST(XmlPart, EscapesWhatXmlCannotHold)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\x01" "b", "a_x0001_b"},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "_xFFFE_|_xFFFF_"},
+        {"\xED\xA0\x80", "_xD800_"},
+        {"\xEF\xBC\x81 \xED\x9F\xBF", "\xEF\xBC\x81 \xED\x9F\xBF"},  // U+FF01 and U+D7FF are allowed
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(escaped(text), written);
+        EXPECT_EQ(unescapeOoxml(escaped(text)), text);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xl::xlsx {
@@ -22,6 +23,12 @@ namespace {
 
 ZipWriter::ZipWriter(std::string target) : target_(std::move(target))
 {
+    // The rename would replace a read-only file as if it were not: refuse as writing
+    // into it would. The mode is asked first, as the superuser may write anything.
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target_.c_str(), W_OK) != 0))
+        throw XlsxError(XlsxError::Kind::NoPermission, "'" + target_ + "' cannot be saved: the file is read-only");
     const std::filesystem::path p(target_);
     temp_ = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".tmp")).string();
     int err = 0;

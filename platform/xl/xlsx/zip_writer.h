@@ -14,6 +14,7 @@ class ZipPackage;
 
 class ZipWriter {
 public:
+    // Throws XlsxError (NoPermission) when the target is a read-only file.
     explicit ZipWriter(std::string target);
     ~ZipWriter();  // discards the temporary file unless commit() succeeded
     ZipWriter(const ZipWriter&) = delete;

@@ -49,5 +49,27 @@ TEST(ZipWriter, ReplacesTheTargetOnlyWhenCommitted)
     fs::remove_all(dir);
 }
 
+// A read-only file is refused as such, not replaced by the rename; the mode decides, as
+// the superuser could write into it.
+TEST(ZipWriter, RefusesAReadOnlyTarget)
+{
+    const fs::path dir = fs::temp_directory_path() / ("xlsx_writer_ro_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path target = dir / "locked.xlsx";
+    std::ofstream(target) << "previous";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        ZipWriter w(target.string());
+        ADD_FAILURE() << "no error";
+    } catch (const XlsxError& e) {
+        EXPECT_EQ(e.kind(), XlsxError::Kind::NoPermission);
+        EXPECT_EQ(std::string(e.what()), "'" + target.string() + "' cannot be saved: the file is read-only");
+    }
+    EXPECT_EQ(slurp(target), "previous");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace xl::xlsx

@@ -75,7 +75,7 @@ public:
     int32_t lbound(int dim = 1) const;
     int32_t ubound(int dim = 1) const;
     int32_t count(int dim = 1) const;
-    std::size_t size() const { return items_.size(); }
+    std::size_t size() const;
 
     Variant& at(int32_t i);
     const Variant& at(int32_t i) const;
@@ -157,6 +157,9 @@ private:
                  ErrorCode, ObjectRef, std::shared_ptr<SafeArray>>
         v_;
 };
+
+// Out of the class: std::vector<Variant> needs Variant complete (clang checks it early).
+inline std::size_t SafeArray::size() const { return items_.size(); }
 
 // The automation language's TypeName: "Empty", "Null", "Integer", "Long", "Double",
 // "Currency", "Date", "String", "Boolean", "Error", the object's class name,

@@ -11,8 +11,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace xl {
+
+// A sheet name the program accepts: 1 to 31 characters, none of : \ / ? * [ ], and
+// no apostrophe first or last.
+bool isValidSheetName(std::string_view name);
 
 class Sheet : public automation::Object {
 public:

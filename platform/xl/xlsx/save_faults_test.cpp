@@ -1,0 +1,112 @@
+// Saves that must not write a file other programs refuse, nor replace what may not be
+// replaced, nor speak of opening when they fail.
+
+#include "xl/xlsx/test_package.h"
+#include "xl/xlsx/zip_package.h"
+
+#include <xl/application.h>
+#include <xl/range.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+#include <automation/error.h>
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace xl::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("xlsx_save_faults_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        app = Application::create();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    ApplicationPtr app;
+};
+
+// Expat, unlike a tolerant reader, refuses a doubled attribute as XML does.
+std::string xmlError(const std::string& text)
+{
+    XML_Parser p = XML_ParserCreate(nullptr);
+    std::string error;
+    if (XML_Parse(p, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR)
+        error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " + std::to_string(XML_GetCurrentLineNumber(p));
+    XML_ParserFree(p);
+    return error;
+}
+
+// Every part of the file is well-formed XML.
+void expectWellFormed(const std::string& file)
+{
+    auto pkg = ZipPackage::openFile(file);
+    for (const auto& e : pkg->entries())
+        EXPECT_EQ(xmlError(pkg->read(e.name)), "") << e.name;
+}
+
+// A workbook in the strict form names its parts' namespaces differently; saving it
+// must still give well-formed parts (its relationships prefix was declared twice).
+TEST_F(SaveFaults, AStrictWorkbookSavesAsWellFormedXml)
+{
+    auto parts = testing::minimalParts("<row r=\"1\"><c r=\"A1\"><v>4</v></c></row>");
+    auto strict = [](std::string& text) {
+        for (auto [from, to] : {std::pair<std::string, std::string>{"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                                                                    "http://purl.oclc.org/ooxml/spreadsheetml/main"},
+                                {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                                 "http://purl.oclc.org/ooxml/officeDocument/relationships"}})
+            for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, from.size(), to);
+    };
+    for (auto& [name, text] : parts)
+        strict(text);
+    const std::string source = path("strict.xlsx"), copy = path("copy.xlsx");
+    testing::writePackage(source, parts);
+    auto wb = app->Workbooks()->Open(source);
+    wb->Worksheets()->worksheet(1)->Range("B1")->setFormula(automation::Variant(std::string("=A1*2")));
+    wb->SaveCopyAs(copy);
+    expectWellFormed(copy);
+    auto again = app->Workbooks()->Open(copy);
+    EXPECT_EQ(again->Worksheets()->worksheet(1)->Range("B1")->Value(), automation::Variant(8.0));
+}
+
+// Saving onto a read-only file is refused with the permission error, and the file
+// keeps its content and its mode.
+TEST_F(SaveFaults, ReadOnlyTargetIsRefusedWithPermissionDenied)
+{
+    auto wb = app->Workbooks()->Add();
+    wb->Worksheets()->worksheet(1)->Range("A1")->setValue(automation::Variant(1.0));
+    const std::string target = path("locked.xlsx");
+    std::ofstream(target) << "previous";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        wb->SaveAs(target);
+        ADD_FAILURE() << "saved";
+    } catch (const automation::AutomationError& e) {
+        EXPECT_EQ(e.number(), automation::err::PermissionDenied);
+        EXPECT_NE(e.description().find("locked.xlsx"), std::string::npos) << e.description();
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+}  // namespace
+}  // namespace xl::xlsx
