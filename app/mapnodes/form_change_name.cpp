@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 TRK_MODULE("FormChangeName")
 
 namespace kapp {
@@ -148,15 +150,24 @@ FormChangeName::FormChangeName()
         b->setDefault(false);
     }
 
-    Label1->setGeometry(twipsRect(240, 120, 3615, 375));
-    BoxCustomName->setGeometry(twipsRect(240, 480, 3615, 375));
-    Label2->setGeometry(twipsRect(240, 960, 2895, 255));
-    ButtonGoSpreadsheet->setGeometry(twipsRect(3360, 960, 375, 375));
-    ButtonOK->setGeometry(twipsRect(240, 1440, 1095, 375));
-    ButtonCancel->setGeometry(twipsRect(1560, 1440, 1095, 375));
-    ButtonHelp->setGeometry(twipsRect(2880, 1440, 1095, 375));
-    // The designed outer size less a title bar and borders: the client area.
-    setFixedSize(twips(4440 - 2 * 60), twips(1950 - 390));
+    // The designed places, grown with the dialog's font where that is larger than the
+    // font they were designed for, so that no caption is cut.
+    const QFontMetrics metrics = fontMetrics();
+    const double grow = std::max({1.0, metrics.height() / double(twips(240)),
+                                  (metrics.horizontalAdvance(Label2->text()) + 4) / double(twips(2895))});
+    auto place = [grow](QWidget* w, int left, int top, int width, int height) {
+        const QRect r = twipsRect(left, top, width, height);
+        w->setGeometry(int(r.x() * grow), int(r.y() * grow), int(r.width() * grow), int(r.height() * grow));
+    };
+    place(Label1, 240, 120, 3615, 375);
+    place(BoxCustomName, 240, 480, 3615, 375);
+    place(Label2, 240, 960, 2895, 255);
+    place(ButtonGoSpreadsheet, 3360, 960, 375, 375);
+    place(ButtonOK, 240, 1440, 1095, 375);
+    place(ButtonCancel, 1560, 1440, 1095, 375);
+    place(ButtonHelp, 2880, 1440, 1095, 375);
+    // The client area: the designed 4440 x 1950 less the frame, room below the buttons kept.
+    setFixedSize(int(twips(4440 - 120) * grow), int(twips(1440 + 375 + 180) * grow));
 
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(BoxCustomName)})
