@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 using namespace automation;
 
 TEST(KeyedCollection, KeysIgnoreCaseAndKeepOrder)
@@ -35,4 +38,29 @@ TEST(KeyedCollection, RemovalKeepsTheIndexRight)
     EXPECT_FALSE(c.contains("k50"));
     EXPECT_TRUE(c.remove("K99"));
     EXPECT_EQ(c.Item(c.Count()), 97);
+}
+
+TEST(KeyedCollection, RemovalsByKeyThenWalkAndPositions)
+{
+    KeyedCollection<std::shared_ptr<int>> c;
+    auto watched = std::make_shared<int>(7);
+    std::weak_ptr<int> released = watched;
+    for (int i = 0; i < 10; ++i)
+        c.add("k" + std::to_string(i), i == 7 ? std::move(watched) : std::make_shared<int>(i));
+    for (const char* k : {"K7", "k0", "k8", "K3"})
+        EXPECT_TRUE(c.remove(k));
+    EXPECT_TRUE(released.expired());  // a removed item is let go at once
+    EXPECT_FALSE(c.remove("k7"));
+    EXPECT_EQ(c.Count(), 6);
+    EXPECT_EQ(*c.Item("K9"), 9);  // found by key across the gaps
+    std::string order;
+    for (const auto& e : c)
+        order += e.key + " ";
+    EXPECT_EQ(order, "k1 k2 k4 k5 k6 k9 ");
+    EXPECT_EQ(*c.Item(3), 4);
+    EXPECT_EQ(c.keyAt(6), "k9");
+    c.add("k0", std::make_shared<int>(0));  // a re-added key goes last
+    c.Remove(1);
+    EXPECT_EQ(c.keyAt(c.Count()), "k0");
+    EXPECT_EQ(*c.Item("K2"), 2);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A keyed collection in insertion order whose text keys compare without regard to case.
-// Positions are 1-based, as in the automation platform's collections.
+// Positions are 1-based, as in the automation platform's collections. Removing by key
+// leaves a gap that the next walk or positional access closes, so that removing many
+// entries from a large collection costs one pass, not one pass each.
 
 #include "automation/error.h"
 #include "automation/text.h"
@@ -21,8 +23,8 @@ public:
         T item;
     };
 
-    int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
-    bool empty() const { return entries_.empty(); }
+    int32_t Count() const { return static_cast<int32_t>(entries_.size() - gaps_); }
+    bool empty() const { return Count() == 0; }
 
     // Adds under a key; false (and nothing added) when the key is taken already.
     bool add(std::string key, T item)
@@ -31,6 +33,7 @@ public:
             return false;
         index_.emplace(key, entries_.size());
         entries_.push_back(Entry{std::move(key), std::move(item)});
+        gone_.push_back(false);
         return true;
     }
     // Adds under a key; a taken key raises error 457, as the platform's collection does.
@@ -65,12 +68,14 @@ public:
     {
         if (position < 1 || position > Count())
             throw AutomationError(err::SubscriptOutOfRange);
+        compact();
         return entries_[static_cast<std::size_t>(position - 1)].item;
     }
     const std::string& keyAt(int32_t position) const
     {
         if (position < 1 || position > Count())
             throw AutomationError(err::SubscriptOutOfRange);
+        compact();
         return entries_[static_cast<std::size_t>(position - 1)].key;
     }
 
@@ -79,7 +84,11 @@ public:
         auto it = index_.find(key);
         if (it == index_.end())
             return false;
-        removeAt(it->second);
+        const std::size_t pos = it->second;
+        index_.erase(it);
+        entries_[pos].item = T{};
+        gone_[pos] = true;
+        ++gaps_;
         return true;
     }
     void Remove(std::string_view key)
@@ -91,35 +100,63 @@ public:
     {
         if (position < 1 || position > Count())
             throw AutomationError(err::SubscriptOutOfRange);
-        removeAt(static_cast<std::size_t>(position - 1));
+        compact();
+        remove(std::string(entries_[static_cast<std::size_t>(position - 1)].key));
     }
     void clear()
     {
         index_.clear();
         entries_.clear();
+        gone_.clear();
+        gaps_ = 0;
     }
 
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    auto begin() { return entries_.begin(); }
-    auto end() { return entries_.end(); }
+    auto begin() const
+    {
+        compact();
+        return entries_.cbegin();
+    }
+    auto end() const
+    {
+        compact();
+        return entries_.cend();
+    }
+    auto begin()
+    {
+        compact();
+        return entries_.begin();
+    }
+    auto end()
+    {
+        compact();
+        return entries_.end();
+    }
 
 private:
-    void removeAt(std::size_t pos)
+    // Closes the gaps that removals left, in one pass.
+    void compact() const
     {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-        rebuildIndex();
-    }
-    void rebuildIndex()
-    {
-        index_.clear();
-        index_.reserve(entries_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            index_.emplace(entries_[i].key, i);
+        if (gaps_ == 0)
+            return;
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < entries_.size(); ++from) {
+            if (gone_[from])
+                continue;
+            if (to != from) {
+                entries_[to] = std::move(entries_[from]);
+                index_.find(std::string_view(entries_[to].key))->second = to;
+            }
+            ++to;
+        }
+        entries_.resize(to);
+        gone_.assign(to, false);
+        gaps_ = 0;
     }
 
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> index_;
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<bool> gone_;
+    mutable std::size_t gaps_ = 0;
+    mutable std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> index_;
 };
 
 }  // namespace automation

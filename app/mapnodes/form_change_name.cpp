@@ -1,0 +1,329 @@
+#include "app/mapnodes/form_change_name.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/form_metrics.h"
+#include "app/mapnodes/map_context.h"
+
+#include <automation/error.h>
+#include <xl/application.h>
+#include <xl/range.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
+
+TRK_MODULE("FormChangeName")
+
+namespace kapp {
+
+namespace {
+
+constexpr int32_t HelpContext = 20;
+
+FormChangeName*& current()
+{
+    static FormChangeName* form = nullptr;
+    return form;
+}
+
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool activateWindowByCaption(const std::string& caption)
+{
+    const QString title = QString::fromStdString(caption);
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) {
+            found = w;
+            break;
+        }
+    if (!found && !title.isEmpty())
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().startsWith(title)) {
+                found = w;
+                break;
+            }
+    if (!found)
+        return false;
+    if (found->isMinimized())
+        found->showNormal();
+    found->raise();
+    found->activateWindow();
+    return true;
+}
+
+// ---- The one dialog ------------------------------------------------------------------
+
+FormChangeName* FormChangeName::instance()
+{
+    if (!current()) {
+        current() = new FormChangeName;
+        registerLoadedForm(current(), [] { FormChangeName::Unload(); });
+    }
+    return current();
+}
+
+FormChangeName* FormChangeName::loadedInstance() { return current(); }
+
+void FormChangeName::Unload()
+{
+    if (FormChangeName* f = current())
+        f->doUnload();
+}
+
+FormChangeName::~FormChangeName()
+{
+    if (current() == this)
+        current() = nullptr;
+    forgetLoadedForm(this);
+}
+
+void FormChangeName::doUnload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    guarded([&] { Form_Unload(); });
+    hide();
+    if (current() == this)
+        current() = nullptr;
+    forgetLoadedForm(this);
+    emit unloaded();
+    deleteLater();
+}
+
+template <class F>
+void FormChangeName::reportingErrors(F&& body)
+{
+    std::string description;
+    const int32_t number = trk::ignoreErrors(std::forward<F>(body), &description);
+    if (number != 0)
+        guarded([&] { appTexts().ErrorLocal(number, std::nullopt, description); });
+}
+
+// ---- Layout --------------------------------------------------------------------------
+
+FormChangeName::FormChangeName()
+{
+    setObjectName("FormChangeName");
+    setWindowTitle("Change Name");
+    setWindowIcon(programIcon());
+    // A fixed dialog border, no minimise or maximise box, not in the task bar, on top.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+
+    Label1 = new QLabel("Enter a new name in the box below", this);
+    Label1->setObjectName("Label1");
+    BoxCustomName = new QLineEdit(this);
+    BoxCustomName->setObjectName("BoxCustomName");
+    Label2 = new QLabel("Or pick a name from the spreadsheet", this);
+    Label2->setObjectName("Label2");
+    ButtonGoSpreadsheet = new QPushButton(this);
+    ButtonGoSpreadsheet->setObjectName("ButtonGoSpreadsheet");
+    ButtonGoSpreadsheet->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    ButtonGoSpreadsheet->setToolTip("Pick the name from a cell of the spreadsheet");
+    ButtonOK = new QPushButton("OK", this);
+    ButtonOK->setObjectName("ButtonOK");
+    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel->setObjectName("ButtonCancel");
+    ButtonHelp = new QPushButton("&Help", this);
+    ButtonHelp->setObjectName("ButtonHelp");
+    // Enter presses nothing: no button is the default.
+    for (QPushButton* b : {ButtonGoSpreadsheet, ButtonOK, ButtonCancel, ButtonHelp}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    // The designed places, grown with the dialog's font where that is larger than the
+    // font they were designed for, so that no caption is cut.
+    const QFontMetrics metrics = fontMetrics();
+    const double grow = std::max({1.0, metrics.height() / double(twips(240)),
+                                  (metrics.horizontalAdvance(Label2->text()) + 4) / double(twips(2895))});
+    auto place = [grow](QWidget* w, int left, int top, int width, int height) {
+        const QRect r = twipsRect(left, top, width, height);
+        w->setGeometry(int(r.x() * grow), int(r.y() * grow), int(r.width() * grow), int(r.height() * grow));
+    };
+    place(Label1, 240, 120, 3615, 375);
+    place(BoxCustomName, 240, 480, 3615, 375);
+    place(Label2, 240, 960, 2895, 255);
+    place(ButtonGoSpreadsheet, 3360, 960, 375, 375);
+    place(ButtonOK, 240, 1440, 1095, 375);
+    place(ButtonCancel, 1560, 1440, 1095, 375);
+    place(ButtonHelp, 2880, 1440, 1095, 375);
+    // The client area: the designed 4440 x 1950 less the frame, room below the buttons kept.
+    setFixedSize(int(twips(4440 - 120) * grow), int(twips(1440 + 375 + 180) * grow));
+
+    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(BoxCustomName)})
+        w->installEventFilter(this);
+
+    connect(ButtonGoSpreadsheet, &QPushButton::clicked, this, [this] { ButtonGoSpreadsheet_Click(); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOK_Click(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancel_Click(); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelp_Click(); });
+}
+
+// ---- Events ----------------------------------------------------------------------------
+
+void FormChangeName::ButtonGoSpreadsheet_Click()
+{
+    APP_TRACE_ONLY("ButtonGoSpreadsheet_Click");
+    reportingErrors([&] {
+        PickingFromSheet_ = true;
+        if (!CellToChange_)
+            throw automation::AutomationError(automation::err::NoObject);
+        const xl::ApplicationPtr host = CellToChange_->ExcelApplication();
+        if (!host)
+            throw automation::AutomationError(automation::err::NoObject);
+        // The dialog stays above the spreadsheet's window, which comes to the front.
+        activateWindowByCaption(host->Caption());
+    });
+}
+
+void FormChangeName::ButtonOK_Click()
+{
+    APP_TRACE_ONLY("ButtonOK_Click");
+    reportingErrors([&] {
+        if (PickingFromSheet_) {
+            get_wsheet_name();
+            return;
+        }
+        if (!CellToChange_)
+            throw automation::AutomationError(automation::err::NoObject);
+        CellToChange_->setTitle(BoxCustomName->text().toStdString());
+        doUnload();
+    });
+}
+
+void FormChangeName::ButtonCancel_Click()
+{
+    APP_TRACE_ONLY("ButtonCancel_Click");
+    reportingErrors([&] {
+        if (PickingFromSheet_)
+            get_wsheet_name();
+        else
+            doUnload();
+    });
+}
+
+void FormChangeName::ButtonHelp_Click()
+{
+    APP_TRACE_ONLY("ButtonHelp_Click");
+    reportingErrors([&] {
+        if (PickingFromSheet_)
+            get_wsheet_name();
+        else
+            appTexts().Help(HelpContext, true);
+    });
+}
+
+void FormChangeName::Form_Click()
+{
+    APP_TRACE_ONLY("Form_Click");
+    reportingErrors([&] {
+        if (PickingFromSheet_)
+            get_wsheet_name();
+    });
+}
+
+void FormChangeName::Form_Activate()
+{
+    APP_TRACE_ONLY("Form_Activate");
+    reportingErrors([&] {
+        raise();
+        if (CellToChange_)
+            BoxCustomName->setText(QString::fromStdString(CellToChange_->Title()));
+    });
+}
+
+void FormChangeName::Form_Unload()
+{
+    APP_TRACE_ONLY("Form_Unload");
+    reportingErrors([&] {
+        // Picking ends with the dialog: the next opening starts afresh.
+        PickingFromSheet_ = false;
+        MapWindow* map = globals().treeForm;
+        if (map && map->TemporarilyHidden()) {
+            map->setTemporarilyHidden(false);
+            map->Restore();
+        }
+    });
+}
+
+void FormChangeName::get_wsheet_name()
+{
+    APP_PROC("get_wsheet_name");
+    TRK(PickingFromSheet_ = false);
+    automation::ObjectRef selection;
+    TRK({
+        if (!CellToChange_ || !CellToChange_->ExcelApplication())
+            throw automation::AutomationError(automation::err::NoObject);
+        selection = CellToChange_->ExcelApplication()->Selection();
+    });
+    // One cell: the text it displays, number format applied; anything else leaves the box.
+    auto range = automation::objectAs<xl::Range>(selection);
+    if (!range)
+        return;
+    TRK({
+        if (range->Cells()->Count() == 1)
+            BoxCustomName->setText(QString::fromStdString(range->Text().toString()));
+    });
+}
+
+void FormChangeName::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    Form_Activate();
+}
+
+void FormChangeName::closeEvent(QCloseEvent* e)
+{
+    // The close box unloads the dialog, leaving the title as it was.
+    e->ignore();
+    doUnload();
+}
+
+void FormChangeName::reject()
+{
+    // Escape is Cancel (which fetches while picking).
+    ButtonCancel_Click();
+}
+
+void FormChangeName::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return;  // Enter in the box does nothing
+    QDialog::keyPressEvent(e);
+}
+
+void FormChangeName::mousePressEvent(QMouseEvent* e)
+{
+    QDialog::mousePressEvent(e);
+    Form_Click();
+}
+
+bool FormChangeName::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click on the box or either label fetches while picking.
+    if (e->type() == QEvent::MouseButtonPress && (watched == BoxCustomName || watched == Label1 || watched == Label2))
+        Form_Click();
+    return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace kapp

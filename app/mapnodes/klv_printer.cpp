@@ -1,0 +1,69 @@
+#include "app/mapnodes/klv_printer.h"
+
+#include <automation/error.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+namespace kapp {
+
+namespace {
+
+bool askWithPrintDialog(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+KLVPrinter::KLVPrinter() : PrinterToUse_(QPrinterInfo::defaultPrinter()), dialog_(askWithPrintDialog) {}
+
+QPixmap KLVPrinter::capture_client(QWidget* form)
+{
+    if (!form)
+        throw automation::AutomationError(automation::err::NoObject);
+    return form->grab();
+}
+
+void KLVPrinter::PrintForm(QWidget* form, QPrinter& printer)
+{
+    const QPixmap picture = capture_client(form);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw automation::AutomationError(automation::err::ApplicationDefined, "The printer could not be opened.");
+    // The picture keeps its size on paper: the window's pixels at the window's resolution.
+    const qreal scaleX = qreal(printer.logicalDpiX()) / form->logicalDpiX();
+    const qreal scaleY = qreal(printer.logicalDpiY()) / form->logicalDpiY();
+    const QSizeF size = picture.deviceIndependentSize();
+    painter.drawPixmap(QRectF(0, 0, size.width() * scaleX, size.height() * scaleY), picture,
+                       QRectF(picture.rect()));
+    // Ending the painter finishes the page and hands the document to the printer.
+    painter.end();
+}
+
+void KLVPrinter::PrintForm(QWidget* form)
+{
+    QPrinter printer(PrinterToUse_, QPrinter::HighResolution);
+    PrintForm(form, printer);
+}
+
+bool KLVPrinter::PrintWithDialog(QWidget* form)
+{
+    QPrinter printer(PrinterToUse_, QPrinter::HighResolution);
+    if (!dialog_ || !dialog_(printer, form))
+        return false;
+    PrintForm(form, printer);
+    return true;
+}
+
+void KLVPrinter::CopytoClipboard(QWidget* form)
+{
+    QGuiApplication::clipboard()->setPixmap(capture_client(form));
+}
+
+}  // namespace kapp

@@ -1,0 +1,219 @@
+#include "app/mapnodes/map_nodes_test_support.h"
+
+#include "engine/model/model_types.h"
+
+using kapp::TreePartRef;
+using kapp::testing::MapNodesTest;
+namespace colour = kapp::nodecolour;
+
+namespace {
+
+// A small model: B1:B4 inputs (B1 titled "Rate"), B5 =SUM(B1:B4) titled "Sales.Jan",
+// B6 =B5*2 the start; C1 on the sheet "Other"; a cell of a closed book elsewhere.
+class TreePartTextTest : public MapNodesTest {
+protected:
+    void SetUp() override
+    {
+        MapNodesTest::SetUp();
+        for (const char* a : {"B1", "B2", "B3", "B4"})
+            sheet->Range(a)->setValue(25.0);
+        sheet->Range("B5")->setFormula("=SUM(B1:B4)");
+        sheet->Range("B6")->setFormula("=B5*2");
+        sheet->Range("D1")->setValue(std::string(" 7.5 "));
+        other = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Add());
+        other->setName("Other");
+        other->Range("C1")->setFormula("=Sheet1!B5+1");
+
+        start = readPart("B6");
+        sales = readPart("B5");
+        sales->setTitle("Sales.Jan");
+        rate = readPart("B1");
+        rate->setTitle("Rate");
+        rate->CheckedForPrecedents();  // a constant is known as one once looked at
+        spaced = readPart("D1");
+        spaced->CheckedForPrecedents();
+        onOther = klv::ModelPart::make(other->Range("C1"), "Range");
+        onOther->SetResultsValues();
+        elsewhere = klv::ModelPart::make(nullptr, "Range", "A1");
+        elsewhere->setWorkBookPath("/data/other");
+        elsewhere->setWorkBookName("Prices.xlsx");
+        elsewhere->setWorkSheetName("Sheet1");
+        elsewhere->setExists(true);  // not yet found missing
+
+        map->add("", "Root", start);
+        map->add("Root", "R2", sales);
+        map->add("R2", "R3", rate);
+        map->add("Root", "R4", spaced);
+        map->add("Root", "R5", onOther);
+        map->add("Root", "R6", elsewhere);
+    }
+
+    std::string compose(const std::string& key, bool highlighted = false)
+    {
+        auto part = map->Parts().Item(key);
+        part->setHighlighted(false);
+        part->RecalculateText();
+        part->setHighlighted(highlighted);
+        return map->text(key);
+    }
+
+    xl::WorksheetPtr other;
+    klv::ModelPartRef start, sales, rate, spaced, onOther, elsewhere;
+};
+
+constexpr int32_t Never = kapp::klvNeverDisplayInResults;
+constexpr int32_t Always = kapp::klvAlwaysDisplayInResults;
+constexpr int32_t Lit = kapp::klvDisplayInResultsWhenHighlighted;
+
+TEST_F(TreePartTextTest, ThePiecesGoWhereTheDisplayOptionsSendThem)
+{
+    struct Case {
+        const char* key;
+        int32_t name, location, value, formula;
+        bool highlighted;
+        const char* text;
+    } cases[] = {
+        // Every piece shown: the value's closing blank and the formula's opening blank meet.
+        {"R2", Always, Always, Always, Always, false, "Sales.Jan [B5] = 100  (=SUM(B1:B4))"},
+        {"R2", Always, Always, Lit, Lit, false, "Sales.Jan [B5] "},
+        {"R2", Always, Always, Lit, Lit, true, "Sales.Jan [B5] = 100  (=SUM(B1:B4))"},
+        {"R2", Never, Never, Never, Always, false, " (=SUM(B1:B4))"},
+        {"R2", Lit, Never, Always, Never, true, "= 100 Sales.Jan"},
+        {"R2", Never, Never, Never, Never, true, ""},
+        // A constant input.
+        {"R3", Always, Always, Always, Always, false, "Rate [B1] = 25 (Input)"},
+        // The value's own blanks are trimmed.
+        {"R4", Never, Never, Always, Never, false, "= 7.5 "},
+        // Locations are told against the parent: the root shows its short address.
+        {"Root", Never, Always, Never, Never, false, " [B6] "},
+        {"R5", Never, Always, Never, Never, false, " ['Other'!C1] "},
+        // An unresolved item: its value is unknown; the formula piece says so only
+        // when the value piece is never shown.
+        {"R6", Never, Never, Always, Always, false, "(value is unknown)"},
+        {"R6", Never, Never, Never, Always, false, " ((value is unknown))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.name) + std::to_string(c.location) +
+                     std::to_string(c.value) + std::to_string(c.formula) + (c.highlighted ? " lit" : ""));
+        show(c.name, c.location, c.value, c.formula);
+        EXPECT_EQ(compose(c.key, c.highlighted), c.text);
+        EXPECT_EQ(map->tree.NodeAt(c.key)->Bold(), c.highlighted);
+    }
+}
+
+TEST_F(TreePartTextTest, LocationsInOtherBooksAndFoldersAndInInputsMaps)
+{
+    show(Never, Always, Never, Never);
+    settings->setDisplayPath(false);
+    EXPECT_EQ(compose("R6"), " ['[Prices.xlsx]Sheet1'!A1] ");
+    settings->setDisplayPath(true);
+    EXPECT_EQ(compose("R6"), " ['/data/other/[Prices.xlsx]Sheet1'!A1] ");
+
+    // In an inputs or error map every location is told against the start item, not the
+    // node above: B1 below a heading... and below an item on another sheet.
+    map->add("R5", "R5N1", rate);
+    EXPECT_EQ(compose("R5N1"), " ['Sheet1'!B1] ");
+    map->inputsOnly = true;
+    EXPECT_EQ(compose("R5N1"), " [B1] ");
+    map->add("Root", "hdGeneral", nullptr, "General");
+    map->add("hdGeneral", "R9", onOther);
+    EXPECT_EQ(compose("R9"), " ['Other'!C1] ");
+}
+
+TEST_F(TreePartTextTest, ValuesOfItemsGoneInErrorOrWithoutText)
+{
+    show(Never, Never, Always, Always);
+    sheet->Range("E1")->setFormula("=1/0");
+    sheet->Range("E2")->setFormula("=\"\"");  // shows nothing: blank
+    auto error = readPart("E1");
+    auto blank = readPart("E2");
+    map->add("Root", "R7", error);
+    map->add("Root", "R8", blank);
+    EXPECT_EQ(compose("R7"), "[Error] (=1/0)");
+    EXPECT_EQ(compose("R8"), "(blank) (=\"\")");
+
+    // An item found gone: "Does not exist", red; unresolved as well, the formula piece
+    // follows the unresolved rule.
+    sales->setExists(false);
+    EXPECT_EQ(compose("R2"), "Does not exist (=SUM(B1:B4))");
+    EXPECT_EQ(map->Parts().Item("R2")->NormalColour(), colour::Red);
+    elsewhere->setExists(false);
+    EXPECT_EQ(compose("R6"), "Does not exist");
+}
+
+TEST_F(TreePartTextTest, AConstantHoldingAnError)
+{
+    show(Never, Never, Never, Always);
+    sheet->Range("E3")->setFormula("=#REF!");  // an error value, no precedents
+    auto broken = readPart("E3");
+    broken->setCheckedForPrecedents(true);      // taken by the parser as a constant
+    broken->setIsConstant(true);
+    map->add("Root", "R7", broken);
+    ASSERT_TRUE(broken->IsConstant());
+    EXPECT_EQ(compose("R7"), " (=#REF!) - Refers to cells or names that do not exist.");
+    EXPECT_EQ(map->Parts().Item("R7")->NormalColour(), colour::Red);
+
+}
+
+// The colour of the first state that holds: gone, in error, constant, unresolved.
+TEST_F(TreePartTextTest, ColourOrderExistsHasErrorIsConstantIsUnknown)
+{
+    struct Case {
+        bool exists, hasError, isConstant, isUnknown;
+        uint32_t colour;
+    } cases[] = {
+        {false, false, true, true, colour::Red},     {true, true, true, true, colour::Red},
+        {true, false, true, true, colour::DarkGreen}, {true, false, false, true, colour::Violet},
+        {true, false, false, false, colour::Black},
+    };
+    auto item = rangePart("B5");
+    auto part = map->add("Root", "R9", item);
+    for (const auto& c : cases) {
+        item->setExists(c.exists);
+        item->setHasError(c.hasError);
+        item->setIsUnknown(c.isUnknown);
+        item->setCheckedForPrecedents(true);
+        item->setIsConstant(c.isConstant);
+        part->RefreshNodeColour();
+        EXPECT_EQ(part->NormalColour(), c.colour);
+        EXPECT_EQ(part->HighlightColour(), c.colour);
+    }
+}
+
+TEST_F(TreePartTextTest, TheIntelligentDrillingNoteShowsOnlyWhileHighlighted)
+{
+    show(Always, Never, Never, Never);
+    sales->setIntelligentDrillingUsed(true);
+    sales->setDirectPrecedents(nullptr);
+    EXPECT_EQ(compose("R2"), "Sales.Jan");
+    EXPECT_EQ(compose("R2", true), "Sales.Jan (Refers only to cells that are blank or zero.)");
+}
+
+TEST_F(TreePartTextTest, HighlightAndTheItemsEventsRecomposeTheText)
+{
+    show(Always, Always, Lit, Never);
+    auto part = map->Parts().Item("R2");
+    auto* node = part->AssociatedNode();
+    compose("R2");
+    part->setHighlighted(true);
+    EXPECT_EQ(node->Text(), "Sales.Jan [B5] = 100 ");
+    EXPECT_TRUE(node->Bold());
+    // The same value again changes nothing: the node keeps what was put on it.
+    node->setText("untouched");
+    part->setHighlighted(true);
+    EXPECT_EQ(node->Text(), "untouched");
+
+    // A new title, a new value and new results each compose again.
+    sales->setTitle("Sales.Feb");
+    EXPECT_EQ(node->Text(), "Sales.Feb [B5] = 100 ");
+    node->setText("untouched");
+    sheet->Range("B2")->setValue(35.0);
+    sales->CheckForChanges();
+    EXPECT_EQ(node->Text(), "Sales.Feb [B5] = 100 ");  // the shown text is read with the results
+    node->setText("untouched");
+    sales->ForceResultsRecalc();
+    sales->SetResultsValues();
+    EXPECT_NE(node->Text(), "untouched");
+}
+
+}  // namespace
