@@ -107,6 +107,10 @@ public:
         CalcEngine& e_;
         std::vector<FormulaCell*> cells_;
     };
+    // What a formula cell reads, as its listeners are placed (names resolved), and the
+    // formula cells that read a cell; for tracer arrows.
+    void directPrecedents(FormulaCell* cell, std::vector<formula::Area>& areas);
+    void directDependents(const SheetData& sheet, int32_t row, int32_t col, std::vector<FormulaCell*>& out);
     // The first cell found on a cycle in the sheet, if any.
     std::optional<std::pair<int32_t, int32_t>> circularReference(const SheetData& sheet) const;
     // Registers every formula of a loaded book, without computing anything.

@@ -79,6 +79,20 @@ void CalcEngine::precedentAreas(FormulaCell* cell, std::vector<formula::Area>& a
     cell->isVolatile = isVolatile;
 }
 
+void CalcEngine::directPrecedents(FormulaCell* cell, std::vector<formula::Area>& areas)
+{
+    const auto saved = host_->at;
+    const bool wasVolatile = cell->isVolatile;
+    precedentAreas(cell, areas);
+    cell->isVolatile = wasVolatile;
+    host_->at = saved;
+}
+
+void CalcEngine::directDependents(const SheetData& sheet, int32_t row, int32_t col, std::vector<FormulaCell*>& out)
+{
+    forEachListener(&sheet, row, col, [&out](FormulaCell* d) { out.push_back(d); });
+}
+
 template <class F>
 void CalcEngine::forEachPrecedent(FormulaCell* cell, F&& f)
 {

@@ -4,6 +4,7 @@
 #include "calc_engine.h"
 
 #include "calc_context.h"
+#include "view_notices.h"
 
 #include "xl/application.h"
 #include "xl/sheet.h"
@@ -203,9 +204,12 @@ void CalcEngine::runRecalc(bool full)
     for (auto* c : work)
         c->pending = 0;
 
-    // SheetCalculate for every sheet that recalculated, in book and tab order.
-    // Raised once the recalculation is over, so that a handler's own changes recalculate.
-    if (app_.enableEvents && app_.self && app_.self->SheetCalculate.hasSinks()) {
+    // SheetCalculate (and the views' notice) for every sheet that recalculated, in book
+    // and tab order. Raised once the recalculation is over, so that a handler's own
+    // changes recalculate.
+    const bool automationHears = app_.enableEvents && app_.self && app_.self->SheetCalculate.hasSinks();
+    const bool viewsHear = app_.self && app_.self->viewEvents.sheetCalculated.hasSinks();
+    if (automationHears || viewsHear) {
         std::vector<std::shared_ptr<SheetData>> sheets;
         for (auto& b : app_.books)
             for (auto& s : b->sheets)
@@ -213,9 +217,12 @@ void CalcEngine::runRecalc(bool full)
                     sheets.push_back(s);
         calculated_.clear();
         recalculating_ = false;
-        for (const auto& s : sheets)
-            if (s->alive && app_.enableEvents && app_.self)
+        for (const auto& s : sheets) {
+            if (automationHears && s->alive && app_.enableEvents && app_.self)
                 app_.self->SheetCalculate.raise(sheetObject(s.get()));
+            if (viewsHear && s->alive && !s->isChart)
+                notifySheetCalculated(*s);
+        }
     }
     calculated_.clear();
 }

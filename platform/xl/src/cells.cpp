@@ -28,6 +28,11 @@ automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool ty
                 return automation::Currency::fromDouble(v.number());
         }
     }
+    return plainVariant(v);
+}
+
+automation::Variant plainVariant(const formula::Value& v)
+{
     if (v.isError())
         return automation::Variant::error(static_cast<int32_t>(v.error()));
     return formula::toVariant(v);
@@ -133,6 +138,15 @@ std::string cellText(SheetData& sheet, int32_t row, int32_t col)
 {
     auto v = calcOf(sheet).cellValue(sheet, row, col);
     const auto& f = numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat);
+    numfmt::FormatOptions options;
+    if (sheet.book->date1904)
+        options.dateSystem = numfmt::DateSystem::Date1904;
+    return displayText(v, f, sheet.columnWidth(col), options);
+}
+
+std::string displayText(const formula::Value& v, const numfmt::NumberFormat& f, double columnWidth,
+                        const numfmt::FormatOptions& options)
+{
     numfmt::Value nv;
     switch (v.kind()) {
     case formula::ValueKind::Number:
@@ -150,10 +164,7 @@ std::string cellText(SheetData& sheet, int32_t row, int32_t col)
     default:
         return {};
     }
-    numfmt::FormatOptions options;
-    if (sheet.book->date1904)
-        options.dateSystem = numfmt::DateSystem::Date1904;
-    return numfmt::fitToWidth(f, nv, sheet.columnWidth(col), options);
+    return numfmt::fitToWidth(f, nv, columnWidth, options);
 }
 
 }  // namespace xl::detail

@@ -3,6 +3,8 @@
 
 #include "store.h"
 
+#include "numfmt/number_format.h"
+
 #include <automation/variant.h>
 
 #include <string>
@@ -22,5 +24,10 @@ void enterCell(SheetData& sheet, int32_t row, int32_t col, const automation::Var
 void writeCell(SheetData& sheet, int32_t row, int32_t col, const automation::Variant& v, bool notify);
 // The display text under the number format, fitted to the column width.
 std::string cellText(SheetData& sheet, int32_t row, int32_t col);
+// The same for a value read already, with the cell's compiled format and column width.
+std::string displayText(const formula::Value& v, const numfmt::NumberFormat& format, double columnWidth,
+                        const numfmt::FormatOptions& options);
+// A value as Value2 gives it: error codes as error values, no Date or Currency types.
+automation::Variant plainVariant(const formula::Value& v);
 
 }  // namespace xl::detail

@@ -1,6 +1,7 @@
 #include "xl/font.h"
 
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/range.h"
 
@@ -41,6 +42,8 @@ void change(const Range& r, Set&& set)
                 set(st);
                 s.columnForWrite(c).styles.insert_front(row, row + 1, s.book->addStyle(st));
             }
+    for (const auto& a : r.areas())
+        detail::notifyCellsChanged(s, a);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "calc_engine.h"
 #include "cells.h"
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/application.h"
 #include "xl/areas.h"
@@ -353,6 +354,7 @@ void setFormulas(detail::SheetData& s, const std::vector<CellRect>& areas, const
                 detail::enterCell(s, r, c, item, r1c1, false);
             }
         calc.blockChanged(s, a);
+        detail::notifyCellsChanged(s, a);
         return;
     }
     // One formula for every cell: compiled once, shared by the cells it fits unchanged.
@@ -375,6 +377,8 @@ void setFormulas(detail::SheetData& s, const std::vector<CellRect>& areas, const
     }
     for (const auto& a : areas)
         calc.formulasPlaced(s, a);
+    for (const auto& a : areas)
+        detail::notifyCellsChanged(s, a);
 }
 
 }  // namespace
@@ -416,6 +420,7 @@ void Range::setFormulaArray(const automation::Variant& formula)
     calc.setFormula(*sheet_, a.row1, a.col1, f, formula::Value(), false)->arrayTop = true;
     sheet_->addArray(a);
     calc.formulasPlaced(*sheet_, a);
+    detail::notifyCellsChanged(*sheet_, a);
 }
 
 automation::Variant Range::Value() const
@@ -452,6 +457,8 @@ void Range::setValue(const automation::Variant& value)
                 detail::writeCell(*sheet_, r, c, value, false);
         calc.blockChanged(*sheet_, a);
     }
+    for (const auto& a : areas_)
+        detail::notifyCellsChanged(*sheet_, a);
 }
 
 void Range::setValue2(const automation::Variant& value) { setValue(value); }
@@ -510,6 +517,8 @@ void Range::setNumberFormat(const std::string& format)
                 col.styles.insert_front(r, r + 1, sheet_->book->addStyle(st));
             }
     }
+    for (const auto& a : areas_)
+        detail::notifyCellsChanged(*sheet_, a);
 }
 
 NamePtr Range::Name() const
@@ -599,6 +608,7 @@ void Range::setHidden(bool hidden)
     }
     if (isWholeRows())
         detail::calcOf(*sheet_).rowsShownOrHidden();
+    detail::notifyLayoutChanged(*sheet_);
 }
 
 automation::Variant Range::ColumnWidth() const
@@ -623,6 +633,7 @@ void Range::setColumnWidth(double width)
         raise(automation::err::ApplicationDefined, "Unable to set the ColumnWidth property of the Range class");
     for (const auto& a : areas_)
         sheet_->colWidth.insert_front(a.col1, a.col2 + 1, width);
+    detail::notifyLayoutChanged(*sheet_);
 }
 
 automation::Variant Range::RowHeight() const
@@ -640,6 +651,7 @@ void Range::setRowHeight(double height)
         raise(automation::err::ApplicationDefined, "Unable to set the RowHeight property of the Range class");
     for (const auto& a : areas_)
         sheet_->rowHeight.insert_front(a.row1, a.row2 + 1, height);
+    detail::notifyLayoutChanged(*sheet_);
 }
 
 // --- Selection, formats, auditing ------------------------------------------------------------
@@ -655,6 +667,7 @@ void Range::Select()
     sheet_->activeCol = Column();
     book->selectionObject.reset();
     book->activeChart.reset();
+    detail::notifySelectionChanged(*sheet_);
 }
 
 void Range::Activate()
@@ -670,6 +683,7 @@ void Range::Activate()
         sheet_->selection = {areas_.front()};
     sheet_->activeRow = Row();
     sheet_->activeCol = Column();
+    detail::notifySelectionChanged(*sheet_);
 }
 
 FontPtr Range::Font() const
@@ -692,9 +706,10 @@ void Range::ShowPrecedents(bool Remove)
     if (Remove) {
         if (auto it = arrows.find(key); it != arrows.end() && --it->second <= 0)
             arrows.erase(it);
-        return;
+    } else {
+        ++arrows[key];
     }
-    ++arrows[key];
+    detail::notifyArrowsChanged(*sheet_);
 }
 
 void Range::ShowDependents(bool Remove)
@@ -705,9 +720,10 @@ void Range::ShowDependents(bool Remove)
     if (Remove) {
         if (auto it = arrows.find(key); it != arrows.end() && --it->second <= 0)
             arrows.erase(it);
-        return;
+    } else {
+        ++arrows[key];
     }
-    ++arrows[key];
+    detail::notifyArrowsChanged(*sheet_);
 }
 
 void Range::Calculate()
@@ -719,6 +735,8 @@ void Range::Calculate()
             for (int32_t c = a.col1; c <= std::min(a.col2, sheet_->maxCol); ++c)
                 if (auto* fc = sheet_->formulaAt(r, c))
                     calc.calculateCell(fc);
+    for (const auto& a : areas_)
+        detail::notifyCellsChanged(*sheet_, a);
 }
 
 void Range::ClearContents()
@@ -731,6 +749,8 @@ void Range::ClearContents()
                 calc.clearCell(*sheet_, r, c);
         calc.blockChanged(*sheet_, a);
     }
+    for (const auto& a : areas_)
+        detail::notifyCellsChanged(*sheet_, a);
 }
 
 void Range::Clear()
@@ -740,6 +760,8 @@ void Range::Clear()
         for (int32_t c = a.col1; c <= std::min(a.col2, sheet_->maxCol); ++c)
             if (auto* col = sheet_->column(c))
                 col->styles.insert_front(a.row1, a.row2 + 1, 0);
+    for (const auto& a : areas_)
+        detail::notifyCellsChanged(*sheet_, a);
 }
 
 PivotTablePtr Range::PivotTable() const

@@ -2,6 +2,7 @@
 
 #include "calc_engine.h"
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/application.h"
 #include "xl/workbook.h"
@@ -45,9 +46,11 @@ void Sheet::setName(const std::string& name)
     auto* other = d_->book->findSheet(name);
     if (other && other != d_.get())
         raise(automation::err::ApplicationDefined, "That name is already taken.");
-    d_->name = name;
+    const std::string oldName = std::exchange(d_->name, name);
     // Formulas find sheets by name: their dependencies are worked out again.
     d_->book->app->calc->namesChanged();
+    if (oldName != name)
+        detail::notifySheetRenamed(*d_, oldName);
 }
 
 int32_t Sheet::Index() const { checkSheet(d_); return d_->index(); }
@@ -72,6 +75,7 @@ void Sheet::setVisible(int32_t visibility)
                 d_->book->activeSheet = int32_t(i);
                 break;
             }
+    detail::notifySheetShownOrHidden(*d_);
 }
 
 void Sheet::Activate()
@@ -83,6 +87,7 @@ void Sheet::Activate()
     d_->book->activeChart.reset();
     d_->book->selectionObject.reset();
     d_->book->app->active = d_->book;
+    detail::notifySelectionChanged(*d_);
 }
 
 void Sheet::Select(bool Replace)
@@ -102,6 +107,9 @@ void Sheet::Delete()
     auto* book = d_->book;
     if (book->sheets.size() <= 1)
         raise(automation::err::ApplicationDefined, "A workbook must contain at least one visible sheet.");
+    detail::notifySheetDeleting(*d_);
+    if (!d_->alive || d_->book != book)
+        return;  // a view's handler deleted it already
     book->app->calc->forgetSheet(*d_);
     const int32_t idx = d_->index() - 1;
     book->sheets.erase(book->sheets.begin() + idx);

@@ -2,6 +2,7 @@
 
 #include "calc_engine.h"
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/application.h"
 #include "xl/chart.h"
@@ -86,7 +87,9 @@ SheetPtr Sheets::Add()
     book_->activeSheet = pos;
     // Sheet numbers of the formula engine moved: dependencies are rebuilt.
     book_->app->calc->rebuildAndMark(detail::CalcEngine::hasSheetRange);
-    return detail::sheetObject(s.get());
+    auto added = detail::sheetObject(s.get());
+    detail::notifySheetAdded(*s);
+    return added;
 }
 
 WorkbookPtr Sheets::Parent() const { return detail::bookObject(book_); }

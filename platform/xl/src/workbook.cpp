@@ -2,6 +2,7 @@
 
 #include "calc_engine.h"
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/application.h"
 #include "xl/chart.h"
@@ -83,6 +84,8 @@ void Workbook::Activate()
 {
     d_->check();
     d_->app->active = d_.get();
+    if (!d_->sheets.empty())
+        detail::notifySelectionChanged(*d_->sheets[std::size_t(d_->activeSheet)]);
 }
 
 void Workbook::Close(std::optional<bool> SaveChanges, const std::string& Filename)
@@ -99,6 +102,9 @@ void Workbook::Close(std::optional<bool> SaveChanges, const std::string& Filenam
     }
     if (SaveChanges.value_or(false) && !d_->folder.empty())
         Save();
+    detail::notifyBookClosing(*d_);
+    if (!d_->open)
+        return;  // a view's handler closed it already
     app->calc->forgetBook(*d_);
     for (auto& s : d_->sheets) {
         s->alive = false;

@@ -4,6 +4,7 @@
 #include "calc_engine.h"
 #include "cells.h"
 #include "store.h"
+#include "view_notices.h"
 
 #include "xl/chart_object.h"
 #include "xl/chart_objects.h"
@@ -165,9 +166,15 @@ void Worksheet::ClearArrows()
     d_->check();
     d_->precedentArrows.clear();
     d_->dependentArrows.clear();
+    detail::notifyArrowsChanged(*d_);
 }
 
 double Worksheet::StandardWidth() const { d_->check(); return d_->standardWidth; }
-void Worksheet::setStandardWidth(double width) { d_->check(); d_->standardWidth = width; }
+void Worksheet::setStandardWidth(double width)
+{
+    d_->check();
+    d_->standardWidth = width;
+    detail::notifyLayoutChanged(*d_);
+}
 
 }  // namespace xl

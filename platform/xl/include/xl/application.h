@@ -8,6 +8,7 @@
 
 #include "xl/constants.h"
 #include "xl/fwd.h"
+#include "xl/view_events.h"
 
 #include <automation/event.h>
 #include <automation/object.h>
@@ -99,6 +100,9 @@ public:
     automation::Event<WorkbookPtr> WorkbookOpen;
     automation::Event<WorkbookPtr> NewWorkbook;
     automation::Event<automation::ObjectRef, automation::ObjectRef> SheetSelectionChange;  // (Sh, Target)
+
+    // What views of the workbooks are told, whatever EnableEvents says (view_events.h).
+    ViewEvents viewEvents;
 
     // The hook that processes pending messages; the host calls it at the points where
     // the program it stands in for would (event raising, Goto, Evaluate, Calculate,

@@ -1,7 +1,9 @@
 #pragma once
 // A worksheet: its cells, names, embedded charts, pivot tables and auditing state.
 
+#include "xl/cell_block.h"
 #include "xl/sheet.h"
+#include "xl/tracer_arrows.h"
 
 #include <functional>
 #include <optional>
@@ -44,6 +46,16 @@ public:
     RangePtr CircularReference() const;
     // Removes every tracer arrow of the sheet.
     void ClearArrows();
+    // The cells whose precedents / dependents are traced, by row and column, with the
+    // levels drawn (what ShowPrecedents / ShowDependents set).
+    std::vector<TracedCell> precedentArrows() const;
+    std::vector<TracedCell> dependentArrows() const;
+    // The arrows of those traces, worked out from the formulas as they read now.
+    std::vector<TracerArrow> tracerArrows() const;
+
+    // A view's window of cells in one call: the cells of `block` that hold something,
+    // with values, display texts and formats (cell_block.h). `out` is refilled.
+    void readBlock(const CellRect& block, CellBlock& out) const;
 
     double StandardWidth() const;
     void setStandardWidth(double width);

@@ -3,6 +3,7 @@
 
 #include "xl/application.h"
 #include "xl/areas.h"
+#include "xl/cell_block.h"
 #include "xl/chart.h"
 #include "xl/chart_area.h"
 #include "xl/chart_object.h"
@@ -19,6 +20,8 @@
 #include "xl/range.h"
 #include "xl/series.h"
 #include "xl/series_collection.h"
+#include "xl/tracer_arrows.h"
+#include "xl/view_events.h"
 #include "xl/sheet.h"
 #include "xl/sheets.h"
 #include "xl/validation.h"
