@@ -779,16 +779,23 @@ Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalC
     Interpreter in(formula, host, at, {at.book, at.sheet}, false);
     // A range between plain references ("Sheet1!A1:Sheet1!C3", "A1:B2:D1") reads the
     // cells between them too: its covering area counts, not its corners.
+    // A node found to be something else tells every range around it at once: a chain of
+    // ranges is scanned once, not once per range.
+    std::size_t other = 0;
     auto plainRange = [&](std::size_t i) {
         const Node& n = formula.nodes[i];
         if (n.kind != NodeKind::Binary || n.op != Op::Range)
+            return false;
+        if (i < other && other < i + n.span)
             return false;
         for (std::size_t k = i; k < i + n.span; ++k) {
             const Node& m = formula.nodes[k];
             const bool ok = m.kind == NodeKind::Reference || m.kind == NodeKind::Paren ||
                             (m.kind == NodeKind::Binary && m.op == Op::Range);
-            if (!ok)
+            if (!ok) {
+                other = k;
                 return false;
+            }
         }
         return true;
     };

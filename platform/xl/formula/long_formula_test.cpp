@@ -54,6 +54,7 @@ TEST(LongFormulas, ChainsOfEveryOperatorParsePrintEvaluateAndMove)
         {chain("A1", " "), "1"},
         {"=SUM((" + chain("A1", ",").substr(1) + "))", "40000"},
         {chain("(A1+A1)", "+"), "80000"},
+        {"=INDEX(A1:A2,1):" + chain("A1", ":").substr(1), "1"},  // a range chain with a computed end
         {"=-" + chain("A1", "*-").substr(1), "1"},
     };
     testing::TestContext book;

@@ -48,6 +48,7 @@ std::optional<StaticDependencies> StaticDependencies::of(const Formula& formula,
     // covering area, every other reference on its own.
     StaticDependencies plan;
     const auto& nodes = formula.nodes;
+    std::size_t other = 0;  // a node in no plain range: the ranges around it are not plain either
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         switch (n.kind) {
@@ -65,11 +66,13 @@ std::optional<StaticDependencies> StaticDependencies::of(const Formula& formula,
         case NodeKind::Binary: {
             if (n.op != Op::Range)
                 break;
-            bool plain = true;
+            bool plain = !(i < other && other < i + n.span);
             for (std::size_t k = i; k < i + n.span && plain; ++k) {
                 const Node& m = nodes[k];
                 plain = m.kind == NodeKind::Reference || m.kind == NodeKind::Paren ||
                         (m.kind == NodeKind::Binary && m.op == Op::Range);
+                if (!plain)
+                    other = k;
             }
             if (!plain)
                 break;  // a computed operand: its references count one by one

@@ -4,14 +4,18 @@
 // as the ratio of BM_OpenWorkbook to it. BM_OpenWorkbook also reports the peak
 // resident memory against the size of the unpacked XML.
 
+#include "xl/xlsx/test_package.h"
 #include "xl/xlsx/zip_package.h"
 #include "xl/xlsx/zip_writer.h"
 #include "xl/xlsx/xlsx_reader.h"
 #include "xl/xlsx/sheet_reader.h"
 
 #include <xl/application.h>
+#include <xl/range.h>
+#include <xl/sheets.h>
 #include <xl/workbook.h>
 #include <xl/workbooks.h>
+#include <xl/worksheet.h>
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -164,6 +168,40 @@ void BM_OpenWorkbook(benchmark::State& state)
     state.counters["cells"] = double(kRows) * kCols;
 }
 BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small file whose array formula covers a whole sheet, many columns or one column:
+// opened, one member read, saved. Time and memory follow the formula's result, not the
+// block's area.
+void BM_OpenArrayFormula(benchmark::State& state)
+{
+    static const char* blocks[][2] = {
+        {"B1:XFD1048576", "A1*2"}, {"B1:AA1048576", "A1*2"}, {"B1:B1048576", "A1:A1048576*2"}};
+    const auto& [block, formula] = blocks[state.range(0)];
+    const std::string path = (fs::temp_directory_path() / ("xlsx_bench_array_" + std::to_string(::getpid()) + ".xlsx")).string();
+    xl::xlsx::testing::writePackage(path, xl::xlsx::testing::minimalParts(
+        std::string("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"") + block + "\">" + formula +
+        "</f><v>2</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"));
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = residentMB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        auto app = xl::Application::create();
+        auto wb = app->Workbooks()->Open(path);
+        auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(wb->Worksheets()->Item(1));
+        benchmark::DoNotOptimize(sheet->Range("B2")->Value2());
+        wb->SaveCopyAs(path + ".copy.xlsx");
+        state.PauseTiming();
+        peak = std::max(peak, residentMB("VmHWM:") - before);
+        wb->Close(false);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak;
+    fs::remove(path);
+    fs::remove(path + ".copy.xlsx");
+}
+BENCHMARK(BM_OpenArrayFormula)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CloseWorkbook(benchmark::State& state)
 {
