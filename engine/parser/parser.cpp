@@ -186,9 +186,9 @@ void ParserImpl::walk(const FormulaTokens& tokens, bool intelligently)
     do_parse(tokens, flag);
 }
 
-void ParserImpl::mark_error() { current_part->setHasError(true); }
+void ParserImpl::markError() { current_part->setHasError(true); }
 
-void ParserImpl::mark_constant() { current_part->setFormulaContainsConstant(klvFormulaContainsConstant); }
+void ParserImpl::markConstant() { current_part->setFormulaContainsConstant(klvFormulaContainsConstant); }
 
 void ParserImpl::flag_contains_constant(const std::string& text)
 {
@@ -196,7 +196,7 @@ void ParserImpl::flag_contains_constant(const std::string& text)
     double v = 0;
     if (!automation::parseNumber(text, v))
         return;
-    TRK_IF(v != 0 && v != 1) TRK(mark_constant());
+    TRK_IF(v != 0 && v != 1) TRK(markConstant());
     else TRK_IF(current_part->FormulaContainsConstant() == klvNoConstantInFormula)
         TRK(current_part->setFormulaContainsConstant(klvFormulaContainsConstZeroOrOne));
 }
@@ -338,26 +338,26 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
         } else if (k == PathName) {
             TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true);
         } else if (k == WorkbookName) {
-            TRK(add_workbook_name(q, t.text));
+            TRK(addWorkbookName(q, t.text));
             TRK(q = defaults());
         } else if (k == WorksheetName) {
-            TRK(add_worksheet_name(q, t.text));
+            TRK(addWorksheetName(q, t.text));
             TRK(q = defaults());
         } else if (k == PossibleName) {
             TRK(add_possible_name_found(q, t.text));
             TRK(q = defaults());
         } else if (k == ErrorConstant) {
             // An error literal stands where a reference stood: qualifiers before it end here.
-            TRK(mark_error());
+            TRK(markError());
             TRK(q = defaults());
         } else if (k == String) {
-            TRK(mark_constant());
+            TRK(markConstant());
         } else if (k == Application) {
             TRK(linkApp = t.text);
         } else if (k == Document) {
             TRK(linkDoc = t.text);
         } else if (k == Link) {
-            TRK(add_link(linkApp, linkDoc, t.text));
+            TRK(addLink(linkApp, linkDoc, t.text));
             TRK(linkApp.clear(); linkDoc.clear());
         } else if (!knownKind(k)) {
             TRK_REFUSE(engine_error::UnknownToken);
@@ -366,7 +366,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
     intelligently = handlersOn ? false : deferred;
 }
 
-void ParserImpl::add_link(const std::string& app, const std::string& doc, const std::string& item)
+void ParserImpl::addLink(const std::string& app, const std::string& doc, const std::string& item)
 {
     KLV_PROC("do_parse");
     std::shared_ptr<ModelPart> part;

@@ -96,7 +96,7 @@ std::string ParserImpl::args_array_to_string(const FormulaTokens& arg)
     return text;
 }
 
-xl::WorksheetPtr ParserImpl::evaluation_sheet()
+xl::WorksheetPtr ParserImpl::evaluationSheet()
 {
     if (evalSheet_ && evalSheet_->isAlive())
         return evalSheet_;
@@ -124,7 +124,7 @@ xl::WorksheetPtr ParserImpl::evaluation_sheet()
 
 automation::Variant ParserImpl::evaluate(const std::string& text)
 {
-    const xl::WorksheetPtr ws = evaluation_sheet();
+    const xl::WorksheetPtr ws = evaluationSheet();
     return evalRow_ > 0 ? ws->Evaluate(text, evalRow_, evalColumn_) : ws->Evaluate(text);
 }
 

@@ -87,7 +87,7 @@ std::string ParserImpl::check_for_dodgy_functions(std::string_view name)
 }
 
 // The kind of the word at u as a defined name, under the qualifiers written before it.
-std::string ParserImpl::qualified_name_kind(const FormulaTokens& tokens, int32_t u, bool qualified)
+std::string ParserImpl::qualifiedNameKind(const FormulaTokens& tokens, int32_t u, bool qualified)
 {
     std::string book, sheet;
     if (qualified) {
@@ -162,7 +162,7 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
         }
         std::string kind;
         const bool qualified = u > 1 && tokens[u - 1].text == "!";
-        TRK(kind = qualified_name_kind(tokens, u, qualified));
+        TRK(kind = qualifiedNameKind(tokens, u, qualified));
         // A qualified word that is no name there is a reference only when it reads as
         // an address: what it would mean where the formula stands does not count.
         if (kind.empty())

@@ -12,16 +12,16 @@ namespace klv {
 using automation::Variant;
 using namespace token_kind;
 
-void ParserImpl::mark_malformed(int32_t& pos, const FormulaTokens& tokens)
+void ParserImpl::markMalformed(int32_t& pos, const FormulaTokens& tokens)
 {
     // A call the host's own writer never produces (it came from a cell's text): the
     // formula's target cannot be told, and the walk ends here.
-    mark_error();
+    markError();
     pos = tokens.count();
 }
 
 // Splits IF(condition, true part[, false part]) at pos; false when it is malformed.
-bool ParserImpl::if_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition,
+bool ParserImpl::ifArguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition,
                               FormulaTokens& truePart, FormulaTokens& falsePart, bool& twoArguments)
 {
     pos += 2;
@@ -41,7 +41,7 @@ bool ParserImpl::if_arguments(const FormulaTokens& tokens, int32_t& pos, Formula
 
 // SUMIF's criterion: one string literal as it stands, its doubled quotes undoubled;
 // anything else as the host evaluates it, a date as the serial it is compared as.
-Variant ParserImpl::sumif_criterion(const FormulaTokens& c)
+Variant ParserImpl::sumifCriterion(const FormulaTokens& c)
 {
     if (c.count() == 1 && c[1].kind == String && c[1].text.size() >= 2) {
         std::string literal = c[1].text.substr(1, c[1].text.size() - 2);
@@ -63,9 +63,9 @@ void ParserImpl::parse_if(int32_t& pos, const FormulaTokens& tokens)
     bool malformed = false;
     Variant value;
     std::optional<bool> selected;
-    TRK(malformed = !if_arguments(tokens, pos, condition, truePart, falsePart, twoArguments));
+    TRK(malformed = !ifArguments(tokens, pos, condition, truePart, falsePart, twoArguments));
     if (malformed) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(value = dereference(local_eval(args_array_to_string(condition))));
@@ -93,13 +93,13 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
     bool decided = true;
     TRK(pos += 2; count = get_args(tokens, pos, args));
     if (count < 2 || count > 3) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(criteriaRange = local_eval_range(args_array_to_string(args[0])));
     if (!criteriaRange)
         return;
-    TRK(criterion = sumif_criterion(args[1]); decided = !criterion.isArray());
+    TRK(criterion = sumifCriterion(args[1]); decided = !criterion.isArray());
     if (!decided) {
         // Several criteria: which cells are added cannot be told from one of them.
         for (const auto& a : args)
@@ -123,12 +123,12 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
         bool met = false;
         trk::ignoreErrors([&] { met = wf->CountIf(Variant(*it), criterion).toDouble() != 0; });
         marks.push_back(met);
-        TRK_IF(met && !sumRange) TRK(follow_cell(*it));
+        TRK_IF(met && !sumRange) TRK(followCell(*it));
     }
     if (sumRange) {
         std::size_t k = 0;
         for (auto it = sumRange->begin(), end = sumRange->end(); it != end && k < marks.size(); ++it, ++k)
-            TRK_IF(marks[k]) TRK(follow_cell(*it));
+            TRK_IF(marks[k]) TRK(followCell(*it));
     }
     TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
 }

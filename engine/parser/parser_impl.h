@@ -61,7 +61,7 @@ public:
     static std::vector<FormulaToken> split_quoted_path_name(std::string_view text);
     static std::string check_for_dodgy_functions(std::string_view name);
     std::string is_name(const std::string& text, std::string& book, std::string& sheet);
-    std::string qualified_name_kind(const FormulaTokens& tokens, int32_t u, bool qualified);
+    std::string qualifiedNameKind(const FormulaTokens& tokens, int32_t u, bool qualified);
     bool is_range(const std::string& text);
 
     // ---- Arguments and evaluation ------------------------------------------------------
@@ -85,11 +85,11 @@ public:
     void parse_match(int32_t& pos, const FormulaTokens& tokens);
     void parse_if(int32_t& pos, const FormulaTokens& tokens);
     void parse_sumif(int32_t& pos, const FormulaTokens& tokens);
-    bool if_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition, FormulaTokens& truePart,
+    bool ifArguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition, FormulaTokens& truePart,
                       FormulaTokens& falsePart, bool& twoArguments);
-    automation::Variant sumif_criterion(const FormulaTokens& c);
-    bool indirect_reference(const FormulaTokens& argument, std::string& reference);
-    static bool index_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments);
+    automation::Variant sumifCriterion(const FormulaTokens& c);
+    bool indirectReference(const FormulaTokens& argument, std::string& reference);
+    static bool indexArguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments);
     void parse_lookup(int32_t& pos, const FormulaTokens& tokens);
     void parse_vlookup(int32_t& pos, const FormulaTokens& tokens);
     void parse_hlookup(int32_t& pos, const FormulaTokens& tokens);
@@ -105,8 +105,8 @@ public:
     void add_possible_name_found(const Qualifiers& q, const std::string& word);
     std::shared_ptr<ModelPart> most_recent_parent() const;
     // One part per cell of an evaluated range, on the range's own sheet and book.
-    void follow_range(const xl::RangePtr& range);
-    void follow_cell(const xl::RangePtr& cell);
+    void followRange(const xl::RangePtr& range);
+    void followCell(const xl::RangePtr& cell);
 
     // State, for the tests.
     const std::shared_ptr<ModelParts>& foundPrecedents() const { return found_precedents; }
@@ -118,25 +118,25 @@ private:
     void parse_functions_intelligently();
     void parse_zeros_blanks_dates_intelligently();
     static bool hidden(ModelPart& p, bool zeros, bool blanks, bool dates);
-    void add_workbook_name(Qualifiers& q, const std::string& text);
-    bool reopen_book(const Qualifiers& q);
-    xl::NamePtr find_workbook_name(const Qualifiers& q, const std::string& word);
-    xl::NamePtr find_worksheet_name(const Qualifiers& q, const std::string& word);
-    void add_worksheet_name(Qualifiers& q, const std::string& text);
-    void add_link(const std::string& app, const std::string& doc, const std::string& item);
+    void addWorkbookName(Qualifiers& q, const std::string& text);
+    bool reopenBook(const Qualifiers& q);
+    xl::NamePtr findWorkbookName(const Qualifiers& q, const std::string& word);
+    xl::NamePtr findWorksheetName(const Qualifiers& q, const std::string& word);
+    void addWorksheetName(Qualifiers& q, const std::string& text);
+    void addLink(const std::string& app, const std::string& doc, const std::string& item);
     void walk(const FormulaTokens& tokens, bool intelligently);
-    void mark_error();
-    void mark_constant();
-    void mark_malformed(int32_t& pos, const FormulaTokens& tokens);
+    void markError();
+    void markConstant();
+    void markMalformed(int32_t& pos, const FormulaTokens& tokens);
     // The value a condition, criterion or lookup value stands for: a one-cell range
     // is read, a date stays its serial.
     automation::Variant dereference(const automation::Variant& v) const;
     // The host's truth of a condition: nullopt when it is an error, a text, or several values.
     static std::optional<bool> truth(const automation::Variant& v);
-    void lookup_common(int32_t& pos, const FormulaTokens& tokens, int which);
+    void lookupCommon(int32_t& pos, const FormulaTokens& tokens, int which);
     xl::ApplicationPtr app() const;
     bool ownBook(const Qualifiers& q) const;
-    xl::WorksheetPtr evaluation_sheet();
+    xl::WorksheetPtr evaluationSheet();
     automation::Variant evaluate(const std::string& text);
     Qualifiers defaults() const;
 

@@ -10,7 +10,7 @@ TRK_MODULE("Parser")
 namespace klv {
 
 // INDEX's arguments as written, up to its closing bracket; false when it has none.
-bool ParserImpl::index_arguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments)
+bool ParserImpl::indexArguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& arguments)
 {
     pos += 2;
     int32_t depth = 0;
@@ -32,17 +32,17 @@ void ParserImpl::parse_index(int32_t& pos, const FormulaTokens& tokens)
     FormulaTokens arguments;
     bool complete = false;
     xl::RangePtr range;
-    TRK(complete = index_arguments(tokens, pos, arguments));
+    TRK(complete = indexArguments(tokens, pos, arguments));
     if (!complete) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(range = local_eval_range("INDEX(" + args_array_to_string(arguments) + ")"));
     if (!range) {
-        TRK(mark_error());  // INDEX gives a value or an error, not a cell
+        TRK(markError());  // INDEX gives a value or an error, not a cell
         return;
     }
-    TRK(follow_range(range));
+    TRK(followRange(range));
 }
 
 void ParserImpl::parse_match(int32_t& pos, const FormulaTokens& tokens)
@@ -52,7 +52,7 @@ void ParserImpl::parse_match(int32_t& pos, const FormulaTokens& tokens)
     int32_t count = 0;
     TRK(pos += 2; count = get_args(tokens, pos, args));
     if (count == 0) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(walk(args[0], true));

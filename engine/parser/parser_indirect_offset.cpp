@@ -70,7 +70,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
     std::string reference;
     TRK(pos += 2; count = get_args(tokens, pos, args));
     if (count < 1 || count > 2) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(option = ParseOptions->ParseIndirect());
@@ -83,7 +83,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
             followable = false;  // INDIRECT gives an error value
     }
     if (option == klvDrillIndirectReal || option == klvdrillindirectboth) {
-        TRK_IF(followable) TRK(followable = indirect_reference(args[0], reference));
+        TRK_IF(followable) TRK(followable = indirectReference(args[0], reference));
         if (followable && !a1) {
             // R1C1 text counts from the formula's own cell.
             int32_t failed = 0;
@@ -104,7 +104,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
         if (followable)
             TRK(parse_indirect_real(reference));
         else
-            TRK(mark_error());
+            TRK(markError());
     }
     if (option == klvdrillindirectboth) {
         TRK(walk(args[0], true));
@@ -114,7 +114,7 @@ void ParserImpl::parse_indirect(int32_t& pos, const FormulaTokens& tokens)
 
 // The reference text INDIRECT's first argument gives; false when it gives none (several
 // cells or values).
-bool ParserImpl::indirect_reference(const FormulaTokens& argument, std::string& reference)
+bool ParserImpl::indirectReference(const FormulaTokens& argument, std::string& reference)
 {
     Variant value = local_eval(args_array_to_string(argument));
     if (value.isObject()) {
@@ -137,7 +137,7 @@ void ParserImpl::parse_indirect_real(const std::string& text)
     bool readable = false;
     TRK(readable = wellFormed(tokens));
     if (!readable) {
-        TRK(mark_error());
+        TRK(markError());
         return;
     }
     // A trial walk into a list of its own, so that a target that cannot be followed
@@ -158,7 +158,7 @@ void ParserImpl::parse_indirect_real(const std::string& text)
     TRK(usable = failed == 0 && trial->Count() > 0;
         for (const auto& p : *trial) if (p->IsUnknown()) usable = false);
     if (!usable) {
-        TRK(mark_error());
+        TRK(markError());
         return;
     }
     if (deferred) {
@@ -179,7 +179,7 @@ void ParserImpl::parse_offset(int32_t& pos, const FormulaTokens& tokens)
     xl::RangePtr range;
     TRK(pos += 2; start = pos; count = get_args(tokens, pos, args));
     if (count < 3) {
-        TRK(mark_malformed(pos, tokens));
+        TRK(markMalformed(pos, tokens));
         return;
     }
     TRK(option = ParseOptions->ParseOffset());
@@ -187,10 +187,10 @@ void ParserImpl::parse_offset(int32_t& pos, const FormulaTokens& tokens)
         return;
     TRK(range = local_eval_range("OFFSET(" + args_array_to_string(tokens.slice(start, pos - 1)) + ")"));
     if (!range) {
-        TRK(mark_error());
+        TRK(markError());
         return;
     }
-    TRK(follow_range(range));
+    TRK(followRange(range));
     TRK_IF(option == klvdrillindirectboth) TRK(walk(args[0], true));
 }
 

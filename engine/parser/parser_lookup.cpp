@@ -32,29 +32,29 @@ int32_t indexOf(const Variant& v)
 void ParserImpl::parse_vlookup(int32_t& pos, const FormulaTokens& tokens)
 {
     KLV_PROC("parse_vlookup");
-    TRK(lookup_common(pos, tokens, kVLookup));
+    TRK(lookupCommon(pos, tokens, kVLookup));
 }
 
 void ParserImpl::parse_hlookup(int32_t& pos, const FormulaTokens& tokens)
 {
     KLV_PROC("parse_hlookup");
-    TRK(lookup_common(pos, tokens, kHLookup));
+    TRK(lookupCommon(pos, tokens, kHLookup));
 }
 
 void ParserImpl::parse_lookup(int32_t& pos, const FormulaTokens& tokens)
 {
     KLV_PROC("parse_lookup");
-    TRK(lookup_common(pos, tokens, kLookup));
+    TRK(lookupCommon(pos, tokens, kLookup));
 }
 
-void ParserImpl::lookup_common(int32_t& pos, const FormulaTokens& tokens, int which)
+void ParserImpl::lookupCommon(int32_t& pos, const FormulaTokens& tokens, int which)
 {
     std::vector<FormulaTokens> args;
     pos += 2;
     const int32_t count = get_args(tokens, pos, args);
     const bool arity = which == kLookup ? (count == 2 || count == 3) : (count == 3 || count == 4);
     if (!arity) {
-        mark_malformed(pos, tokens);
+        markMalformed(pos, tokens);
         return;
     }
     const std::string tableText = args_array_to_string(args[1]);
@@ -88,7 +88,7 @@ void ParserImpl::lookup_common(int32_t& pos, const FormulaTokens& tokens, int wh
     if (!(which == kLookup && count == 2 && !tableText.empty() && tableText.front() == '{'))
         table = local_eval_range(tableText);
     if (!table) {
-        mark_constant();
+        markConstant();
         followLookupValue();
         return;
     }
@@ -121,7 +121,7 @@ void ParserImpl::lookup_common(int32_t& pos, const FormulaTokens& tokens, int wh
     } else {
         xl::RangePtr vector = count == 3 ? local_eval_range(args_array_to_string(args[2])) : table;
         if (!vector) {
-            mark_constant();  // a result vector that is no range: nothing to follow
+            markConstant();  // a result vector that is no range: nothing to follow
         } else {
             // Each vector is read along its own length.
             const bool across = vector->Rows()->Count() == 1;
@@ -131,7 +131,7 @@ void ParserImpl::lookup_common(int32_t& pos, const FormulaTokens& tokens, int wh
         }
     }
     if (result)
-        follow_cell(result);
+        followCell(result);
     followLookupValue();
 }
 

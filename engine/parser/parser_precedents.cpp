@@ -41,8 +41,8 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
             xl::RangePtr range;
             TRK(range = local_eval_range(address));
             // A table reference the host cannot resolve says nothing of an error.
-            TRK_IF(range) TRK(follow_range(range));
-            else TRK_IF(address.find('[') == std::string::npos) TRK(mark_error());
+            TRK_IF(range) TRK(followRange(range));
+            else TRK_IF(address.find('[') == std::string::npos) TRK(markError());
             return;
         }
         TRK(add_cell_precedents(current_part->Workbook(), q.sheet, address, *found_precedents));
@@ -52,7 +52,7 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
     if (!wb && reopenBooks_) {
         // A book that this drill opened once and that has been closed since: reopened
         // with what its record holds, the last matching record deciding.
-        TRK(reopened = reopen_book(q));
+        TRK(reopened = reopenBook(q));
         if (reopened)
             TRK(wb = findOpenBook(app(), q.book));
     }
@@ -120,7 +120,7 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
         // A word the host took for a reference only where the formula stands (an
         // intersection, a table) is no address of a sheet: the formula's target is unknown.
         if (trk::ignoreErrors([&] { range = ws->Range(address); }) != 0 || !range) {
-            TRK(mark_error());
+            TRK(markError());
             continue;
         }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
@@ -145,7 +145,7 @@ xl::WorkbookPtr ParserImpl::is_book_open(const std::string& book, const std::str
 
 // A book that this drill opened once and that has been closed since, reopened with what
 // its record holds; the last matching record decides.
-bool ParserImpl::reopen_book(const Qualifiers& q)
+bool ParserImpl::reopenBook(const Qualifiers& q)
 {
     bool reopened = false;
     if (auto books = MainModule::BooksOpened())
@@ -159,7 +159,7 @@ bool ParserImpl::reopen_book(const Qualifiers& q)
 
 // Book.xlsx!Rate written in the item's own book: the book's name, with the qualifier
 // taken for a book first, then as written.
-xl::NamePtr ParserImpl::find_workbook_name(const Qualifiers& q, const std::string& word)
+xl::NamePtr ParserImpl::findWorkbookName(const Qualifiers& q, const std::string& word)
 {
     Qualifiers swapped = q;
     if (q.sheet != current_sheet_name && q.book == current_book_name) {
@@ -173,7 +173,7 @@ xl::NamePtr ParserImpl::find_workbook_name(const Qualifiers& q, const std::strin
 }
 
 // A sheet-level name; the active workbook's list names one with its sheet.
-xl::NamePtr ParserImpl::find_worksheet_name(const Qualifiers& q, const std::string& word)
+xl::NamePtr ParserImpl::findWorksheetName(const Qualifiers& q, const std::string& word)
 {
     auto wb = findOpenBook(app(), q.book);
     if (xl::NamePtr name = findSheetName(findWorksheet(wb, q.sheet), word))
@@ -198,7 +198,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
            q.sheet.find(':') == std::string::npos)
         TRK(q.book = q.sheet; q.sheet = current_sheet_name; q.sheetWritten = false);
     if (ownBook(q)) {
-        TRK(mark_error());  // the word names nothing in the item's own book
+        TRK(markError());  // the word names nothing in the item's own book
         return;
     }
     std::shared_ptr<ModelPart> part;
@@ -210,12 +210,12 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::add_workbook_name(Qualifiers& q, const std::string& text)
+void ParserImpl::addWorkbookName(Qualifiers& q, const std::string& text)
 {
     KLV_PROC("do_parse");
     const std::string word(trimBlanks(text));
     xl::NamePtr name;
-    TRK(name = find_workbook_name(q, word));
+    TRK(name = findWorkbookName(q, word));
     if (!name) {
         TRK(add_possible_name_found(q, word));
         return;
@@ -225,12 +225,12 @@ void ParserImpl::add_workbook_name(Qualifiers& q, const std::string& text)
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::add_worksheet_name(Qualifiers& q, const std::string& text)
+void ParserImpl::addWorksheetName(Qualifiers& q, const std::string& text)
 {
     KLV_PROC("do_parse");
     const std::string word(trimBlanks(text));
     xl::NamePtr name;
-    TRK(name = find_worksheet_name(q, word));
+    TRK(name = findWorksheetName(q, word));
     if (!name) {
         TRK(add_possible_name_found(q, word));
         return;
@@ -240,21 +240,21 @@ void ParserImpl::add_worksheet_name(Qualifiers& q, const std::string& text)
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::follow_cell(const xl::RangePtr& cell)
+void ParserImpl::followCell(const xl::RangePtr& cell)
 {
-    KLV_PROC("follow_cell");
+    KLV_PROC("followCell");
     std::shared_ptr<ModelPart> part;
     TRK(part = ModelPart::make(cell, "Range", {}, parentRange_));
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::follow_range(const xl::RangePtr& range)
+void ParserImpl::followRange(const xl::RangePtr& range)
 {
-    KLV_PROC("follow_range");
+    KLV_PROC("followRange");
     if (!range)
         return;
     for (auto it = range->begin(), end = range->end(); it != end; ++it)
-        TRK(follow_cell(*it));
+        TRK(followCell(*it));
 }
 
 }  // namespace klv

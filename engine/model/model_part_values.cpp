@@ -1,0 +1,229 @@
+// ModelPart: the item's value and text, the results shown for it, and the changes
+// found since they were read.
+
+#include "engine/model/model_part.h"
+
+#include "engine/errortrap/procedure.h"
+#include "engine/model/main_module.h"
+#include "engine/model/model_part_support.h"
+
+#include <xl/application.h>
+#include <xl/format_text.h>
+#include <xl/name.h>
+#include <xl/range.h>
+#include <xl/series.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/worksheet.h>
+
+#include <optional>
+
+TRK_MODULE("ModelPart")
+
+namespace klv {
+
+using namespace modelpart;
+using automation::ObjectRef;
+using automation::objectAs;
+using automation::Variant;
+
+namespace {
+
+// A cell held as a value reads through to the cell's own value.
+Variant plainValue(const Variant& v)
+{
+    if (v.isObject())
+        if (auto r = objectAs<xl::Range>(v.object()))
+            return r->Value();
+    return v;
+}
+
+// Number and date texts of the fallback display: "Short Date" for a date, "0.00" otherwise.
+std::string format_value(const Variant& raw)
+{
+    Variant v = plainValue(raw);
+    if (v.isError())
+        return std::string(xl::errorText(v.errorCode()));
+    if (automation::isNumeric(v)) {
+        if (v.isDate())
+            return xl::formatNumber(v.toDouble(), xl::kShortDateCode);
+        return xl::formatNumber(v.toDouble(), "0.00");
+    }
+    if (v.isEmpty() || v.isNull() || v.isArray() || v.isObject())
+        return {};
+    return v.toString();
+}
+
+}  // namespace
+
+bool ModelPart::HasError() const
+{
+    return KLV_GET("HasError[Get]", HasError_);
+}
+
+void ModelPart::setHasError(bool err)
+{
+    KLV_PROC("HasError[Let]");
+    TRK(HasError_ = err);
+}
+
+Variant ModelPart::get_value()
+{
+    Variant result;
+    KLV_FUNC("get_value", result);
+    // "No value" is Empty for every item without an object, so that an unresolved
+    // item never looks changed.
+    if (!UnderlyingObject_) {
+        TRK(HasError_ = false);
+        return result;
+    }
+    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+        TRK(result = requireRange()->Value());
+    } else if (ObjectType_ == kName) {
+        TRK(result = name_value());
+    } else if (ObjectType_ == kSeries) {
+        TRK(result = Variant::null());
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(HasError_ = plainValue(result).isError());
+    return result;
+}
+
+// A defined name's value as seen from its sheet (a book-level name: the first sheet); an
+// array, or an area of more than one cell, is no one value.
+Variant ModelPart::name_value()
+{
+    auto name = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch);
+    // A name's formula is read here unless the relative-name check stored it.
+    const std::string text = IsRelativeName_ ? Formula_ : name->RefersTo();
+    ObjectRef parent = name->Parent();
+    xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
+    if (auto wb = objectAs<xl::Workbook>(parent))
+        ws = wb->Worksheets()->worksheet(1);
+    require(ws != nullptr, automation::err::NoObject);
+    Variant v = ws->Evaluate(text);
+    if (v.isArray())
+        v = Variant::null();
+    else if (v.isObject()) {
+        auto cell = objectAs<xl::Range>(v.object());
+        if (!cell || cell->Count() != 1)
+            v = Variant::null();
+    }
+    return v;
+}
+
+std::string ModelPart::get_text()
+{
+    std::string result;
+    KLV_FUNC("get_text", result);
+    if (!UnderlyingObject_)
+        return result;
+    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+        TRK(result = textOf(requireRange()->Text()));
+        TRK_IF(result.empty() && !value_.isEmpty()) TRK(result = format_value(value_));
+    } else if (ObjectType_ == kName) {
+        TRK(result = value_.isNull() ? std::string() : format_value(value_));
+    } else if (ObjectType_ == kSeries) {
+        return result;
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK_IF(result.starts_with("##")) TRK(result = format_value(value_));
+    return result;
+}
+
+void ModelPart::SetResultsValues()
+{
+    KLV_PROC("SetResultsValues");
+    if (ResultsSet_)
+        return;
+    xl::XlReferenceStyle style = xl::xlA1;
+    xl::ApplicationPtr app;
+    TRK(app = MainModule::ExcelApplication());
+    TRK_IF(app) TRK(style = app->ReferenceStyle());
+    TRK(check_still_exists());
+    if (IsUnknown_) {
+        TRK(ResultsSet_ = true);
+        return;
+    }
+    TRK(value_ = get_value());
+    TRK(Text_ = get_text());
+    if (auto r = range()) {
+        TRK(AddressShortLocal_ = r->AddressLocal(false, false, style, false));
+        TRK(FormulaLocal_ = FormulaHidden_ ? std::string()
+                                           : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
+        TRK(PreviousTitle_ = Title_; Title_ = get_title());
+        TRK_IF(Title_ != PreviousTitle_) TRK(TitleChanged.raise(PreviousTitle_, Title_));
+    } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
+        TRK(AddressShortLocal_ = n->NameLocal());
+        TRK_IF(!IsRelativeName_ && !FormulaHidden_)
+            TRK(FormulaLocal_ = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
+        TRK(Title_.clear());
+    } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
+        TRK(AddressShortLocal_ = AddressShort_);
+        TRK(FormulaLocal_ = FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local()));
+        TRK(Title_.clear());
+    } else {
+        TRK_REFUSE(engine_error::NotDrillable);
+    }
+    TRK(ResultsSet_ = true);
+    TRK(AfterSetResults.raise());
+}
+
+bool ModelPart::ResultsSet() const
+{
+    return KLV_GET("ResultsSet[Get]", ResultsSet_);
+}
+
+void ModelPart::ForceResultsRecalc()
+{
+    KLV_PROC("ForceResultsRecalc");
+    TRK(ResultsSet_ = false);
+}
+
+Variant ModelPart::value() const
+{
+    return KLV_GET("Value[Get]", value_);
+}
+
+std::string ModelPart::Text() const
+{
+    return KLV_GET("Text[Get]", Text_);
+}
+
+namespace {
+bool valuesDiffer(const Variant& a, const Variant& b)
+{
+    if (a.type() != b.type())
+        return true;
+    if (a.isObject()) {
+        if (automation::typeName(a) != automation::typeName(b))
+            return true;
+        return valuesDiffer(plainValue(a), plainValue(b)) ;
+    }
+    if (a.isNull())
+        return false;
+    return !(a == b);
+}
+}  // namespace
+
+void ModelPart::CheckForChanges()
+{
+    KLV_PROC("CheckForChanges");
+    bool changed = false;
+    Variant newValue;
+    std::optional<std::string> newFormula;
+    std::string newText;
+    TRK(check_still_exists());
+    TRK_IF(FormulaRead_) TRK(newFormula = get_formula());
+    TRK_IF(newFormula && *newFormula != Formula_) TRK(Formula_ = *newFormula; changed = true);
+    TRK(newValue = get_value());
+    TRK_IF(valuesDiffer(newValue, value_)) TRK(const Variant oldValue = value_; ValueChanged.raise(oldValue, newValue);
+                                               value_ = newValue; changed = true);
+    TRK(newText = get_text());
+    TRK_IF(newText != Text_) TRK(Text_ = newText; changed = true);
+    TRK_IF(changed) TRK(ResultsSet_ = false; CheckedForPrecedents_ = false; clear_precedents());
+}
+
+}  // namespace klv
