@@ -34,8 +34,9 @@ QApplication& qtApp()
     static int argc = 1;
     static char name[] = "xlview_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the process ends with it, after the test's windows are gone.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 struct Host : ::testing::Test {
