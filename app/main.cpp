@@ -3,6 +3,7 @@
 // starts when a client creates the program's Application object.
 
 #include "app/automation/app_context.h"
+#include "app/xlclient/program.h"
 #include "app/errortrap/app_trap.h"
 #include "app/errortrap/trk_common.h"
 #include "engine/errortrap/err_handler.h"
@@ -13,6 +14,13 @@
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const kapp::CommandLine commandLine = kapp::parseCommandLine(arguments);
+    // A request on the command line runs without a display.
+    if (commandLine.runsWithoutWindows() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     trk::trkInitialize();
 
@@ -24,8 +32,5 @@ int main(int argc, char* argv[])
         return excel ? std::make_shared<trk::XlMailHost>(std::move(excel)) : nullptr;
     });
 
-    // The program's windows are opened here. With none open there is nothing to wait for.
-    if (QApplication::topLevelWidgets().isEmpty())
-        return 0;
-    return app.exec();
+    return kapp::runProgram(commandLine);
 }

@@ -1,0 +1,92 @@
+#include "app/xlclient/command_line.h"
+
+namespace kapp {
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    CommandLine c;
+    auto fail = [&c](const QString& why) {
+        c.error = why;
+        return c;
+    };
+    QStringList rest;
+    for (const QString& a : arguments) {
+        if (a.compare("/trace", Qt::CaseInsensitive) == 0)
+            continue;
+        if (a == "--json")
+            c.json = true;
+        else
+            rest << a;
+    }
+    if (rest.isEmpty())
+        return c;
+    const QString first = rest.front();
+    struct Request {
+        const char* option;
+        CommandLine::Mode mode;
+        int operands;
+    };
+    const Request requests[] = {{"--drill", CommandLine::Mode::Drill, 2},
+                                {"--inputs", CommandLine::Mode::Inputs, 2},
+                                {"--inputs-sheet", CommandLine::Mode::InputsSheet, 3},
+                                {"--errors", CommandLine::Mode::Errors, 2}};
+    if (first == "--help" || first == "-h") {
+        c.mode = CommandLine::Mode::Help;
+        return rest.size() == 1 ? c : fail(QStringLiteral("--help takes no operands"));
+    }
+    if (first == "--version") {
+        c.mode = CommandLine::Mode::Version;
+        return rest.size() == 1 ? c : fail(QStringLiteral("--version takes no operands"));
+    }
+    for (const auto& r : requests) {
+        if (first != QLatin1String(r.option))
+            continue;
+        c.mode = r.mode;
+        if (rest.size() != r.operands + 1)
+            return fail(QStringLiteral("%1 needs %2").arg(first, r.operands == 3 ? "REF FILE OUT.xlsx" : "REF FILE"));
+        c.reference = rest[1];
+        c.file = rest[2];
+        if (r.operands == 3) {
+            c.output = rest[3];
+            if (!c.output.endsWith(".xlsx", Qt::CaseInsensitive))
+                return fail(QStringLiteral("the inputs worksheet is written as .xlsx: %1").arg(c.output));
+        }
+        if (c.reference.trimmed().isEmpty())
+            return fail(QStringLiteral("the reference is empty"));
+        return c;
+    }
+    for (const QString& a : rest)
+        if (a.startsWith("--"))
+            return fail(QStringLiteral("unknown option %1").arg(a));
+    if (c.json)
+        return fail(QStringLiteral("--json goes with --drill, --inputs or --errors"));
+    c.files = rest;
+    return c;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: kelvorapp [FILE.xlsx ...]\n"
+        "       kelvorapp --drill REF FILE [--json]\n"
+        "       kelvorapp --inputs REF FILE [--json]\n"
+        "       kelvorapp --inputs-sheet REF FILE OUT.xlsx\n"
+        "       kelvorapp --errors REF FILE [--json]\n"
+        "       kelvorapp --help | --version\n"
+        "\n"
+        "Without options, opens each workbook in a spreadsheet window; run an analysis from\n"
+        "the Kelvor menu, the Tools menu or a cell's context menu.\n"
+        "\n"
+        "  --drill REF FILE         print the drill-down map of REF (its precedents, level by level)\n"
+        "  --inputs REF FILE        print the inputs that REF finally depends on\n"
+        "  --inputs-sheet REF FILE OUT.xlsx\n"
+        "                           write those inputs to the first worksheet of a new workbook\n"
+        "  --errors REF FILE        print where the error value of REF comes from\n"
+        "  --json                   print the map as JSON instead of an indented tree\n"
+        "\n"
+        "REF is a cell such as Sheet1!B4 or 'My Sheet'!B4, or a defined name of FILE.\n"
+        "Linked workbooks that FILE refers to are opened from where FILE's links say.\n"
+        "Exit status: 0 done, 1 the request failed (the reason on stderr), 2 bad arguments.\n");
+}
+
+}  // namespace kapp

@@ -1,0 +1,182 @@
+// The program's command line: reading the arguments, each request run on the example
+// model without a window, and the program's exit statuses and messages as a process.
+
+#include "app/xlclient/command_line.h"
+#include "app/xlclient/command_line_request.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kapp {
+namespace {
+
+const std::string kExample = std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx";
+
+TEST(CommandLine, ReadsRequestsAndRefusesWhatItCannotUse)
+{
+    using M = CommandLine::Mode;
+    struct Case {
+        QStringList args;
+        M mode;
+        bool ok;
+        QString reference, file, output;
+    };
+    const Case cases[] = {
+        {{}, M::Windows, true, {}, {}, {}},
+        {{"a.xlsx", "b.xlsx"}, M::Windows, true, {}, {}, {}},
+        {{"--drill", "Summary!B2", "a.xlsx"}, M::Drill, true, "Summary!B2", "a.xlsx", {}},
+        {{"--inputs", "Result", "a.xlsx", "--json"}, M::Inputs, true, "Result", "a.xlsx", {}},
+        {{"--inputs-sheet", "Result", "a.xlsx", "out.xlsx"}, M::InputsSheet, true, "Result", "a.xlsx", "out.xlsx"},
+        {{"--errors", "'My Sheet'!B4", "a.xlsx"}, M::Errors, true, "'My Sheet'!B4", "a.xlsx", {}},
+        {{"/trace", "--help"}, M::Help, true, {}, {}, {}},
+        {{"--version"}, M::Version, true, {}, {}, {}},
+        {{"--drill", "A1"}, M::Drill, false, {}, {}, {}},
+        {{"--drill", "A1", "a.xlsx", "b.xlsx"}, M::Drill, false, {}, {}, {}},
+        {{"--inputs-sheet", "A1", "a.xlsx"}, M::InputsSheet, false, {}, {}, {}},
+        {{"--inputs-sheet", "A1", "a.xlsx", "out.txt"}, M::InputsSheet, false, {}, {}, {}},
+        {{"--drill", " ", "a.xlsx"}, M::Drill, false, {}, {}, {}},
+        {{"--frobnicate"}, M::Windows, false, {}, {}, {}},
+        {{"a.xlsx", "--json"}, M::Windows, false, {}, {}, {}},
+        {{"--help", "x"}, M::Help, false, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto got = parseCommandLine(c.args);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(got.mode, c.mode);
+        EXPECT_EQ(got.error.isEmpty(), c.ok) << got.error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(got.reference, c.reference);
+            EXPECT_EQ(got.file, c.file);
+            EXPECT_EQ(got.output, c.output);
+        }
+        // Only opening windows needs a display.
+        EXPECT_EQ(got.runsWithoutWindows(), !c.ok || c.mode != M::Windows);
+    }
+    EXPECT_EQ(parseCommandLine({"--inputs", "X", "f.xlsx", "--json"}).json, true);
+}
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+Ran run(const QStringList& args)
+{
+    std::ostringstream out, err;
+    const int status = runCommandLineRequest(parseCommandLine(args), out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CommandLineRequest, EachRequestPrintsItsMapOfTheExample)
+{
+    const QString example = QString::fromStdString(kExample);
+    // Drill down from the result: the tree reaches the price list in the linked book,
+    // the lookup table, the hidden adjustment and the inputs.
+    auto drill = run({"--drill", "Result", example});
+    ASSERT_EQ(drill.status, 0) << drill.err;
+    EXPECT_EQ(drill.out.rfind("'[sales.xlsx]Summary'!B2", 0), 0u) << drill.out;
+    for (const char* item : {"\n  '[sales.xlsx]Calc'!B7", "\n    '[sales.xlsx]Calc'!B3", "'[prices.xlsx]Prices'!B3",
+                             "'[sales.xlsx]Calc'!B11", "'[sales.xlsx]Inputs'!B2", "'[sales.xlsx]Regions'!B2"})
+        EXPECT_NE(drill.out.find(item), std::string::npos) << item << "\n" << drill.out;
+    // The same through a cell reference, and as JSON.
+    auto json = run({"--drill", "Summary!B2", example, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(doc["request"].toString(), "drill");
+    EXPECT_TRUE(doc["map"].toObject()["text"].toString().startsWith("'[sales.xlsx]Summary'!B2"));
+    EXPECT_GT(doc["map"].toObject()["children"].toArray().size(), 0);
+
+    // Find inputs: the constants the result finally depends on, one level below it.
+    auto inputs = run({"--inputs", "Result", example});
+    ASSERT_EQ(inputs.status, 0) << inputs.err;
+    for (const char* item : {"\n  '[sales.xlsx]Inputs'!B2", "\n  '[sales.xlsx]Inputs'!B4", "\n  '[sales.xlsx]Calc'!B11"})
+        EXPECT_NE(inputs.out.find(item), std::string::npos) << item << "\n" << inputs.out;
+
+    // Trace error: the daily output's #DIV/0! comes from the units per day.
+    auto errors = run({"--errors", "Summary!B4", example});
+    ASSERT_EQ(errors.status, 0) << errors.err;
+    EXPECT_NE(errors.out.find("#DIV/0!"), std::string::npos) << errors.out;
+    EXPECT_NE(errors.out.find("\n  '[sales.xlsx]Calc'!B10"), std::string::npos) << errors.out;
+}
+
+TEST(CommandLineRequest, FailuresSayWhatWasWrong)
+{
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.xlsx");
+    std::ofstream(damaged.toStdString()) << "PK\x03\x04 not really a workbook";
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--drill", "Summary!B2", dir.filePath("missing.xlsx")}, 1, "no such file"},
+        {{"--drill", "Summary!B2", damaged}, 1, "cannot be opened"},
+        {{"--drill", "Nowhere!B2", QString::fromStdString(kExample)}, 2, "neither a cell"},
+        {{"--drill", "NoSuchName", QString::fromStdString(kExample)}, 2, "neither a cell"},
+        {{"--drill", "Summary!B2:B3", QString::fromStdString(kExample)}, 2, "not one cell"},
+        {{"--drill", "Summary!A2", QString::fromStdString(kExample)}, 1, "no formula"},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+// The program itself, as a process with no display.
+TEST(CommandLineProgram, ExitStatusesAndMessages)
+{
+    const QString program = QString::fromStdString(KELVORAPP_PATH);
+    auto start = [&](const QStringList& args) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+        return std::tuple{p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    };
+    const QString example = QString::fromStdString(kExample);
+    {
+        auto [status, out, err] = start({"--drill", "Result", example});
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(out.rfind("'[sales.xlsx]Summary'!B2", 0), 0u) << out;
+    }
+    {
+        auto [status, out, err] = start({"--version"});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.rfind("kelvorapp ", 0), 0u) << out;
+    }
+    {
+        auto [status, out, err] = start({"--help"});
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(out.find("--inputs-sheet REF FILE OUT.xlsx"), std::string::npos);
+    }
+    {
+        auto [status, out, err] = start({"--drill", "Result"});
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(err.find("--drill needs REF FILE"), std::string::npos) << err;
+    }
+    {
+        auto [status, out, err] = start({"--errors", "Result", "/nonexistent/book.xlsx"});
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err.find("no such file"), std::string::npos) << err;
+    }
+}
+
+}  // namespace
+}  // namespace kapp

@@ -1,0 +1,26 @@
+#pragma once
+// The charts of a workbook (embedded in its worksheets, and chart sheets), each with its
+// series. Picking a series selects it in the host, so it can be the start of an analysis.
+
+#include <xl/fwd.h>
+
+#include <QTreeWidget>
+
+namespace xlview {
+
+class ChartList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ChartList(QWidget* parent = nullptr);
+    // Lists every chart of the book, or (with a chart sheet) only that chart.
+    void fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only = nullptr);
+    // Marks the series that the host has selected, if it is listed.
+    void showSelected(const xl::SeriesPtr& series);
+
+signals:
+    // The person picked a series; the window selects it in the host.
+    void seriesPicked(const xl::SeriesPtr& series);
+    void chartPicked(const xl::ChartPtr& chart);
+};
+
+}  // namespace xlview

@@ -1,0 +1,162 @@
+#include "xlview/sheet_grid.h"
+
+#include <xl/book_view.h>
+#include <xl/worksheet.h>
+#include <xl/workbook.h>
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace xlview {
+
+SheetGrid::SheetGrid(QWidget* parent) : QTableView(parent)
+{
+    setModel(&model_);
+    setObjectName("grid");
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    const int rowHeight = fontMetrics().height() + 4;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight / 2);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMinimumSectionSize(2);
+    horizontalHeader()->setDefaultSectionSize(widthInPixels(8.43));
+    horizontalHeader()->setHighlightSections(true);
+}
+
+int SheetGrid::widthInPixels(double characters) const
+{
+    const int digit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    return int(std::lround(characters * digit)) + 5;
+}
+
+void SheetGrid::setSheet(const xl::WorksheetPtr& sheet)
+{
+    arrows_.clear();
+    model_.setSheet(sheet);
+    applyLayout();
+}
+
+void SheetGrid::applyLayout()
+{
+    const auto& sheet = model_.sheet();
+    if (!sheet)
+        return;
+    const auto book = sheet->workbook();
+    const xl::WorkbookView view(*book);
+    const int32_t index = sheet->Index() - 1;
+    auto* cols = horizontalHeader();
+    auto* rows = verticalHeader();
+    const int standard = widthInPixels(view.defaultColumnWidth(index));
+    cols->setDefaultSectionSize(standard);
+    const int columns = model_.columnCount(), rowCount = model_.rowCount();
+    for (int c = 0; c < columns; ++c) {
+        cols->setSectionHidden(c, false);
+        cols->resizeSection(c, standard);
+    }
+    for (const auto& run : view.columns(index))
+        for (int32_t c = run.first; c <= std::min(run.last, columns); ++c) {
+            if (run.size > 0)
+                cols->resizeSection(c - 1, widthInPixels(run.size));
+            cols->setSectionHidden(c - 1, run.hidden);
+        }
+    // Rows: only runs that differ from the default are touched.
+    for (int r = 0; r < rowCount; ++r)
+        if (rows->isSectionHidden(r))
+            rows->setSectionHidden(r, false);
+    const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    for (const auto& run : view.rows(index))
+        for (int32_t r = run.first; r <= std::min(run.last, rowCount); ++r) {
+            if (run.size > 0)
+                rows->resizeSection(r - 1, int(std::lround(run.size * dpi / 72.0)));
+            if (run.hidden)
+                rows->setSectionHidden(r - 1, true);
+        }
+}
+
+void SheetGrid::setArrows(std::vector<TracerArrow> arrows)
+{
+    arrows_ = std::move(arrows);
+    viewport()->update();
+}
+
+QRect SheetGrid::cellRect(int32_t row, int32_t column) const
+{
+    return visualRect(model_.index(row - 1, column - 1));
+}
+
+void SheetGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (arrows_.empty())
+        return;
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0, 0, 255);
+    p.setPen(QPen(blue, 1.5));
+    p.setBrush(blue);
+    auto head = [&](QPointF from, QPointF to) {
+        const QLineF line(to, from);
+        const double a = line.angle() * M_PI / 180.0;
+        const double len = 8.0;
+        QPointF left = to + QPointF(std::cos(a + 0.4) * len, -std::sin(a + 0.4) * len);
+        QPointF right = to + QPointF(std::cos(a - 0.4) * len, -std::sin(a - 0.4) * len);
+        p.drawPolygon(QPolygonF{to, left, right});
+    };
+    for (const auto& arrow : arrows_) {
+        const QRect target = cellRect(arrow.row, arrow.column);
+        if (!target.isValid())
+            continue;  // the dependent's row or column is hidden
+        const QPointF to(target.left() + 6, target.center().y());
+        if (arrow.offSheet) {
+            // A short arrow from a sheet mark up and left of the dependent.
+            const QPointF from = to - QPointF(36, 24);
+            p.drawLine(from, to);
+            head(from, to);
+            const QRectF mark(from.x() - 8, from.y() - 6, 14, 11);
+            p.setBrush(Qt::white);
+            p.drawRect(mark);
+            p.drawLine(QPointF(mark.left() + 3, mark.center().y()), QPointF(mark.right() - 3, mark.center().y()));
+            p.setBrush(blue);
+            continue;
+        }
+        const QRect first = cellRect(arrow.precedent.row1, arrow.precedent.col1);
+        if (!first.isValid())
+            continue;
+        QPointF from(first.left() + 6, first.center().y());
+        if (arrow.precedent.count() > 1) {
+            const QRect last = cellRect(arrow.precedent.row2, arrow.precedent.col2);
+            if (last.isValid()) {
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(first.united(last).adjusted(1, 1, -1, -1));
+                p.setBrush(blue);
+            }
+        }
+        p.drawEllipse(from, 3, 3);
+        p.drawLine(from, to);
+        head(from, to);
+    }
+}
+
+void SheetGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && !selectionModel()->isSelected(at))
+        setCurrentIndex(at);
+    if (contextActions_.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(contextActions_);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace xlview

@@ -1,0 +1,59 @@
+#pragma once
+// The table model of one worksheet: reads the host's cells on demand, in blocks that it
+// keeps until the sheet changes, and writes what the person types back to the host.
+// The model covers the sheet's used part and grows as the person scrolls or the host
+// selects further out, up to the whole grid.
+
+#include "xlview/cell_block.h"
+
+#include <xl/fwd.h>
+
+#include <QAbstractTableModel>
+
+#include <list>
+#include <unordered_map>
+
+namespace xlview {
+
+// "A", "Z", "AA", ... for a 1-based column.
+QString columnLetters(int32_t column);
+
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit SheetModel(QObject* parent = nullptr);
+
+    void setSheet(const xl::WorksheetPtr& sheet);
+    const xl::WorksheetPtr& sheet() const { return sheet_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Makes the model reach at least this 1-based row and column.
+    void ensureExtent(int32_t rows, int32_t columns);
+    // The host's cells changed: drops what was read and repaints.
+    void refresh();
+
+signals:
+    // A write to the host failed; the text says why.
+    void editRefused(const QString& message);
+    // A cell was written (1-based row and column).
+    void cellWritten(int32_t row, int32_t column);
+
+private:
+    static constexpr int32_t kTileRows = 64, kTileColumns = 16;
+    const ShownCell& shown(int32_t row, int32_t column) const;  // 1-based
+
+    xl::WorksheetPtr sheet_;
+    int32_t rows_ = 0, columns_ = 0;
+    mutable std::unordered_map<int64_t, CellBlock> tiles_;
+    mutable std::list<int64_t> tileOrder_;  // oldest first
+};
+
+}  // namespace xlview

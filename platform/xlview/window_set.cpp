@@ -1,0 +1,169 @@
+#include "xlview/window_set.h"
+
+#include "xlview/workbook_window.h"
+
+#include <xl/application.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+#include <automation/error.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace xlview {
+
+namespace {
+void deleteLaterWindow(WorkbookWindow* w)
+{
+    w->hide();
+    w->deleteLater();
+}
+}  // namespace
+
+WindowSet::WindowSet(xl::ApplicationPtr app, QObject* parent) : QObject(parent), app_(std::move(app))
+{
+    // The host's events arrive inside its calls; the windows follow once the call is over.
+    auto later = [this] { QMetaObject::invokeMethod(this, [this] { syncFromHost(); }, Qt::QueuedConnection); };
+    connections_.emplace_back(app_->WorkbookOpen.connect([later](xl::WorkbookPtr) { later(); }));
+    connections_.emplace_back(app_->NewWorkbook.connect([later](xl::WorkbookPtr) { later(); }));
+    connections_.emplace_back(app_->SheetCalculate.connect([this](automation::ObjectRef) {
+        QMetaObject::invokeMethod(this, [this] { cellsChangedEverywhere(); }, Qt::QueuedConnection);
+    }));
+    poll_.setInterval(100);
+    connect(&poll_, &QTimer::timeout, this, &WindowSet::syncFromHost);
+    poll_.start();
+}
+
+WindowSet::~WindowSet() = default;
+
+WorkbookWindow* WindowSet::addWindow(const xl::WorkbookPtr& book)
+{
+    windows_.emplace_back(new WorkbookWindow(*this, book), [](WorkbookWindow* w) { delete w; });
+    auto* w = windows_.back().get();
+    w->setProgramCommands(commands_);
+    if (showWindows_)
+        w->show();
+    emit windowOpened(w);
+    return w;
+}
+
+WorkbookWindow* WindowSet::open(const QString& file)
+{
+    try {
+        auto book = app_->Workbooks()->Open(file.toStdString());
+        syncFromHost();
+        return windowOf(book);
+    } catch (const automation::AutomationError& e) {
+        reportError(QString::fromStdString(e.description().empty() ? e.what() : e.description()));
+        return nullptr;
+    }
+}
+
+void WindowSet::openWithDialog(QWidget* parent)
+{
+    const QString file = QFileDialog::getOpenFileName(parent, tr("Open"), {}, tr("Workbooks (*.xlsx)"));
+    if (!file.isEmpty())
+        open(file);
+}
+
+WorkbookWindow* WindowSet::windowOf(const xl::WorkbookPtr& book) const
+{
+    for (const auto& w : windows_)
+        if (book && w->book()->data() == book->data())
+            return w.get();
+    return nullptr;
+}
+
+std::vector<WorkbookWindow*> WindowSet::windows() const
+{
+    std::vector<WorkbookWindow*> out;
+    for (const auto& w : windows_)
+        out.push_back(w.get());
+    return out;
+}
+
+void WindowSet::syncFromHost()
+{
+    bool closed = false;
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if ((*it)->book()->isOpen()) {
+            ++it;
+            continue;
+        }
+        auto* w = it->release();
+        it = windows_.erase(it);
+        deleteLaterWindow(w);
+        closed = true;
+    }
+    for (const auto& book : app_->Workbooks()->items())
+        if (!windowOf(book))
+            addWindow(book);
+    for (const auto& w : windows_)
+        w->pullFromHost();
+    if (closed)
+        emit windowClosed();
+}
+
+void WindowSet::cellsChangedEverywhere()
+{
+    for (const auto& w : windows_)
+        if (w->book()->isOpen())
+            w->cellsChanged();
+}
+
+void WindowSet::setProgramCommands(const ProgramCommands& commands)
+{
+    commands_ = commands;
+    for (const auto& w : windows_)
+        w->setProgramCommands(commands_);
+}
+
+std::vector<TracerArrow> WindowSet::arrowsOf(const xl::WorksheetPtr& sheet) const
+{
+    if (!sheet || !arrowSource_)
+        return {};
+    return arrowSource_(sheet);
+}
+
+WindowSet::Answer WindowSet::askToSave(WorkbookWindow& window)
+{
+    if (askToSave_)
+        return askToSave_(window);
+    const auto button = QMessageBox::question(
+        &window, window.windowTitle(),
+        tr("Save the changes to %1?").arg(QString::fromStdString(window.book()->Name())),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    return button == QMessageBox::Save ? Answer::Save : button == QMessageBox::Discard ? Answer::Discard : Answer::Cancel;
+}
+
+bool WindowSet::quit()
+{
+    if (quitting_)
+        return true;
+    for (const auto& w : windows_) {
+        if (!w->book()->isOpen() || w->book()->Saved())
+            continue;
+        switch (askToSave(*w)) {
+        case Answer::Cancel:
+            return false;
+        case Answer::Save:
+            if (!w->save())
+                return false;
+            break;
+        case Answer::Discard:
+            break;
+        }
+    }
+    quitting_ = true;
+    poll_.stop();
+    emit aboutToQuit();
+    for (const auto& w : windows_)
+        w->hide();
+    QCoreApplication::quit();
+    return true;
+}
+
+}  // namespace xlview

@@ -1,0 +1,87 @@
+#pragma once
+// The spreadsheet windows of one host: a window for every open workbook, also for the
+// books that the program opens itself (linked books, new books, working copies). The
+// set follows the host: when it opens, adds or closes a book, selects, unhides or
+// recalculates, the windows show it (at once on the host's events, and on a short
+// timer for what the host raises no event for).
+
+#include "xlview/program_commands.h"
+#include "xlview/sheet_grid.h"
+
+#include <xl/fwd.h>
+
+#include <automation/event.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace xlview {
+
+class WorkbookWindow;
+
+class WindowSet : public QObject {
+    Q_OBJECT
+public:
+    enum class Answer { Save, Discard, Cancel };
+
+    explicit WindowSet(xl::ApplicationPtr app, QObject* parent = nullptr);
+    ~WindowSet() override;
+
+    const xl::ApplicationPtr& application() const { return app_; }
+    // Opens a workbook file in the host; its window appears. Null (and the reason through
+    // reportError) when the file cannot be opened.
+    WorkbookWindow* open(const QString& file);
+    void openWithDialog(QWidget* parent);
+    WorkbookWindow* windowOf(const xl::WorkbookPtr& book) const;
+    std::vector<WorkbookWindow*> windows() const;
+
+    // Adds windows for new books, drops those of closed ones, and has every window show
+    // what the host has now.
+    void syncFromHost();
+    void cellsChangedEverywhere();
+    void setProgramCommands(const ProgramCommands& commands);
+    const ProgramCommands& programCommands() const { return commands_; }
+    // Whether new windows are shown (the command line works without any).
+    void setShowWindows(bool show) { showWindows_ = show; }
+
+    // Quits: asks about unsaved books, tells the program (aboutToQuit), closes every book.
+    // False when the person cancelled.
+    bool quit();
+
+    // The tracer arrows of a worksheet, as the host has them.
+    std::vector<TracerArrow> arrowsOf(const xl::WorksheetPtr& sheet) const;
+    void setArrowSource(std::function<std::vector<TracerArrow>(const xl::WorksheetPtr&)> source)
+    {
+        arrowSource_ = std::move(source);
+    }
+
+    // The questions and messages of the windows; tests answer them without a dialog.
+    void setSaveQuestion(std::function<Answer(WorkbookWindow&)> ask) { askToSave_ = std::move(ask); }
+    Answer askToSave(WorkbookWindow& window);
+    void reportError(const QString& message) { emit errorReported(message); }
+
+signals:
+    void windowOpened(xlview::WorkbookWindow* window);
+    void windowClosed();
+    void aboutToQuit();
+    void errorReported(const QString& message);
+
+private:
+    WorkbookWindow* addWindow(const xl::WorkbookPtr& book);
+
+    xl::ApplicationPtr app_;
+    std::vector<std::unique_ptr<WorkbookWindow, void (*)(WorkbookWindow*)>> windows_;
+    std::vector<automation::ScopedConnection> connections_;
+    ProgramCommands commands_;
+    QTimer poll_;
+    bool showWindows_ = true;
+    bool quitting_ = false;
+    std::function<Answer(WorkbookWindow&)> askToSave_;
+    std::function<std::vector<TracerArrow>(const xl::WorksheetPtr&)> arrowSource_;
+};
+
+}  // namespace xlview

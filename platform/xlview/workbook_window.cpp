@@ -1,0 +1,519 @@
+#include "xlview/workbook_window.h"
+
+#include "xlview/chart_list.h"
+#include "xlview/sheet_grid.h"
+#include "xlview/window_set.h"
+
+#include <xl/application.h>
+#include <xl/book_view.h>
+#include <xl/chart.h>
+#include <xl/chart_object.h>
+#include <xl/name.h>
+#include <xl/names.h>
+#include <xl/series.h>
+#include <xl/sheets.h>
+#include <xl/window.h>
+#include <xl/workbook.h>
+#include <xl/worksheet.h>
+
+#include <automation/error.h>
+#include <automation/text.h>
+#include <automation/variant.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace xlview {
+
+namespace {
+QString errorText(const automation::AutomationError& e)
+{
+    return QString::fromStdString(e.description().empty() ? e.what() : e.description());
+}
+
+QString rectText(const xl::CellRect& r)
+{
+    const QString first = columnLetters(r.col1) + QString::number(r.row1);
+    if (r.count() == 1)
+        return first;
+    return first + ':' + columnLetters(r.col2) + QString::number(r.row2);
+}
+}  // namespace
+
+WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set), book_(std::move(book))
+{
+    setObjectName("workbookWindow");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    auto* bar = new QHBoxLayout;
+    nameBox_ = new QComboBox(central);
+    nameBox_->setObjectName("nameBox");
+    nameBox_->setEditable(true);
+    nameBox_->setInsertPolicy(QComboBox::NoInsert);
+    nameBox_->setMinimumContentsLength(12);
+    nameBox_->setToolTip(tr("Name box: type a cell address or a defined name and press Enter"));
+    formulaBar_ = new QLineEdit(central);
+    formulaBar_->setObjectName("formulaBar");
+    formulaBar_->setToolTip(tr("Formula bar: the selected cell's formula or value"));
+    auto* fx = new QLabel(tr("fx"), central);
+    bar->addWidget(nameBox_);
+    bar->addWidget(fx);
+    bar->addWidget(formulaBar_, 1);
+    layout->addLayout(bar);
+
+    pages_ = new QStackedWidget(central);
+    grid_ = new SheetGrid(pages_);
+    chartSheet_ = new ChartList(pages_);
+    chartSheet_->setObjectName("chartSheet");
+    pages_->addWidget(grid_);
+    pages_->addWidget(chartSheet_);
+    layout->addWidget(pages_, 1);
+
+    tabs_ = new QTabBar(central);
+    tabs_->setObjectName("sheetTabs");
+    tabs_->setShape(QTabBar::RoundedSouth);
+    tabs_->setExpanding(false);
+    tabs_->setDrawBase(false);
+    layout->addWidget(tabs_);
+    setCentralWidget(central);
+
+    charts_ = new ChartList(this);
+    auto* dock = new QDockWidget(tr("Charts"), this);
+    dock->setObjectName("chartsDock");
+    dock->setWidget(charts_);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    buildMenus();
+    statusBar();
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        showTab(index);
+        if (pulling_ || index < 0)
+            return;
+        try {
+            book_->Activate();
+            book_->Sheets()->Item(index + 1)->Activate();
+        } catch (const automation::AutomationError& e) {
+            report(errorText(e));
+        }
+        pullFromHost();
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelection(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { pushSelection(); });
+    connect(&grid_->sheetModel(), &SheetModel::editRefused, this, &WorkbookWindow::report);
+    connect(&grid_->sheetModel(), &SheetModel::cellWritten, this, [this] {
+        showActiveCell();
+        set_.cellsChangedEverywhere();
+    });
+    // The combo box hands its Return key to its line edit a second time, which then shows
+    // the address that the first one went to: that one is where the window is already.
+    connect(nameBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (nameBox_->currentText() != shownAddress_)
+            goTo(nameBox_->currentText());
+    });
+    connect(formulaBar_, &QLineEdit::returnPressed, this, &WorkbookWindow::commitFormulaBar);
+    auto pickSeries = [this](const xl::SeriesPtr& series) {
+        if (pulling_)
+            return;
+        try {
+            auto chart = series->Parent();
+            book_->Activate();
+            if (auto object = std::dynamic_pointer_cast<xl::ChartObject>(chart->Parent())) {
+                std::dynamic_pointer_cast<xl::Worksheet>(object->Parent())->Activate();
+                object->Activate();
+            } else {
+                chart->Activate();
+            }
+            series->Select();
+            statusBar()->showMessage(tr("Selected series %1").arg(QString::fromStdString(series->Name())));
+        } catch (const automation::AutomationError& e) {
+            report(errorText(e));
+        }
+        pullFromHost();
+    };
+    connect(charts_, &ChartList::seriesPicked, this, pickSeries);
+    connect(chartSheet_, &ChartList::seriesPicked, this, pickSeries);
+
+    resize(960, 640);
+    sheetsChanged();
+    pullFromHost();
+}
+
+void WorkbookWindow::buildMenus()
+{
+    auto* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName("fileMenu");
+    auto add = [&](const QString& text, QKeySequence key, auto slot, const char* name) {
+        auto* a = file->addAction(text, this, slot);
+        a->setShortcut(key);
+        a->setObjectName(name);
+        return a;
+    };
+    add(tr("&Open..."), QKeySequence::Open, [this] { set_.openWithDialog(this); }, "actionOpen");
+    add(tr("&Save"), QKeySequence::Save, [this] { save(); }, "actionSave");
+    add(tr("Save &As..."), QKeySequence::SaveAs, [this] { saveAs(); }, "actionSaveAs");
+    add(tr("&Close"), QKeySequence::Close, [this] { closeBook(); }, "actionClose");
+    file->addSeparator();
+    add(tr("&Quit"), QKeySequence::Quit, [this] { set_.quit(); }, "actionQuit");
+
+    auto* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(findChild<QDockWidget*>("chartsDock")->toggleViewAction());
+
+    toolsMenu_ = menuBar()->addMenu(tr("&Tools"));
+    toolsMenu_->setObjectName("toolsMenu");
+    toolsMenu_->menuAction()->setVisible(false);
+    programMenu_ = menuBar()->addMenu(QString());
+    programMenu_->setObjectName("programMenu");
+    programMenu_->menuAction()->setVisible(false);
+}
+
+void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)
+{
+    programMenu_->clear();
+    programMenu_->setTitle(commands.menuTitle);
+    programMenu_->addActions(commands.menuBar);
+    programMenu_->menuAction()->setVisible(!commands.menuBar.isEmpty());
+    toolsMenu_->clear();
+    toolsMenu_->addActions(commands.toolsMenu);
+    toolsMenu_->menuAction()->setVisible(!commands.toolsMenu.isEmpty());
+    grid_->setContextActions(commands.contextMenu);
+    // Shortcuts work whichever menu shows the action, and also when none does.
+    for (auto* list : {&commands.menuBar, &commands.toolsMenu, &commands.contextMenu})
+        for (auto* a : *list)
+            if (!actions().contains(a))
+                addAction(a);
+}
+
+void WorkbookWindow::sheetsChanged()
+{
+    if (!book_->isOpen())
+        return;
+    const bool wasPulling = std::exchange(pulling_, true);
+    std::vector<std::string> names;
+    for (const auto& s : book_->Sheets()->items())
+        names.push_back(s->Name());
+    if (names != sheetNames_) {
+        sheetNames_ = names;
+        while (tabs_->count() > 0)
+            tabs_->removeTab(0);
+        for (const auto& s : book_->Sheets()->items()) {
+            const int i = tabs_->addTab(QString::fromStdString(s->Name()));
+            tabs_->setTabVisible(i, s->Visible() == int32_t(xl::xlSheetVisible));
+        }
+    }
+    nameBox_->clear();
+    for (const auto& n : book_->Names()->items())
+        if (n->Visible())
+            nameBox_->addItem(QString::fromStdString(n->Name_()));
+    charts_->fill(book_);
+    pulling_ = wasPulling;
+}
+
+void WorkbookWindow::showTab(int index)
+{
+    if (index < 0 || !book_->isOpen())
+        return;
+    try {
+        auto sheet = book_->Sheets()->Item(index + 1);
+        if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet)) {
+            if (grid_->sheetModel().sheet() != ws) {
+                const bool wasPulling = std::exchange(pulling_, true);
+                grid_->setSheet(ws);
+                shownSelection_.clear();
+                layoutStamp_.clear();
+                pulling_ = wasPulling;
+            }
+            pages_->setCurrentWidget(grid_);
+        } else if (auto chart = std::dynamic_pointer_cast<xl::Chart>(sheet)) {
+            chartSheet_->fill(book_, chart);
+            pages_->setCurrentWidget(chartSheet_);
+        }
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+    }
+}
+
+void WorkbookWindow::pullFromHost()
+{
+    if (!book_->isOpen())
+        return;
+    const bool wasPulling = std::exchange(pulling_, true);
+    try {
+        auto app = book_->Application();
+        setWindowTitle(QString::fromStdString(app->Caption() + " - " + book_->Name()));
+        std::vector<std::string> names;
+        for (const auto& s : book_->Sheets()->items())
+            names.push_back(s->Name());
+        if (names != sheetNames_)
+            sheetsChanged();
+        for (int i = 0; i < tabs_->count(); ++i)
+            tabs_->setTabVisible(i, book_->Sheets()->Item(i + 1)->Visible() == int32_t(xl::xlSheetVisible));
+        const auto active = book_->ActiveSheet();
+        if (auto sheet = std::dynamic_pointer_cast<xl::Sheet>(active)) {
+            const int index = sheet->Index() - 1;
+            if (tabs_->currentIndex() != index)
+                tabs_->setCurrentIndex(index);
+            if (pages_->currentWidget() != (std::dynamic_pointer_cast<xl::Worksheet>(sheet) ? (QWidget*)grid_ : chartSheet_))
+                showTab(index);
+        }
+        if (auto ws = grid_->sheetModel().sheet(); ws && pages_->currentWidget() == grid_) {
+            // Hidden rows and columns and widths: laid out again only when they changed.
+            const xl::WorkbookView view(*book_);
+            std::string stamp;
+            for (const auto& r : view.rows(ws->Index() - 1))
+                stamp += 'r' + std::to_string(r.first) + '-' + std::to_string(r.last) + (r.hidden ? "h" : "") +
+                         std::to_string(r.size);
+            for (const auto& c : view.columns(ws->Index() - 1))
+                stamp += 'c' + std::to_string(c.first) + '-' + std::to_string(c.last) + (c.hidden ? "h" : "") +
+                         std::to_string(c.size);
+            if (stamp != layoutStamp_) {
+                layoutStamp_ = stamp;
+                grid_->applyLayout();
+            }
+            auto window = book_->Window();
+            const auto selection = window->Selection();
+            if (auto range = std::dynamic_pointer_cast<xl::Range>(selection)) {
+                auto cell = window->ActiveCell();
+                std::vector<xl::CellRect> areas = range->areas();
+                if (cell)
+                    areas.push_back({cell->Row(), cell->Column(), cell->Row(), cell->Column()});
+                if (areas != shownSelection_) {
+                    shownSelection_ = areas;
+                    areas.pop_back();
+                    applySelection(range->areas(), cell ? cell->Row() : areas.front().row1,
+                                   cell ? cell->Column() : areas.front().col1);
+                }
+            }
+            if (auto series = std::dynamic_pointer_cast<xl::Series>(selection))
+                charts_->showSelected(series);
+        }
+        if (auto series = std::dynamic_pointer_cast<xl::Series>(book_->Window()->Selection()))
+            (pages_->currentWidget() == chartSheet_ ? chartSheet_ : charts_)->showSelected(series);
+        grid_->setArrows(set_.arrowsOf(grid_->sheetModel().sheet()));
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+    }
+    pulling_ = wasPulling;
+}
+
+void WorkbookWindow::cellsChanged()
+{
+    grid_->sheetModel().refresh();
+    showActiveCell();
+}
+
+void WorkbookWindow::applySelection(const std::vector<xl::CellRect>& areas, int32_t activeRow, int32_t activeColumn)
+{
+    auto& model = grid_->sheetModel();
+    // A selection of whole rows or columns is shown over the part of the sheet the grid has.
+    int32_t needRows = activeRow + 20, needColumns = activeColumn + 5;
+    for (const auto& a : areas) {
+        needRows = std::max(needRows, std::min(a.row2, a.row1 + 100));
+        needColumns = std::max(needColumns, std::min(a.col2, a.col1 + 26));
+    }
+    model.ensureExtent(needRows, needColumns);
+    QItemSelection selection;
+    for (const auto& a : areas) {
+        const int r2 = std::min(a.row2, model.rowCount()), c2 = std::min(a.col2, model.columnCount());
+        selection.select(model.index(a.row1 - 1, a.col1 - 1), model.index(r2 - 1, c2 - 1));
+    }
+    auto* sm = grid_->selectionModel();
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = model.index(activeRow - 1, activeColumn - 1);
+    sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    grid_->scrollTo(current);
+    showActiveCell();
+}
+
+std::vector<xl::CellRect> WorkbookWindow::viewSelection() const
+{
+    std::vector<xl::CellRect> areas;
+    for (const auto& r : grid_->selectionModel()->selection())
+        areas.push_back({r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1});
+    return areas;
+}
+
+void WorkbookWindow::pushSelection()
+{
+    if (pulling_)
+        return;
+    auto ws = grid_->sheetModel().sheet();
+    const QModelIndex current = grid_->currentIndex();
+    if (!ws || !current.isValid())
+        return;
+    auto areas = viewSelection();
+    if (areas.empty())
+        areas.push_back({current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1});
+    QStringList texts;
+    for (const auto& a : areas)
+        texts << rectText(a);
+    try {
+        book_->Activate();
+        if (std::dynamic_pointer_cast<xl::Sheet>(book_->ActiveSheet()) != ws)
+            ws->Activate();
+        ws->Range(texts.join(',').toStdString())->Select();
+        ws->Cells(current.row() + 1, current.column() + 1)->Activate();
+        shownSelection_ = areas;
+        shownSelection_.push_back({current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1});
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+    }
+    showActiveCell();
+}
+
+void WorkbookWindow::showActiveCell()
+{
+    auto ws = grid_->sheetModel().sheet();
+    const QModelIndex current = grid_->currentIndex();
+    if (!ws || !current.isValid())
+        return;
+    const QString address = columnLetters(current.column() + 1) + QString::number(current.row() + 1);
+    shownAddress_ = address;
+    if (!nameBox_->lineEdit()->hasFocus())
+        nameBox_->setEditText(address);
+    if (!formulaBar_->hasFocus())
+        formulaBar_->setText(grid_->sheetModel().data(current, Qt::EditRole).toString());
+}
+
+void WorkbookWindow::commitFormulaBar()
+{
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid())
+        return;
+    if (grid_->sheetModel().setData(current, formulaBar_->text(), Qt::EditRole))
+        grid_->setFocus();
+}
+
+bool WorkbookWindow::goTo(const QString& reference)
+{
+    const std::string text = reference.trimmed().toStdString();
+    if (text.empty())
+        return false;
+    try {
+        auto app = book_->Application();
+        book_->Activate();
+        xl::RangePtr target;
+        for (const auto& n : book_->Names()->items())
+            if (automation::equalsNoCase(n->Name_(), text))
+                target = n->RefersToRange();
+        if (target)
+            app->Goto(automation::Variant(target));
+        else if (text.find('!') != std::string::npos)
+            app->Goto(automation::Variant(text));
+        else if (auto ws = grid_->sheetModel().sheet())
+            app->Goto(automation::Variant(ws->Range(text)));
+    } catch (const automation::AutomationError&) {
+        report(tr("'%1' is neither a cell address nor a defined name.").arg(reference.trimmed()));
+        return false;
+    }
+    pullFromHost();
+    grid_->setFocus();
+    return true;
+}
+
+bool WorkbookWindow::save()
+{
+    if (book_->Path().empty())
+        return saveAs();
+    try {
+        book_->Save();
+        statusBar()->showMessage(tr("Saved %1").arg(QString::fromStdString(book_->FullName())));
+        return true;
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+        return false;
+    }
+}
+
+bool WorkbookWindow::saveAs(const QString& file)
+{
+    QString target = file;
+    if (target.isEmpty())
+        target = QFileDialog::getSaveFileName(this, tr("Save As"), QString::fromStdString(book_->FullName()),
+                                              tr("Workbooks (*.xlsx)"));
+    if (target.isEmpty())
+        return false;
+    if (!target.endsWith(".xlsx", Qt::CaseInsensitive))
+        target += ".xlsx";
+    try {
+        book_->SaveAs(target.toStdString());
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+        return false;
+    }
+    pullFromHost();
+    statusBar()->showMessage(tr("Saved %1").arg(target));
+    return true;
+}
+
+bool WorkbookWindow::closeBook()
+{
+    if (!book_->isOpen())
+        return true;
+    if (!book_->Saved()) {
+        switch (set_.askToSave(*this)) {
+        case WindowSet::Answer::Cancel:
+            return false;
+        case WindowSet::Answer::Save:
+            if (!save())
+                return false;
+            break;
+        case WindowSet::Answer::Discard:
+            break;
+        }
+    }
+    try {
+        book_->Close(false);
+    } catch (const automation::AutomationError& e) {
+        report(errorText(e));
+        return false;
+    }
+    if (book_->isOpen()) {
+        statusBar()->showMessage(tr("The workbook stays open."));
+        return false;
+    }
+    set_.syncFromHost();
+    return true;
+}
+
+void WorkbookWindow::closeEvent(QCloseEvent* event)
+{
+    if (!book_->isOpen() || closeBook())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void WorkbookWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !pulling_ && book_->isOpen()) {
+        try {
+            book_->Activate();
+        } catch (const automation::AutomationError&) {
+        }
+    }
+}
+
+void WorkbookWindow::report(const QString& message)
+{
+    statusBar()->showMessage(message, 10000);
+    set_.reportError(message);
+}
+
+}  // namespace xlview

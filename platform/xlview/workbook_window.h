@@ -1,0 +1,90 @@
+#pragma once
+// The window of one open workbook: sheet tabs (chart sheets too), the grid of the shown
+// worksheet, a name box and a formula bar, the book's charts with their series, and the
+// File and Tools menus. What the person selects becomes the host's selection, and what
+// the host selects, unhides or recalculates is shown when the window pulls from the host.
+
+#include "xlview/program_commands.h"
+
+#include <xl/fwd.h>
+#include <xl/range.h>
+
+#include <QMainWindow>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QStackedWidget;
+class QTabBar;
+class QMenu;
+
+namespace xlview {
+
+class ChartList;
+class SheetGrid;
+class WindowSet;
+
+class WorkbookWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    WorkbookWindow(WindowSet& set, xl::WorkbookPtr book);
+
+    const xl::WorkbookPtr& book() const { return book_; }
+    SheetGrid& grid() { return *grid_; }
+    ChartList& charts() { return *charts_; }
+    QTabBar& tabs() { return *tabs_; }
+    QComboBox& nameBox() { return *nameBox_; }
+    QLineEdit& formulaBar() { return *formulaBar_; }
+    QMenu& toolsMenu() { return *toolsMenu_; }
+
+    // Shows what the host has now: sheets, the active sheet, selection, hidden rows and
+    // columns, values, arrows and the title.
+    void pullFromHost();
+    // The sheet list or the cells changed.
+    void sheetsChanged();
+    void cellsChanged();
+    void setProgramCommands(const ProgramCommands& commands);
+
+    // Goes to an address or a defined name typed in the name box.
+    bool goTo(const QString& reference);
+    // Closes the book in the host (asking about unsaved changes); false when it stays open.
+    bool closeBook();
+    bool save();
+    bool saveAs(const QString& file = {});
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void showTab(int index);
+    void pushSelection();
+    void showActiveCell();
+    void commitFormulaBar();
+    void report(const QString& message);
+    std::vector<xl::CellRect> viewSelection() const;
+    void applySelection(const std::vector<xl::CellRect>& areas, int32_t activeRow, int32_t activeColumn);
+
+    WindowSet& set_;
+    xl::WorkbookPtr book_;
+    QTabBar* tabs_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    SheetGrid* grid_ = nullptr;
+    ChartList* charts_ = nullptr;
+    ChartList* chartSheet_ = nullptr;
+    QComboBox* nameBox_ = nullptr;
+    QLineEdit* formulaBar_ = nullptr;
+    QMenu* programMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QList<QAction*> ownTools_;
+    bool pulling_ = false;
+    QString shownAddress_;  // the active cell's address as the name box last showed it  // while the window shows the host's state, it does not push it back
+    std::vector<std::string> sheetNames_;
+    std::vector<xl::CellRect> shownSelection_;
+    std::string layoutStamp_;
+};
+
+}  // namespace xlview

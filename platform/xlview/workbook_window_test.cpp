@@ -1,0 +1,335 @@
+// The spreadsheet window over the host, driven offscreen: what it shows of a workbook
+// file, selection both ways, editing, the name box, charts, closing and the program's
+// commands.
+
+#include "xlview/chart_list.h"
+#include "xlview/sheet_grid.h"
+#include "xlview/window_set.h"
+#include "xlview/workbook_window.h"
+
+#include <xl/xl.h>
+
+#include <automation/error.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace xlview {
+namespace {
+
+const std::string kModel = std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx";
+
+QApplication& qtApp()
+{
+    static int argc = 1;
+    static char name[] = "xlview_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the process ends with it, after the test's windows are gone.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct Host : ::testing::Test {
+    QApplication& qt = qtApp();
+    xl::ApplicationPtr app = xl::Application::create();
+    std::unique_ptr<WindowSet> set = std::make_unique<WindowSet>(app);
+    WorkbookWindow* open(const std::string& file)
+    {
+        auto* w = set->open(QString::fromStdString(file));
+        EXPECT_NE(w, nullptr) << file;
+        return w;
+    }
+    static QString shown(WorkbookWindow& w, int32_t row, int32_t col)
+    {
+        auto& m = w.grid().sheetModel();
+        return m.data(m.index(row - 1, col - 1), Qt::DisplayRole).toString();
+    }
+    static xl::WorksheetPtr sheet(const xl::WorkbookPtr& book, const char* name)
+    {
+        return book->Worksheets()->worksheet(std::string(name));
+    }
+};
+
+TEST_F(Host, ShowsTheFileAsItIs)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    // Tabs for every sheet, the hidden one not shown.
+    QStringList tabs;
+    for (int i = 0; i < w->tabs().count(); ++i)
+        if (w->tabs().isTabVisible(i))
+            tabs << w->tabs().tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Model", "Inputs"}));
+    EXPECT_TRUE(w->windowTitle().startsWith(QString::fromStdString(app->Caption())));
+    EXPECT_TRUE(w->windowTitle().contains("model.xlsx"));
+
+    // The Model sheet: hidden row 4 and column C, displayed texts as the host formats them.
+    w->goTo("Model!A1");
+    auto ws = sheet(w->book(), "Model");
+    EXPECT_EQ(w->grid().sheetModel().sheet(), ws);
+    EXPECT_TRUE(w->grid().isRowHidden(3));
+    EXPECT_TRUE(w->grid().isColumnHidden(2));
+    EXPECT_FALSE(w->grid().isRowHidden(2));
+    for (const char* address : {"A1", "B2", "F3", "F7"}) {
+        auto cell = ws->Range(address);
+        EXPECT_EQ(shown(*w, cell->Row(), cell->Column()), QString::fromStdString(cell->Text().toString())) << address;
+    }
+    // Numbers stand right, texts left.
+    auto& m = w->grid().sheetModel();
+    auto align = [&](const char* a) {
+        auto c = ws->Range(a);
+        return m.data(m.index(c->Row() - 1, c->Column() - 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(align("B2"), Qt::AlignRight);
+    EXPECT_EQ(align("A1"), Qt::AlignLeft);
+    // Column letters and row numbers.
+    EXPECT_EQ(m.headerData(27, Qt::Horizontal, Qt::DisplayRole).toString(), "AB");
+    EXPECT_EQ(m.headerData(9, Qt::Vertical, Qt::DisplayRole).toString(), "10");
+    // Defined names are offered in the name box.
+    EXPECT_GE(w->nameBox().findText("Margin"), 0);
+}
+
+TEST(ColumnLetters, CountLikeASpreadsheet)
+{
+    const std::pair<int32_t, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                                     {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& [column, letters] : cases)
+        EXPECT_EQ(columnLetters(column), letters) << column;
+}
+
+TEST_F(Host, FileColumnWidthsAreKept)
+{
+    auto* w = open(std::string(KELVOR_CORPUS_DIR) + "/excel-made/set_column01.xlsx");
+    ASSERT_TRUE(w);
+    auto ws = w->book()->Worksheets()->worksheet(1);
+    auto* header = w->grid().horizontalHeader();
+    for (int32_t c = 1; c <= 8; ++c) {
+        const double width = ws->Cells(1, c)->ColumnWidth().toDouble();
+        if (!w->grid().isColumnHidden(c - 1)) {
+            EXPECT_EQ(header->sectionSize(c - 1), w->grid().widthInPixels(width)) << c;
+        }
+    }
+}
+
+TEST_F(Host, SelectionGoesBothWays)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    w->goTo("Model!A1");
+    auto ws = sheet(w->book(), "Model");
+    // The person selects B2:B3 with B3 current: the host's selection and active cell follow.
+    auto& grid = w->grid();
+    auto& m = grid.sheetModel();
+    grid.selectionModel()->select(QItemSelection(m.index(1, 1), m.index(2, 1)), QItemSelectionModel::ClearAndSelect);
+    grid.selectionModel()->setCurrentIndex(m.index(2, 1), QItemSelectionModel::NoUpdate);
+    auto sel = std::dynamic_pointer_cast<xl::Range>(app->Selection());
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->Address(false, false), "B2:B3");
+    EXPECT_EQ(app->ActiveCell()->Address(false, false), "B3");
+    EXPECT_EQ(w->nameBox().currentText(), "B3");
+    EXPECT_EQ(w->formulaBar().text(), QString::fromStdString(ws->Range("B3")->Formula().toString()));
+
+    // The host goes to a cell on the other sheet: the tab and the grid follow.
+    app->Goto(automation::Variant(sheet(w->book(), "Inputs")->Range("B3")));
+    set->syncFromHost();
+    EXPECT_EQ(w->tabs().tabText(w->tabs().currentIndex()), "Inputs");
+    EXPECT_EQ(grid.currentIndex(), m.index(2, 1));
+    // Far down the sheet: the grid grows to show it.
+    app->Goto(automation::Variant(std::string("Inputs!R5000C30")));
+    set->syncFromHost();
+    EXPECT_EQ(grid.currentIndex().row(), 4999);
+    EXPECT_EQ(grid.currentIndex().column(), 29);
+
+    // The host unhides a row and a column: the grid shows them.
+    ws->Activate();
+    set->syncFromHost();
+    ASSERT_TRUE(grid.isRowHidden(3));
+    ws->Range("A4")->EntireRow()->setHidden(false);
+    ws->Range("C1")->EntireColumn()->setHidden(false);
+    set->syncFromHost();
+    EXPECT_FALSE(grid.isRowHidden(3));
+    EXPECT_FALSE(grid.isColumnHidden(2));
+    ws->Range("A6")->EntireRow()->setHidden(true);
+    set->syncFromHost();
+    EXPECT_TRUE(grid.isRowHidden(5));
+}
+
+TEST_F(Host, NameBoxGoesToAddressesAndNames)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    w->goTo("Model!A1");
+    QString error;
+    QObject::connect(set.get(), &WindowSet::errorReported, [&](const QString& m) { error = m; });
+    struct Case {
+        const char* typed;
+        const char* sheet;
+        const char* selected;
+    };
+    const Case cases[] = {{"D5", "Model", "$D$5"}, {"b2:c3", "Model", "$B$2:$C$3"}, {"Margin", nullptr, nullptr},
+                          {"Inputs!B2", "Inputs", "$B$2"}};
+    for (const auto& c : cases) {
+        w->nameBox().setEditText(c.typed);
+        QTest::keyClick(w->nameBox().lineEdit(), Qt::Key_Return);
+        auto sel = std::dynamic_pointer_cast<xl::Range>(app->Selection());
+        ASSERT_TRUE(sel) << c.typed;
+        if (c.selected) {
+            EXPECT_EQ(sel->Worksheet()->Name(), c.sheet) << c.typed;
+            EXPECT_EQ(sel->Address(), c.selected) << c.typed;
+        } else {
+            auto target = w->book()->Names()->Item("Margin")->RefersToRange();
+            EXPECT_EQ(sel->Address(true, true, xl::xlA1, true), target->Address(true, true, xl::xlA1, true));
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    // Text that is neither: a message, and the selection stays.
+    const auto before = std::dynamic_pointer_cast<xl::Range>(app->Selection())->Address();
+    EXPECT_FALSE(w->goTo("no such thing!!"));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(std::dynamic_pointer_cast<xl::Range>(app->Selection())->Address(), before);
+}
+
+TEST_F(Host, EditingWritesToTheHostAndRecalculates)
+{
+    auto book = app->Workbooks()->Add();
+    auto ws = book->Worksheets()->worksheet(1);
+    ws->Range("A1")->setValue(2.0);
+    ws->Range("B1")->setFormula("=A1*10");
+    ws->Range("C1")->setNumberFormat("0.00%");
+    set->syncFromHost();
+    auto* w = set->windowOf(book);
+    ASSERT_TRUE(w);
+    int calculated = 0;
+    auto c = app->SheetCalculate.connect([&](automation::ObjectRef) { ++calculated; });
+    auto& m = w->grid().sheetModel();
+    EXPECT_EQ(shown(*w, 1, 2), "20");
+    EXPECT_TRUE(m.setData(m.index(0, 0), "7", Qt::EditRole));
+    EXPECT_EQ(ws->Range("A1")->Value2().toDouble(), 7.0);
+    EXPECT_EQ(shown(*w, 1, 2), "70");
+    EXPECT_GT(calculated, 0);
+    // A formula, a text, a number under its format, a Boolean, and clearing.
+    EXPECT_TRUE(m.setData(m.index(0, 2), "=B1/1000", Qt::EditRole));
+    EXPECT_EQ(ws->Range("C1")->Formula().toString(), "=B1/1000");
+    EXPECT_EQ(shown(*w, 1, 3), "7.00%");
+    EXPECT_TRUE(m.setData(m.index(1, 0), "north", Qt::EditRole));
+    EXPECT_EQ(ws->Range("A2")->Value2().toString(), "north");
+    EXPECT_TRUE(m.setData(m.index(2, 0), "true", Qt::EditRole));
+    EXPECT_TRUE(ws->Range("A3")->Value2().isBool());
+    EXPECT_TRUE(m.setData(m.index(1, 0), "", Qt::EditRole));
+    EXPECT_TRUE(ws->Range("A2")->Value2().isEmpty());
+    // A formula the host refuses: reported, and the cell keeps what it had.
+    QString error;
+    QObject::connect(&m, &SheetModel::editRefused, [&](const QString& e) { error = e; });
+    EXPECT_FALSE(m.setData(m.index(0, 1), "=SUM(", Qt::EditRole));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ws->Range("B1")->Formula().toString(), "=A1*10");
+    // The formula bar writes the current cell.
+    w->grid().setCurrentIndex(m.index(0, 0));
+    w->formulaBar().setText("5");
+    QTest::keyClick(&w->formulaBar(), Qt::Key_Return);
+    EXPECT_EQ(ws->Range("B1")->Value2().toDouble(), 50.0);
+}
+
+TEST_F(Host, ChartsAreListedWithTheirSeriesAndASeriesCanBeSelected)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    auto& charts = w->charts();
+    ASSERT_EQ(charts.topLevelItemCount(), 1);
+    auto* chart = charts.topLevelItem(0);
+    ASSERT_EQ(chart->childCount(), 1);
+    EXPECT_TRUE(chart->child(0)->text(1).startsWith("=SERIES("));
+    charts.setCurrentItem(chart->child(0));
+    auto series = std::dynamic_pointer_cast<xl::Series>(app->Selection());
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->Formula().substr(0, 8), "=SERIES(");
+}
+
+TEST_F(Host, ChartSheetsHaveTabsShowingTheirSeries)
+{
+    auto* w = open(std::string(KELVOR_CORPUS_DIR) + "/excel-made/chartsheet01.xlsx");
+    ASSERT_TRUE(w);
+    int chartTab = -1;
+    for (int i = 0; i < w->tabs().count(); ++i)
+        if (std::dynamic_pointer_cast<xl::Chart>(w->book()->Sheets()->Item(i + 1)))
+            chartTab = i;
+    ASSERT_GE(chartTab, 0);
+    w->tabs().setCurrentIndex(chartTab);
+    auto* page = w->findChild<ChartList*>("chartSheet");
+    ASSERT_TRUE(page && page->isVisibleTo(w));
+    ASSERT_EQ(page->topLevelItemCount(), 1);
+    ASSERT_GT(page->topLevelItem(0)->childCount(), 0);
+    page->setCurrentItem(page->topLevelItem(0)->child(0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<xl::Series>(app->Selection()));
+}
+
+TEST_F(Host, ClosingABookHonoursARefusal)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    bool refuse = true;
+    int asked = 0;
+    auto c = app->WorkbookBeforeClose.connect([&](xl::WorkbookPtr, bool& cancel) {
+        ++asked;
+        cancel = refuse;
+    });
+    set->setSaveQuestion([](WorkbookWindow&) { return WindowSet::Answer::Discard; });
+    EXPECT_FALSE(w->closeBook());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w->book()->isOpen());
+    EXPECT_EQ(set->windows().size(), 1u);
+    refuse = false;
+    EXPECT_TRUE(w->closeBook());
+    EXPECT_TRUE(set->windows().empty());
+}
+
+TEST_F(Host, BooksOpenedByOthersGetWindows)
+{
+    auto book = app->Workbooks()->Add();
+    QTest::qWait(150);  // the host's event reaches the set once the host call is over
+    ASSERT_NE(set->windowOf(book), nullptr);
+    book->Close(false);
+    set->syncFromHost();
+    EXPECT_EQ(set->windowOf(book), nullptr);
+}
+
+TEST_F(Host, ProgramCommandsGoWhereTheyAreAsked)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    QAction drill("Drill down"), about("About");
+    drill.setShortcut(QKeySequence("Ctrl+Shift+D"));
+    set->setProgramCommands({"Kelvor", {&drill, &about}, {}, {&drill}});
+    auto* menu = w->menuBar()->findChild<QMenu*>("programMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_EQ(menu->title(), "Kelvor");
+    EXPECT_EQ(menu->actions(), (QList<QAction*>{&drill, &about}));
+    EXPECT_FALSE(w->toolsMenu().menuAction()->isVisible());
+    set->setProgramCommands({"Kelvor", {}, {&drill}, {}});
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    EXPECT_TRUE(w->toolsMenu().menuAction()->isVisible());
+    EXPECT_EQ(w->toolsMenu().actions(), QList<QAction*>{&drill});
+    // The shortcut reaches the action from the window.
+    int triggered = 0;
+    QObject::connect(&drill, &QAction::triggered, [&] { ++triggered; });
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(&w->grid(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered, 1);
+}
+
+}  // namespace
+}  // namespace xlview
