@@ -2,7 +2,7 @@
 // (the "/trace" switch, the trace log's path, the fault handler); everything else
 // starts when a client creates the program's Application object.
 
-#include "app/automation/app_context.h"
+#include "app/context/host_mail.h"
 #include "app/xlclient/program.h"
 #include "app/errortrap/app_trap.h"
 #include "app/errortrap/trk_common.h"
@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
 
     // Error reports are e-mailed through the spreadsheet host of the moment: the
     // program's through its own, the engine's through the one its last drill used.
-    trk::useHostForMail([] { return kapp::globals().excel; });
+    trk::useHostForMail(trk::programMailHost());
     trk::engineErrHandler().setMailHostProvider([]() -> std::shared_ptr<trk::MailHost> {
         auto excel = klv::MainModule::ExcelApplication();
         return excel ? std::make_shared<trk::XlMailHost>(std::move(excel)) : nullptr;

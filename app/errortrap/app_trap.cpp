@@ -1,6 +1,5 @@
 #include "app/errortrap/app_trap.h"
 
-#include "app/errortrap/host_mail.h"
 #include "app/errortrap/trk_common.h"
 #include "engine/errortrap/err_handler.h"
 
@@ -58,12 +57,9 @@ Trap& commonTrap()
     return trap;
 }
 
-void useHostForMail(std::function<std::shared_ptr<kapp::HostApplication>()> host)
+void useHostForMail(MailHostProvider host)
 {
-    appErrHandler().setMailHostProvider([host = std::move(host)]() -> std::shared_ptr<MailHost> {
-        std::shared_ptr<kapp::HostApplication> h = host ? host() : nullptr;
-        return h ? std::make_shared<HostMail>(std::move(h)) : nullptr;
-    });
+    appErrHandler().setMailHostProvider(std::move(host));
 }
 
 }  // namespace trk

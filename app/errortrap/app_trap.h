@@ -3,15 +3,12 @@
 // which is always on; only the writing of the trace log depends on "/trace".
 
 #include "engine/errortrap/guard.h"
+#include "engine/errortrap/mail_link.h"
 #include "engine/errortrap/procedure.h"
 
 #include <concepts>
 #include <functional>
 #include <memory>
-
-namespace kapp {
-class HostApplication;
-}
 
 namespace trk {
 
@@ -27,9 +24,9 @@ Trap& commonTrap();
 // What the answer 3 does: ends the program at once.
 [[noreturn]] void endProgram();
 
-// The program's report is e-mailed through the spreadsheet host the function gives at
-// the moment of sending (empty: straight to the desktop).
-void useHostForMail(std::function<std::shared_ptr<kapp::HostApplication>()> host);
+// The program's report is e-mailed through the host the provider gives at the moment
+// of sending (none: straight to the desktop).
+void useHostForMail(MailHostProvider host);
 
 // The last catch of a slot, timer handler or client entry point of the program (see
 // engine/errortrap/guard.h).

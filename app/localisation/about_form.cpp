@@ -1,6 +1,6 @@
 #include "app/localisation/about_form.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/deployment.h"
 #include "app/localisation/form_metrics.h"
@@ -32,9 +32,9 @@ AboutForm*& current()
 
 Localisation& loc()
 {
-    if (!globals().localisation)
+    if (!globals().AppTexts)
         throw automation::AutomationError(automation::err::NoObject);
-    return *globals().localisation;
+    return *globals().AppTexts;
 }
 
 QLabel* aboutLabel(QWidget* parent, const char* name, int left, int top, int width, int height)
@@ -195,7 +195,7 @@ void AboutForm::ButtonContact_Click()
 {
     APP_TRACE_ONLY("ButtonContact_Click");
     int32_t number = trk::ignoreErrors([&] {
-        std::shared_ptr<HostApplication> excel = globals().excel;
+        std::shared_ptr<HostApplication> excel = globals().XLApp;
         if (!excel)
             throw automation::AutomationError(automation::err::NoObject);
         const std::string link = contactLink();

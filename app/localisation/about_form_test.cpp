@@ -1,6 +1,6 @@
 #include "app/localisation/about_form.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/localisation/deployment.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/test_support.h"
@@ -53,18 +53,18 @@ protected:
         kapp::testing::ensureApplication();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
         auto& g = kapp::globals();
-        g.localisation = std::make_shared<kapp::Localisation>();
-        g.localisation->SetLanguage(1033);
+        g.AppTexts = std::make_shared<kapp::Localisation>();
+        g.AppTexts->SetLanguage(1033);
         host = std::make_shared<HostDouble>();
-        g.excel = host;
+        g.XLApp = host;
         kapp::setRunningHost(host);
     }
     void TearDown() override
     {
         AboutForm::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kapp::globals().excel.reset();
-        kapp::globals().localisation.reset();
+        kapp::globals().XLApp.reset();
+        kapp::globals().AppTexts.reset();
         kapp::setRunningHost(nullptr);
     }
     std::shared_ptr<HostDouble> host;

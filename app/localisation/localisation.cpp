@@ -1,6 +1,6 @@
 #include "app/localisation/localisation.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/message_box.h"
 #include "app/localisation/string_table.h"

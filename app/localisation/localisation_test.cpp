@@ -1,6 +1,6 @@
 #include "app/localisation/localisation.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/localisation/deployment.h"
 #include "app/localisation/message_box.h"
 #include "app/localisation/string_table.h"
@@ -98,6 +98,11 @@ const std::vector<Entry>& expectedTable()
         {76, "Kelvor - warning not all items are shown since exceeded max items limit", -1},
         {77, "You have deleted the item you started drilling on. Kelvor will now close.", 16384},
         {78, "Refers to a DDE or OLE link which Kelvor cannot follow.", -1},
+        {79, "Kelvor is still working on your last request. Please wait until it has finished.", 16432},
+        {80, "The open book [%1] had the same name as a linked book, so Kelvor saved it as [%2]. It is still open "
+             "under that name; your own file was not changed.",
+         16448},
+        {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?", 16436},
         {301, "You cannot drilldown on that.", 16432},
         {302, "That cell does not depend on anything else so you cannot drilldown on it.", 16432},
         {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "

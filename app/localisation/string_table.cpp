@@ -73,6 +73,10 @@ std::map<int32_t, std::string> buildTable()
         {76, "Kelvor - warning not all items are shown since exceeded max items limit"},
         {77, "You have deleted the item you started drilling on. Kelvor will now close."},
         {78, "Refers to a DDE or OLE link which Kelvor cannot follow."},
+        {79, "Kelvor is still working on your last request. Please wait until it has finished."},
+        {80, "The open book [%1] had the same name as a linked book, so Kelvor saved it as [%2]. It is still open "
+             "under that name; your own file was not changed."},
+        {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?"},
 
         // Message-box styles: text N+100 for message N.
         {111, "16420"},
@@ -92,6 +96,9 @@ std::map<int32_t, std::string> buildTable()
         {173, "16384"},
         {174, "16384"},
         {177, "16384"},
+        {179, "16432"},
+        {180, "16448"},
+        {181, "16436"},
 
         // The program's error numbers 0x80040001 to 0x80040009.
         {301, "You cannot drilldown on that."},

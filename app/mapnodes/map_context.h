@@ -1,7 +1,7 @@
 #pragma once
 // The option store and the texts of the program's context, as the map nodes reach them.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/localisation/localisation.h"
 #include "app/settings/settings.h"
 
@@ -11,16 +11,16 @@ namespace kapp {
 
 inline Settings& appSettings()
 {
-    if (!globals().settings)
+    if (!globals().AppSettings)
         throw automation::AutomationError(automation::err::NoObject);
-    return *globals().settings;
+    return *globals().AppSettings;
 }
 
 inline Localisation& appTexts()
 {
-    if (!globals().localisation)
+    if (!globals().AppTexts)
         throw automation::AutomationError(automation::err::NoObject);
-    return *globals().localisation;
+    return *globals().AppTexts;
 }
 
 }  // namespace kapp

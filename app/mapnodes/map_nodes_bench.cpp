@@ -1,7 +1,7 @@
 // The nodes' share of building a large map: a tree node, a part bound to its item,
 // its text composed and the part kept, for every node.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/test_support.h"
 #include "app/mapnodes/map_tree_view.h"
@@ -36,9 +36,9 @@ struct Model {
     {
         kapp::testing::ensureApplication();
         auto& g = kapp::globals();
-        g.settings = std::make_shared<kapp::Settings>(std::make_shared<kapp::testing::MemoryStore>());
-        g.localisation = std::make_shared<kapp::Localisation>();
-        g.localisation->SetLanguage(1033);
+        g.AppSettings = std::make_shared<kapp::Settings>(std::make_shared<kapp::testing::MemoryStore>());
+        g.AppTexts = std::make_shared<kapp::Localisation>();
+        g.AppTexts->SetLanguage(1033);
         app = xl::Application::create();
         auto sheet = app->Workbooks()->Add()->Worksheets()->worksheet(1);
         klv::MainModule::setExcelApplication(app);

@@ -3,7 +3,7 @@
 // texts, a spreadsheet host with one workbook, a map (tree, node collection and the
 // inputs-only flag) and the answers given to the message boxes the nodes show.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/test_support.h"
@@ -75,9 +75,9 @@ protected:
         };
         settings = std::make_shared<Settings>(std::make_shared<MemoryStore>());
         auto& g = globals();
-        g.settings = settings;
-        g.localisation = std::make_shared<Localisation>();
-        g.localisation->SetLanguage(1033);
+        g.AppSettings = settings;
+        g.AppTexts = std::make_shared<Localisation>();
+        g.AppTexts->SetLanguage(1033);
         app = xl::Application::create();
         book = app->Workbooks()->Add();
         sheet = book->Worksheets()->worksheet(1);
@@ -89,8 +89,8 @@ protected:
         map.reset();
         klv::MainModule::setExcelApplication(nullptr);
         auto& g = globals();
-        g.settings.reset();
-        g.localisation.reset();
+        g.AppSettings.reset();
+        g.AppTexts.reset();
         trk::appTrap().handleError = savedHandler_;
         EXPECT_TRUE(reports.empty()) << reports.front();
     }

@@ -1,6 +1,6 @@
 #include "app/settings/max_items_off_form.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
@@ -53,7 +53,7 @@ MaxItemsOffForm::MaxItemsOffForm()
     ButtonCancel->setDefault(true);
 
     // Loading: the warning text comes from the texts; Result and the box start afresh.
-    if (auto loc = globals().localisation)
+    if (auto loc = globals().AppTexts)
         Label1->setText(QString::fromStdString(loc->TextLocal(60)));
     Result_ = No;
     CheckBoxNotAgain->setChecked(false);
@@ -96,7 +96,7 @@ void MaxItemsOffForm::ButtonHelp_Click()
 {
     // Help passes over its own failures.
     trk::ignoreErrors([] {
-        if (auto loc = globals().localisation)
+        if (auto loc = globals().AppTexts)
             loc->Help(HelpTopic, true);
     });
 }

@@ -1,6 +1,6 @@
 #include "app/settings/options_form.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
@@ -229,16 +229,16 @@ OptionsForm::~OptionsForm()
 
 Localisation& OptionsForm::loc()
 {
-    if (!globals().localisation)
+    if (!globals().AppTexts)
         throw automation::AutomationError(automation::err::NoObject);
-    return *globals().localisation;
+    return *globals().AppTexts;
 }
 
 Settings& OptionsForm::settings()
 {
-    if (!globals().settings)
+    if (!globals().AppSettings)
         throw automation::AutomationError(automation::err::NoObject);
-    return *globals().settings;
+    return *globals().AppSettings;
 }
 
 template <class F>
@@ -658,7 +658,7 @@ void OptionsForm::Form_Unload()
             return;
         hide();
         if (state().OKPressed) {
-            if (auto dd = globals().ddEvents)
+            if (auto dd = globals().AppEngine)
                 if (!dd->TransferSettings(settings()))
                     throw automation::AutomationError(automation::hresult(0x80040004));
             map->Restore();

@@ -1,6 +1,6 @@
 #include "app/settings/options_form.h"
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/test_support.h"
@@ -90,9 +90,9 @@ protected:
         settings = std::make_shared<Settings>(store);  // first run: the factory defaults
         store->writes.clear();
         auto& g = kapp::globals();
-        g.settings = settings;
-        g.localisation = std::make_shared<kapp::Localisation>();
-        g.localisation->SetLanguage(1033);
+        g.AppSettings = settings;
+        g.AppTexts = std::make_shared<kapp::Localisation>();
+        g.AppTexts->SetLanguage(1033);
         g.treeForm = &map;
         host = std::make_shared<HostDouble>();
         kapp::setRunningHost(host);
@@ -102,10 +102,10 @@ protected:
         OptionsForm::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto& g = kapp::globals();
-        g.settings.reset();
-        g.localisation.reset();
+        g.AppSettings.reset();
+        g.AppTexts.reset();
         g.treeForm = nullptr;
-        g.ddEvents.reset();
+        g.AppEngine.reset();
         kapp::setRunningHost(nullptr);
         trk::appTrap().handleError = savedHandler_;
     }
@@ -573,7 +573,7 @@ TEST_F(OptionsFormTest, EveryWayOfClosingEndsWithAllDone)
 TEST_F(OptionsFormTest, UnloadGivesTheMapBack)
 {
     auto engine = std::make_shared<EngineDouble>();
-    kapp::globals().ddEvents = engine;
+    kapp::globals().AppEngine = engine;
 
     map.hidden = true;
     openShown()->ButtonOK->click();

@@ -42,6 +42,14 @@
 
 namespace trk {
 
+// The user's cancel raised by a client's event handler inside an instrumented call
+// (0x80040005 "You pressed Cancel."): every error tail passes it to its caller
+// unchanged, so that it ends the client's request instead of being reported on the way.
+class UserCancel : public automation::AutomationError {
+public:
+    UserCancel() : automation::AutomationError(static_cast<int32_t>(0x80040005)) {}
+};
+
 // Counts, per thread, the code running where an error will be taken: a statement under an
 // armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
 // raised as an error only where one of them will catch it (see Procedure::armedCount).
@@ -74,6 +82,8 @@ public:
                 statement();
                 return true;
             } catch (const ProgramEnded&) {
+                throw;
+            } catch (const UserCancel&) {
                 throw;
             } catch (...) {
                 switch (tail(line)) {

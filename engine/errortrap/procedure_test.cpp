@@ -308,6 +308,36 @@ TEST_F(TrapTest, RefusalsReachTheCallerAndHandlerFailuresPassUp)
     EXPECT_EQ(s.nesting, 0);
 }
 
+// Two instrumented levels around a client's handler that cancels.
+void cancellingHandler(int& after)
+{
+    TEST_PROC("RaiseEvent");
+    TRK(throw trk::UserCancel());
+    TRK(++after);
+}
+void drillStep(int& after)
+{
+    TEST_PROC("DrillStep");
+    TRK(cancellingHandler(after));
+    TRK(++after);
+}
+
+TEST_F(TrapTest, TheUsersCancelPassesEveryTailToTheRequest)
+{
+    int after = 0;
+    try {
+        drillStep(after);
+        FAIL() << "the cancel should reach the caller";
+    } catch (const trk::UserCancel& e) {
+        EXPECT_EQ(e.number(), automation::hresult(0x80040005));
+    }
+    EXPECT_TRUE(s.calls.empty());
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(s.nesting, 0);
+    // Ignoring errors ignores it like any other.
+    EXPECT_EQ(trk::ignoreErrors([] { throw trk::UserCancel(); }), automation::hresult(0x80040005));
+}
+
 TEST_F(TrapTest, EarlyExitTracesOnce)
 {
     earlyExit(true);

@@ -97,12 +97,19 @@ void LinkedBook::CloseBook()
         auto book = openedBook_;
         if (book && !book->isOpen())
             openedBook_.reset();  // closed meanwhile: nothing of ours is open
-        else if (book && book->ReadOnly() && book->Saved()) {
+        else if (book && book->ReadOnly() && book->Saved() && book->FullName() == FullNameWithPath()) {
             book->Close(false);
             if (!book->isOpen())
                 openedBook_.reset();
         }
     });
+}
+
+bool LinkedBook::OwnsOpenBook() const
+{
+    bool result = false;
+    trk::ignoreErrors([&] { result = openedBook_ && openedBook_->isOpen(); });
+    return result;
 }
 
 void LinkedBook::wipePassword()

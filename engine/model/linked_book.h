@@ -41,8 +41,10 @@ public:
     std::string Password() const { return Password_; }
     void setPassword(const std::string& new_Password);
     // Closes, without saving, the book that OpenIt opened, while it is still that
-    // read-only, unchanged copy; a book the user opened or changed stays open. Never raises.
+    // read-only, unchanged copy of that file; a book the user opened or changed stays open. Never raises.
     void CloseBook();
+    // True while the book OpenIt opened is still open.
+    bool OwnsOpenBook() const;
 
     // Overwrites the stored password and empties it.
     void wipePassword();

@@ -98,6 +98,11 @@ void enterCell(SheetData& sheet, int32_t row, int32_t col, const automation::Var
             calc.setFormula(sheet, row, col, calc.compile(s, r1c1, row, col), std::nullopt, notify);
             return;
         }
+        // A leading apostrophe enters the rest as text, whatever it looks like.
+        if (!s.empty() && s[0] == '\'') {
+            calc.setConstant(sheet, row, col, s.substr(1), notify);
+            return;
+        }
         const auto& code = sheet.book->style(sheet.styleAt(row, col)).numberFormat;
         if (code == "@")
             calc.setConstant(sheet, row, col, s, notify);

@@ -120,6 +120,21 @@ TEST_F(Host, ValuesFormulasAndAutomaticRecalculation)
     EXPECT_EQ(ws->Range("A1")->Formula().toString(), "3");
 }
 
+TEST_F(Host, ALeadingApostropheEntersTheRestAsText)
+{
+    for (const char* entry : {"'00123", "'1/2", "'=A1", "'TRUE", "'"}) {
+        SCOPED_TRACE(entry);
+        ws->Range("B1")->setFormula(Variant(entry));
+        const Variant v = ws->Range("B1")->Value();
+        EXPECT_TRUE(v.isString() || (entry[1] == 0 && v.isEmpty()));
+        EXPECT_EQ(v.toString(), std::string(entry + 1));
+        EXPECT_EQ(ws->Range("B1")->HasFormula(), Variant(false));
+    }
+    // Without the apostrophe the same texts are typed as usual.
+    ws->Range("B1")->setFormula(Variant("00123"));
+    EXPECT_EQ(ws->Range("B1")->Value().toDouble(), 123);
+}
+
 TEST_F(Host, ManualModeMarksUntilCalculate)
 {
     ws->Range("A1")->setValue(1.0);

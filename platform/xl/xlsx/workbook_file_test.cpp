@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,11 @@ TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
     EXPECT_NE(msg.find("network"), std::string::npos) << msg;
     EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "missing.xlsx"); }), automation::err::FileNotFound);
     EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "no/folder/x.xlsx"); }), automation::err::PathNotFound);
+
+    // A pipe named like a workbook is refused at once, not read.
+    ASSERT_EQ(::mkfifo((dir / "pipe.xlsx").c_str(), 0600), 0);
+    EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "pipe.xlsx"); }, &msg), automation::err::ApplicationDefined);
+    EXPECT_NE(msg.find("not a workbook file"), std::string::npos) << msg;
 
     std::ofstream(dir / "text.xlsx") << "just some text";
     EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "text.xlsx"); }, &msg), automation::err::ApplicationDefined);

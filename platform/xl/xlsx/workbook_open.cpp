@@ -423,6 +423,9 @@ WorkbookPtr openWorkbookFile(Workbooks& books, const std::string& filename)
     }
     if (fs::is_directory(p, ec))
         throw automation::AutomationError(automation::err::ApplicationDefined, "'" + path + "' is a folder, not a workbook file.");
+    // A pipe or a device would block the open or read without end: only files are read.
+    if (!fs::is_regular_file(p, ec))
+        throw automation::AutomationError(automation::err::ApplicationDefined, "'" + path + "' is not a workbook file.");
 
     // Books are known by their file names: two of one name cannot be open together.
     for (const auto& open : books.items())

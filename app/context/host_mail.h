@@ -1,7 +1,7 @@
 #pragma once
 // The report's mail link sent through the program's spreadsheet host.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "engine/errortrap/mail_link.h"
 
 #include <memory>
@@ -30,5 +30,14 @@ private:
     std::shared_ptr<kapp::HostApplication> host_;
     int32_t added_ = 0;
 };
+
+// The mail host of the program's context: its spreadsheet host of the moment, if any.
+inline MailHostProvider programMailHost()
+{
+    return []() -> std::shared_ptr<MailHost> {
+        std::shared_ptr<kapp::HostApplication> host = kapp::globals().XLApp;
+        return host ? std::make_shared<HostMail>(std::move(host)) : nullptr;
+    };
+}
 
 }  // namespace trk

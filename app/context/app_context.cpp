@@ -1,3 +1,3 @@
 // The application context is defined inline in its header; this unit checks that the
 // header stands on its own.
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"

@@ -1,9 +1,14 @@
 #pragma once
-// The program's application context: what every window of kelvorapp reaches through
-// one process-wide set (the spreadsheet host's application object, the option store,
-// the texts, the engine adapter, the map window), and the small interfaces by which
-// the texts, the options and the dialogs call into the host, the public Application
-// object, the engine adapter and the map window.
+// The program's application context: one process-wide set that every part of kelvorapp
+// reaches (the spreadsheet host's application object, the option store, the texts, the
+// engine adapter, the folder of the current request's start workbook, the map window),
+// and the small interfaces by which the texts, the options and the dialogs call into the
+// host, the public Application object, the engine adapter and the map window.
+//
+// The start-up of Application fills it, the request runner adds the engine adapter and
+// the start folder, and ShutDown releases it. It is defined inline so that every part
+// of the program (and each part's tests) shares the one context without linking the
+// automation entry.
 
 #include <xl/application.h>
 #include <xl/workbook.h>
@@ -26,6 +31,8 @@ class Localisation;
 class HostApplication {
 public:
     virtual ~HostApplication() = default;
+    // The host's object model; null for a host that only stands in for one (tests).
+    virtual xl::ApplicationPtr application() const { return nullptr; }
     // Number of open workbooks.
     virtual int32_t WorkbooksCount() = 0;
     // Adds a new, empty workbook at the end of the open workbooks.
@@ -41,7 +48,7 @@ public:
 class XlHostApplication : public HostApplication {
 public:
     explicit XlHostApplication(xl::ApplicationPtr app) : app_(std::move(app)) {}
-    const xl::ApplicationPtr& application() const { return app_; }
+    xl::ApplicationPtr application() const override { return app_; }
     int32_t WorkbooksCount() override { return app_->Workbooks()->Count(); }
     void AddWorkbook() override { app_->Workbooks()->Add(); }
     void FollowHyperlink(int32_t index, const std::string& address) override
@@ -90,22 +97,32 @@ public:
 };
 
 struct Globals {
-    // The host application object handed to Application.ExcelInstance; empty before and after.
-    std::shared_ptr<HostApplication> excel;
-    std::shared_ptr<Settings> settings;
-    std::shared_ptr<Localisation> localisation;
-    // Exists from the first request on.
-    std::shared_ptr<EngineAdapter> ddEvents;
-    // The map window's default instance, once the program has one.
+    // The host handed to Application.ExcelInstance by the start-up; empty before it and
+    // after ShutDown.
+    std::shared_ptr<HostApplication> XLApp;
+    // The one option store and the one set of texts, made by the start-up.
+    std::shared_ptr<Settings> AppSettings;
+    std::shared_ptr<Localisation> AppTexts;
+    // The engine adapter, made by the first request.
+    std::shared_ptr<EngineAdapter> AppEngine;
+    // The folder of the current request's start workbook (the engine's prompts name books
+    // in it by their name alone); kept after ShutDown.
+    std::string StartBookPath;
+    // The map window's default instance while it is loaded.
     MapWindow* treeForm = nullptr;
 };
 
-// Defined inline so that every part of the program (and each part's tests) shares the
-// one context without linking the automation entry.
 inline Globals& globals()
 {
     static Globals g;
     return g;
+}
+
+// The host's object model of the context, or null.
+inline xl::ApplicationPtr xlApp()
+{
+    std::shared_ptr<HostApplication> host = globals().XLApp;
+    return host ? host->application() : nullptr;
 }
 
 namespace detail {

@@ -1,0 +1,233 @@
+// The request runner: from the recorded request to the map or the worksheet of inputs.
+
+#include "app/automation/application.h"
+#include "app/automation/dd_events.h"
+#include "app/automation/form_working.h"
+#include "app/automation/map_builders.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/settings/settings.h"
+
+#include <automation/error.h>
+#include <xl/application.h>
+#include <xl/chart.h>
+#include <xl/chart_area.h>
+#include <xl/chart_object.h>
+#include <xl/chart_objects.h>
+#include <xl/range.h>
+#include <xl/series.h>
+#include <xl/series_collection.h>
+#include <xl/sheet.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/worksheet.h>
+
+TRK_MODULE("Application")
+
+namespace kapp {
+
+namespace {
+
+constexpr int32_t NothingToDrill = static_cast<int32_t>(0x80040009);
+
+// The object that contains an object of the host's model, or null.
+automation::ObjectRef parent_of(const automation::ObjectRef& object)
+{
+    using automation::objectAs;
+    if (auto r = objectAs<xl::Range>(object))
+        return r->Parent();
+    if (auto s = objectAs<xl::Series>(object))
+        return s->Parent();
+    if (auto c = objectAs<xl::Chart>(object))
+        return c->Parent();
+    if (auto o = objectAs<xl::ChartObject>(object))
+        return o->Parent();
+    if (auto s = objectAs<xl::Sheet>(object))
+        return s->Parent();
+    if (auto b = objectAs<xl::Workbook>(object))
+        return b->Parent();
+    return nullptr;
+}
+
+// The workbook that contains the object, or null. The walk starts with the object's
+// container and ends at a workbook or the application; a chain that reaches neither
+// within a few steps (an object naming itself as its container) gives null.
+xl::WorkbookPtr get_object_book(const automation::ObjectRef& object)
+{
+    xl::WorkbookPtr result;
+    trk::ignoreErrors([&] {
+        automation::ObjectRef current = object;
+        for (int step = 0; step < 16 && current; ++step) {
+            current = parent_of(current);
+            if (!current || current->TypeName() == "Application")
+                return;
+            if (current->TypeName() == "Workbook") {
+                result = automation::objectAs<xl::Workbook>(current);
+                return;
+            }
+        }
+    });
+    return result;
+}
+
+// Hides and unloads the progress window; what is left of it is the program's unload.
+void close_progress_window()
+{
+    if (FormWorking* form = FormWorking::loadedInstance()) {
+        form->hide();
+        FormWorking::Unload();
+    }
+}
+
+}  // namespace
+
+void Application::Analyze(const automation::ObjectRef& target, klvDrillAction action, bool asMap)
+{
+    APP_TRACE_ONLY("Analyze");
+    Globals& g = globals();
+    phase_ = RequestPhase::Running;
+    const uint64_t serial = requestSerial_;
+    // Held for the whole run: a ShutDown meanwhile releases the context, not the engine
+    // the drill runs in.
+    std::shared_ptr<DDEvents> engine;
+    bool emptyTarget = false, gaveUp = false;
+    std::string description;
+    // Until the drill has returned, failures end the request here.
+    const int32_t failed = trk::ignoreErrors(
+        [&] {
+            if (!g.AppEngine)
+                g.AppEngine = std::make_shared<DDEvents>();
+            engine = DDEvents::current();
+            if (!target) {
+                emptyTarget = true;
+                return;
+            }
+            xl::WorkbookPtr book = get_object_book(target);
+            if (!book)
+                throw automation::AutomationError(automation::err::NoObject);
+            g.StartBookPath = book->Path();
+            if (!engine->TransferSettings(*g.AppSettings)) {
+                gaveUp = true;
+                return;
+            }
+            engine->beginRequest();
+            engine->setDrillDown_StartUnderlyingObject(target);
+            klv::ModelPartRef start = engine->DrillDown_StartModelPart();
+            const bool force = action == klvDrillInputs && !asMap;
+            xl::WorkbookPtr copy = MakeWorkingCopy(start->Workbook(), force);
+            if (copy)
+                move_start_to_copy(target, *start, copy, *engine);
+            switch (action) {
+            case klvDrillHere: engine->DrillDown_DrillHere(); break;
+            case klvDrillInputs: engine->DrillDown_FindInputs(); break;
+            case klvDrillErrors: engine->DrillDown_TraceError(); break;
+            }
+        },
+        &description);
+    if (emptyTarget)
+        throw automation::AutomationError(NothingToDrill);
+    if (failed != 0 || gaveUp) {
+        if (std::shared_ptr<Localisation> texts = g.AppTexts; failed != 0 && texts)
+            trk::ignoreErrors([&] { texts->ErrorLocal(failed, std::nullopt, description); });
+        // Closed before the request ends, so that a request its AllDone handler starts
+        // finds a fresh window.
+        close_progress_window();
+        end_request(true);
+        return;
+    }
+    // The request ended meanwhile (ShutDown, the session ending, a new request from an
+    // AllDone handler): nothing is built for it.
+    if (phase_ != RequestPhase::Running || requestSerial_ != serial || !g.AppSettings) {
+        close_progress_window();
+        return;
+    }
+    hand_over(action, asMap, *engine);
+}
+
+void Application::move_start_to_copy(const automation::ObjectRef& target, const klv::ModelPart& start,
+                                     const xl::WorkbookPtr& copy, DDEvents& engine)
+{
+    APP_TRACE_ONLY("move_start_to_copy");
+    // The copy is addressed by object: its sheet of the same name and the same cells.
+    automation::ObjectRef moved;
+    if (auto range = automation::objectAs<xl::Range>(target)) {
+        xl::SheetPtr sheet = copy->Worksheets()->Item(range->Worksheet()->Name());
+        auto copySheet = std::dynamic_pointer_cast<xl::Worksheet>(sheet);
+        if (!copySheet)
+            throw automation::AutomationError(automation::err::NoObject);
+        xl::RangePtr cell = copySheet->Range(range->Address());
+        copy->Application()->Goto(automation::Variant(cell), true);
+        moved = cell;
+    } else if (auto series = automation::objectAs<xl::Series>(target)) {
+        copy->Activate();
+        xl::SheetPtr sheet = copy->Sheets()->Item(start.WorkSheetName());
+        xl::ChartPtr chart;
+        const std::string embedded = start.EmbeddedChartName();
+        if (!embedded.empty()) {
+            auto worksheet = std::dynamic_pointer_cast<xl::Worksheet>(sheet);
+            if (!worksheet)
+                throw automation::AutomationError(automation::err::NoObject);
+            chart = worksheet->ChartObjects()->Item(embedded)->Chart();
+        } else {
+            chart = std::dynamic_pointer_cast<xl::Chart>(sheet);
+        }
+        if (!chart)
+            throw automation::AutomationError(automation::err::NoObject);
+        sheet->Select();
+        sheet->Activate();
+        if (!embedded.empty()) {
+            std::dynamic_pointer_cast<xl::Worksheet>(sheet)->ChartObjects()->Item(embedded)->Activate();
+            copy->Application()->ActiveChart()->ChartArea()->Select();
+        }
+        xl::SeriesPtr copySeries = chart->SeriesCollection()->Item(series->Name());
+        copySeries->Select();
+        moved = copySeries;
+    } else {
+        throw automation::AutomationError(automation::err::NoObject);
+    }
+    engine.setDrillDown_StartUnderlyingObject(moved);
+}
+
+void Application::hand_over(klvDrillAction action, bool asMap, DDEvents& engine)
+{
+    APP_PROC("hand_over");
+    Globals& g = globals();
+    if (action == klvDrillInputs && !asMap) {
+        TRK(close_progress_window());
+        std::shared_ptr<klv::ModelParts> inputs;
+        TRK(inputs = engine.DrillDown_InputCells());
+        TRK(transfer_inputs_to_worksheet(inputs));
+        return;
+    }
+    MapBuilders* map = nullptr;
+    TRK(map = mapWindow());
+    if (!map)
+        TRK(throw automation::AutomationError(automation::err::NoObject));
+    // One map at a time: a map still shown for an earlier request ends that request
+    // (its AllDone) and goes before this request's map is built.
+    bool another = false;
+    TRK(another = map->Visible() || map->MyApp());
+    if (another) {
+        TRK(map->Unload());
+        TRK(map = mapWindow());
+        // That AllDone's handler may have ended or replaced this request.
+        if (phase_ != RequestPhase::Running)
+            return;
+    }
+    TRK(map->setMyApp(std::static_pointer_cast<Application>(shared_from_this())));
+    std::string title;
+    TRK(if (engine.ExceededMaxItems()) title = g.AppTexts->TextLocal(76));
+    TRK(map->SetTreeTitle(title));
+    klv::ModelPartRef start;
+    TRK(start = engine.DrillDown_StartModelPart());
+    // Shown from here: the map's close ends the request.
+    TRK(phase_ = RequestPhase::Shown);
+    switch (action) {
+    case klvDrillHere: TRK(map->ShowTree(start)); break;
+    case klvDrillInputs: TRK(map->add_inputs(start, engine.DrillDown_InputCells())); break;
+    case klvDrillErrors: TRK(map->add_errors(start, engine.DrillDown_ErrorCells())); break;
+    }
+    TRK(close_progress_window());
+}
+
+}  // namespace kapp

@@ -1,0 +1,208 @@
+#include "app/automation/form_working.h"
+
+#include "app/automation/application.h"
+#include "app/context/app_context.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/form_metrics.h"
+#include "app/localisation/localisation.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include <optional>
+
+TRK_MODULE("FormWorking")
+
+namespace kapp {
+
+namespace {
+
+FormWorking*& current()
+{
+    static FormWorking* f = nullptr;
+    return f;
+}
+
+struct RequestKind {
+    const char* sub;
+    klvDrillAction action;
+    bool asMap;
+};
+constexpr RequestKind kinds[] = {
+    {"drill_down", klvDrillHere, false},
+    {"drill_inputs_map", klvDrillInputs, true},
+    {"drill_inputs_sheet", klvDrillInputs, false},
+    {"trace_error", klvDrillErrors, false},
+};
+
+}  // namespace
+
+FormWorking* FormWorking::instance()
+{
+    if (!current()) {
+        auto* f = new FormWorking;
+        current() = f;
+        registerLoadedForm(f, [] { FormWorking::Unload(); });
+        f->Form_Load();
+    }
+    return current();
+}
+
+FormWorking* FormWorking::loadedInstance() { return current(); }
+
+void FormWorking::Unload()
+{
+    if (FormWorking* f = current())
+        f->doUnload();
+}
+
+FormWorking::FormWorking()
+{
+    setObjectName("FormWorking");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(programIcon());
+    setFixedSize(twips(3975), twips(615));
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(twipsRect(240, 120, 3615, 375));
+    Label1->setWordWrap(true);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] { trk::appGuard("FormWorking", "Timer1_Timer", [&] { Timer1_Timer(); }); });
+    // The session ending closes the window as the system does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        int cancel = 0;
+        Form_QueryUnload(cancel, 2);
+        if (!cancel)
+            doUnload();
+    });
+}
+
+FormWorking::~FormWorking()
+{
+    if (current() == this)
+        current() = nullptr;
+    forgetLoadedForm(this);
+}
+
+void FormWorking::Form_Load()
+{
+    APP_PROC("Form_Load");
+    TRK(setWindowTitle("Kelvor"));
+    TRK(Timer1.stop());
+    TRK(Label1->setText(QString::fromStdString(globals().AppTexts->TextLocal(62))));
+}
+
+void FormWorking::setApplication(std::shared_ptr<Application> app)
+{
+    Application_ = std::move(app);
+    pending_ = Application_ != nullptr;
+}
+
+void FormWorking::Form_Activate()
+{
+    APP_PROC("Form_Activate");
+    TRK(Timer1.setInterval(5));
+    TRK(Timer1.start());
+}
+
+void FormWorking::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        trk::appGuard("FormWorking", "Form_Activate", [&] { Form_Activate(); });
+}
+
+void FormWorking::Timer1_Timer()
+{
+    Timer1.stop();
+    // Activations while the request runs (a dialog of the drill closing) arm the timer
+    // again; only the first tick after recording runs the request.
+    if (!pending_)
+        return;
+    pending_ = false;
+    QPointer<FormWorking> self(this);
+    std::shared_ptr<Application> app = Application_;
+    const std::string sub = SubToCall_;
+    const automation::ObjectRef target = WhatToDrill_;
+    std::string description;
+    const int32_t number = trk::ignoreErrors(
+        [&] {
+            for (const RequestKind& kind : kinds) {
+                if (sub != kind.sub)
+                    continue;
+                app->Analyze(target, kind.action, kind.asMap);
+                if (sub == "drill_inputs_sheet")
+                    app->end_request(true);
+            }
+        },
+        &description);
+    if (number != 0) {
+        if (auto texts = globals().AppTexts)
+            trk::ignoreErrors([&] { texts->ErrorLocal(number, std::nullopt, description); });
+        // Closed before the request ends, so that a request its AllDone handler starts
+        // finds a fresh window.
+        if (self) {
+            self->hide();
+            self->doUnload();
+        }
+        if (app)
+            app->end_request(true);
+    }
+    if (self && self->Application_ == app && !self->pending_)
+        self->Application_.reset();
+}
+
+void FormWorking::ShowPreparingResults()
+{
+    APP_PROC("ShowPreparingResults");
+    TRK(Label1->setText(QString::fromStdString(globals().AppTexts->TextLocal(63))));
+}
+
+void FormWorking::terminate_early()
+{
+    APP_PROC("terminate_early");
+    std::shared_ptr<Application> app = Application_;
+    pending_ = false;
+    TRK(if (app) app->end_request(false));
+}
+
+void FormWorking::Form_QueryUnload(int& Cancel, int UnloadMode)
+{
+    trk::ignoreErrors([&] {
+        if (UnloadMode == 0)
+            Cancel = 1;
+        else if (UnloadMode != 1)
+            terminate_early();
+    });
+}
+
+void FormWorking::closeEvent(QCloseEvent* e)
+{
+    int cancel = 0;
+    Form_QueryUnload(cancel, unloading_ ? 1 : 0);
+    if (cancel) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void FormWorking::doUnload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    Timer1.stop();
+    pending_ = false;
+    Application_.reset();
+    hide();
+    if (current() == this)
+        current() = nullptr;
+    forgetLoadedForm(this);
+    deleteLater();
+}
+
+}  // namespace kapp

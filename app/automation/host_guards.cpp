@@ -1,0 +1,108 @@
+// The host's two application events while this object holds the host: the close
+// guard and the recalculation mark of the map.
+
+#include "app/automation/application.h"
+#include "app/automation/map_builders.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/settings/settings.h"
+
+#include <xl/application.h>
+#include <xl/workbook.h>
+
+#include <QTime>
+
+TRK_MODULE("Application")
+
+namespace kapp {
+
+namespace {
+// The clock of the recalculation stamp; tests put their own.
+std::function<int32_t()>& secondOfMinute()
+{
+    static std::function<int32_t()> clock = [] { return QTime::currentTime().second(); };
+    return clock;
+}
+}  // namespace
+
+void setRecalcClock(std::function<int32_t()> clock)
+{
+    secondOfMinute() = clock ? std::move(clock) : [] { return QTime::currentTime().second(); };
+}
+
+void Application::connect_host(const xl::ApplicationPtr& excel)
+{
+    beforeCloseConnection_.disconnect();
+    calculateConnection_.disconnect();
+    excel_instance_ = excel;
+    if (!excel)
+        return;
+    // The host holds the handlers; they reach this object only while it lives.
+    std::weak_ptr<Application> self = std::static_pointer_cast<Application>(shared_from_this());
+    beforeCloseConnection_ = excel->WorkbookBeforeClose.connect([self](xl::WorkbookPtr Wb, bool& Cancel) {
+        if (auto app = self.lock())
+            app->excel_instance_WorkbookBeforeClose(Wb, Cancel);
+    });
+    calculateConnection_ = excel->SheetCalculate.connect([self](automation::ObjectRef Sh) {
+        if (auto app = self.lock())
+            app->excel_instance_SheetCalculate(Sh);
+    });
+}
+
+// A map whose window is not loaded is not shown; asking does not load it.
+static MapBuilders* shownMap()
+{
+    MapBuilders* map = loadedMapWindow();
+    return map && map->Visible() ? map : nullptr;
+}
+
+void Application::excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, bool& Cancel)
+{
+    APP_PROC("excel_instance_WorkbookBeforeClose");
+    bool working = false;
+    TRK(working = Working_);
+    if (working) {
+        std::shared_ptr<Localisation> texts = globals().AppTexts;
+        TRK(texts->MsgBoxLocal(67, 32));
+        TRK(Cancel = true);
+        return;
+    }
+    MapBuilders* map = nullptr;
+    TRK(map = shownMap());
+    if (!map)
+        return;
+    std::string name, bookName;
+    TRK(bookName = Wb->Name());
+    std::vector<std::string> nodeBooks;
+    TRK(nodeBooks = map->NodeWorkBookNames());
+    for (const std::string& nodeBook : nodeBooks)
+        if (nodeBook == bookName)
+            name = bookName;
+    if (!name.empty()) {
+        std::shared_ptr<Localisation> texts = globals().AppTexts;
+        TRK(texts->MsgBoxLocal(35, 32, automation::Variant(name)));
+        TRK(Cancel = true);
+    }
+}
+
+void Application::excel_instance_SheetCalculate(const automation::ObjectRef& /*Sh*/)
+{
+    APP_PROC("excel_instance_SheetCalculate");
+    MapBuilders* map = nullptr;
+    TRK(map = shownMap());
+    if (!map)
+        return;
+    bool autoRefresh = false;
+    TRK(autoRefresh = globals().AppSettings->AutoRefreshResults());
+    if (autoRefresh) {
+        TRK(if (!map->Timer1().isActive()) {
+            map->Timer1().setInterval(1000);
+            map->Timer1().start();
+        });
+        TRK(map->setLastRecalcSecond(secondOfMinute()()));
+    } else {
+        TRK(map->setNeedsRefresh(true));
+    }
+}
+
+}  // namespace kapp

@@ -1,0 +1,199 @@
+// The worksheet of inputs: find inputs written to the first sheet of a new workbook,
+// each constant input cell of the model linked to its value cell there.
+
+#include "app/automation/application.h"
+#include "app/automation/dd_events.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/settings/settings.h"
+
+#include <automation/variant.h>
+#include <xl/application.h>
+#include <xl/font.h>
+#include <xl/range.h>
+#include <xl/sheet.h>
+#include <xl/sheets.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+TRK_MODULE("Application")
+
+namespace kapp {
+
+namespace {
+
+constexpr int32_t CannotLink = 15;
+
+// The host's switches and calculation mode as they were, put back on every way out
+// of the writing, failures included.
+class HostState {
+public:
+    explicit HostState(xl::ApplicationPtr excel) : excel_(std::move(excel))
+    {
+        // Switches A, C, B off; calculation manual.
+        excel_->setScreenUpdating(false);
+        excel_->setEnableEvents(false);
+        excel_->setInteractive(false);
+        calculation_ = excel_->Calculation();
+        excel_->setCalculation(xl::xlCalculationManual);
+    }
+    ~HostState()
+    {
+        trk::ignoreErrors([&] {
+            excel_->setScreenUpdating(true);
+            excel_->setEnableEvents(true);
+            excel_->setInteractive(true);
+        });
+        trk::ignoreErrors([&] { excel_->setCalculation(calculation_); });
+    }
+    HostState(const HostState&) = delete;
+    HostState& operator=(const HostState&) = delete;
+
+private:
+    xl::ApplicationPtr excel_;
+    xl::XlCalculation calculation_ = xl::xlCalculationAutomatic;
+};
+
+// A cell entry that the host takes as the text itself, whatever it looks like.
+automation::Variant as_text(const std::string& text) { return automation::Variant("'" + text); }
+
+// A value as its own type: a text stays text ("00123", "1/2", "=A1" included).
+automation::Variant typed(const automation::Variant& value)
+{
+    if (value.isString())
+        return as_text(value.string());
+    if (value.isNull() || value.isEmpty() || value.isObject() || value.isArray())
+        return automation::Variant();
+    return value;
+}
+
+}  // namespace
+
+void Application::transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelParts>& inputs)
+{
+    APP_PROC("transfer_inputs_to_worksheet");
+    Globals& g = globals();
+    klv::ModelPartRef start;
+    TRK(start = DDEvents::current()->DrillDown_StartModelPart());
+    int32_t answer = 0;
+    std::shared_ptr<Localisation> texts = g.AppTexts;
+    TRK(answer = texts->MsgBoxLocal(65, 42));
+    // Cancel, or the context released meanwhile: nothing is written.
+    if (answer != 1 || !g.AppSettings || !xlApp())
+        return;
+    xl::ApplicationPtr excel;
+    TRK(excel = xlApp());
+    // The writing runs with the switches off and calculation manual; whatever way it
+    // ends, the host is put back before a failure is reported.
+    std::exception_ptr failure;
+    {
+        HostState state(excel);
+        try {
+            write_inputs(inputs, start);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    TRK(if (failure) std::rethrow_exception(failure));
+}
+
+void Application::write_inputs(const std::shared_ptr<klv::ModelParts>& inputs, const klv::ModelPartRef& start)
+{
+    APP_TRACE_ONLY("write_inputs");
+    // The links written into this process's working copies are the program's own
+    // changes: a copy unchanged before stays "unchanged" for the clean-up's question.
+    std::vector<xl::WorkbookPtr> unchangedCopies;
+    for (const xl::WorkbookPtr& open : xlApp()->Workbooks()->items())
+        if (open->Saved() && std::find(workingCopies_.begin(), workingCopies_.end(), open->FullName()) != workingCopies_.end())
+            unchangedCopies.push_back(open);
+    xl::WorkbookPtr book = xlApp()->Workbooks()->Add();
+    InputsSheet_ = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Item(1));
+    input_titles_show(1);
+    start->SetResultsValues();
+    input_line_show(start, 2, start);
+    int32_t row = 4;
+    if (inputs) {
+        for (const klv::ModelPartRef& item : *inputs) {
+            item->SetResultsValues();
+            input_line_show(item, row, start);
+            ++row;
+        }
+    }
+    InputsSheet_->Activate();
+    for (const xl::WorkbookPtr& copy : unchangedCopies)
+        copy->setSaved(true);
+}
+
+// The writing's procedures pass their failures up, so that the host is put back
+// before the failure is reported.
+void Application::input_titles_show(int32_t row)
+{
+    APP_TRACE_ONLY("input_titles_show");
+    Localisation& texts = *globals().AppTexts;
+    automation::SafeArray titles(1, 4);
+    int32_t at = 1;
+    titles.at(at++) = automation::Variant(texts.TextLocal(41));
+    titles.at(at++) = automation::Variant(texts.TextLocal(43));
+    if (globals().AppSettings->CellName() != 0)
+        titles.at(at++) = automation::Variant(texts.TextLocal(44));
+    titles.at(at++) = automation::Variant(texts.TextLocal(42));
+    xl::RangePtr cells = InputsSheet_->Range(InputsSheet_->Cells(row, 1), InputsSheet_->Cells(row, 4));
+    cells->setValue(automation::Variant(std::move(titles)));
+    cells->Font()->setBold(true);
+}
+
+void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, const klv::ModelPartRef& start)
+{
+    APP_TRACE_ONLY("input_line_show");
+    kapp::Settings& settings = *globals().AppSettings;
+    int32_t level = 0;
+    if (item->WorkBookPath() != start->WorkBookPath())
+        level = settings.DisplayPath() ? 3 : 2;
+    else if (item->WorkBookName() != start->WorkBookName())
+        level = 2;
+    else if (item->WorkSheetName() != start->WorkSheetName())
+        level = 1;
+    automation::SafeArray line(1, 4);
+    int32_t column = 1;
+    line.at(column++) = as_text(level == 0 ? item->AddressShortLocal() : item->AddressLongLocal(level));
+    line.at(column++) = as_text(item->FormulaLocal());
+    if (settings.CellName() != 0)
+        line.at(column++) = as_text(item->Title());
+    const int32_t valueColumn = column;
+    automation::Variant value;
+    if (item == start) {
+        // The start cell's live value; a chart series has no address to link to.
+        value = item->ObjectType() == "Series"
+                    ? typed(item->IsUnknown() ? automation::Variant(item->Text()) : item->value())
+                    : automation::Variant("=" + item->AddressLong(2));
+    } else if (item->IsUnknown()) {
+        value = as_text(item->Text());
+    } else if (!item->IsConstant()) {
+        value = as_text("[hidden input]");
+    } else if (item->ObjectType() != "Range" || sheet_protected(*item)) {
+        // Only cells can be linked to the worksheet.
+        value = as_text(globals().AppTexts->TextLocal(CannotLink));
+    } else {
+        value = typed(item->value());
+        xl::RangePtr cell = automation::objectAs<xl::Range>(item->UnderlyingObject());
+        const std::string bookName = automation::objectAs<xl::Workbook>(InputsSheet_->Parent())->Name();
+        cell->setFormulaR1C1(automation::Variant("='[" + bookName + "]" + InputsSheet_->Name() + "'!R" +
+                                                 std::to_string(row) + "C" + std::to_string(valueColumn)));
+    }
+    line.at(valueColumn) = value;
+    xl::RangePtr cells = InputsSheet_->Range(InputsSheet_->Cells(row, 1), InputsSheet_->Cells(row, 4));
+    cells->setFormula(automation::Variant(std::move(line)));
+}
+
+bool Application::sheet_protected(const klv::ModelPart& item)
+{
+    APP_TRACE_ONLY("sheet_protected");
+    return item.Workbook()->Worksheets()->Item(item.WorkSheetName())->ProtectContents();
+}
+
+}  // namespace kapp

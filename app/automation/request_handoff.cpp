@@ -1,0 +1,62 @@
+// The three request calls: each records its request in the progress window, which runs
+// it from its timer once the call has returned to the client.
+
+#include "app/automation/application.h"
+#include "app/automation/form_working.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+
+TRK_MODULE("Application")
+
+namespace kapp {
+
+namespace {
+// The message by which a request call is refused while another request is open.
+constexpr int32_t StillWorkingMessage = 79;
+}  // namespace
+
+void Application::TraceError(const automation::ObjectRef& DrillThis)
+{
+    APP_PROC("TraceError");
+    TRK(record_request("trace_error", DrillThis));
+}
+
+void Application::FindInputs(const automation::ObjectRef& DrillThis, bool AsMap)
+{
+    APP_PROC("FindInputs");
+    TRK(record_request(AsMap ? "drill_inputs_map" : "drill_inputs_sheet", DrillThis));
+}
+
+void Application::DrillHere(const automation::ObjectRef& DrillThis)
+{
+    APP_PROC("DrillHere");
+    TRK(record_request("drill_down", DrillThis));
+}
+
+void Application::record_request(const char* subToCall, const automation::ObjectRef& DrillThis)
+{
+    APP_PROC("record_request");
+    // One request at a time: this object's open request (waiting, running or shown as
+    // a map) or another object's in the one progress window stays as it is.
+    FormWorking* busy = FormWorking::loadedInstance();
+    if (phase_ != RequestPhase::None || (busy && busy->pending())) {
+        std::shared_ptr<Localisation> texts = globals().AppTexts;
+        TRK(texts->MsgBoxLocal(StillWorkingMessage, 0));
+        return;
+    }
+    TRK(Working_ = true);
+    TRK(phase_ = RequestPhase::Recorded);
+    TRK(++requestSerial_);
+    FormWorking* form = nullptr;
+    TRK(form = FormWorking::instance());
+    TRK(form->setSubToCall(subToCall));
+    TRK(form->setWhatToDrill(DrillThis));
+    TRK(form->setApplication(std::static_pointer_cast<Application>(shared_from_this())));
+    TRK(form->show());
+    TRK(form->raise());
+    TRK(form->activateWindow());
+    // Armed here as well: a platform that activates no window still runs the request.
+    TRK(form->Form_Activate());
+}
+
+}  // namespace kapp

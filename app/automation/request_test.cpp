@@ -1,0 +1,262 @@
+// The request protocol end to end: the hand-off, the runner with the real engine on
+// books built in the host, and a double of the map window.
+
+#include "app/automation/automation_test_support.h"
+
+#include <QLabel>
+
+using namespace kapp;
+using namespace kapp::testing;
+
+namespace {
+
+class Requests : public StartedApp {
+protected:
+    void SetUp() override
+    {
+        StartedApp::SetUp();
+        settings->setMakeWorkingCopy(false);
+        model = book({{"A1", "1"}, {"A2", "2"}, {"A3", "=A1+A2"}, {"B1", "7"}});
+    }
+    xl::RangePtr cell(const char* address) { return sheet(model)->Range(address); }
+    std::string label()
+    {
+        FormWorking* f = FormWorking::loadedInstance();
+        return f ? f->Label1->text().toStdString() : "";
+    }
+    xl::WorkbookPtr model;
+};
+
+TEST_F(Requests, ADrillDownIsRecordedThenRunFromTheTimerToTheMap)
+{
+    app->DrillHere(cell("A3"));
+    // Right after the call: working, text 62, nothing started.
+    EXPECT_TRUE(app->Working());
+    EXPECT_EQ(label(), "Kelvor is analyzing your spreadsheet. Please wait...");
+    EXPECT_FALSE(globals().AppEngine);
+    settle();
+    ASSERT_EQ(map.calls, (std::vector<std::string>{"ShowTree"}));
+    map.start->SetResultsValues();
+    EXPECT_EQ(map.start->AddressShortLocal(), "A3");
+    EXPECT_EQ(map.start->DirectPrecedents()->Count(), 2);
+    EXPECT_EQ(map.app, app);
+    EXPECT_EQ(map.title, "");
+    EXPECT_EQ(globals().StartBookPath, model->Path());
+    EXPECT_FALSE(FormWorking::loadedInstance());
+    // The request stays open until the user closes the map: exactly one AllDone then.
+    EXPECT_TRUE(doneEvents.empty());
+    EXPECT_TRUE(app->Working());
+    map.close();
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+    EXPECT_EQ(workingInHandler, (std::vector<bool>{true}));
+    EXPECT_FALSE(app->Working());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(Requests, FailuresBeforeTheDrillAreShownAndEndTheRequestOnce)
+{
+    struct Case {
+        std::function<automation::ObjectRef()> target;
+        const char* message;
+    };
+    settings->setMakeWorkingCopy(true);
+    const Case cases[] = {
+        {[] { return nullptr; }, "You must select something to drill down on!"},
+        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot drilldown on that."},
+        {[&] { return cell("B1"); }, "That cell does not depend on anything else so you cannot drilldown on it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        doneEvents.clear();
+        Boxes boxes;
+        app->DrillHere(c.target());
+        ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
+        settle();
+        EXPECT_EQ(boxes.shown, (std::vector<std::string>{c.message}));
+        EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+        EXPECT_FALSE(app->Working());
+        EXPECT_FALSE(FormWorking::loadedInstance());
+        EXPECT_TRUE(map.calls.empty());
+        EXPECT_TRUE(globals().AppEngine);  // made by the first request, whatever came of it
+    }
+    // No copy was made for a refused start.
+    EXPECT_EQ(host->Workbooks()->Count(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(Requests, TheWorksheetRequestEndsOnceAlsoWhenTheRunnerFailed)
+{
+    // A start without a formula is refused; the runner ends the request itself.
+    Boxes boxes;
+    app->FindInputs(cell("B1"), false);
+    ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "That cell does not depend on anything else so you cannot drilldown on it.");
+}
+
+TEST_F(Requests, EachRecordedRequestRunsOnceAndASecondCallIsRefused)
+{
+    Boxes boxes;
+    app->DrillHere(cell("A3"));
+    // Activations while the request waits or runs arm the timer again.
+    FormWorking::loadedInstance()->Form_Activate();
+    app->TraceError(cell("A3"));  // refused with a message at once
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    settle();
+    FormWorking* again = FormWorking::instance();
+    again->Form_Activate();
+    pump();
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"ShowTree"}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::string>{"Kelvor is still working on your last request. Please wait until it has finished."}));
+    // While the map is shown the request is still open.
+    app->DrillHere(cell("A3"));
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    map.close();
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+    FormWorking::Unload();
+}
+
+TEST_F(Requests, ARequestStartedInTheAllDoneHandlerKeepsWorking)
+{
+    bool started = false;
+    automation::ScopedConnection next = app->AllDone.connect([&](bool) {
+        if (!started) {
+            started = true;
+            app->TraceError(cell("A3"));
+        }
+    });
+    app->DrillHere(cell("A3"));
+    settle();
+    map.close();
+    EXPECT_TRUE(app->Working());
+    map.calls.clear();
+    settle();
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"add_errors"}));
+    map.close();
+    EXPECT_EQ(doneEvents.size(), 2u);
+    EXPECT_FALSE(app->Working());
+}
+
+TEST_F(Requests, TheOptionsDialogOpenedMidDrillKeepsTheRequestWorking)
+{
+    settings->setWarnRowColumnLabels(true);
+    model->setAcceptLabelsInFormulas(true);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (OptionsForm* f = OptionsForm::loadedInstance(); f && f->isVisible())
+            f->ButtonCancel->click();
+    });
+    closer.start(5);
+    Boxes boxes;
+    // The dialog comes and goes while the drill waits for the answer.
+    boxes.then("ButtonYes", {}, [&] {
+        app->ShowOptions();
+        waitFor([&] { return !doneEvents.empty(); });
+    });
+    app->DrillHere(cell("A3"));
+    ASSERT_TRUE(waitFor([&] { return !doneEvents.empty() && map.visible; }))
+        << doneEvents.size() << map.visible << ::testing::PrintToString(boxes.shown);
+    // The dialog's own AllDone; the request goes on to its map and stays open.
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+    EXPECT_TRUE(app->Working());
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"ShowTree"}));
+    map.close();
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(app->Working());
+}
+
+TEST_F(Requests, ShutDownWhileTheDrillAsksEndsTheRequestSafely)
+{
+    settings->setWarnRowColumnLabels(true);
+    model->setAcceptLabelsInFormulas(true);
+    Boxes boxes;
+    boxes.then("ButtonYes", {}, [&] { app->ShutDown(); });
+    app->DrillHere(cell("A3"));
+    ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
+    waitFor([] { return !FormWorking::loadedInstance(); });
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+    EXPECT_TRUE(map.calls.empty());
+    EXPECT_FALSE(globals().AppEngine);
+    EXPECT_FALSE(globals().AppSettings);
+    EXPECT_TRUE(reports.empty());
+    // A request waiting in the progress window ends without AllDone.
+    app->setExcelInstance(host);
+    app->DrillHere(cell("A3"));
+    app->ShutDown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doneEvents.size(), 1u);
+    EXPECT_FALSE(FormWorking::loadedInstance());
+}
+
+TEST_F(Requests, DecliningTheLabelsQuestionIsACancelNotAReport)
+{
+    settings->setWarnRowColumnLabels(true);
+    model->setAcceptLabelsInFormulas(true);
+    Boxes boxes;
+    boxes.then("ButtonNo");
+    app->DrillHere(cell("A3"));
+    ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); })) << ::testing::PrintToString(boxes.shown);
+    settle();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1], "You pressed Cancel.");
+    EXPECT_TRUE(model->AcceptLabelsInFormulas());  // the user said no
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(map.calls.empty());
+}
+
+TEST_F(Requests, TheSystemClosingTheProgressWindowEndsWithAllDoneFalse)
+{
+    app->DrillHere(cell("A3"));
+    int cancel = 0;
+    FormWorking* form = FormWorking::loadedInstance();
+    form->Form_QueryUnload(cancel, 0);  // the user's close button does nothing
+    EXPECT_EQ(cancel, 1);
+    EXPECT_TRUE(doneEvents.empty());
+    form->Form_QueryUnload(cancel = 0, 2);
+    EXPECT_EQ(doneEvents, (std::vector<bool>{false}));
+    FormWorking::Unload();
+    pump();
+    EXPECT_TRUE(map.calls.empty());
+    EXPECT_EQ(doneEvents.size(), 1u);
+}
+
+TEST_F(Requests, AMapOfAnotherRequestIsEndedBeforeTheNewMapIsBuilt)
+{
+    app->DrillHere(cell("A3"));
+    settle();
+    auto second = Application::create();
+    second->setExcelInstance(host);
+    second->TraceError(cell("A3"));
+    waitFor([&] { return map.calls.size() >= 3; });
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"ShowTree", "Unload", "add_errors"}));
+    EXPECT_EQ(doneEvents, (std::vector<bool>{true}));  // the first request's one AllDone
+    EXPECT_EQ(map.app, second);
+    map.close();
+}
+
+TEST_F(Requests, TheMaxItemsTitleAndTheShowAllPresetAfterInputsAndErrors)
+{
+    settings->setMaxItems(1);
+    settings->setMaxItemsOption(klvStopAtMaxItems);
+    app->DrillHere(cell("A3"));
+    settle();
+    EXPECT_EQ(map.title, "Kelvor - warning not all items are shown since exceeded max items limit");
+    map.close();
+    settings->setMaxItemsOption(klvIgnoreMaxItems);
+    auto options = settings->IntelligentDrillSettings();
+    options->setParseIf(1);
+    app->FindInputs(cell("A3"), true);
+    settle(2);
+    EXPECT_EQ(map.calls.back(), "add_inputs");
+    EXPECT_EQ(map.list->Count(), 2);
+    // The shared options object itself now holds the show-all preset.
+    EXPECT_EQ(settings->IntelligentDrillSettings(), options);
+    EXPECT_EQ(options->ParseIf(), klv::klvDrillAll);
+    map.close();
+}
+
+}  // namespace

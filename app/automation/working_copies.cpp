@@ -1,0 +1,163 @@
+// Working copies: a request can run on a marked, read-only copy of its start workbook,
+// saved in a folder private to this user and this process; ShutDown closes the copies
+// this process opened there and removes what it created.
+
+#include "app/automation/application.h"
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/settings/settings.h"
+
+#include <automation/error.h>
+#include <xl/application.h>
+#include <xl/document_properties.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TRK_MODULE("Application")
+
+namespace fs = std::filesystem;
+
+namespace kapp {
+
+namespace {
+
+constexpr const char* MarkerName = "Kelvor";
+constexpr const char* MarkerValue = "Copy";
+constexpr int32_t ChangedCopyQuestion = 81;
+
+// The marker of a working copy; empty for any other book, or when it cannot be read.
+std::string marker(const xl::WorkbookPtr& book)
+{
+    std::string result;
+    trk::ignoreErrors([&] { result = book->CustomDocumentProperties()->Item(MarkerName)->Value().toString(); });
+    return result;
+}
+
+// A real directory of this user (not a link to one elsewhere).
+bool own_directory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+bool path_taken(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Switches A, B and C of the host (screen updating, interaction, events).
+void switches_off(const xl::ApplicationPtr& excel)
+{
+    excel->setEnableEvents(false);
+    excel->setInteractive(false);
+    excel->setScreenUpdating(false);
+}
+void switches_on(const xl::ApplicationPtr& excel)
+{
+    excel->setScreenUpdating(true);
+    excel->setInteractive(true);
+    excel->setEnableEvents(true);
+}
+
+}  // namespace
+
+std::string Application::get_copy_folder()
+{
+    // Made once per process, with a random name, in the user's private temp directory.
+    if (own_directory(WorkingCopyFolder_))
+        return WorkingCopyFolder_;
+    std::string base = globals().AppTexts->TempDirectory();
+    std::string pattern = base + "copies-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw automation::AutomationError(automation::err::PathNotFound);
+    return pattern;
+}
+
+xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook, bool ForceCopy)
+{
+    xl::WorkbookPtr result;
+    APP_FUNC("MakeWorkingCopy", result);
+    bool asked = false;
+    TRK(asked = ForceCopy || globals().AppSettings->MakeWorkingCopy());
+    if (!OriginalBook || !marker(OriginalBook).empty() || !asked)
+        return result;
+    xl::ApplicationPtr excel;
+    TRK(excel = xlApp());
+    TRK(switches_off(excel));
+    // From here a failure gives no copy and turns the switches on again.
+    trk::ignoreErrors([&] {
+        WorkingCopyFolder_ = get_copy_folder();
+        const std::string name = OriginalBook->Name();
+        if (!own_directory(WorkingCopyFolder_))
+            throw automation::AutomationError(automation::err::PathNotFound);
+        std::string copyName;
+        for (int32_t n = 1;; ++n) {
+            copyName = "klv" + std::to_string(n) + name;
+            bool open = false;
+            trk::ignoreErrors([&] { open = excel->Workbooks()->Item(copyName) != nullptr; });
+            if (!open && !path_taken(fs::path(WorkingCopyFolder_) / copyName))
+                break;
+        }
+        const std::string file = (fs::path(WorkingCopyFolder_) / copyName).string();
+        OriginalBook->SaveCopyAs(file);
+        workingCopies_.push_back(file);
+        xl::WorkbookPtr copy = excel->Workbooks()->Open(file, {}, true);
+        copy->CustomDocumentProperties()->Add(MarkerName, false, xl::msoPropertyTypeString,
+                                              automation::Variant(std::string(MarkerValue)));
+        // The marker is the program's own change: the copy counts as unchanged.
+        copy->setSaved(true);
+        result = copy;
+    });
+    TRK(switches_on(excel));
+    return result;
+}
+
+void Application::close_working_copies(const std::shared_ptr<Localisation>& texts)
+{
+    if (WorkingCopyFolder_.empty())
+        return;
+    // Only the copies this process opened from its own folder, each still marked; a
+    // changed one is closed only when the user agrees.
+    std::vector<std::string> kept;
+    if (xl::ApplicationPtr excel = xlApp()) {
+        for (const xl::WorkbookPtr& book : excel->Workbooks()->items()) {
+            std::string fullName;
+            trk::ignoreErrors([&] { fullName = book->FullName(); });
+            if (std::find(workingCopies_.begin(), workingCopies_.end(), fullName) == workingCopies_.end() ||
+                marker(book).empty())
+                continue;
+            bool close = true;
+            trk::ignoreErrors([&] {
+                if (!book->Saved())
+                    close = texts && texts->MsgBoxLocal(ChangedCopyQuestion, 0, automation::Variant(book->Name())) == 6;
+            });
+            if (close)
+                trk::ignoreErrors([&] { book->Close(false); });
+            if (book->isOpen())
+                kept.push_back(fullName);
+        }
+    }
+    // The files this process saved there, except those still open; then the folder,
+    // when nothing else is in it.
+    if (!own_directory(WorkingCopyFolder_))
+        return;
+    for (const std::string& file : workingCopies_) {
+        if (std::find(kept.begin(), kept.end(), file) != kept.end())
+            continue;
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+    workingCopies_ = kept;
+    std::error_code ec;
+    fs::remove(WorkingCopyFolder_, ec);
+}
+
+}  // namespace kapp

@@ -1,0 +1,143 @@
+// Working copies: numbered, marked, read-only copies in a folder of this process's own,
+// and the clean-up that closes and removes only what this process made.
+
+#include "app/automation/automation_test_support.h"
+
+#include <xl/document_properties.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+using namespace kapp;
+using namespace kapp::testing;
+
+namespace {
+
+class WorkingCopies : public StartedApp {
+protected:
+    void SetUp() override
+    {
+        StartedApp::SetUp();
+        settings->setMakeWorkingCopy(false);
+        model = book({{"A1", "1"}, {"C2", "=A1*2"}});
+        model->SaveAs((home / "Model.xlsx").string());
+    }
+    static std::string marker(const xl::WorkbookPtr& b)
+    {
+        return b->CustomDocumentProperties()->Item("Kelvor")->Value().toString();
+    }
+    xl::WorkbookPtr model;
+};
+
+TEST_F(WorkingCopies, CopiesAreNumberedMarkedReadOnlyAndPrivate)
+{
+    EXPECT_FALSE(app->MakeWorkingCopy(model));  // the setting is off and nothing forces one
+    EXPECT_TRUE(app->WorkingCopyFolder().empty());
+
+    xl::WorkbookPtr first = app->MakeWorkingCopy(model, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Name(), "klv1Model.xlsx");
+    EXPECT_TRUE(first->ReadOnly());
+    EXPECT_EQ(marker(first), "Copy");
+    const std::string folder = app->WorkingCopyFolder();
+    EXPECT_EQ(first->Path(), folder);
+    EXPECT_EQ(folder.rfind(globals().AppTexts->TempDirectory(), 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(model->Name(), "Model.xlsx");  // the user's book keeps its own name and file
+
+    // The file klv2 is taken by an open book of that name: the next copy is klv3.
+    settings->setMakeWorkingCopy(true);
+    host->Workbooks()->Add()->SaveAs((home / "klv2Model.xlsx").string());
+    xl::WorkbookPtr next = app->MakeWorkingCopy(model);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Name(), "klv3Model.xlsx");
+    // A marked book is never copied again, forced or not; the switches stay untouched.
+    host->setScreenUpdating(false);
+    EXPECT_FALSE(app->MakeWorkingCopy(first, true));
+    EXPECT_FALSE(host->ScreenUpdating());
+    host->setScreenUpdating(true);
+    EXPECT_TRUE(host->EnableEvents() && host->Interactive());
+}
+
+TEST_F(WorkingCopies, AFailedCopyTurnsTheSwitchesOnAndGivesNothing)
+{
+    // The private folder replaced by a link to a folder elsewhere is refused.
+    ASSERT_TRUE(app->MakeWorkingCopy(model, true));
+    const std::string folder = app->WorkingCopyFolder();
+    app->ShutDown();
+    app->setExcelInstance(host);
+    std::filesystem::create_directories(home / "elsewhere");
+    std::filesystem::create_directory_symlink(home / "elsewhere", folder);
+    // The folder is made again with a new name; a link is never followed.
+    xl::WorkbookPtr copy = app->MakeWorkingCopy(model, true);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->Path(), folder);
+    EXPECT_TRUE(std::filesystem::is_empty(home / "elsewhere"));
+    // A book that cannot be saved: no copy, no message, switches on.
+    Boxes boxes;
+    xl::WorkbookPtr closed = host->Workbooks()->Add();
+    closed->Close(false);
+    EXPECT_FALSE(app->MakeWorkingCopy(closed, true));
+    EXPECT_TRUE(host->ScreenUpdating() && host->Interactive() && host->EnableEvents());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(WorkingCopies, ShutDownClosesOnlyThisProcesssCopiesAndRemovesItsFiles)
+{
+    xl::WorkbookPtr copy = app->MakeWorkingCopy(model, true);
+    xl::WorkbookPtr changed = app->MakeWorkingCopy(model, true);
+    ASSERT_TRUE(copy && changed);
+    const std::string folder = app->WorkingCopyFolder();
+    // A marked book saved elsewhere (an earlier process's copy kept by the user).
+    xl::WorkbookPtr kept = host->Workbooks()->Add();
+    kept->CustomDocumentProperties()->Add("Kelvor", false, xl::msoPropertyTypeString, automation::Variant("Copy"));
+    kept->SaveAs((home / "Kept.xlsx").string());
+    // A file in the folder this process did not make.
+    std::ofstream(std::filesystem::path(folder) / "other.txt") << "not ours";
+    sheet(changed)->Range("A1")->setValue(automation::Variant(5.0));
+
+    Boxes boxes;
+    boxes.then("ButtonNo");  // keep the changed copy open
+    app->ShutDown();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "The working copy klv2Model.xlsx has changes that are not saved. Do you want to close it "
+                              "without saving?");
+    EXPECT_FALSE(copy->isOpen());
+    EXPECT_TRUE(changed->isOpen());
+    EXPECT_TRUE(kept->isOpen());
+    EXPECT_TRUE(model->isOpen());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "klv1Model.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "klv2Model.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "other.txt"));
+}
+
+TEST_F(WorkingCopies, ADrillOnACopyMovesTheStartByObject)
+{
+    // A sheet whose name holds the book's name, with an apostrophe.
+    xl::WorksheetPtr tricky = std::dynamic_pointer_cast<xl::Worksheet>(model->Worksheets()->Add());
+    tricky->setName("Model.xlsx's");
+    tricky->Range("B2")->setFormula(automation::Variant("=1+Sheet1!A1"));
+    settings->setMakeWorkingCopy(true);
+    app->DrillHere(tricky->Range("B2"));
+    settle();
+    ASSERT_EQ(map.calls, (std::vector<std::string>{"ShowTree"}));
+    EXPECT_EQ(map.start->WorkBookName(), "klv1Model.xlsx");
+    EXPECT_EQ(map.start->WorkSheetName(), "Model.xlsx's");
+    map.start->SetResultsValues();
+    EXPECT_EQ(map.start->AddressShortLocal(), "B2");
+    EXPECT_EQ(globals().StartBookPath, model->Path());
+    map.close();
+    // A cell of the copy runs on the copy itself.
+    xl::WorkbookPtr copy = host->Workbooks()->Item("klv1Model.xlsx");
+    app->DrillHere(std::dynamic_pointer_cast<xl::Worksheet>(copy->Worksheets()->Item("Model.xlsx's"))->Range("B2"));
+    settle(2);
+    EXPECT_EQ(map.start->WorkBookName(), "klv1Model.xlsx");
+    EXPECT_FALSE(host->Workbooks()->Count() > 3);
+    map.close();
+}
+
+}  // namespace
