@@ -2,6 +2,9 @@
 #include "app/errortrap/trk_common.h"
 #include "engine/errortrap/err_handler.h"
 #include "engine/errortrap/frm_err_handler.h"
+#include "engine/errortrap/modal_script.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
