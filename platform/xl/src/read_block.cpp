@@ -10,6 +10,7 @@
 #include "numfmt/number_format.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace xl {
 
@@ -148,6 +149,31 @@ void Worksheet::readBlock(const CellRect& block, CellBlock& out) const
             row += n;
         }
     }
+    // Members of array formulas hold no cells of their own: they read the top-left
+    // cell's result, and go in among the column's cells.
+    bool members = false;
+    for (const auto& b : sheet.arrayBlocks) {
+        const CellRect part{std::max(b.row1, block.row1), std::max(b.col1, block.col1), std::min(b.row2, block.row2),
+                            std::min(b.col2, block.col2)};
+        for (int32_t col = part.col1; col <= part.col2; ++col)
+            for (int32_t r = part.row1; r <= part.row2; ++r) {
+                if (r == b.row1 && col == b.col1)
+                    continue;
+                const formula::Value v = detail::calcOf(*d_).cellValue(*d_, r, col);
+                BlockCell& c = count < out.cells.size() ? out.cells[count] : out.cells.emplace_back();
+                ++count;
+                c.row = r;
+                c.col = col;
+                c.hasFormula = true;
+                c.style = styles.indexOf(sheet.styleAt(r, col));
+                c.text = detail::displayText(v, styles.format(c.style), sheet.columnWidth(col), options);
+                c.value = detail::plainVariant(v);
+                members = true;
+            }
+    }
+    if (members)
+        std::sort(out.cells.begin(), out.cells.begin() + std::ptrdiff_t(count),
+                  [](const BlockCell& x, const BlockCell& y) { return std::tie(x.col, x.row) < std::tie(y.col, y.row); });
     out.cells.resize(count);
 }
 

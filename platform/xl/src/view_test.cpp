@@ -40,6 +40,7 @@ TEST_F(View, ABlockReadsAsTheCellsDo)
     ws->Range("E2")->setColumnWidth(12);
     ws->Range("A3")->setNumberFormat("0%");  // styled but empty: left out
     ws->Range("F9")->setValue(Variant(7.0));  // outside the block
+    ws->Range("A4:C4")->setFormulaArray(Variant("={10,20,30}"));  // members hold no cells
 
     CellBlock block;
     ws->readBlock({1, 1, 4, 5}, block);
@@ -56,7 +57,7 @@ TEST_F(View, ABlockReadsAsTheCellsDo)
         EXPECT_EQ(Variant(block.styles[c.style].numberFormat), cell->NumberFormat()) << at;
         EXPECT_EQ(Variant(block.styles[c.style].bold), cell->Font()->Bold()) << at;
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "B1", "B2", "C1", "C2", "C3", "D1", "E2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A4", "B1", "B2", "B4", "C1", "C2", "C3", "C4", "D1", "E2"}));
 
     // Spot checks of what the comparison above takes from the one-cell members.
     auto text = [&](int32_t row, int32_t col) {
@@ -72,6 +73,8 @@ TEST_F(View, ABlockReadsAsTheCellsDo)
     EXPECT_EQ(text(3, 3), "");
     EXPECT_EQ(text(1, 4).find_first_not_of('#'), std::string::npos);
     EXPECT_EQ(text(2, 5), "15-Mar-23");
+    EXPECT_EQ(text(4, 2), "20");
+    EXPECT_EQ(text(4, 3), "30");
 
     // A block past the used area, or on an empty sheet, reads nothing; the buffer is refilled.
     ws->readBlock({100, 100, 130, 150}, block);
