@@ -65,19 +65,23 @@ void TreeForm::add_placeholder(const std::string& key, const std::string& text)
     TRK(Parts_->Add(part));
 }
 
+// The start item as the root of an inputs or error map: read, shown and expanded.
+void TreeForm::add_start_root(const ModelPartRef& start)
+{
+    start->SetResultsValues();
+    PartRef root = add_part(start, {}, "Root");
+    root->AssociatedNode()->EnsureVisible();
+    root->AssociatedNode()->setExpanded(true);
+    Parts_->Add(root);
+}
+
 void TreeForm::add_inputs(ModelPartRef start, std::shared_ptr<klv::ModelParts> inputs)
 {
     APP_PROC("add_inputs");
     TRK(hold_engine_result());
     TRK(InputsOnly_ = true);
     TRK(set_tree_style());
-    TRK(start->SetResultsValues());
-    TRK({
-        PartRef root = add_part(start, {}, "Root");
-        root->AssociatedNode()->EnsureVisible();
-        root->AssociatedNode()->setExpanded(true);
-        Parts_->Add(root);
-    });
+    TRK(add_start_root(start));
     for (const Heading& h : kHeadings)
         TRK(add_placeholder(h.key, h.text));
     TRK(freeze_root());
@@ -115,13 +119,7 @@ void TreeForm::add_errors(ModelPartRef start, std::shared_ptr<klv::ModelParts> e
     TRK(InputsOnly_ = true);
     TRK(QCoreApplication::processEvents());
     TRK(set_tree_style());
-    TRK(start->SetResultsValues());
-    TRK({
-        PartRef root = add_part(start, {}, "Root");
-        root->AssociatedNode()->EnsureVisible();
-        root->AssociatedNode()->setExpanded(true);
-        Parts_->Add(root);
-    });
+    TRK(add_start_root(start));
     TRK(freeze_root());
     if (errors) {
         for (const ModelPartRef& item : *errors)

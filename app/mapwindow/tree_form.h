@@ -214,6 +214,7 @@ private:
     void set_tree_style();
     PartRef add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key);
     void add_placeholder(const std::string& key, const std::string& text);
+    void add_start_root(const ModelPartRef& start);
     static PartList children(TreePart& part);
     void pump_messages();
     void hold_engine_result();
