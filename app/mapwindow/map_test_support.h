@@ -21,9 +21,6 @@
 
 #include <xl/xl.h>
 
-// The sheet's tracer arrows, read from the host's sheet state.
-#include "src/store.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -121,13 +118,18 @@ struct TestEngine : kapp::MapEngine {
     void CloseLinkedBooks() override { ++closes; }
 };
 
-// The precedent-arrow levels of a sheet's cells, by A1 address.
+// The precedent-arrow levels drawn from the cells of a block of a sheet (A1:H9), by
+// A1 address, the cells without arrows left out.
 using ArrowLevels = std::map<std::string, int32_t>;
 inline ArrowLevels arrowLevels(const xl::WorksheetPtr& ws)
 {
     ArrowLevels out;
-    for (const auto& [cell, level] : ws->data()->precedentArrows)
-        out[std::string(1, static_cast<char>('A' + cell.second - 1)) + std::to_string(cell.first)] = level;
+    for (char column = 'A'; column <= 'H'; ++column)
+        for (int row = 1; row <= 9; ++row) {
+            const std::string a1 = std::string(1, column) + std::to_string(row);
+            if (int32_t level = ws->Range(a1)->PrecedentArrowLevel())
+                out[a1] = level;
+        }
     return out;
 }
 
