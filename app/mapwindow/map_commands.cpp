@@ -18,7 +18,6 @@
 
 #include <xl/application.h>
 
-#include <QApplication>
 #include <QPrinterInfo>
 #include <QToolBar>
 #include <QToolButton>
@@ -140,7 +139,7 @@ void TreeForm::go_here_clicked()
         TRK(MakeNiceSize(true));
     trk::ignoreErrors([&] {
         if (xl::ApplicationPtr app = part->ModelPart_ExcelApplication())
-            activateWindowTitled(QString::fromStdString(app->Caption()));
+            activateWindowByCaption(app->Caption());
     });
 }
 
@@ -190,17 +189,6 @@ bool TreeForm::TreeView1_BeforeLabelEdit()
 {
     APP_TRACE_ONLY("TreeView1_BeforeLabelEdit");
     return true;
-}
-
-void TreeForm::activateWindowTitled(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != this && w->isVisible() && w->windowTitle() == title) {
-            w->raise();
-            w->activateWindow();
-            return;
-        }
-    }
 }
 
 }  // namespace kapp

@@ -239,7 +239,6 @@ private:
     void change_name_clicked();
     void show_precedents(bool apply);
     void print_form();
-    void activateWindowTitled(const QString& title);
     static std::shared_ptr<xl::Application> hostApplication();
 
     // Runs a handler's body, showing an error it raises through ErrorLocal.
