@@ -18,6 +18,7 @@
 
 #include "engine/drill/drill_down.h"
 #include "engine/model/main_module.h"
+#include "engine/model/model_test_support.h"
 
 #include <xl/xl.h>
 
@@ -131,16 +132,6 @@ inline ArrowLevels arrowLevels(const xl::WorksheetPtr& ws)
                 out[a1] = level;
         }
     return out;
-}
-
-inline int32_t klvErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const automation::AutomationError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 struct AppRecorder : kapp::ApplicationLink {

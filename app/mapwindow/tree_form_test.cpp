@@ -68,7 +68,7 @@ TEST_F(MapTest, ToolbarImagesAreFoundByResourceNameInAnyCaseAndAnUnknownOneIsAnE
                 drawn = qAlpha(img.pixel(x, y)) != 0;
         EXPECT_TRUE(drawn) << name;
     }
-    EXPECT_EQ(klvErrorOf([] { toolbarImage("GOAWAYEN"); }), 326);
+    EXPECT_EQ(klv::test::errorOf([] { toolbarImage("GOAWAYEN"); }), 326);
 }
 
 TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderOrIsDisabledWithoutAny)
