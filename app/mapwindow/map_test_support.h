@@ -20,6 +20,7 @@
 #include "engine/model/main_module.h"
 #include "engine/model/model_test_support.h"
 
+#include <xl/tracer_arrows.h>
 #include <xl/xl.h>
 
 #include <QApplication>
@@ -128,7 +129,7 @@ inline ArrowLevels arrowLevels(const xl::WorksheetPtr& ws)
     for (char column = 'A'; column <= 'H'; ++column)
         for (int row = 1; row <= 9; ++row) {
             const std::string a1 = std::string(1, column) + std::to_string(row);
-            if (int32_t level = ws->Range(a1)->PrecedentArrowLevel())
+            if (int32_t level = xl::precedentArrowLevel(*ws->Range(a1)))
                 out[a1] = level;
         }
     return out;

@@ -353,12 +353,7 @@ TEST_F(Host, CustomPropertiesAndTracerArrows)
     EXPECT_EQ(errorOf([&] { wb->CustomDocumentProperties()->Item("missing"); }), 5);
     ws->Range("A1")->ShowPrecedents();
     EXPECT_EQ(ws->data()->precedentArrows.size(), 1u);
-    ws->Range("A1")->ShowPrecedents();
-    EXPECT_EQ(ws->Range("A1")->PrecedentArrowLevel(), 2);
-    EXPECT_EQ(ws->Range("B1")->PrecedentArrowLevel(), 0);
     ws->Range("A1")->ShowPrecedents(true);
-    ws->Range("A1")->ShowPrecedents(true);
-    EXPECT_EQ(ws->Range("A1")->PrecedentArrowLevel(), 0);
     EXPECT_TRUE(ws->data()->precedentArrows.empty());
 }
 

@@ -697,14 +697,6 @@ void Range::ShowPrecedents(bool Remove)
     ++arrows[key];
 }
 
-int32_t Range::PrecedentArrowLevel() const
-{
-    check();
-    const auto& arrows = sheet_->precedentArrows;
-    auto it = arrows.find(std::make_pair(Row(), Column()));
-    return it == arrows.end() ? 0 : it->second;
-}
-
 void Range::ShowDependents(bool Remove)
 {
     check();

@@ -125,8 +125,6 @@ public:
     // Remove removes one level.
     void ShowPrecedents(bool Remove = false);
     void ShowDependents(bool Remove = false);
-    // How many levels of precedent arrows are drawn from the first cell (0: none).
-    int32_t PrecedentArrowLevel() const;
 
     void Calculate();
     void ClearContents();
