@@ -3,7 +3,7 @@
 // messages taken every few milliseconds (as the map does), before every node, and
 // never, so that the cost of keeping the window responsive can be read off.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/test_support.h"
@@ -46,15 +46,15 @@ Model& model()
 {
     static Model m = [] {
         kapp::testing::ensureApplication();
-        globals().settings = std::make_shared<Settings>(std::make_shared<kapp::testing::MemoryStore>());
-        globals().localisation = std::make_shared<Localisation>();
-        globals().localisation->SetLanguage(1033);
+        globals().AppSettings = std::make_shared<Settings>(std::make_shared<kapp::testing::MemoryStore>());
+        globals().AppTexts = std::make_shared<Localisation>();
+        globals().AppTexts->SetLanguage(1033);
         Model m;
         m.app = xl::Application::create();
         auto book = m.app->Workbooks()->Add();
         auto sheet = book->Worksheets()->worksheet(1);
         klv::MainModule::setExcelApplication(m.app);
-        globals().excel = std::make_shared<XlHostApplication>(m.app);
+        globals().XLApp = std::make_shared<XlHostApplication>(m.app);
         TreeForm::setPrinterSource([] { return QStringList{}; });
         sheet->Range("A1")->setFormula(automation::Variant("=SUM(B1:B100)"));
         m.start = klv::ModelPart::make(sheet->Range("A1"), "Range");

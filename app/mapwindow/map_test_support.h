@@ -3,7 +3,7 @@
 // (settings in memory, the texts, an engine adapter over a real drill), the message
 // boxes caught and answered as they come up, and the map's nodes read back.
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
@@ -152,14 +152,14 @@ protected:
             return 0;
         };
         store = std::make_shared<MemoryStore>();
-        globals().settings = std::make_shared<Settings>(store);
-        globals().localisation = std::make_shared<Localisation>();
-        globals().localisation->SetLanguage(1033);
+        globals().AppSettings = std::make_shared<Settings>(store);
+        globals().AppTexts = std::make_shared<Localisation>();
+        globals().AppTexts->SetLanguage(1033);
         app = xl::Application::create();
         book = app->Workbooks()->Add();
         sheet = book->Worksheets()->worksheet(1);
         klv::MainModule::setExcelApplication(app);
-        globals().excel = std::make_shared<XlHostApplication>(app);
+        globals().XLApp = std::make_shared<XlHostApplication>(app);
         engine = std::make_shared<TestEngine>();
         TreeForm::setEngine(engine);
         second = 0;
@@ -173,9 +173,9 @@ protected:
         TreeForm::setClock(nullptr);
         TreeForm::setPrinterSource(nullptr);
         TreeForm::setEngine(nullptr);
-        globals().excel.reset();
-        globals().settings.reset();
-        globals().localisation.reset();
+        globals().XLApp.reset();
+        globals().AppSettings.reset();
+        globals().AppTexts.reset();
         klv::MainModule::setExcelApplication(nullptr);
         trk::appTrap().handleError = savedHandler_;
     }
@@ -183,7 +183,7 @@ protected:
     xl::RangePtr cell(const std::string& a1) const { return sheet->Range(a1); }
     void formula(const std::string& a1, const std::string& f) const { cell(a1)->setFormula(automation::Variant(f)); }
     void value(const std::string& a1, double v) const { cell(a1)->setValue(automation::Variant(v)); }
-    Settings& settings() const { return *globals().settings; }
+    Settings& settings() const { return *globals().AppSettings; }
 
     // Drills from a cell as a request does and returns the start item.
     std::shared_ptr<klv::ModelPart> drill(const std::string& a1, int32_t depth = 0)

@@ -127,7 +127,7 @@ QStringList TreeForm::installedPrinters()
 
 xl::ApplicationPtr TreeForm::hostApplication()
 {
-    auto* host = dynamic_cast<XlHostApplication*>(globals().excel.get());
+    auto* host = dynamic_cast<XlHostApplication*>(globals().XLApp.get());
     return host ? host->application() : nullptr;
 }
 
@@ -155,8 +155,8 @@ TreeForm::~TreeForm()
     forgetLoadedForm(this);
 }
 
-Localisation& TreeForm::loc() { return *globals().localisation; }
-Settings& TreeForm::settings() { return *globals().settings; }
+Localisation& TreeForm::loc() { return *globals().AppTexts; }
+Settings& TreeForm::settings() { return *globals().AppSettings; }
 
 // ---- Controls ------------------------------------------------------------------------------
 
@@ -546,7 +546,7 @@ void TreeForm::Form_Unload()
     if (app) {
         // Raises AllDone(True) and ends the request, before the linked books close.
         TRK(app->FlagAllDone(true));
-        if (globals().settings && settings().CloseLinked())
+        if (globals().AppSettings && settings().CloseLinked())
             TRK(if (auto e = engine()) e->CloseLinkedBooks());
     }
     MyApp_.reset();

@@ -12,7 +12,7 @@
 //   map_highlight.cpp     highlighting on click, expand and collapse; tracer arrows
 //   map_commands.cpp      the toolbar's eight commands, tool tips and node commands
 
-#include "app/automation/app_context.h"
+#include "app/context/app_context.h"
 #include "app/mapnodes/node_map.h"
 #include "app/mapwindow/map_engine.h"
 #include "app/mapwindow/status_panel.h"
