@@ -2,6 +2,7 @@
 // worked out from the formulas as they read now.
 
 #include "xl/worksheet.h"
+#include "xl/tracer_arrows.h"
 
 #include "address.h"
 #include "calc_engine.h"
@@ -200,6 +201,17 @@ std::vector<TracerArrow> Worksheet::tracerArrows() const
     for (const auto& [cell, levels] : d_->dependentArrows)
         tracer.dependents(cell.first, cell.second, levels);
     return tracer.take();
+}
+
+}  // namespace xl
+
+namespace xl {
+
+int32_t precedentArrowLevel(const Range& range)
+{
+    const auto& arrows = range.sheetData()->precedentArrows;
+    auto it = arrows.find(std::make_pair(range.Row(), range.Column()));
+    return it == arrows.end() ? 0 : it->second;
 }
 
 }  // namespace xl

@@ -31,4 +31,7 @@ struct TracerArrow {
     bool operator==(const TracerArrow&) const = default;
 };
 
+// How many levels of precedent arrows are drawn from the range's first cell (0: none).
+int32_t precedentArrowLevel(const Range& range);
+
 }  // namespace xl

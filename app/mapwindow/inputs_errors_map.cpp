@@ -1,0 +1,135 @@
+// The inputs map (the start item, five headings, each input under the heading of its
+// kind) and the error map (the start item and, below it, every item an error comes from).
+
+#include "app/mapwindow/tree_form.h"
+#include "app/mapwindow/tree_form_scopes.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/mapnodes/map_tree_view.h"
+#include "app/mapnodes/tree_part.h"
+#include "app/mapnodes/tree_parts.h"
+#include "app/settings/settings.h"
+
+#include "engine/model/model_part.h"
+#include "engine/model/model_parts.h"
+#include "engine/model/model_types.h"
+
+#include <automation/variant.h>
+
+#include <QCoreApplication>
+
+TRK_MODULE("TreeForm")
+
+namespace kapp {
+
+namespace {
+
+struct Heading {
+    const char* key;
+    const char* text;
+};
+constexpr Heading kHeadings[] = {
+    {"hdGeneral", "General"}, {"hdBlanks", "Blanks"}, {"hdZeros", "Zeros"}, {"hdDates", "Dates"}, {"hdWarnings", "Warnings"},
+};
+
+}  // namespace
+
+std::string TreeForm::inputHeading(klv::ModelPart& input, bool ignoreZeroOrOne)
+{
+    const int32_t constant = input.FormulaContainsConstant();
+    if (constant == klv::klvFormulaContainsConstant)
+        return "hdWarnings";
+    if (constant == klv::klvFormulaContainsConstZeroOrOne && !ignoreZeroOrOne)
+        return "hdWarnings";
+    if (input.Text().empty())
+        return "hdBlanks";
+    const automation::Variant value = input.Value();
+    if (value.isDate())
+        return "hdDates";
+    if (value.isError() || !automation::isNumeric(value))
+        return "hdGeneral";
+    // Only a number counts as zero here: a text reading as 0 is a typed text, and a
+    // false Boolean is no number of the model.
+    if (value.isNumber() && value.toDouble() == 0)
+        return "hdZeros";
+    return "hdGeneral";
+}
+
+void TreeForm::add_placeholder(const std::string& key, const std::string& text)
+{
+    APP_PROC("add_placeholder");
+    auto part = std::make_shared<TreePart>(*this);
+    TRK(part->setAssociatedNode(TreeView1->Add(std::string_view("Root"), key, text)));
+    TRK(part->AssociatedNode()->setTag("Placeholder"));
+    TRK(part->setAssociatedCell(nullptr));
+    TRK(Parts_->Add(part));
+}
+
+// The start item as the root of an inputs or error map: read, shown and expanded.
+void TreeForm::add_start_root(const ModelPartRef& start)
+{
+    start->SetResultsValues();
+    PartRef root = add_part(start, {}, "Root");
+    root->AssociatedNode()->EnsureVisible();
+    root->AssociatedNode()->setExpanded(true);
+    Parts_->Add(root);
+}
+
+void TreeForm::add_inputs(ModelPartRef start, std::shared_ptr<klv::ModelParts> inputs)
+{
+    APP_PROC("add_inputs");
+    TRK(hold_engine_result());
+    TRK(InputsOnly_ = true);
+    TRK(set_tree_style());
+    TRK(add_start_root(start));
+    for (const Heading& h : kHeadings)
+        TRK(add_placeholder(h.key, h.text));
+    TRK(freeze_root());
+    bool ignoreZeroOrOne = false;
+    TRK(ignoreZeroOrOne = settings().IgnoreConstantsIfZeroOrOne());
+    int32_t k = 0;
+    if (inputs) {
+        for (const ModelPartRef& input : *inputs) {
+            ++k;
+            const std::string key = "R" + std::to_string(k);
+            TRK(input->SetResultsValues());
+            std::string heading;
+            TRK(heading = inputHeading(*input, ignoreZeroOrOne));
+            TRK(Parts_->Add(add_part(input, heading, key)));
+        }
+    }
+    TRK(for (const PartRef& part : Parts_->Items()) part->RecalculateText());
+    for (const Heading& h : kHeadings) {
+        TRK({
+            MapNode* node = TreeView1->NodeAt(h.key);
+            if (node->ChildCount() == 0)
+                node->setForeColour(nodecolour::EmptyHeading);
+            node->setExpanded(false);
+        });
+    }
+    TRK(unfreeze_root());
+    TRK(Parts_->Item("Root")->setHighlighted(true));
+    TRK(show());
+}
+
+void TreeForm::add_errors(ModelPartRef start, std::shared_ptr<klv::ModelParts> errors)
+{
+    APP_PROC("add_errors");
+    TRK(hold_engine_result());
+    TRK(InputsOnly_ = true);
+    TRK(QCoreApplication::processEvents());
+    TRK(set_tree_style());
+    TRK(add_start_root(start));
+    TRK(freeze_root());
+    if (errors) {
+        for (const ModelPartRef& item : *errors)
+            if (item != start)
+                TRK(add_precedents(item, start, "Root"));
+    }
+    TRK(for (const PartRef& part : Parts_->Items()) part->RecalculateText());
+    TRK(unfreeze_root());
+    TRK(Parts_->Item("Root")->setHighlighted(true));
+    TRK(show());
+}
+
+}  // namespace kapp

@@ -1,0 +1,224 @@
+// The drill-down map: the start item as the root and, depth first, every item's
+// direct precedents as its child nodes; and the one-level drill of a childless node.
+
+#include "app/mapwindow/tree_form.h"
+#include "app/mapwindow/tree_form_scopes.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/mapnodes/map_tree_view.h"
+#include "app/mapnodes/tree_part.h"
+#include "app/mapnodes/tree_parts.h"
+
+#include "engine/model/model_part.h"
+#include "engine/model/model_part_graph.h"
+#include "engine/model/model_parts.h"
+
+#include <unordered_set>
+
+TRK_MODULE("TreeForm")
+
+namespace kapp {
+
+void TreeForm::ShowTree(ModelPartRef start)
+{
+    APP_PROC("ShowTree");
+    TRK(hold_engine_result());
+    TRK(InputsOnly_ = false);
+    TRK(add_prec(start));
+    TRK(show());
+}
+
+void TreeForm::set_tree_style()
+{
+    // Lines between each node and its parent, plus/minus buttons, text, no pictures.
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setItemsExpandable(true);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setIconSize(QSize(0, 0));
+}
+
+void TreeForm::add_prec(const ModelPartRef& start)
+{
+    APP_PROC("add_prec");
+    TRK(set_tree_style());
+    TRK(NodeCounter_ = 0);
+    TRK(BuildCount_ = -1);
+    TRK(start->SetResultsValues());
+    TRK(add_precedents(start, start, {}));
+    TRK(Parts_->Item("Root")->setHighlighted(true));
+    TRK(unfreeze_root());
+}
+
+TreeForm::PartRef TreeForm::add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key)
+{
+    auto part = std::make_shared<TreePart>(*this);
+    part->setAssociatedCell(item);
+    part->setAssociatedNode(parentKey.empty() ? TreeView1->Add(static_cast<MapNode*>(nullptr), key)
+                                              : TreeView1->Add(std::string_view(parentKey), key));
+    return part;
+}
+
+TreeForm::PartList TreeForm::children(TreePart& part) { return part.Children().value_or(PartList{}); }
+
+// Depth first, pre-order, with an explicit stack: a map may be far deeper than the
+// call stack allows. An item already on the path from the root gets its node but is
+// not descended into again, so a cycle of precedents ends there.
+void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& parentItem, const std::string& parentKey)
+{
+    APP_PROC("add_precedents");
+    struct Frame {
+        ModelPartRef item;
+        std::string key;
+        std::shared_ptr<klv::ModelParts> precedents;
+        int32_t next = 1;  // 1-based position of the next precedent
+    };
+    std::vector<Frame> stack;
+    std::unordered_set<const klv::ModelPart*> onPath;
+    // The first call of a drill-down build makes the root; so does no other, even when an
+    // item is its own precedent.
+    const bool rootCall = parentKey.empty() && item == parentItem;
+
+    auto make_node = [&](const ModelPartRef& node_item, const std::string& under, bool root) {
+        pump_messages();
+        ++NodeCounter_;
+        ++BuildCount_;
+        std::string key = "R" + std::to_string(NodeCounter_);
+        PartRef part;
+        if (root) {
+            part = add_part(node_item, {}, "Root");
+            part->AssociatedNode()->setExpanded(true);
+            part->RecalculateText();
+            Parts_->Add(part);
+            key = "Root";
+            freeze_root();
+        } else {
+            part = add_part(node_item, under, key);
+            node_item->SetResultsValues();
+            Parts_->Add(part);
+            part->RecalculateText();
+        }
+        if (BuildCount_ == 0) {
+            part->AssociatedNode()->EnsureVisible();
+            part->AssociatedNode()->setExpanded(true);
+        } else if (BuildCount_ == 1) {
+            part->AssociatedNode()->EnsureVisible();
+            part->AssociatedNode()->setExpanded(false);
+        }
+        Frame frame{node_item, key, node_item->DirectPrecedents()};
+        if (frame.precedents && !onPath.contains(node_item.get())) {
+            onPath.insert(node_item.get());
+            stack.push_back(std::move(frame));
+        }
+    };
+
+    TRK(make_node(item, parentKey, rootCall));
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next > top.precedents->Count()) {
+            onPath.erase(top.item.get());
+            stack.pop_back();
+            continue;
+        }
+        ModelPartRef precedent = top.precedents->Item(top.next++);
+        if (!precedent)
+            continue;
+        const std::string under = top.key;
+        TRK(precedent->SetResultsValues());
+        TRK(make_node(precedent, under, false));
+    }
+}
+
+TreeForm::ModelPartRef TreeForm::drill_one_level(const ModelPartRef& item)
+{
+    // Held for the whole drill: a shut-down from the drill's message processing may
+    // release the program's adapter meanwhile.
+    std::shared_ptr<MapEngine> drill = engine();
+    if (!drill)
+        throw automation::AutomationError(automation::hresult(0x80040004));
+    ModelPartRef start = drill->DrillOneLevel(item);
+    hold_engine_result();
+    return start;
+}
+
+void TreeForm::hold_engine_result()
+{
+    if (auto drill = engine())
+        if (auto result = drill->LastResult())
+            results_.push_back(std::move(result));
+}
+
+void TreeForm::check_for_new_precedents(TreePart& part)
+{
+    APP_PROC("check_for_new_precedents");
+    bool unknown = false;
+    TRK(unknown = part.ModelPart_IsUnknown());
+    if (unknown)
+        return;
+    ModelPartRef drilled;
+    // A refusal of the engine (a declined question) goes to the handler that called this.
+    drilled = drill_one_level(part.AssociatedCell());
+    TRK(part.setAssociatedCell(drilled));
+    std::shared_ptr<klv::ModelParts> precedents;
+    TRK(precedents = part.ModelPart_DirectPrecedents());
+    if (!precedents) {
+        TRK(part.RecalculateText());
+        TRK(part.setHighlighted(true));
+        return;
+    }
+    const std::string parentKey = part.NodeKey();
+    int32_t k = 0;
+    for (const ModelPartRef& precedent : *precedents) {
+        TRK(if (!precedent->ResultsSet() && !precedent->IsUnknown()) precedent->SetResultsValues());
+        ++k;
+        TRK({
+            PartRef child = add_part(precedent, parentKey, parentKey + "N" + std::to_string(k));
+            Parts_->Add(child);
+            child->RecalculateText();
+        });
+    }
+    TRK(part.RecalculateText());
+}
+
+void TreeForm::TreeView1_DblClick()
+{
+    if (!TreeEventsOn_)
+        return;
+    EventsOffScope muted(*this);
+    reportingErrors([&] {
+        PartRef part = selected_node();
+        if (!part || part->IsPlaceHolder())
+            return;
+        {
+            FreezeScope frozen(*this);
+            if (!part->HasChildren()) {
+                if (part->ModelPart_IsConstant()) {
+                    part->setHighlighted(!part->Highlighted());
+                } else {
+                    check_for_new_precedents(*part);
+                    refresh_status_bar(part.get());
+                    part->setHighlighted(true);
+                    part->setNode_Expanded(true);
+                }
+            }
+            part->RecalculateText();
+            frozen.end();
+        }
+        TreeView1->setSelectedNode(part->AssociatedNode());
+    });
+}
+
+void TreeForm::freeze_root()
+{
+    TreeEventsOn_ = false;
+    if (MapNode* root = TreeView1->Node("Root"))
+        root->setExpanded(false);
+}
+
+void TreeForm::unfreeze_root()
+{
+    TreeEventsOn_ = true;
+    if (MapNode* root = TreeView1->Node("Root"))
+        root->setExpanded(true);
+}
+
+}  // namespace kapp

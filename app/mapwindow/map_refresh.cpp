@@ -1,0 +1,210 @@
+// Refresh after recalculation: every node's item read again and, in a drill-down map,
+// every node drilled again by one level and its child nodes brought in line with the
+// item's current precedents. The pending-refresh flag, the auto-refresh timer and the
+// refresh popup's two commands.
+
+#include "app/mapwindow/tree_form.h"
+#include "app/mapwindow/tree_form_scopes.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/mapnodes/map_tree_view.h"
+#include "app/mapnodes/tree_part.h"
+#include "app/mapnodes/tree_parts.h"
+#include "app/settings/settings.h"
+
+#include "engine/model/model_part.h"
+#include "engine/model/model_parts.h"
+
+#include <QToolButton>
+
+#include <unordered_set>
+
+TRK_MODULE("TreeForm")
+
+namespace kapp {
+
+void TreeForm::setNeedsRefresh(bool v)
+{
+    reportingErrors([&] {
+        // A recalculation that the refresh itself causes asks for no further refresh.
+        if (v && refreshing_)
+            return;
+        NeedsRefresh_ = v;
+        button("Refresh")->setEnabled(v);
+        StatusPanel* p = panel("PanelRefresh");
+        p->setText(QString::fromStdString(loc().TextLocal(v ? 46 : 55)));
+        p->setEnabled(v);
+    });
+}
+
+void TreeForm::Timer1_Timer()
+{
+    if (secondOfMinute() == LastRecalcSecond_)
+        return;
+    Timer1_.stop();
+    reportingErrors([&] { RefreshTree(); });
+}
+
+void TreeForm::MenuRefreshNow_Click()
+{
+    reportingErrors([&] { RefreshTree(); });
+}
+
+void TreeForm::MenuAutoRefresh_Click()
+{
+    reportingErrors([&] {
+        Settings& s = settings();
+        s.setAutoRefreshResults(!s.AutoRefreshResults());
+        MenuAutoRefresh->setChecked(s.AutoRefreshResults());
+        if (s.AutoRefreshResults() && NeedsRefresh_) {
+            RefreshTree();
+            if (!unloading_)
+                refresh_status_bar(selected_node().get());
+        }
+    });
+}
+
+void TreeForm::RefreshTree()
+{
+    // One refresh at a time: a tick or a command that comes while one runs (inside a
+    // drill's message processing or a message box) does nothing.
+    if (refreshing_ || unloading_ || !Parts_)
+        return;
+    refreshing_ = true;
+    const bool timerArmed = Timer1_.isActive();
+    const QString caption = windowTitle();
+    struct Restore {
+        TreeForm& f;
+        bool timerArmed;
+        QString caption;
+        bool captionSet = false;
+        ~Restore()
+        {
+            f.refreshing_ = false;
+            if (f.unloading_)
+                return;
+            // An arming of the timer by a recalculation the refresh caused is dropped.
+            if (!timerArmed)
+                f.Timer1_.stop();
+            if (captionSet)
+                f.setWindowTitle(caption);
+        }
+    } restore{*this, timerArmed, caption};
+
+    APP_PROC("RefreshTree");
+    std::string noted;
+    TRK(if (MapNode* node = TreeView1->SelectedNode()) noted = node->Key());
+    PartRef root;
+    TRK(root = Parts_->Item("Root"));
+    bool gone = false;
+    TRK(gone = !root->ModelPart_UnderlyingObject());
+    if (gone) {
+        TRK(loc().MsgBoxLocal(77, 46));
+        TRK(doUnload());
+        return;
+    }
+    TRK(setWindowTitle(QString::fromStdString(loc().TextLocal(17))));
+    restore.captionSet = true;
+    TRK(if (settings().ShowStatusBar()) {
+        StatusPanel* p = panel("PanelRefresh");
+        p->setText(QString::fromStdString(loc().TextLocal(47)));
+        p->setEnabled(true);
+    });
+    FreezeScope frozen(*this);
+    TRK(for (const PartRef& part : Parts_->Items()) {
+        if (part->IsPlaceHolder())
+            continue;
+        part->ModelPart_ForceResultsRecalc();
+        part->ModelPart_SetResultsValues();
+        part->RecalculateText();
+    });
+    if (!InputsOnly_) {
+        // An engine refusal (a declined question) passes to the command that asked for
+        // the refresh, which shows it; the guards above put the window back.
+        check_for_keensifting(root);
+        TRK(if (settings().ShowTracerArrows()) redraw_tracers());
+    }
+    TRK(NeedsRefresh_ = false);
+    TRK(TotalRefresh_ = false);
+    TRK(button("Refresh")->setEnabled(false));
+    TRK(setWindowTitle(caption));
+    restore.captionSet = false;
+    trk::ignoreErrors([&] {
+        if (MapNode* node = noted.empty() ? nullptr : TreeView1->Node(noted))
+            TreeView1->setSelectedNode(node);
+    });
+    TRK(refresh_status_bar(selected_node().get()));
+    TRK(frozen.end());
+}
+
+// Reconciles a node's child nodes with its item's precedents as a new one-level drill
+// finds them, comparing the items' unique keys: a child is kept while its item's key is
+// among the new precedents, whatever object it is bound to. So an item shown under
+// several parents is brought in line under each, and a precedent that goes and comes
+// back is removed and added again.
+void TreeForm::check_for_keensifting(const PartRef& part)
+{
+    APP_PROC("check_for_keensifting");
+    bool placeholder = false;
+    TRK(placeholder = part->IsPlaceHolder());
+    if (placeholder)
+        return;
+    bool exists = true;
+    TRK(exists = part->ModelPart_Exists());
+    if (!exists) {
+        TRK(Parts_->Remove(part->NodeKey()));
+        return;
+    }
+    bool unknown = false;
+    TRK(unknown = part->ModelPart_IsUnknown());
+    if (unknown) {
+        std::vector<PartRef> children;
+        TRK(children = TreeForm::children(*part));
+        for (const PartRef& child : children)
+            check_for_keensifting(child);
+        return;
+    }
+    ModelPartRef drilled = drill_one_level(part->AssociatedCell());
+    std::shared_ptr<klv::ModelParts> fresh;
+    TRK(fresh = drilled ? drilled->DirectPrecedents() : nullptr);
+    std::unordered_set<std::string> freshKeys;
+    std::vector<ModelPartRef> freshItems;
+    if (fresh) {
+        TRK(for (const ModelPartRef& p : *fresh) {
+            freshKeys.insert(p->UniqueKey());
+            freshItems.push_back(p);
+        });
+    }
+    std::unordered_set<std::string> shown;
+    std::vector<PartRef> children;
+    TRK(children = TreeForm::children(*part));
+    for (const PartRef& child : children) {
+        std::string key;
+        TRK(key = child->ModelPart_UniqueKey());
+        if (freshKeys.contains(key))
+            shown.insert(key);
+        else
+            TRK(Parts_->Remove(child->NodeKey()));
+    }
+    TRK(children = TreeForm::children(*part));
+    for (const PartRef& child : children)
+        check_for_keensifting(child);
+    const std::string parentKey = part->NodeKey();
+    for (const ModelPartRef& precedent : freshItems) {
+        std::string key;
+        TRK(key = precedent->UniqueKey());
+        if (shown.contains(key))
+            continue;
+        shown.insert(key);
+        TRK({
+            PartRef child = add_part(precedent, parentKey, parentKey + key);
+            precedent->ForceResultsRecalc();
+            precedent->SetResultsValues();
+            child->RecalculateText();
+            Parts_->Add(child);
+        });
+    }
+}
+
+}  // namespace kapp

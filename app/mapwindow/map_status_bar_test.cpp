@@ -1,0 +1,184 @@
+// The status bar's five panels for each kind of node, the warnings, and the popups
+// its panels open.
+
+#include "app/mapwindow/map_test_support.h"
+
+#include <xl/validation.h>
+
+namespace kapp::testing {
+namespace {
+
+struct PanelState {
+    std::string text;
+    int bevel;
+    bool enabled;
+    bool operator==(const PanelState&) const = default;
+};
+void PrintTo(const PanelState& p, std::ostream* os) { *os << '"' << p.text << "\" bevel " << p.bevel << (p.enabled ? " on" : " off"); }
+
+class StatusBarTest : public MapTest {
+protected:
+    PanelState panelState(const char* key)
+    {
+        StatusPanel* p = map().panel(key);
+        return {p->text().toStdString(), p->bevel(), p->isEnabled()};
+    }
+    // Clicks a node as the user would (the status bar describes it).
+    void click(const std::string& key) { map().TreeView1_NodeClick(node(key)); }
+    std::vector<std::string> popups;
+    void watchPopups()
+    {
+        map().popupMenu = [this](QMenu* m) { popups.push_back(m->objectName().toStdString()); };
+    }
+};
+
+TEST_F(StatusBarTest, PanelsDescribeTheClickedItem)
+{
+    formula("A1", "=B1+C1+COUNT(D1)");
+    value("B1", 4);
+    formula("C1", "=E1");
+    formula("D1", "=1/0");
+    formula("E1", "=F1");
+    TreeForm& f = drawn("A1", 2);
+    const struct {
+        const char* key;
+        PanelState warnings, drill, formula;
+    } cases[] = {
+        // A formula with its precedents shown.
+        {"Root", {"", 1, false}, {"All precedents shown", 1, false}, {"=B1+C1+COUNT(D1) ", 1, true}},
+        // A constant: no drill, an input.
+        {"R2", {"", 1, false}, {"", 1, false}, {"Item is Input ", 1, false}},
+        // A formula at the depth limit: not yet drilled.
+        {"R4", {"", 1, false}, {"Not yet drilled down ", 2, true}, {"=F1 ", 1, true}},
+        // An error value of a formula without references.
+        {"R5", {"Warnings ", 2, true}, {"", 1, false}, {"Item is Input ", 1, false}},
+    };
+    for (const auto& c : cases) {
+        click(c.key);
+        EXPECT_EQ(panelState("PanelRefresh"), (PanelState{"Ready", 2, true})) << c.key;
+        EXPECT_EQ(panelState("PanelWarnings"), c.warnings) << c.key;
+        EXPECT_EQ(panelState("PanelDrill").text, c.drill.text) << c.key;
+        EXPECT_EQ(panelState("PanelDrill").bevel, c.drill.bevel) << c.key;
+        EXPECT_EQ(panelState("PanelDrill").enabled, c.drill.enabled) << c.key;
+        EXPECT_EQ(panelState("PanelFormula").text, c.formula.text) << c.key;
+        EXPECT_EQ(panelState("PanelFormula").enabled, c.formula.enabled) << c.key;
+        EXPECT_EQ(panelState("PanelCircular"), (PanelState{"", 1, false})) << c.key;
+    }
+    click("Root");
+    EXPECT_EQ(f.panel("PanelDrill")->tag(), "48");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StatusBarTest, WarningsEnableTheirMenuItems)
+{
+    formula("A1", "=B1+C1+D1+'[Gone.xlsx]Sheet1'!A1");
+    formula("B1", "=E1*2");   // a constant in the formula
+    formula("C1", "=E1*1");   // only the constant 1
+    value("D1", 15);          // breaks its validation rule
+    value("E1", 1);
+    cell("D1")->Validation()->Add(xl::xlValidateWholeNumber, xl::xlBetween, "1", "10");
+    drawn("A1", 2);
+    auto itemOf = [&](const std::string& a1) {
+        for (const auto& p : map().Parts().Items())
+            if (p->AssociatedCell() && p->AssociatedCell()->AddressShort() == a1)
+                return p->NodeKey();
+        return std::string();
+    };
+    TreeForm& f = map();
+    const struct {
+        const char* what;
+        std::string key;
+        bool ignoreZeroOrOne;
+        bool constant, error, unknown, invalid;
+    } cases[] = {
+        {"constant in formula", itemOf("B1"), false, true, false, false, false},
+        {"zero or one, option off", itemOf("C1"), false, true, false, false, false},
+        {"zero or one, option on", itemOf("C1"), true, false, false, false, false},
+        {"breaks validation", itemOf("D1"), false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.key.empty()) << c.what;
+        settings().setIgnoreConstantsIfZeroOrOne(c.ignoreZeroOrOne);
+        click(c.key);
+        EXPECT_EQ(f.MenuWarnFormulaContainsConstant->isEnabled(), c.constant) << c.what;
+        EXPECT_EQ(f.MenuWarnHasError->isEnabled(), c.error) << c.what;
+        EXPECT_EQ(f.MenuWarnIsUnknown->isEnabled(), c.unknown) << c.what;
+        EXPECT_EQ(f.MenuWarnInvalidData->isEnabled(), c.invalid) << c.what;
+        EXPECT_EQ(f.panel("PanelWarnings")->isEnabled(), c.constant || c.error || c.unknown || c.invalid) << c.what;
+    }
+    // The unresolved item: cannot be found, and no validation asked of it.
+    const std::string unknownKey = f.Parts().Items().back()->NodeKey();
+    click(unknownKey);
+    EXPECT_TRUE(f.MenuWarnIsUnknown->isEnabled());
+    EXPECT_FALSE(f.MenuWarnInvalidData->isEnabled());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StatusBarTest, AHeadingShowsTypeOfInputAndClicksOnItsPanelsOpenNothing)
+{
+    formula("A1", "=B1*2");
+    value("B1", 1);
+    engine->dd->setStartUnderlyingObject(cell("A1"));
+    engine->dd->FindInputs();
+    map().add_inputs(engine->dd->StartModelPart(), engine->dd->InputCells());
+    watchPopups();
+    click("hdZeros");
+    EXPECT_EQ(panelState("PanelWarnings"), (PanelState{"", 1, false}));
+    EXPECT_EQ(panelState("PanelDrill"), (PanelState{"", 1, false}));
+    EXPECT_EQ(panelState("PanelFormula").text, "Type of input");
+    EXPECT_FALSE(panelState("PanelFormula").enabled);
+    for (const char* key : {"PanelWarnings", "PanelDrill", "PanelFormula", "PanelCircular"})
+        map().TreeStatusBar_PanelClick(map().panel(key));
+    EXPECT_TRUE(popups.empty());
+    // The refresh panel opens its menu whatever its state, "Refresh Now" only while pending.
+    map().TreeStatusBar_PanelClick(map().panel("PanelRefresh"));
+    EXPECT_EQ(popups, std::vector<std::string>{"MenuRefresh"});
+    EXPECT_FALSE(map().MenuRefreshNow->isEnabled());
+}
+
+TEST_F(StatusBarTest, DrillPanelDrillsANodeNotYetDrilledAndOpensThePrecedentsMenuOtherwise)
+{
+    formula("A1", "=B1");
+    formula("B1", "=C1");
+    value("C1", 3);
+    TreeForm& f = drawn("A1", 1);
+    watchPopups();
+    select("R2");
+    click("R2");
+    ASSERT_EQ(f.panel("PanelDrill")->tag(), "50");
+    f.TreeStatusBar_PanelClick(f.panel("PanelDrill"));
+    EXPECT_EQ(node("R2")->ChildCount(), 1);  // drilled like a double-click
+    EXPECT_NE(node("R2N1"), nullptr);
+
+    // Tag 49: some precedents hidden; tag 48 raised: all shown by intelligent drilling.
+    f.panel("PanelDrill")->setEnabled(true);
+    f.panel("PanelDrill")->setTag("49");
+    f.TreeStatusBar_PanelClick(f.panel("PanelDrill"));
+    EXPECT_TRUE(f.MenuShowThisItem->isEnabled());
+    EXPECT_FALSE(f.MenuShowKeensiftOnly->isEnabled());
+    f.panel("PanelDrill")->setTag("48");
+    f.panel("PanelDrill")->setBevel(StatusPanel::Raised);
+    f.TreeStatusBar_PanelClick(f.panel("PanelDrill"));
+    EXPECT_FALSE(f.MenuShowThisItem->isEnabled());
+    EXPECT_TRUE(f.MenuShowKeensiftOnly->isEnabled());
+    f.panel("PanelDrill")->setBevel(StatusPanel::Inset);
+    f.TreeStatusBar_PanelClick(f.panel("PanelDrill"));
+    f.panel("PanelDrill")->setTag("no number");
+    f.TreeStatusBar_PanelClick(f.panel("PanelDrill"));
+    EXPECT_EQ(popups, (std::vector<std::string>{"MenuShowPrecedents", "MenuShowPrecedents"}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StatusBarTest, CircularPanelShowsAWorksheetHoldingACircularReference)
+{
+    formula("A1", "=B1");
+    value("B1", 2);
+    formula("Z1", "=Z2");
+    formula("Z2", "=Z1");
+    drawn("A1", 1);
+    click("R2");
+    EXPECT_EQ(panelState("PanelCircular"), (PanelState{"Circular", 1, false}));
+}
+
+}  // namespace
+}  // namespace kapp::testing

@@ -1,0 +1,42 @@
+#include "app/mapwindow/status_panel.h"
+
+#include <QMouseEvent>
+
+namespace kapp {
+
+StatusPanel::StatusPanel(const QString& key, const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setObjectName(key);
+    setFrameShape(QFrame::Panel);
+    setLineWidth(1);
+    setMargin(2);
+    setBevel(Inset);
+}
+
+void StatusPanel::setBevel(int bevel)
+{
+    bevel_ = bevel;
+    setFrameShadow(bevel == Raised ? QFrame::Raised : QFrame::Sunken);
+}
+
+void StatusPanel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked(this);
+    QLabel::mouseReleaseEvent(e);
+}
+
+bool StatusPanel::event(QEvent* e)
+{
+    // A disabled widget gets no mouse events; the status bar's click names the panel
+    // whatever its state, so the release is taken before Qt drops it.
+    if (!isEnabled() && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton && rect().contains(me->position().toPoint()))
+            emit clicked(this);
+        return true;
+    }
+    return QLabel::event(e);
+}
+
+}  // namespace kapp

@@ -1,0 +1,36 @@
+#pragma once
+// One panel of the map's status bar: a text found by its key, with a bevel (inset or
+// raised), an enabled state, a free-text tag, and a click that names the panel.
+
+#include <QLabel>
+#include <QString>
+
+namespace kapp {
+
+class StatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    enum Bevel { Inset = 1, Raised = 2 };
+
+    StatusPanel(const QString& key, const QString& text, QWidget* parent = nullptr);
+
+    QString key() const { return objectName(); }
+    int bevel() const { return bevel_; }
+    void setBevel(int bevel);
+    QString tag() const { return tag_; }
+    void setTag(const QString& tag) { tag_ = tag; }
+
+signals:
+    // Also while the panel is disabled: the map decides what a click on it does.
+    void clicked(StatusPanel* panel);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    int bevel_ = Inset;
+    QString tag_;
+};
+
+}  // namespace kapp

@@ -1,0 +1,568 @@
+#include "app/mapwindow/tree_form.h"
+#include "app/mapwindow/tree_form_scopes.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/form_metrics.h"
+#include "app/localisation/localisation.h"
+#include "app/mapnodes/klv_printer.h"
+#include "app/mapnodes/map_tree_view.h"
+#include "app/mapnodes/tree_part.h"
+#include "app/mapnodes/tree_parts.h"
+#include "app/mapwindow/toolbar_images.h"
+#include "app/settings/settings.h"
+
+#include "engine/model/model_part_graph.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPrinterInfo>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+TRK_MODULE("TreeForm")
+
+namespace kapp {
+
+namespace {
+
+struct FormState {
+    TreeForm* instance = nullptr;
+    std::function<int32_t()> clock;
+    std::function<QStringList()> printers;
+    int pumpInterval = 15;
+    std::shared_ptr<MapEngine> engine;
+};
+
+FormState& state()
+{
+    static FormState s;
+    return s;
+}
+
+struct PanelDesign {
+    const char* key;
+    const char* text;
+    int width;  // twips; 0 fills the rest
+};
+constexpr PanelDesign kPanels[] = {
+    {"PanelRefresh", "OK", 1100},
+    {"PanelWarnings", "No Warnings", 1300},
+    {"PanelDrill", "All precedents shown", 2400},
+    {"PanelFormula", "", 0},
+    {"PanelCircular", "", 900},
+};
+
+struct ButtonDesign {
+    const char* key;
+    const char* tag;
+    const char* image;
+};
+constexpr ButtonDesign kButtons[] = {
+    {"GoHere", "Go to the selected item", "GoHere"},
+    {"ChangeName", "Change the name shown for the selected item", "ChangeName"},
+    {"Refresh", "Update to reflect changes in the spreadsheet(s)", "Refresh"},
+    {"OnlyCurrentPath", "Collapse the tree except for the current path", "CollapseExcept"},
+    {"GoHome", "Go back to the top of the tree", "GoHome"},
+    {"Printer", "Print Results Window", "Printer"},
+    {"Copy", "Copy the results window to the clipboard", "Copy"},
+    {"Help", "Display the Help file", "Help"},
+};
+
+// The window as designed, in twips.
+constexpr int kTreeTop = 480;
+constexpr int kTreeHeight = 6135;
+constexpr int kTreeWidth = 8295;
+constexpr int kStatusHeight = 375;
+constexpr int kMinimumSide = 2500;
+
+MapNode* asNode(QTreeWidgetItem* item) { return item && item->type() == MapNode::NodeType ? static_cast<MapNode*>(item) : nullptr; }
+
+int toTwips(int pixels)
+{
+    const int perInch = twips(1440);
+    return perInch > 0 ? (pixels * 1440 + perInch / 2) / perInch : 0;
+}
+
+}  // namespace
+
+// ---- Default instance ----------------------------------------------------------------------
+
+TreeForm* TreeForm::instance()
+{
+    if (!state().instance) {
+        auto* f = new TreeForm;
+        state().instance = f;
+        registerLoadedForm(f, [] { TreeForm::UnloadInstance(); });
+        globals().treeForm = f;
+        f->Form_Load();
+        f->loaded_ = true;
+    }
+    return state().instance;
+}
+
+TreeForm* TreeForm::loadedInstance() { return state().instance; }
+
+void TreeForm::setEngine(std::shared_ptr<MapEngine> engine) { state().engine = std::move(engine); }
+
+std::shared_ptr<MapEngine> TreeForm::engine() { return state().engine; }
+
+void TreeForm::UnloadInstance()
+{
+    if (TreeForm* f = state().instance)
+        f->doUnload();
+}
+
+void TreeForm::setClock(std::function<int32_t()> secondOfMinute) { state().clock = std::move(secondOfMinute); }
+
+int32_t TreeForm::secondOfMinute() { return state().clock ? state().clock() : QTime::currentTime().second(); }
+
+QStringList TreeForm::installedPrinters()
+{
+    return state().printers ? state().printers() : QPrinterInfo::availablePrinterNames();
+}
+
+xl::ApplicationPtr TreeForm::hostApplication()
+{
+    auto* host = dynamic_cast<XlHostApplication*>(globals().XLApp.get());
+    return host ? host->application() : nullptr;
+}
+
+void TreeForm::setPumpInterval(int milliseconds) { state().pumpInterval = milliseconds; }
+
+void TreeForm::setPrinterSource(std::function<QStringList()> printers) { state().printers = std::move(printers); }
+
+TreeForm::TreeForm()
+{
+    setObjectName("TreeForm");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle("Kelvor");
+    setWindowIcon(programIcon());
+    Timer1_.setObjectName("Timer1");
+    connect(&Timer1_, &QTimer::timeout, this, [this] { guarded("Timer1_Timer", [this] { Timer1_Timer(); }); });
+    buildControls();
+}
+
+TreeForm::~TreeForm()
+{
+    if (state().instance == this)
+        state().instance = nullptr;
+    if (globals().treeForm == this)
+        globals().treeForm = nullptr;
+    forgetLoadedForm(this);
+}
+
+Localisation& TreeForm::loc() { return *globals().AppTexts; }
+Settings& TreeForm::settings() { return *globals().AppSettings; }
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void TreeForm::buildControls()
+{
+    TreeView1 = new MapTreeView(this);
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->setGeometry(twipsRect(0, kTreeTop, kTreeWidth, kTreeHeight));
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* node) { guarded("TreeView1_NodeClick", [&] { TreeView1_NodeClick(asNode(node)); }); });
+    connect(TreeView1, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* node) { guarded("TreeView1_Expand", [&] { TreeView1_Expand(asNode(node)); }); });
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* node) { guarded("TreeView1_Collapse", [&] { TreeView1_Collapse(asNode(node)); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem*, int) { guarded("TreeView1_DblClick", [&] { TreeView1_DblClick(); }); });
+    // A double-click must not also fold the node: the map decides what it does.
+    TreeView1->setExpandsOnDoubleClick(false);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    buildToolbar();
+    buildStatusBar();
+    buildMenus();
+    setGeometry(QRect(QPoint(twips(165), twips(0)), QSize(twips(8385), twips(6795))));
+}
+
+void TreeForm::buildToolbar()
+{
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName("Toolbar1");
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setMovable(false);
+    Toolbar1->setMouseTracking(true);
+    Toolbar1->installEventFilter(this);
+    for (const ButtonDesign& b : kButtons) {
+        auto* button = new QToolButton(Toolbar1);
+        button->setObjectName(b.key);
+        button->setProperty("tag", QString::fromUtf8(b.tag));
+        button->setProperty("imageKey", QString::fromUtf8(b.image));
+        button->setAccessibleName(QString::fromUtf8(b.tag));
+        button->setAutoRaise(true);
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        const QString key = b.key;
+        connect(button, &QToolButton::clicked, this,
+                [this, key] { guarded("Toolbar1_ButtonClick", [&] { Toolbar1_ButtonClick(key); }); });
+        Toolbar1->addWidget(button);
+        buttons_.push_back(button);
+    }
+    PrinterMenu = new QMenu(this);
+    PrinterMenu->setObjectName("PrinterMenu");
+    QToolButton* printer = button("Printer");
+    printer->setMenu(PrinterMenu);
+    printer->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(PrinterMenu, &QMenu::triggered, this, [this](QAction* a) {
+        const QString text = a->text();
+        guarded("Toolbar1_ButtonMenuClick", [&] { Toolbar1_ButtonMenuClick(text); });
+    });
+    Toolbar1->move(twips(120), twips(60));
+    Toolbar1->adjustSize();
+}
+
+void TreeForm::buildStatusBar()
+{
+    TreeStatusBar = new QStatusBar(this);
+    TreeStatusBar->setObjectName("TreeStatusBar");
+    TreeStatusBar->setSizeGripEnabled(false);
+    for (const PanelDesign& p : kPanels) {
+        auto* panel = new StatusPanel(p.key, QString::fromUtf8(p.text), TreeStatusBar);
+        if (p.width)
+            panel->setMinimumWidth(twips(p.width));
+        TreeStatusBar->addPermanentWidget(panel, p.width ? 0 : 1);
+        connect(panel, &StatusPanel::clicked, this,
+                [this](StatusPanel* clicked) { guarded("TreeStatusBar_PanelClick", [&] { TreeStatusBar_PanelClick(clicked); }); });
+        panels_.push_back(panel);
+    }
+}
+
+void TreeForm::buildMenus()
+{
+    auto item = [this](QMenu* menu, const char* name, const char* caption, void (TreeForm::*handler)()) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, name, handler] { guarded(name, [&] { (this->*handler)(); }); });
+        return a;
+    };
+    MenuRefresh = new QMenu(this);
+    MenuRefresh->setObjectName("MenuRefresh");
+    MenuRefreshNow = item(MenuRefresh, "MenuRefreshNow", "Refresh Now", &TreeForm::MenuRefreshNow_Click);
+    MenuAutoRefresh = item(MenuRefresh, "MenuAutoRefresh", "Auto Refresh", &TreeForm::MenuAutoRefresh_Click);
+    MenuAutoRefresh->setCheckable(true);
+
+    MenuWarnings = new QMenu(this);
+    MenuWarnings->setObjectName("MenuWarnings");
+    MenuWarnFormulaContainsConstant = item(MenuWarnings, "MenuWarnFormulaContainsConstant", "Formula Contains Constant",
+                                           &TreeForm::MenuWarnFormulaContainsConstant_Click);
+    MenuWarnHasError =
+        item(MenuWarnings, "MenuWarnHasError", "Contains or results in an error value", &TreeForm::MenuWarnHasError_Click);
+    MenuWarnIsUnknown =
+        item(MenuWarnings, "MenuWarnIsUnknown", "Item cannot be found", &TreeForm::MenuWarnIsUnknown_Click);
+    MenuWarnInvalidData = item(MenuWarnings, "MenuWarnInvalidData", "Value inconsistent with validation rules",
+                               &TreeForm::MenuWarnInvalidData_Click);
+
+    MenuShowPrecedents = new QMenu(this);
+    MenuShowPrecedents->setObjectName("MenuShowPrecedents");
+    MenuShowThisItem = item(MenuShowPrecedents, "MenuShowThisItem", "Show all precedents for this item",
+                            &TreeForm::MenuShowThisItem_Click);
+    MenuShowKeensiftOnly = item(MenuShowPrecedents, "MenuShowKeensiftOnly", "Apply current Intelligent Drilling options",
+                                &TreeForm::MenuShowKeensiftOnly_Click);
+}
+
+StatusPanel* TreeForm::panel(const QString& key) const
+{
+    for (StatusPanel* p : panels_)
+        if (p->key() == key)
+            return p;
+    return nullptr;
+}
+
+QToolButton* TreeForm::button(const QString& key) const
+{
+    for (QToolButton* b : buttons_)
+        if (b->objectName() == key)
+            return b;
+    return nullptr;
+}
+
+void TreeForm::popup(QMenu* menu)
+{
+    if (popupMenu)
+        popupMenu(menu);
+    else
+        menu->popup(QCursor::pos());
+}
+
+void TreeForm::pump_messages()
+{
+    // Pending messages are taken every few milliseconds, not before every node: a
+    // large map then costs the event loop next to nothing and stays responsive.
+    const int interval = state().pumpInterval;
+    if (interval < 0)
+        return;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const int64_t now = clock.elapsed();
+    if (interval > 0 && now - lastPump_ < interval)
+        return;
+    lastPump_ = now;
+    QCoreApplication::processEvents();
+}
+
+// ---- Load ------------------------------------------------------------------------------------
+
+void TreeForm::Form_Load()
+{
+    APP_PROC("Form_Load");
+    TRK(for (const ButtonDesign& b : kButtons) {
+        QToolButton* tool = button(b.key);
+        tool->setIcon(toolbarImage(QString::fromUtf8(b.image) + "EN"));
+    });
+    TRK(fillPrinterMenu());
+    // Nothing to refresh until a recalculation asks for it.
+    TRK(button("Refresh")->setEnabled(false));
+    TRK(Parts_ = std::make_unique<TreeParts>());
+    TRK(Parts_->setView(TreeView1));
+    TRK({
+        const bool bar = settings().ShowStatusBar();
+        TreeStatusBar->setVisible(bar);
+        const int height = kTreeTop + kTreeHeight + (bar ? 10 + kStatusHeight : 0) + 20;
+        resize(width(), twips(height));
+        Form_Resize();
+    });
+}
+
+void TreeForm::fillPrinterMenu()
+{
+    APP_PROC("fillPrinterMenu");
+    QStringList names;
+    TRK(names = installedPrinters());
+    TRK(PrinterMenu->clear());
+    QToolButton* printer = button("Printer");
+    if (names.isEmpty()) {
+        TRK(printer->setEnabled(false));
+        return;
+    }
+    TRK(printer->setEnabled(true));
+    // Each entry goes in first, so the menu lists the printers in reverse order.
+    for (int i = 1; i <= names.size(); ++i) {
+        TRK({
+            auto* entry = new QAction(names[i - 1], PrinterMenu);
+            entry->setObjectName(QString("Printer%1").arg(i));
+            const QList<QAction*> existing = PrinterMenu->actions();
+            PrinterMenu->insertAction(existing.isEmpty() ? nullptr : existing.first(), entry);
+        });
+    }
+}
+
+// ---- Activation --------------------------------------------------------------------------------
+
+void TreeForm::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !unloading_)
+        guarded("Form_Activate", [this] { Form_Activate(); });
+}
+
+void TreeForm::Form_Activate()
+{
+    reportingErrors([&] {
+        TreeEventsOn_ = true;
+        if (TemporarilyHidden_) {
+            Minimize();
+        } else {
+            const bool onTop = settings().AlwaysOnTop();
+            if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
+                // Changing a window's flags hides it; its place and size stay.
+                const QRect place = geometry();
+                const bool shown = isVisible();
+                setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+                setGeometry(place);
+                if (shown)
+                    show();
+            }
+            SetAppIcon();
+        }
+        setWindowTitle(QString::fromStdString(TreeTitle_));
+        if (settings().ShowStatusBar()) {
+            PartRef root = Parts_ ? Parts_->find("Root") : nullptr;
+            refresh_status_bar(root.get());
+            TreeStatusBar->setVisible(true);
+            TreeStatusBar->setEnabled(true);
+        } else {
+            TreeStatusBar->setVisible(false);
+            TreeStatusBar->setEnabled(false);
+        }
+    });
+}
+
+void TreeForm::SetAppIcon()
+{
+    APP_PROC("SetAppIcon");
+    QWidget* top = nullptr;
+    TRK(for (QWidget* w = parentWidget(); w; w = w->parentWidget()) top = w);
+    if (top)
+        TRK(top->setWindowIcon(windowIcon().isNull() ? programIcon() : windowIcon()));
+}
+
+void TreeForm::SetTreeTitle(const std::string& title) { TreeTitle_ = title.empty() ? "Kelvor" : title; }
+
+void TreeForm::Restore()
+{
+    APP_PROC("Restore");
+    TRK(setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+}
+
+void TreeForm::Minimize()
+{
+    APP_PROC("Minimize");
+    TRK(setWindowState(windowState() | Qt::WindowMinimized));
+}
+
+void TreeForm::MakeNiceSize(bool)
+{
+    APP_PROC("MoveOutOfTheWay");
+    TRK(setWindowState(Qt::WindowNoState));
+    TRK({
+        const QRect frame = frameGeometry();
+        const int extra = frame.height() - height();
+        move(frame.x(), twips(8000));
+        resize(width(), std::max(1, twips(4000) - extra));
+    });
+    TRK(if (MapNode* node = TreeView1->SelectedNode()) node->EnsureVisible());
+}
+
+void TreeForm::setStatusBarVisible(bool visible)
+{
+    APP_PROC("setStatusBarVisible");
+    TRK(TreeStatusBar->setVisible(visible));
+    TRK(Form_Resize());
+}
+
+// ---- Sizing --------------------------------------------------------------------------------------
+
+void TreeForm::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (loaded_)
+        guarded("Form_Resize", [this] { Form_Resize(); });
+}
+
+// Sizes in twips of the window's outer size, as the window manager frames it.
+void TreeForm::Form_Resize()
+{
+    APP_PROC("Form_Resize");
+    std::string description;
+    if (int32_t failed = trk::ignoreErrors([this] { Freeze(); }, &description)) {
+        loc().ErrorLocal(failed, std::nullopt, description);
+        return;
+    }
+    trk::ignoreErrors([this] {
+        if (isMinimized())
+            return;
+        const QRect frame = frameGeometry();
+        const int frameW = frame.width() - width();
+        const int frameH = frame.height() - height();
+        int outerW = toTwips(frame.width());
+        int outerH = toTwips(frame.height());
+        if (outerH < kMinimumSide || outerW < kMinimumSide) {
+            outerH = std::max(outerH, kMinimumSide);
+            outerW = std::max(outerW, kMinimumSide);
+            resize(twips(outerW) - frameW, twips(outerH) - frameH);
+        }
+        const bool bar = settings().ShowStatusBar();
+        TreeStatusBar->setVisible(bar);
+        const int treeHeight = outerH - (bar ? 1350 : 750);
+        const int treeWidth = outerW - 210;
+        // A larger font makes the status bar taller than designed; the tree then stops
+        // above it rather than running under it.
+        const int statusHeight = bar ? std::max(twips(kStatusHeight), TreeStatusBar->sizeHint().height()) : 0;
+        const int treeBottom = height() - statusHeight - (bar ? twips(10) : 0);
+        TreeView1->setGeometry(0, twips(kTreeTop), twips(treeWidth),
+                               std::max(0, std::min(twips(treeHeight), treeBottom - twips(kTreeTop))));
+        if (bar)
+            TreeStatusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    });
+    TRK(UnFreeze());
+}
+
+// ---- Painting lock -------------------------------------------------------------------------------
+
+void TreeForm::Freeze()
+{
+    APP_PROC("Freeze");
+    TRK(setUpdatesEnabled(false));
+    TRK(TreeView1->setUpdatesEnabled(false));
+    if (TreeView1->Count() > 0)
+        TRK(freeze_root());
+}
+
+void TreeForm::UnFreeze()
+{
+    APP_PROC("UnFreeze");
+    TRK(TreeView1->setUpdatesEnabled(true));
+    TRK(setUpdatesEnabled(true));
+    if (TreeView1->Count() > 0)
+        TRK(unfreeze_root());
+}
+
+// ---- Unload ----------------------------------------------------------------------------------------
+
+void TreeForm::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    guarded("Form_Unload", [this] { doUnload(); });
+}
+
+void TreeForm::doUnload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    Timer1_.stop();
+    // Gone from the context first: a request that the client starts while this window
+    // ends its request loads a new window.
+    if (state().instance == this)
+        state().instance = nullptr;
+    if (globals().treeForm == this)
+        globals().treeForm = nullptr;
+    forgetLoadedForm(this);
+    Form_Unload();
+    emit unloaded();
+    deleteLater();
+}
+
+void TreeForm::Form_Unload()
+{
+    APP_PROC("Form_Unload");
+    {
+        FreezeScope frozen(*this);
+        TRK(Parts_.reset());
+        TRK(TreeView1->Clear());
+        TRK(results_.clear());
+    }
+    TRK(hide());
+    std::shared_ptr<ApplicationLink> app = MyApp_;
+    if (app) {
+        // Raises AllDone(True) and ends the request, before the linked books close.
+        TRK(app->FlagAllDone(true));
+        if (globals().AppSettings && settings().CloseLinked())
+            TRK(if (auto e = engine()) e->CloseLinkedBooks());
+    }
+    MyApp_.reset();
+}
+
+// ---- Event filter: tool tips by position, label edits ----------------------------------------------
+
+bool TreeForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseMove) {
+        if (auto* w = qobject_cast<QWidget*>(watched); w && (w == Toolbar1 || w->parentWidget() == Toolbar1)) {
+            const QPoint at = w->mapTo(Toolbar1, static_cast<QMouseEvent*>(e)->position().toPoint());
+            Toolbar1_MouseMove(at.x());
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace kapp

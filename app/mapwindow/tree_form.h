@@ -1,0 +1,280 @@
+#pragma once
+// The results map: the window in which an analysis is shown as a tree beside the
+// spreadsheet. One process-wide instance (instance() loads it on first use, Unload()
+// ends it). Its closing ends the request of the Application that opened it.
+//
+// The window's procedures are spread over one file per concern:
+//   tree_form.cpp         controls, state, load, activation, sizing, freezing, unload
+//   map_build.cpp         the drill-down map and the one-level drill of a node
+//   inputs_errors_map.cpp the inputs map with its five headings and the error map
+//   map_refresh.cpp       refresh, the pending-refresh flag and the auto-refresh timer
+//   map_status_bar.cpp    the five panels, the warnings and their popup menus
+//   map_highlight.cpp     highlighting on click, expand and collapse; tracer arrows
+//   map_commands.cpp      the toolbar's eight commands, tool tips and node commands
+
+#include "app/context/app_context.h"
+#include "app/mapnodes/node_map.h"
+#include "app/mapwindow/map_engine.h"
+#include "app/mapwindow/status_panel.h"
+
+#include <automation/object.h>
+
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace xl {
+class Application;
+}
+
+namespace klv {
+class ModelPart;
+class ModelPartGraph;
+class ModelParts;
+}
+
+namespace kapp {
+
+class Localisation;
+class Settings;
+class TreePart;
+class TreeParts;
+class MapNode;
+class MapTreeView;
+class KLVPrinter;
+
+class TreeForm : public QWidget, public MapWindow, public NodeMap {
+    Q_OBJECT
+public:
+    using ModelPartRef = std::shared_ptr<klv::ModelPart>;
+    using PartRef = std::shared_ptr<TreePart>;
+    using PartList = std::vector<PartRef>;
+
+    // The default instance, loaded first when it is not loaded.
+    static TreeForm* instance();
+    // The default instance when it is loaded, else null.
+    static TreeForm* loadedInstance();
+    // Unloads the default instance (Form_Unload runs); nothing when it is not loaded.
+    static void UnloadInstance();
+    // The engine of the map's one-level drills (the program sets its adapter).
+    static void setEngine(std::shared_ptr<MapEngine> engine);
+    static std::shared_ptr<MapEngine> engine();
+
+    // Where the window reads the clock's second of the minute (the auto-refresh tick)
+    // and the installed printers' names (the printer drop-down, read at load).
+    static void setClock(std::function<int32_t()> secondOfMinute);
+    static void setPrinterSource(std::function<QStringList()> printers);
+    // How often a map build takes pending messages: every that many milliseconds (the
+    // default 15), before every node (0), or never (negative; for measuring only).
+    static void setPumpInterval(int milliseconds);
+    static int32_t secondOfMinute();
+    static QStringList installedPrinters();
+
+    // ---- Members of the window's method table ----------------------------------------
+    void SetTreeTitle(const std::string& title);
+    void Restore() override;
+    void Minimize();
+    void RefreshTree() override;
+    void setNeedsRefresh(bool v);
+    void RemoveAllTracers() override;
+    void ShowTree(ModelPartRef start);
+    void add_inputs(ModelPartRef start, std::shared_ptr<klv::ModelParts> inputs);
+    void add_errors(ModelPartRef start, std::shared_ptr<klv::ModelParts> errors);
+    void MakeNiceSize(bool outOfTheWay) override;
+    std::shared_ptr<ApplicationLink> MyApp() const { return MyApp_; }
+    void setMyApp(std::shared_ptr<ApplicationLink> app) { MyApp_ = std::move(app); }
+    int32_t LastRecalcSecond() const { return LastRecalcSecond_; }
+    void setLastRecalcSecond(int32_t s) { LastRecalcSecond_ = s; }
+    bool TemporarilyHidden() override { return TemporarilyHidden_; }
+    void setTemporarilyHidden(bool v) override { TemporarilyHidden_ = v; }
+    bool TotalRefresh() const { return TotalRefresh_; }
+    void setTotalRefresh(bool v) { TotalRefresh_ = v; }
+    bool InputsOnly() const override { return InputsOnly_; }
+    void setInputsOnly(bool v) { InputsOnly_ = v; }
+    TreeParts& Parts() override { return *Parts_; }
+
+    // ---- What the rest of the program reads -------------------------------------------
+    bool Visible() override { return isVisible(); }
+    void setStatusBarVisible(bool visible) override;
+    bool NeedsRefresh() const { return NeedsRefresh_; }
+    bool TreeEventsOn() const { return TreeEventsOn_; }
+    int32_t NodeCounter() const { return NodeCounter_; }
+    std::string TreeTitle() const { return TreeTitle_; }
+    QTimer& Timer1() { return Timer1_; }
+
+    // ---- Controls (named as designed) ---------------------------------------------------
+    MapTreeView* TreeView1 = nullptr;
+    QStatusBar* TreeStatusBar = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QMenu* MenuRefresh = nullptr;
+    QAction* MenuRefreshNow = nullptr;
+    QAction* MenuAutoRefresh = nullptr;
+    QMenu* MenuWarnings = nullptr;
+    QAction* MenuWarnFormulaContainsConstant = nullptr;
+    QAction* MenuWarnHasError = nullptr;
+    QAction* MenuWarnIsUnknown = nullptr;
+    QAction* MenuWarnInvalidData = nullptr;
+    QMenu* MenuShowPrecedents = nullptr;
+    QAction* MenuShowThisItem = nullptr;
+    QAction* MenuShowKeensiftOnly = nullptr;
+    QMenu* PrinterMenu = nullptr;
+
+    StatusPanel* panel(const QString& key) const;
+    QToolButton* button(const QString& key) const;
+    std::vector<QToolButton*> buttons() const { return buttons_; }
+
+    // ---- Events, callable as the controls raise them ------------------------------------
+    void Form_Activate();
+    void TreeView1_DblClick();
+    void TreeView1_NodeClick(MapNode* node);
+    void TreeView1_Expand(MapNode* node);
+    void TreeView1_Collapse(MapNode* node);
+    bool TreeView1_BeforeLabelEdit();  // true: the edit is cancelled
+    void TreeStatusBar_PanelClick(StatusPanel* panel);
+    void Toolbar1_ButtonClick(const QString& key);
+    void Toolbar1_ButtonMenuClick(const QString& text);
+    void Toolbar1_MouseMove(int x);
+    void Timer1_Timer();
+    void MenuRefreshNow_Click();
+    void MenuAutoRefresh_Click();
+    void MenuWarnFormulaContainsConstant_Click();
+    void MenuWarnHasError_Click();
+    void MenuWarnIsUnknown_Click();
+    void MenuWarnInvalidData_Click();
+    void MenuShowThisItem_Click();
+    void MenuShowKeensiftOnly_Click();
+
+    // The tool tip that the rule of position gives a pointer at x over buttons whose
+    // left edges and widths are given (in the same units), each with its tip.
+    struct ButtonPlace {
+        int left;
+        int width;
+        QString tag;
+    };
+    static QString tipAt(const std::vector<ButtonPlace>& buttons, int x);
+
+    // The heading of the inputs map an input goes to ("hdGeneral" ... "hdWarnings").
+    static std::string inputHeading(klv::ModelPart& input, bool ignoreZeroOrOne);
+
+    // Where a popup menu would pop up; tests replace it to see which menu comes up.
+    std::function<void(QMenu*)> popupMenu;
+
+signals:
+    void unloaded();
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TreeForm();
+    ~TreeForm() override;
+
+    // Life cycle.
+    void Form_Load();
+    void Form_Resize();
+    void Form_Unload();
+    void doUnload();
+    void buildControls();
+    void buildToolbar();
+    void buildStatusBar();
+    void buildMenus();
+    void fillPrinterMenu();
+    void SetAppIcon();
+    void layoutControls();
+
+    // The painting lock and the muting of the tree's handlers, restored on every way out.
+    void Freeze();
+    void UnFreeze();
+    class FreezeScope;
+    class EventsOffScope;
+    void freeze_root();
+    void unfreeze_root();
+
+    // Map building.
+    void add_prec(const ModelPartRef& start);
+    void add_precedents(const ModelPartRef& item, const ModelPartRef& parentItem, const std::string& parentKey);
+    void check_for_new_precedents(TreePart& part);
+    ModelPartRef drill_one_level(const ModelPartRef& item);
+    void set_tree_style();
+    PartRef add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key);
+    void add_placeholder(const std::string& key, const std::string& text);
+    void add_start_root(const ModelPartRef& start);
+    static PartList children(TreePart& part);
+    void pump_messages();
+    void hold_engine_result();
+
+    // Refresh.
+    void check_for_keensifting(const PartRef& part);
+
+    // Status bar.
+    void refresh_status_bar(TreePart* part);
+    bool show_warnings_toolbar(klv::ModelPart& cell);
+
+    // Highlighting and tracer arrows.
+    void collapse_except_current_path();
+    void remove_highlight(TreePart& part);
+    void remove_tracers_below(TreePart& part);
+    void show_node_tracers(TreePart& part);
+    void redraw_tracers();
+
+    // Commands.
+    PartRef selected_node();
+    void go_here_clicked();
+    void change_name_clicked();
+    void show_precedents(bool apply);
+    void print_form();
+    static std::shared_ptr<xl::Application> hostApplication();
+
+    // Runs a handler's body, showing an error it raises through ErrorLocal.
+    template <class F>
+    void reportingErrors(F&& body);
+    // Runs a slot through the program's last-chance guard.
+    template <class F>
+    void guarded(const char* member, F&& body);
+    void popup(QMenu* menu);
+    Localisation& loc();
+    Settings& settings();
+
+    // ---- State ---------------------------------------------------------------------------
+    std::string TreeTitle_;
+    bool TreeEventsOn_ = false;
+    std::shared_ptr<ApplicationLink> MyApp_;
+    int32_t NodeCounter_ = 0;
+    int32_t BuildCount_ = 0;
+    int32_t LastRecalcSecond_ = 0;
+    bool TemporarilyHidden_ = false;
+    std::unique_ptr<TreeParts> Parts_;
+    bool NeedsRefresh_ = false;
+    bool TotalRefresh_ = false;
+    bool InputsOnly_ = false;
+    std::unique_ptr<KLVPrinter> MapPrinter_;
+    // The results of the drills whose items the map shows: each keeps its items'
+    // precedent lists alive, which the engine's next drill would otherwise release.
+    std::vector<std::shared_ptr<klv::ModelPartGraph>> results_;
+
+    QTimer Timer1_;
+    std::vector<StatusPanel*> panels_;
+    std::vector<QToolButton*> buttons_;
+    bool refreshing_ = false;
+    bool unloading_ = false;
+    bool loaded_ = false;
+    int64_t lastPump_ = 0;
+};
+
+}  // namespace kapp

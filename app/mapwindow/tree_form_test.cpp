@@ -1,0 +1,203 @@
+// The map window itself: its controls at load, the printer drop-down, sizing, the
+// caption, the status bar at activation, the painting lock and the close that ends
+// the request.
+
+#include "app/mapwindow/map_test_support.h"
+#include "app/mapwindow/toolbar_images.h"
+
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace kapp::testing {
+namespace {
+
+int twipsOf(int pixels) { return pixels * 1440 / twips(1440); }
+
+TEST_F(MapTest, LoadsWithItsPanelsButtonsAndMenusAsDesigned)
+{
+    TreeForm& f = map();
+    const std::vector<std::pair<const char*, const char*>> panels = {
+        {"PanelRefresh", "OK"}, {"PanelWarnings", "No Warnings"}, {"PanelDrill", "All precedents shown"},
+        {"PanelFormula", ""},   {"PanelCircular", ""},
+    };
+    const auto found = f.TreeStatusBar->findChildren<StatusPanel*>();
+    ASSERT_EQ(found.size(), panels.size());
+    for (const auto& [key, text] : panels) {
+        ASSERT_NE(f.panel(key), nullptr) << key;
+        EXPECT_EQ(f.panel(key)->text().toStdString(), text) << key;
+    }
+    const std::vector<std::pair<const char*, const char*>> buttons = {
+        {"GoHere", "Go to the selected item"},
+        {"ChangeName", "Change the name shown for the selected item"},
+        {"Refresh", "Update to reflect changes in the spreadsheet(s)"},
+        {"OnlyCurrentPath", "Collapse the tree except for the current path"},
+        {"GoHome", "Go back to the top of the tree"},
+        {"Printer", "Print Results Window"},
+        {"Copy", "Copy the results window to the clipboard"},
+        {"Help", "Display the Help file"},
+    };
+    ASSERT_EQ(f.buttons().size(), buttons.size());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(f.buttons()[i]->objectName().toStdString(), buttons[i].first);
+        EXPECT_EQ(f.buttons()[i]->property("tag").toString().toStdString(), buttons[i].second);
+        EXPECT_FALSE(f.buttons()[i]->icon().isNull()) << buttons[i].first;
+    }
+    EXPECT_EQ(f.MenuRefresh->actions().size(), 2);
+    EXPECT_EQ(f.MenuWarnings->actions().size(), 4);
+    EXPECT_EQ(f.MenuShowPrecedents->actions().size(), 2);
+    EXPECT_EQ(f.MenuShowKeensiftOnly->text(), "Apply current Intelligent Drilling options");
+    EXPECT_FALSE(f.TreeEventsOn());
+    EXPECT_FALSE(f.Timer1().isActive());
+    EXPECT_EQ(f.Parts().Count(), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapTest, ToolbarImagesAreFoundByResourceNameInAnyCaseAndAnUnknownOneIsAnError)
+{
+    for (const char* name : {"GOHEREEN", "changenameen", "RefreshEN", "COLLAPSEEXCEPTEN", "GOHOMEEN", "PRINTEREN",
+                             "COPYEN", "HELPEN"}) {
+        const QIcon icon = drawnToolbarImage(name);
+        EXPECT_FALSE(icon.pixmap(16, 16).toImage().isNull()) << name;
+        // Something is drawn: not every pixel is transparent.
+        const QImage img = icon.pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < img.height() && !drawn; ++y)
+            for (int x = 0; x < img.width() && !drawn; ++x)
+                drawn = qAlpha(img.pixel(x, y)) != 0;
+        EXPECT_TRUE(drawn) << name;
+    }
+    EXPECT_EQ(klv::test::errorOf([] { toolbarImage("GOAWAYEN"); }), 326);
+}
+
+TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderOrIsDisabledWithoutAny)
+{
+    TreeForm::setPrinterSource([] { return QStringList{"A", "B"}; });
+    {
+        TreeForm& f = map();
+        const auto entries = f.PrinterMenu->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), "B");
+        EXPECT_EQ(entries[0]->objectName(), "Printer2");
+        EXPECT_EQ(entries[1]->text(), "A");
+        EXPECT_EQ(entries[1]->objectName(), "Printer1");
+        EXPECT_TRUE(f.button("Printer")->isEnabled());
+        TreeForm::UnloadInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TreeForm::setPrinterSource([] { return QStringList{}; });
+    TreeForm& f = map();
+    EXPECT_TRUE(f.PrinterMenu->actions().isEmpty());
+    EXPECT_FALSE(f.button("Printer")->isEnabled());
+}
+
+TEST_F(MapTest, ToolTipFollowsThePointerByTheButtonsLeftEdges)
+{
+    const std::vector<TreeForm::ButtonPlace> buttons = {
+        {10, 20, "one"}, {30, 20, "two"}, {55, 20, "three"}, {80, 20, "four"},
+    };
+    const struct {
+        int x;
+        const char* tip;
+    } cases[] = {
+        {0, ""},        {9, ""},      {10, "one"},   {29, "one"},  {30, "two"},    {54, "two"},
+        {55, "three"},  {75, "three"}, {77, "three"}, {80, "four"}, {99, "four"}, {100, ""}, {500, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TreeForm::tipAt(buttons, c.x).toStdString(), c.tip) << c.x;
+
+    // The live toolbar: the pointer on a button shows its tag.
+    TreeForm& f = map();
+    f.show();
+    QCoreApplication::processEvents();
+    QToolButton* refresh = f.button("Refresh");
+    f.Toolbar1_MouseMove(refresh->geometry().left());
+    EXPECT_EQ(f.Toolbar1->toolTip(), "Update to reflect changes in the spreadsheet(s)");
+    f.Toolbar1_MouseMove(f.buttons().back()->geometry().right() + 1);
+    EXPECT_EQ(f.Toolbar1->toolTip(), "");
+}
+
+TEST_F(MapTest, SizingKeepsTheWindowAtLeast2500TwipsAndFitsTheTree)
+{
+    for (const bool bar : {true, false}) {
+        settings().setShowStatusBar(bar);
+        TreeForm& f = map();
+        f.show();
+        f.resize(twips(1000), twips(1000));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(twipsOf(f.frameGeometry().width()), 2500, 15) << bar;
+        EXPECT_NEAR(twipsOf(f.frameGeometry().height()), 2500, 15) << bar;
+        EXPECT_NEAR(twipsOf(f.TreeView1->height()), bar ? 1150 : 1750, 30) << bar;
+        EXPECT_NEAR(twipsOf(f.TreeView1->width()), 2290, 30) << bar;
+        EXPECT_EQ(f.TreeStatusBar->isVisibleTo(&f), bar);
+        TreeForm::UnloadInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MapTest, ActivationSetsTheCaptionAndDescribesTheRootWhicheverNodeIsSelected)
+{
+    formula("A1", "=B1+C1");
+    value("B1", 2);
+    formula("C1", "=1/0");
+    settings().setShowStatusBar(true);
+    TreeForm& f = map();
+    f.SetTreeTitle("");
+    f.ShowTree(drill("A1"));
+    select("R3");
+    f.Form_Activate();
+    EXPECT_EQ(f.windowTitle(), "Kelvor");
+    EXPECT_TRUE(f.TreeEventsOn());
+    // The root's formula, not C1's.
+    EXPECT_EQ(f.panel("PanelFormula")->text(), "=B1+C1 ");
+    EXPECT_TRUE(f.TreeStatusBar->isEnabled());
+}
+
+TEST_F(MapTest, ClosingEndsTheRequestOnceAndClosesTheLinkedBooksOnlyWhenAsked)
+{
+    for (const bool closeLinked : {false, true}) {
+        settings().setCloseLinked(closeLinked);
+        const int closesBefore = engine->closes;
+        formula("A1", "=B1");
+        auto request = std::make_shared<AppRecorder>();
+        TreeForm& f = map();
+        f.setMyApp(request);
+        f.ShowTree(drill("A1"));
+        f.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TreeForm::loadedInstance(), nullptr);
+        EXPECT_EQ(engine->closes - closesBefore, closeLinked ? 1 : 0);
+        const int closes = engine->closes;
+        const std::vector<std::string> expected = {"AllDone(True)"};
+        EXPECT_EQ(request->calls, expected);
+        TreeForm::UnloadInstance();  // a second unload of a gone window does nothing
+        EXPECT_EQ(request->calls, expected);
+        EXPECT_EQ(engine->closes, closes) << closeLinked;
+    }
+    // A window loaded without a request ends nothing.
+    map();
+    TreeForm::UnloadInstance();
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapTest, AFailureBetweenFreezeAndUnFreezeLeavesPaintingAndTreeEventsOn)
+{
+    formula("A1", "=B1");
+    formula("B1", "=C1");
+    TreeForm& f = drawn("A1", 1);
+    select("R2");
+    // The engine refuses the one-level drill that the double-click asks for.
+    engine->refuse = true;
+    ModalCatcher boxes;
+    f.TreeView1_DblClick();
+    EXPECT_TRUE(f.updatesEnabled());
+    EXPECT_TRUE(f.TreeView1->updatesEnabled());
+    EXPECT_TRUE(f.TreeEventsOn());
+    EXPECT_TRUE(node("Root")->isExpanded());
+    ASSERT_EQ(boxes.seen.size(), 1u);  // shown through ErrorLocal, not reported
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
+}  // namespace kapp::testing
