@@ -65,6 +65,8 @@ public:
     void clear() { text_ = nullptr; }
     friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+    // Equal texts are one copy.
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_; }
 
 private:
     static const std::string& empty_();

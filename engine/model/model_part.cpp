@@ -108,6 +108,19 @@ void ModelPart::Class_Initialize()
 
 ModelPart::~ModelPart() = default;
 
+const ModelPart::Rarely& ModelPart::rare() const
+{
+    static const Rarely none;
+    return rare_ ? *rare_ : none;
+}
+
+ModelPart::Rarely& ModelPart::rareForWrite()
+{
+    if (!rare_)
+        rare_ = std::make_unique<Rarely>();
+    return *rare_;
+}
+
 std::shared_ptr<ModelPart> ModelPart::make(ObjectRef obj, const std::string& likelyType,
                                            const std::string& unknownName, xl::RangePtr parentRange)
 {
@@ -131,10 +144,10 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
     TRK(Text_ = get_text());
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
-        TRK(AddressShortLocal_ = UnknownName; AddressShort_ = UnknownName);
-        TRK(PreviousTitle_ = Title_; Title_.clear());
+        TRK(setRare(&Rarely::AddressShortLocal, UnknownName); AddressShort_ = UnknownName; addressFromPlace_ = false);
+        TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, {}));
         // NewTitle is the title field itself: a handler that assigns it renames the item.
-        TRK_IF(!PreviousTitle_.empty()) TRK(TitleChanged.raise(PreviousTitle_, Title_.ref()));
+        TRK_IF(!rare().PreviousTitle.empty()) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
     } else {
         TRK(IsUnknown_ = false);
         if (ObjectType_ == kRange)
@@ -164,20 +177,33 @@ void ModelPart::create_range()
         const CellKey here{r->sheetData().get(), r->areas().front().row1, r->areas().front().col1};
         // An item known by one cell is never bound to another by its place.
         if (!keyedByPlace_ || here == place_) {
-            placeSheet_ = r->sheetData();
             place_ = here;
             placed_ = true;
             keyedByPlace_ = keyedByPlace_ || !identityFixed_;
         }
     }
-    TRK(AddressShort_ = r->Address(false, false, xl::xlA1, false));
-    TRK(w = r->Worksheet(); WorkSheetName_ = w->Name());
-    TRK(Workbook_ = w->workbook());
-    // Kept as well, so that the item still names its book after the book was closed.
-    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
-    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+    TRK_IF(!placed_) TRK(AddressShort_ = r->Address(false, false, xl::xlA1, false));
+    addressFromPlace_ = placed_;
+    PartHomeFields home = *home_;
+    // An item still known by a cell it is no longer bound to keeps that cell's sheet.
+    if (placed_ || !keyedByPlace_)
+        home.sheetData = r->sheetData();
+    TRK(w = r->Worksheet(); home.sheet = w->Name());
+    TRK(home.workbook = w->workbook());
+    TRK(set_book(home));
     if (placed_)
         UnderlyingObject_ = nullptr;  // the place stands for it
+}
+
+// The book's name and folder are kept as well, so that the item still names its book
+// after the book was closed.
+void ModelPart::set_book(PartHomeFields& home)
+{
+    const std::string path = home.workbook->Path();
+    home.book = home.workbook->Name();
+    home.path = path;
+    home.localFile = !MainModule::IsURL(path);
+    home_ = PartHome::of(std::move(home));
 }
 
 void ModelPart::create_pivot_table()
@@ -192,12 +218,12 @@ void ModelPart::create_name()
     xl::NamePtr n;
     ObjectRef parent;
     TRK(n = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch));
-    TRK(AddressShort_ = n->Name_());
+    TRK(AddressShort_ = n->Name_(); addressFromPlace_ = false);
     TRK(parent = n->Parent());
-    std::string sheet = WorkSheetName_;
-    TRK(Workbook_ = bookOfName(parent, sheet); WorkSheetName_ = sheet);
-    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
-    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+    PartHomeFields home = *home_;
+    std::string sheet = home.sheet;
+    TRK(home.workbook = bookOfName(parent, sheet); home.sheet = sheet);
+    TRK(set_book(home));
     TRK(check_relative_name());
 }
 
@@ -208,33 +234,33 @@ void ModelPart::create_series()
     xl::ChartPtr chart;
     ObjectRef container;
     TRK(s = required(objectAs<xl::Series>(UnderlyingObject_), automation::err::TypeMismatch));
-    TRK(AddressShort_ = s->Name());
+    TRK(AddressShort_ = s->Name(); addressFromPlace_ = false);
     TRK(Formula_ = get_formula());
     TRK(IsConstant_ = Formula_.empty());
     // A series' parent is its chart, so the walk up to a chart ends after one step.
     TRK(chart = required(s->Parent(), engine_error::Invalid));
     TRK(container = chart->Parent());
+    PartHomeFields home = *home_;
     if (auto co = objectAs<xl::ChartObject>(container)) {
         xl::WorksheetPtr ws;
-        TRK(EmbeddedChartName_ = co->Name());
+        TRK(setRare(&Rarely::EmbeddedChartName, co->Name()));
         TRK(ws = required(objectAs<xl::Worksheet>(co->Parent()), automation::err::NoObject));
-        TRK(WorkSheetName_ = ws->Name());
-        TRK(Workbook_ = ws->workbook());
+        TRK(home.sheet = ws->Name());
+        TRK(home.workbook = ws->workbook());
     } else if (auto wb = objectAs<xl::Workbook>(container)) {
-        TRK(WorkSheetName_ = chart->Name());
-        TRK(Workbook_ = wb);
+        TRK(home.sheet = chart->Name());
+        TRK(home.workbook = wb);
     } else {
         TRK(raise(engine_error::Invalid));
     }
-    TRK(WorkBookName_ = Workbook_->Name(); WorkBookPath_ = Workbook_->Path());
-    TRK(LocalFile_ = !MainModule::IsURL(Workbook_->Path()));
+    TRK(set_book(home));
 }
 
 xl::RangePtr ModelPart::range() const
 {
     if (heldByPlace())
         return std::make_shared<xl::Range>(
-            placeSheet_, std::vector<xl::CellRect>{{place_.row, place_.column, place_.row, place_.column}});
+            home_->sheetData, std::vector<xl::CellRect>{{place_.row, place_.column, place_.row, place_.column}});
     return objectAs<xl::Range>(UnderlyingObject_);
 }
 
@@ -270,7 +296,7 @@ ObjectRef ModelPart::UnderlyingObject()
 
 xl::WorkbookPtr ModelPart::Workbook() const
 {
-    return KLV_GET("Workbook[Get]", Workbook_);
+    return KLV_GET("Workbook[Get]", home_->workbook);
 }
 
 ObjectRef ModelPart::Sheet()
@@ -278,8 +304,8 @@ ObjectRef ModelPart::Sheet()
     ObjectRef result;
     KLV_FUNC("Sheet[Get]", result);
     // A sheet renamed or deleted since the item was created gives no sheet.
-    TRK_IF(!WorkSheetName_.empty() && Workbook_)
-        TRK(trk::ignoreErrors([&] { result = Workbook_->Sheets()->Item(WorkSheetName_.str()); }));
+    TRK_IF(!home_->sheet.empty() && home_->workbook)
+        TRK(trk::ignoreErrors([&] { result = home_->workbook->Sheets()->Item(home_->sheet.str()); }));
     return result;
 }
 
@@ -305,18 +331,18 @@ std::string ModelPart::UniqueKey()
     std::string result;
     KLV_FUNC("UniqueKey[Get]", result);
     if (!UniqueKey_.empty())
-        return UniqueKey_;
+        return UniqueKey_.str();
     identityFixed_ = true;
     std::string key;
     TRK(key = AddressLong(klvaddressPath));
     // An unresolved cell is keyed on its address without "$" ($A$1 and A1 of a closed
     // book are one cell); AddressShort keeps the text as written.
-    TRK_IF(IsUnknown_ && ObjectType_ == kRange && AddressShort_.find('$') != std::string::npos)
-        TRK(key = address_result(klvaddressPath, withoutDollars(AddressShort_)));
+    TRK_IF(IsUnknown_ && ObjectType_ == kRange && addressShort().find('$') != std::string::npos)
+        TRK(key = address_result(klvaddressPath, withoutDollars(addressShort())));
     // A relative name is one item per referring cell. A referring cell that has gone
     // leaves the plain key rather than none.
-    TRK_IF(IsRelativeName_ && ParentRange_)
-        TRK(trk::ignoreErrors([&] { key = ParentRange_->Address(false, false, xl::xlA1, true) + "-" + key; }));
+    TRK_IF(IsRelativeName_ && rare().ParentRange)
+        TRK(trk::ignoreErrors([&] { key = rare_->ParentRange->Address(false, false, xl::xlA1, true) + "-" + key; }));
     TRK(UniqueKey_ = key; result = key);
     return result;
 }
@@ -340,7 +366,7 @@ bool ModelPart::keyTextMayBeACells() const
 void ModelPart::setParentRange(xl::RangePtr pRange)
 {
     KLV_PROC("ParentRange[Set]");
-    TRK(ParentRange_ = std::move(pRange));
+    TRK(setRare(&Rarely::ParentRange, std::move(pRange)));
 }
 
 void ModelPart::check_relative_name()
@@ -381,14 +407,15 @@ void ModelPart::check_relative_name()
                 const std::string r2 = name->RefersTo();
                 // Without a referring cell there is nothing to read a relative name
                 // from: it is treated as an ordinary one.
-                if (r1 != r2 && ParentRange_) {
-                    auto parentSheet = ParentRange_->Worksheet();
+                const xl::RangePtr& parentRange = rare().ParentRange;
+                if (r1 != r2 && parentRange) {
+                    auto parentSheet = parentRange->Worksheet();
                     parentSheet->workbook()->Activate();
                     parentSheet->Activate();
-                    ParentRange_->Select();
+                    parentRange->Select();
                     Formula_ = name->RefersTo();
-                    FormulaLocal_ =
-                        app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal() : name->RefersToR1C1Local();
+                    setRare(&Rarely::FormulaLocal, app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal()
+                                                                                     : name->RefersToR1C1Local());
                     IsRelativeName_ = true;
                     (void)get_value();  // sets HasError as seen from the referring cell
                 } else {
@@ -417,12 +444,12 @@ void ModelPart::check_still_exists()
     if (alive)
         return;
     bool rebound = false;
-    if (ObjectType_ == kRange && Workbook_) {
+    if (ObjectType_ == kRange && home_->workbook) {
         xl::RangePtr found;
         trk::ignoreErrors([&] {
-            auto ws = Workbook_->Worksheets()->worksheet(WorkSheetName_.str());
+            auto ws = home_->workbook->Worksheets()->worksheet(home_->sheet.str());
             if (ws)
-                found = ws->Range(AddressShort_);
+                found = ws->Range(addressShort());
         });
         if (found) {
             rebound = true;
@@ -444,7 +471,7 @@ void ModelPart::check_still_exists()
             CheckedForPrecedents_ = true;
             value_ = Variant();
             Text_.clear();
-            Title_.clear());
+            setRare(&Rarely::Title, {}));
     }
 }
 

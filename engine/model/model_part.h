@@ -17,6 +17,7 @@
 
 #include "engine/model/compact_text.h"
 #include "engine/model/kept_formula.h"
+#include "engine/model/model_part_home.h"
 #include "engine/model/model_part_index.h"
 #include "engine/model/model_types.h"
 
@@ -109,7 +110,7 @@ public:
     // ---- Identity ---------------------------------------------------------------------
     std::string UniqueKey();
     // The key as its first read fixed it, without a copy; empty before that read.
-    const std::string& fixedKey() const { return UniqueKey_; }
+    const std::string& fixedKey() const { return UniqueKey_.str(); }
     // Where the item stands when it is one cell of an open book: its identity in
     // collections, in place of the key text (see model_part_index.h). Empty otherwise.
     CellKey cellKey() const { return keyedByPlace_ ? place_ : CellKey{}; }
@@ -163,6 +164,7 @@ private:
     void create_pivot_table();
     void create_name();
     void create_series();
+    void set_book(PartHomeFields& home);
     void clear_precedents();
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
@@ -186,45 +188,58 @@ private:
     xl::RangePtr range() const;         // the underlying object as a range, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
+    // What most items never get: the texts shown for an item on the map, the links of
+    // intelligent drilling, a name's referring cell. Made when first set.
+    struct Rarely {
+        std::string AddressShortLocal;
+        std::string EmbeddedChartName;
+        std::string FormulaLocal;
+        std::string Title;
+        std::string PreviousTitle;
+        xl::RangePtr ParentRange;
+        std::shared_ptr<ModelParts> AllPrecedents;
+    };
+    const Rarely& rare() const;
+    Rarely& rareForWrite();
+    // Sets a rare field; an empty value makes no record.
+    template <class T>
+    void setRare(T Rarely::*field, T value)
+    {
+        if (rare_ || value != T{})
+            rareForWrite().*field = std::move(value);
+    }
+    std::string addressShort() const;
+
     automation::ObjectRef UnderlyingObject_;
-    SharedText ObjectType_;
-    bool IsUnknown_ = true;
-    bool Exists_ = true;
-    std::string AddressShort_;
-    SparseText AddressShortLocal_;
-    SharedText WorkSheetName_;
-    xl::WorkbookPtr Workbook_;
-    SharedText WorkBookPath_;
-    SharedText WorkBookName_;
-    bool LocalFile_ = false;
-    SparseText EmbeddedChartName_;
+    PartHome home_;  // book, folder, sheet (see model_part_home.h)
     KeptFormula Formula_;
-    bool FormulaRead_ = false;
-    bool FormulaHidden_ = false;
-    SparseText FormulaLocal_;
-    int32_t FormulaContainsConstant_ = klvNoConstantInFormula;
-    bool IsConstant_ = false;
-    bool CheckedForPrecedents_ = false;
-    bool HasError_ = false;
-    bool IntelligentDrillingUsed_ = false;
     std::shared_ptr<ModelParts> DirectPrecedents_;
-    std::shared_ptr<ModelParts> AllPrecedents_;
-    xl::RangePtr ParentRange_;
-    bool IsRelativeName_ = false;
-    std::string UniqueKey_;
-    // A cell of an open book is bound by its place rather than by a host object:
-    // UnderlyingObject_ is then null, and its range is made whenever it is needed.
-    CellKey place_;
-    std::shared_ptr<xl::detail::SheetData> placeSheet_;  // also keeps place_'s sheet from being reused
-    bool placed_ = false;        // the item's object is the cell at place_
-    bool keyedByPlace_ = false;  // place_ is the item's identity (cellKey)
-    bool identityFixed_ = false;
     automation::Variant value_;
     std::string Text_;
-    SparseText Title_;
-    SparseText PreviousTitle_;
-    bool ResultsSet_ = false;
+    SparseText AddressShort_;  // unless addressFromPlace_
+    SparseText UniqueKey_;
+    std::unique_ptr<Rarely> rare_;
     const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
+    // A cell of an open book is bound by its place rather than by a host object:
+    // UnderlyingObject_ is then null, and its range is made whenever it is needed. The
+    // place's sheet is kept alive by home_ (or by an earlier home the key still names).
+    CellKey place_;
+    SharedText ObjectType_;
+    int32_t FormulaContainsConstant_ = klvNoConstantInFormula;
+    bool IsUnknown_ : 1 = true;
+    bool Exists_ : 1 = true;
+    bool FormulaRead_ : 1 = false;
+    bool FormulaHidden_ : 1 = false;
+    bool IsConstant_ : 1 = false;
+    bool CheckedForPrecedents_ : 1 = false;
+    bool HasError_ : 1 = false;
+    bool IntelligentDrillingUsed_ : 1 = false;
+    bool IsRelativeName_ : 1 = false;
+    bool ResultsSet_ : 1 = false;
+    bool placed_ : 1 = false;            // the item's object is the cell at place_
+    bool keyedByPlace_ : 1 = false;      // place_ is the item's identity (cellKey)
+    bool identityFixed_ : 1 = false;
+    bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

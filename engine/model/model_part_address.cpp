@@ -13,20 +13,45 @@
 #include <xl/workbook.h>
 #include <xl/worksheet.h>
 
+#include <algorithm>
+
 TRK_MODULE("ModelPart")
 
 namespace klv {
 
 using namespace modelpart;
 
+namespace {
+
+// "C2": a cell's address as the host gives it without "$".
+std::string cellAddress(int32_t row, int32_t column)
+{
+    char letters[4];
+    int n = 0;
+    for (int32_t c = column; c > 0; c = (c - 1) / 26)
+        letters[n++] = char('A' + (c - 1) % 26);
+    std::string text(letters, letters + n);
+    std::reverse(text.begin(), text.end());
+    return text + std::to_string(row);
+}
+
+}  // namespace
+
+// A cell bound by its place makes its address from it rather than keep the text.
+std::string ModelPart::addressShort() const
+{
+    return addressFromPlace_ ? cellAddress(place_.row, place_.column) : AddressShort_.str();
+}
+
 bool ModelPart::LocalFile() const
 {
-    return KLV_GET("LocalFile[Get]", LocalFile_);
+    return KLV_GET("LocalFile[Get]", home_->localFile);
 }
 
 std::string ModelPart::WorkBookPath() const
 {
-    return KLV_GET("WorkBookPath[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Path() : WorkBookPath_.str());
+    const auto& home = *home_;
+    return KLV_GET("WorkBookPath[Get]", home.workbook && home.workbook->isOpen() ? home.workbook->Path() : home.path.str());
 }
 
 void ModelPart::setWorkBookPath(const std::string& wbk)
@@ -35,71 +60,77 @@ void ModelPart::setWorkBookPath(const std::string& wbk)
     TRK(check_still_exists());
     if (bound())
         TRK_REFUSE(engine_error::Invalid);
-    TRK(LocalFile_ = !MainModule::IsURL(wbk));
-    TRK(WorkBookPath_ = MainModule::TrimSeparator(wbk, LocalFile_));
+    TRK(home_.change([&](PartHomeFields& home) {
+        home.localFile = !MainModule::IsURL(wbk);
+        home.path = MainModule::TrimSeparator(wbk, home.localFile);
+    }));
 }
 
 std::string ModelPart::WorkBookFullName() const
 {
     std::string result;
     KLV_FUNC("WorkBookFullName[Get]", result);
-    TRK(result = Workbook_ && Workbook_->isOpen()
-                     ? Workbook_->FullName()
-                     : MainModule::AddSeparator(WorkBookPath_.str(), LocalFile_) + WorkBookName_.str());
+    const auto& home = *home_;
+    TRK(result = home.workbook && home.workbook->isOpen()
+                     ? home.workbook->FullName()
+                     : MainModule::AddSeparator(home.path.str(), home.localFile) + home.book.str());
     return result;
 }
 
 std::string ModelPart::AddressShort() const
 {
-    return KLV_GET("AddressShort[Get]", AddressShort_);
+    return KLV_GET("AddressShort[Get]", addressShort());
 }
 
 void ModelPart::setAddressShort(const std::string& addr)
 {
     KLV_PROC("AddressShort[Let]");
-    TRK(require(IsUnknown_, engine_error::Invalid); AddressShort_ = addr);
+    TRK(require(IsUnknown_, engine_error::Invalid); AddressShort_ = addr; addressFromPlace_ = false);
 }
 
 std::string ModelPart::AddressShortLocal() const
 {
-    return KLV_GET("AddressShortLocal[Get]", AddressShortLocal_.str());
+    return KLV_GET("AddressShortLocal[Get]", rare().AddressShortLocal);
 }
 
 std::string ModelPart::AddressLong(int32_t Qualifier) const
 {
-    return KLV_GET("AddressLong[Get]", address_result(Qualifier, AddressShort_));
+    return KLV_GET("AddressLong[Get]", address_result(Qualifier, addressShort()));
 }
 
 std::string ModelPart::AddressLongLocal(int32_t Qualifier) const
 {
-    return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, AddressShortLocal_));
+    return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, rare().AddressShortLocal));
 }
 
 std::string ModelPart::WorkBookName() const
 {
-    return KLV_GET("WorkBookName[Get]", Workbook_ && Workbook_->isOpen() ? Workbook_->Name() : WorkBookName_.str());
+    const auto& home = *home_;
+    return KLV_GET("WorkBookName[Get]", home.workbook && home.workbook->isOpen() ? home.workbook->Name() : home.book.str());
 }
 
 void ModelPart::setWorkBookName(const std::string& wbk)
 {
     KLV_PROC("WorkBookName[Let]");
-    TRK(require(!Workbook_, engine_error::Invalid); WorkBookName_ = wbk);
+    TRK(require(!home_->workbook, engine_error::Invalid));
+    TRK(home_.change([&](PartHomeFields& home) { home.book = wbk; }));
 }
 
 std::string ModelPart::WorkSheetName() const
 {
-    return KLV_GET("WorkSheetName[Get]", WorkSheetName_.str());
+    return KLV_GET("WorkSheetName[Get]", home_->sheet.str());
 }
 
 void ModelPart::setWorkSheetName(const std::string& sht)
 {
     KLV_PROC("WorkSheetName[Let]");
-    TRK(require(IsUnknown_, engine_error::Invalid); WorkSheetName_ = sht);
+    TRK(require(IsUnknown_, engine_error::Invalid));
+    TRK(home_.change([&](PartHomeFields& home) { home.sheet = sht; }));
 }
 
 std::string ModelPart::EmbeddedChartName() const
 {
-    return KLV_GET("EmbeddedChartName[Get]", EmbeddedChartName_.str());
+    return KLV_GET("EmbeddedChartName[Get]", rare().EmbeddedChartName);
 }
 
 // Sheet and book names are shown as they are, in apostrophes, never doubled: these
@@ -107,9 +138,10 @@ std::string ModelPart::EmbeddedChartName() const
 std::string ModelPart::address_result(int32_t Qualifier, const std::string& address) const
 {
     if (ObjectType_ == "!LINK")
-        return AddressShort_;
-    const std::string chart = EmbeddedChartName_.empty() ? std::string() : "(" + EmbeddedChartName_.str() + ")";
-    const std::string& sheet = WorkSheetName_;
+        return addressShort();
+    const std::string& chartName = rare().EmbeddedChartName;
+    const std::string chart = chartName.empty() ? std::string() : "(" + chartName + ")";
+    const std::string& sheet = home_->sheet;
     switch (Qualifier) {
     case klvaddressSheet:
         return sheet.empty() ? address : "'" + sheet + "'" + chart + "!" + address;
@@ -119,7 +151,7 @@ std::string ModelPart::address_result(int32_t Qualifier, const std::string& addr
         return "'[" + WorkBookName() + "]" + sheet + "'" + chart + "!" + address;
     case klvaddressPath: {
         // The identity of every item a drill meets: built in one piece.
-        const std::string folder = MainModule::AddSeparator(WorkBookPath(), LocalFile_);
+        const std::string folder = MainModule::AddSeparator(WorkBookPath(), home_->localFile);
         const std::string book = WorkBookName();
         std::string key;
         key.reserve(folder.size() + book.size() + sheet.size() + chart.size() + address.size() + 5);

@@ -184,7 +184,7 @@ void ModelPart::formula_changed(const std::string& oldFormula)
 
 std::string ModelPart::FormulaLocal() const
 {
-    return KLV_GET("FormulaLocal[Get]", FormulaLocal_.str());
+    return KLV_GET("FormulaLocal[Get]", rare().FormulaLocal);
 }
 
 bool ModelPart::CheckedForPrecedents()
@@ -223,15 +223,15 @@ std::shared_ptr<ModelParts> ModelPart::AllPrecedents()
 {
     std::shared_ptr<ModelParts> result;
     KLV_FUNC("AllPrecedents[Get]", result);
-    TRK_IF(IntelligentDrillingUsed_) TRK(result = AllPrecedents_);
-    else TRK(AllPrecedents_ = nullptr; result = DirectPrecedents_);
+    TRK_IF(IntelligentDrillingUsed_) TRK(result = rare().AllPrecedents);
+    else TRK(setRare(&Rarely::AllPrecedents, {}); result = DirectPrecedents_);
     return result;
 }
 
 void ModelPart::setAllPrecedents(std::shared_ptr<ModelParts> AllPrec)
 {
     KLV_PROC("AllPrecedents[Set]");
-    TRK(AllPrecedents_ = std::move(AllPrec));
+    TRK(setRare(&Rarely::AllPrecedents, std::move(AllPrec)));
 }
 
 }  // namespace klv

@@ -23,7 +23,8 @@ void ModelPartGraph::releaseLinks()
             continue;
         p->graph_ = nullptr;
         p->DirectPrecedents_.reset();
-        p->AllPrecedents_.reset();
+        if (p->rare_)
+            p->rare_->AllPrecedents.reset();
         // Its lists are gone: a later drill that meets the item reads it afresh.
         p->CheckedForPrecedents_ = false;
     }

@@ -47,7 +47,7 @@ int32_t ModelPart::SelectItem()
     int32_t result = klvSelectOK;
     KLV_FUNC("SelectItem", result);
     TRK(check_still_exists());
-    if (!Workbook_)
+    if (!home_->workbook)
         TRK(result = klvBookNotOpen);
     else if (IsUnknown_)
         TRK(result = klvNotSelectableObject);
@@ -71,11 +71,11 @@ int32_t ModelPart::select_range()
         std::string password;
         ObjectRef container;
         // The item's sheet, by its name, or the range's own when it was renamed.
-        trk::ignoreErrors([&] { container = Workbook_->Sheets()->Item(WorkSheetName_.str()); });
+        trk::ignoreErrors([&] { container = home_->workbook->Sheets()->Item(home_->sheet.str()); });
         if (!container)
             trk::ignoreErrors([&] { container = requireRange()->Worksheet(); });
         TRK(keepObject());
-        TRK(AskToUnhide.raise(UnderlyingObject_, AddressShortLocal_, container, unhide, password));
+        TRK(AskToUnhide.raise(UnderlyingObject_, rare().AddressShortLocal, container, unhide, password));
         if (!unhide) {
             result = klvItemHidden;
             return result;
@@ -88,7 +88,7 @@ int32_t ModelPart::select_range()
         if (!password.empty())
             trk::ignoreErrors([&] {
                 xl::SheetPtr s;
-                trk::ignoreErrors([&] { s = Workbook_->Sheets()->Item(WorkSheetName_.str()); });
+                trk::ignoreErrors([&] { s = home_->workbook->Sheets()->Item(home_->sheet.str()); });
                 if (!s)
                     s = r->Worksheet();
                 s->Unprotect(password);
@@ -147,7 +147,7 @@ int32_t ModelPart::select_series()
     }
     ObjectRef sheetRef;
     // The sheet by its name; when it was renamed, the sheet that holds the series now.
-    trk::ignoreErrors([&] { sheetRef = Workbook_->Sheets()->Item(WorkSheetName_.str()); });
+    trk::ignoreErrors([&] { sheetRef = home_->workbook->Sheets()->Item(home_->sheet.str()); });
     if (!sheetRef)
         trk::ignoreErrors([&] {
             auto chart = series->Parent();
@@ -190,10 +190,10 @@ int32_t ModelPart::select_series()
     int32_t failed = trk::ignoreErrors([&] {
         sheet->Select();
         sheet->Activate();
-        if (!EmbeddedChartName_.empty()) {
+        if (!rare().EmbeddedChartName.empty()) {
             xl::ChartObjectPtr co;
             if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet))
-                trk::ignoreErrors([&] { co = ws->ChartObjects(Variant(EmbeddedChartName_.str())); });
+                trk::ignoreErrors([&] { co = ws->ChartObjects(Variant(rare().EmbeddedChartName)); });
             if (!co)
                 co = objectAs<xl::ChartObject>(series->Parent()->Parent());
             co->Activate();

@@ -49,15 +49,15 @@ std::string numberLabel(const Variant& v)
 
 std::string ModelPart::Title() const
 {
-    return KLV_GET("Title[Get]", Title_.str());
+    return KLV_GET("Title[Get]", rare().Title);
 }
 
 void ModelPart::setTitle(const std::string& ttl)
 {
     KLV_PROC("Title[Let]");
     std::string oldTitle;
-    TRK(oldTitle = Title_.str());
-    TRK(Title_ = ttl);
+    TRK(oldTitle = rare().Title);
+    TRK(setRare(&Rarely::Title, ttl));
     // The handler gets a copy: what it assigns does not change the stored title.
     TRK(std::string newTitle = ttl; TitleChanged.raise(oldTitle, newTitle));
 }

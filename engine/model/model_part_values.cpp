@@ -150,20 +150,22 @@ void ModelPart::SetResultsValues()
     TRK(value_ = get_value());
     TRK(Text_ = get_text());
     if (auto r = range()) {
-        TRK(AddressShortLocal_ = r->AddressLocal(false, false, style, false));
-        TRK(FormulaLocal_ = FormulaHidden_ ? std::string()
-                                           : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
-        TRK(PreviousTitle_ = Title_; Title_ = get_title());
-        TRK_IF(Title_ != PreviousTitle_) TRK(TitleChanged.raise(PreviousTitle_, Title_.ref()));
+        TRK(setRare(&Rarely::AddressShortLocal, r->AddressLocal(false, false, style, false)));
+        TRK(setRare(&Rarely::FormulaLocal,
+                    FormulaHidden_ ? std::string()
+                                   : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local())));
+        TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, get_title()));
+        TRK_IF(rare().Title != rare().PreviousTitle) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
     } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
-        TRK(AddressShortLocal_ = n->NameLocal());
+        TRK(setRare(&Rarely::AddressShortLocal, n->NameLocal()));
         TRK_IF(!IsRelativeName_ && !FormulaHidden_)
-            TRK(FormulaLocal_ = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
-        TRK(Title_.clear());
+            TRK(setRare(&Rarely::FormulaLocal, style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local()));
+        TRK(setRare(&Rarely::Title, {}));
     } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
-        TRK(AddressShortLocal_ = AddressShort_);
-        TRK(FormulaLocal_ = FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local()));
-        TRK(Title_.clear());
+        TRK(setRare(&Rarely::AddressShortLocal, addressShort()));
+        TRK(setRare(&Rarely::FormulaLocal,
+                    FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local())));
+        TRK(setRare(&Rarely::Title, {}));
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
     }
