@@ -80,9 +80,14 @@ xl::ApplicationPtr ParserImpl::app() const
     return a;
 }
 
-Qualifiers ParserImpl::defaults() const
+// Assigned in place: a formula's references reset their qualifiers one after another,
+// and the texts' buffers are reused rather than made anew.
+void ParserImpl::resetQualifiers(Qualifiers& q) const
 {
-    return Qualifiers{current_book_path, current_book_name, current_sheet_name, false, false};
+    q.path = current_book_path;
+    q.book = current_book_name;
+    q.sheet = current_sheet_name;
+    q.pathWritten = q.sheetWritten = false;
 }
 
 void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
@@ -92,11 +97,21 @@ void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
     current_book_name = part->WorkBookName();
     current_sheet_name = part->WorkSheetName();
     evalSheet_ = nullptr;
-    // The cell being drilled: every part made while it is on top of the stack refers
-    // back to it (a relative name is read from there).
     parentRange_ = nullptr;
-    if (auto parent = most_recent_parent())
-        trk::ignoreErrors([&] { parentRange_ = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
+    parentRangeRead_ = false;
+}
+
+// The cell being drilled: every name made while it is on top of the stack refers back
+// to it (a relative name is read from there). Read when first needed: most formulas
+// name no defined name and are evaluated nowhere.
+const xl::RangePtr& ParserImpl::parentRange()
+{
+    if (!parentRangeRead_) {
+        parentRangeRead_ = true;
+        if (auto parent = most_recent_parent())
+            trk::ignoreErrors([&] { parentRange_ = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
+    }
+    return parentRange_;
 }
 
 void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
@@ -289,7 +304,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
     bool deferred = false;
     Qualifiers q;
     std::string linkApp, linkDoc;
-    TRK(q = defaults());
+    TRK(resetQualifiers(q));
     const int32_t count = tokens.count();
     for (int32_t pos = 1; pos <= count; ++pos) {
         const FormulaToken& t = tokens[pos];
@@ -329,7 +344,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             continue;
         if (k == Range) {
             TRK(add_new_range_found(q, t.text));
-            TRK(q = defaults());
+            TRK(resetQualifiers(q));
         } else if (k == Constant) {
             TRK(flag_contains_constant(t.text));
         } else if (k == Worksheet) {
@@ -340,17 +355,17 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true);
         } else if (k == WorkbookName) {
             TRK(addWorkbookName(q, t.text));
-            TRK(q = defaults());
+            TRK(resetQualifiers(q));
         } else if (k == WorksheetName) {
             TRK(addWorksheetName(q, t.text));
-            TRK(q = defaults());
+            TRK(resetQualifiers(q));
         } else if (k == PossibleName) {
             TRK(add_possible_name_found(q, t.text));
-            TRK(q = defaults());
+            TRK(resetQualifiers(q));
         } else if (k == ErrorConstant) {
             // An error literal stands where a reference stood: qualifiers before it end here.
             TRK(markError());
-            TRK(q = defaults());
+            TRK(resetQualifiers(q));
         } else if (k == String) {
             TRK(markConstant());
         } else if (k == Application) {
@@ -371,7 +386,7 @@ void ParserImpl::addLink(const std::string& app, const std::string& doc, const s
 {
     KLV_PROC("do_parse");
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item, parentRange_));
+    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item));
     TRK(part->setCheckedForPrecedents(true));
     TRK(part->setWorkBookName(""); part->setWorkSheetName(""); part->setWorkBookPath(""));
     TRK(found_precedents->AddExisting(part));

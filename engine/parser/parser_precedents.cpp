@@ -61,7 +61,7 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Range", address, parentRange_));
+    TRK(part = ModelPart::make(nullptr, "Range", address));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     TRK(part->setWorkSheetName(q.sheet));
@@ -78,7 +78,7 @@ std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const 
             return;
         const std::size_t colon = sheet.find(':');
         if (colon == std::string::npos) {
-            if (auto ws = findWorksheet(workbook, sheet))
+            if (auto ws = sheets_.find(workbook, sheet))
                 result = std::vector<xl::WorksheetPtr>{ws};
             return;
         }
@@ -115,17 +115,31 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
     TRK(sheets = qualified_sheets(workbook, sheet));
     if (!sheets)
         return;
+    ShapeTokens::A1Part cell[2];
+    int32_t parts = 0;
+    // One cell written plainly (nearly every reference): the cell itself, with no text
+    // read by the host and no range walked.
+    const bool oneCell = ShapeTokens::readA1(address, cell, parts) && parts == 1;
     for (const auto& ws : *sheets) {
         xl::RangePtr range;
         // A word the host took for a reference only where the formula stands (an
         // intersection, a table) is no address of a sheet: the formula's target is unknown.
-        if (trk::ignoreErrors([&] { range = ws->Range(address); }) != 0 || !range) {
+        if (trk::ignoreErrors([&] {
+                range = oneCell ? ws->Cells(cell[0].row + 1, cell[0].column + 1) : ws->Range(address);
+            }) != 0 ||
+            !range) {
             TRK(markError());
+            continue;
+        }
+        if (oneCell) {
+            std::shared_ptr<ModelPart> part;
+            TRK(part = ModelPart::make(range, "Range"));
+            TRK(addQuietly(target, part));
             continue;
         }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
             std::shared_ptr<ModelPart> part;
-            TRK(part = ModelPart::make(*it, "Range", {}, parentRange_));
+            TRK(part = ModelPart::make(*it, "Range"));
             TRK(addQuietly(target, part));
         }
     }
@@ -202,7 +216,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRange_));
+    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRange()));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     // A written sheet stays, also when another book's sheet shares the item's sheet name.
@@ -221,7 +235,7 @@ void ParserImpl::addWorkbookName(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange()));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -236,7 +250,7 @@ void ParserImpl::addWorksheetName(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange()));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -244,7 +258,7 @@ void ParserImpl::followCell(const xl::RangePtr& cell)
 {
     KLV_PROC("followCell");
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(cell, "Range", {}, parentRange_));
+    TRK(part = ModelPart::make(cell, "Range"));
     TRK(addQuietly(*found_precedents, part));
 }
 
