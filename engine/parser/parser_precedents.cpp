@@ -10,6 +10,8 @@
 #include <automation/text.h>
 #include <xl/xl.h>
 
+#include <span>
+
 TRK_MODULE("Parser")
 
 namespace klv {
@@ -111,34 +113,34 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
                                      const std::string& address, ModelParts& target)
 {
     KLV_PROC("add_cell_precedents");
-    std::optional<std::vector<xl::WorksheetPtr>> sheets;
-    TRK(sheets = qualified_sheets(workbook, sheet));
-    if (!sheets)
-        return;
+    xl::WorksheetPtr one;
+    std::optional<std::vector<xl::WorksheetPtr>> several;
+    // One sheet (nearly every reference) is found without making a list of sheets.
+    TRK_IF(sheet.find(':') == std::string::npos) TRK(one = sheets_.find(workbook, sheet));
+    else TRK(several = qualified_sheets(workbook, sheet));
+    const std::span<const xl::WorksheetPtr> sheets =
+        one ? std::span<const xl::WorksheetPtr>(&one, 1) : several ? std::span<const xl::WorksheetPtr>(*several)
+                                                                   : std::span<const xl::WorksheetPtr>();
     ShapeTokens::A1Part cell[2];
     int32_t parts = 0;
-    // One cell written plainly (nearly every reference): the cell itself, with no text
-    // read by the host and no range walked.
     const bool oneCell = ShapeTokens::readA1(address, cell, parts) && parts == 1;
-    for (const auto& ws : *sheets) {
-        xl::RangePtr range;
-        // A word the host took for a reference only where the formula stands (an
-        // intersection, a table) is no address of a sheet: the formula's target is unknown.
-        if (trk::ignoreErrors([&] {
-                range = oneCell ? ws->Cells(cell[0].row + 1, cell[0].column + 1) : ws->Range(address);
-            }) != 0 ||
-            !range) {
-            TRK(markError());
-            continue;
-        }
+    for (const auto& ws : sheets) {
+        std::shared_ptr<ModelPart> part;
         if (oneCell) {
-            std::shared_ptr<ModelPart> part;
-            TRK(part = ModelPart::make(range, "Range"));
+            // The cell itself, with no text read by the host and no range walked (the
+            // sheet was found alive just now).
+            TRK(part = ModelPart::make(ws->Cells(cell[0].row + 1, cell[0].column + 1), "Range"));
             TRK(addQuietly(target, part));
             continue;
         }
+        xl::RangePtr range;
+        // A word the host took for a reference only where the formula stands (an
+        // intersection, a table) is no address of a sheet: the formula's target is unknown.
+        if (trk::ignoreErrors([&] { range = ws->Range(address); }) != 0 || !range) {
+            TRK(markError());
+            continue;
+        }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-            std::shared_ptr<ModelPart> part;
             TRK(part = ModelPart::make(*it, "Range"));
             TRK(addQuietly(target, part));
         }

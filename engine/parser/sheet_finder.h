@@ -17,7 +17,8 @@ namespace klv {
 
 class SheetFinder {
 public:
-    // The worksheet of that name in the book, as findWorksheet gives it, or null.
+    // The worksheet of that name in the book, as findWorksheet gives it, or null; null
+    // also where the host refuses the question (a book closed).
     xl::WorksheetPtr find(const xl::WorkbookPtr& book, const std::string& name);
     void clear();
 
