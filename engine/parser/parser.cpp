@@ -80,9 +80,14 @@ xl::ApplicationPtr ParserImpl::app() const
     return a;
 }
 
-Qualifiers ParserImpl::defaults() const
+// Assigned in place: a formula's references reset their qualifiers one after another,
+// and the texts' buffers are reused rather than made anew.
+void ParserImpl::resetQualifiers(Qualifiers& q) const
 {
-    return Qualifiers{current_book_path, current_book_name, current_sheet_name, false, false};
+    q.path = current_book_path;
+    q.book = current_book_name;
+    q.sheet = current_sheet_name;
+    q.pathWritten = q.sheetWritten = false;
 }
 
 void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
@@ -92,11 +97,21 @@ void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
     current_book_name = part->WorkBookName();
     current_sheet_name = part->WorkSheetName();
     evalSheet_ = nullptr;
-    // The cell being drilled: every part made while it is on top of the stack refers
-    // back to it (a relative name is read from there).
     parentRange_ = nullptr;
-    if (auto parent = most_recent_parent())
-        trk::ignoreErrors([&] { parentRange_ = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
+    parentRangeRead_ = false;
+}
+
+// The cell being drilled: every name made while it is on top of the stack refers back
+// to it (a relative name is read from there). Read when first needed: most formulas
+// name no defined name and are evaluated nowhere.
+const xl::RangePtr& ParserImpl::parentRange()
+{
+    if (!parentRangeRead_) {
+        parentRangeRead_ = true;
+        if (auto parent = most_recent_parent())
+            trk::ignoreErrors([&] { parentRange_ = automation::objectAs<xl::Range>(parent->UnderlyingObject()); });
+    }
+    return parentRange_;
 }
 
 void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
@@ -155,6 +170,11 @@ void ParserImpl::check_for_unknown_precedents()
 {
     KLV_PROC("check_for_unknown_precedents");
     int32_t fatal = 0;
+    bool any = false;  // most formulas name only what is open: their list is not walked live
+    for (std::size_t i = 0, n = found_precedents->size(); i < n && !any; ++i)
+        any = found_precedents->rawAt(i)->IsUnknown();
+    if (!any)
+        return;
     for (const auto& p : *found_precedents) {
         bool report = false;
         TRK(report = p->IsUnknown() && !p->WorkBookName().empty());
@@ -235,48 +255,68 @@ bool ParserImpl::hidden(ModelPart& p, bool zeros, bool blanks, bool dates)
 
 namespace {
 
-enum class Special { None, Indirect, Offset, Match, Index, If, HLookup, VLookup, Lookup, Sumif };
+// A token's kind, told once per token rather than by comparing its text with each kind
+// in turn: the special functions first, then the kinds the walk acts on.
+enum class Kind {
+    Indirect, Offset, Match, Index, If, HLookup, VLookup, Lookup, Sumif,  // the special functions
+    End, Function, Range, Constant, Worksheet, Workbook, PathName, WorkbookName, WorksheetName, PossibleName,
+    ErrorConstant, String, Application, Document, Pipe, Link, Unknown
+};
 
-Special specialOf(const std::string& kind)
-{
-    if (kind.empty() || kind.front() < 'H' || kind.front() > 'V')
-        return Special::None;
-    if (kind == "INDIRECT") return Special::Indirect;
-    if (kind == "OFFSET") return Special::Offset;
-    if (kind == "MATCH") return Special::Match;
-    if (kind == "INDEX") return Special::Index;
-    if (kind == "IF") return Special::If;
-    if (kind == "HLOOKUP") return Special::HLookup;
-    if (kind == "VLOOKUP") return Special::VLookup;
-    if (kind == "LOOKUP") return Special::Lookup;
-    if (kind == "SUMIF") return Special::Sumif;
-    return Special::None;
-}
-
-// Whether the option asks for the function to be walked as an ordinary one.
-bool ordinary(Special s, const DrillOptions& o)
-{
-    switch (s) {
-    case Special::Indirect: return o.ParseIndirect() == klvDrillIndirectApparent;
-    case Special::Offset: return o.ParseOffset() == klvDrillIndirectApparent;
-    case Special::Match: return o.ParseMatch() == klvDrillAll;
-    case Special::Index: return o.ParseIndex() == klvDrillAll;
-    case Special::If: return o.ParseIf() == klvDrillAll;
-    case Special::HLookup:
-    case Special::VLookup:
-    case Special::Lookup: return o.ParseLookup() == klvDrillAll;
-    case Special::Sumif: return o.ParseSumif() == klvDrillAll;
-    case Special::None: break;
-    }
-    return true;
-}
-
-bool knownKind(const std::string& k)
+Kind kindOf(const std::string& kind)
 {
     using namespace token_kind;
-    return k == End || k == Function || k == Range || k == Constant || k == Worksheet || k == Workbook ||
-           k == PathName || k == WorkbookName || k == WorksheetName || k == PossibleName || k == ErrorConstant ||
-           k == String || k == Application || k == Document || k == Pipe || k == Link;
+    static const std::pair<std::string_view, Kind> kinds[] = {
+        {Range, Kind::Range},
+        {End, Kind::End},
+        {Worksheet, Kind::Worksheet},
+        {Constant, Kind::Constant},
+        {Function, Kind::Function},
+        {Workbook, Kind::Workbook},
+        {PathName, Kind::PathName},
+        {WorkbookName, Kind::WorkbookName},
+        {WorksheetName, Kind::WorksheetName},
+        {PossibleName, Kind::PossibleName},
+        {ErrorConstant, Kind::ErrorConstant},
+        {String, Kind::String},
+        {Application, Kind::Application},
+        {Document, Kind::Document},
+        {Pipe, Kind::Pipe},
+        {Link, Kind::Link},
+        {"INDIRECT", Kind::Indirect},
+        {"OFFSET", Kind::Offset},
+        {"MATCH", Kind::Match},
+        {"INDEX", Kind::Index},
+        {"IF", Kind::If},
+        {"HLOOKUP", Kind::HLookup},
+        {"VLOOKUP", Kind::VLookup},
+        {"LOOKUP", Kind::Lookup},
+        {"SUMIF", Kind::Sumif},
+    };
+    for (const auto& [text, k] : kinds)
+        if (kind == text)
+            return k;
+    return Kind::Unknown;
+}
+
+bool special(Kind k) { return k <= Kind::Sumif; }
+
+// Whether the option asks for the function to be walked as an ordinary one.
+bool ordinary(Kind s, const DrillOptions& o)
+{
+    switch (s) {
+    case Kind::Indirect: return o.ParseIndirect() == klvDrillIndirectApparent;
+    case Kind::Offset: return o.ParseOffset() == klvDrillIndirectApparent;
+    case Kind::Match: return o.ParseMatch() == klvDrillAll;
+    case Kind::Index: return o.ParseIndex() == klvDrillAll;
+    case Kind::If: return o.ParseIf() == klvDrillAll;
+    case Kind::HLookup:
+    case Kind::VLookup:
+    case Kind::Lookup: return o.ParseLookup() == klvDrillAll;
+    case Kind::Sumif: return o.ParseSumif() == klvDrillAll;
+    default: break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -289,14 +329,14 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
     bool deferred = false;
     Qualifiers q;
     std::string linkApp, linkDoc;
-    TRK(q = defaults());
+    TRK(resetQualifiers(q));
     const int32_t count = tokens.count();
     for (int32_t pos = 1; pos <= count; ++pos) {
         const FormulaToken& t = tokens[pos];
-        const std::string& k = t.kind;
-        if (const Special s = specialOf(k); s != Special::None) {
+        const Kind k = kindOf(t.kind);
+        if (special(k)) {
             bool plain = true;
-            TRK(plain = ordinary(s, *required(ParseOptions)));
+            TRK(plain = ordinary(k, *required(ParseOptions)));
             // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
             // would recurse once per level: the inner ones are walked as ordinary functions.
             if (plain || specialDepth_ >= kMaxSpecialNesting)
@@ -311,57 +351,55 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
                 explicit Level(int32_t& d) : depth(++d) {}
                 ~Level() { --depth; }
             } level(specialDepth_);
-            switch (s) {
-            case Special::Indirect: TRK(parse_indirect(pos, tokens)); break;
-            case Special::Offset: TRK(parse_offset(pos, tokens)); break;
-            case Special::Match: TRK(parse_match(pos, tokens)); break;
-            case Special::Index: TRK(parse_index(pos, tokens)); break;
-            case Special::If: TRK(parse_if(pos, tokens)); break;
-            case Special::HLookup: TRK(parse_hlookup(pos, tokens)); break;
-            case Special::VLookup: TRK(parse_vlookup(pos, tokens)); break;
-            case Special::Lookup: TRK(parse_lookup(pos, tokens)); break;
-            case Special::Sumif: TRK(parse_sumif(pos, tokens)); break;
-            case Special::None: break;
+            switch (k) {
+            case Kind::Indirect: TRK(parse_indirect(pos, tokens)); break;
+            case Kind::Offset: TRK(parse_offset(pos, tokens)); break;
+            case Kind::Match: TRK(parse_match(pos, tokens)); break;
+            case Kind::Index: TRK(parse_index(pos, tokens)); break;
+            case Kind::If: TRK(parse_if(pos, tokens)); break;
+            case Kind::HLookup: TRK(parse_hlookup(pos, tokens)); break;
+            case Kind::VLookup: TRK(parse_vlookup(pos, tokens)); break;
+            case Kind::Lookup: TRK(parse_lookup(pos, tokens)); break;
+            case Kind::Sumif: TRK(parse_sumif(pos, tokens)); break;
+            default: break;
             }
             continue;
         }
-        if (k == End || k == Function || k == Pipe)
-            continue;
-        if (k == Range) {
+        switch (k) {
+        case Kind::Range:
             TRK(add_new_range_found(q, t.text));
-            TRK(q = defaults());
-        } else if (k == Constant) {
-            TRK(flag_contains_constant(t.text));
-        } else if (k == Worksheet) {
-            TRK(q.sheet = undoubleApostrophes(t.text); q.sheetWritten = true);
-        } else if (k == Workbook) {
-            TRK(q.book = undoubleApostrophes(t.text));
-        } else if (k == PathName) {
-            TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true);
-        } else if (k == WorkbookName) {
+            TRK(resetQualifiers(q));
+            break;
+        case Kind::Constant: TRK(flag_contains_constant(t.text)); break;
+        case Kind::Worksheet: TRK(q.sheet = undoubleApostrophes(t.text); q.sheetWritten = true); break;
+        case Kind::Workbook: TRK(q.book = undoubleApostrophes(t.text)); break;
+        case Kind::PathName: TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true); break;
+        case Kind::WorkbookName:
             TRK(addWorkbookName(q, t.text));
-            TRK(q = defaults());
-        } else if (k == WorksheetName) {
+            TRK(resetQualifiers(q));
+            break;
+        case Kind::WorksheetName:
             TRK(addWorksheetName(q, t.text));
-            TRK(q = defaults());
-        } else if (k == PossibleName) {
+            TRK(resetQualifiers(q));
+            break;
+        case Kind::PossibleName:
             TRK(add_possible_name_found(q, t.text));
-            TRK(q = defaults());
-        } else if (k == ErrorConstant) {
+            TRK(resetQualifiers(q));
+            break;
+        case Kind::ErrorConstant:
             // An error literal stands where a reference stood: qualifiers before it end here.
             TRK(markError());
-            TRK(q = defaults());
-        } else if (k == String) {
-            TRK(markConstant());
-        } else if (k == Application) {
-            TRK(linkApp = t.text);
-        } else if (k == Document) {
-            TRK(linkDoc = t.text);
-        } else if (k == Link) {
+            TRK(resetQualifiers(q));
+            break;
+        case Kind::String: TRK(markConstant()); break;
+        case Kind::Application: TRK(linkApp = t.text); break;
+        case Kind::Document: TRK(linkDoc = t.text); break;
+        case Kind::Link:
             TRK(addLink(linkApp, linkDoc, t.text));
             TRK(linkApp.clear(); linkDoc.clear());
-        } else if (!knownKind(k)) {
-            TRK_REFUSE(engine_error::UnknownToken);
+            break;
+        case Kind::Unknown: TRK_REFUSE(engine_error::UnknownToken); break;
+        default: break;  // separators, functions, pipes
         }
     }
     intelligently = handlersOn ? false : deferred;
@@ -371,7 +409,7 @@ void ParserImpl::addLink(const std::string& app, const std::string& doc, const s
 {
     KLV_PROC("do_parse");
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item, parentRange_));
+    TRK(part = ModelPart::make(nullptr, "!LINK", app + "|" + doc + "!" + item));
     TRK(part->setCheckedForPrecedents(true));
     TRK(part->setWorkBookName(""); part->setWorkSheetName(""); part->setWorkBookPath(""));
     TRK(found_precedents->AddExisting(part));

@@ -103,7 +103,7 @@ xl::WorksheetPtr ParserImpl::evaluationSheet()
     xl::WorkbookPtr wb = current_part->Workbook();
     if (!wb)
         throw automation::AutomationError(automation::err::NoObject);
-    xl::WorksheetPtr ws = current_sheet_name.empty() ? nullptr : findWorksheet(wb, current_sheet_name);
+    xl::WorksheetPtr ws = sheets_.find(wb, current_sheet_name);
     if (!ws)  // a workbook-level name, or a series on a chart sheet
         ws = wb->Worksheets()->worksheet(1);
     if (!ws)
@@ -114,7 +114,7 @@ xl::WorksheetPtr ParserImpl::evaluationSheet()
     evalRow_ = evalColumn_ = 0;
     xl::RangePtr at = automation::objectAs<xl::Range>(current_part->UnderlyingObject());
     if (!at)
-        at = parentRange_;
+        at = parentRange();
     if (at && at->Worksheet() && at->Worksheet()->isSameSheet(*ws)) {
         evalRow_ = at->Row();
         evalColumn_ = at->Column();

@@ -15,6 +15,7 @@
 #include "engine/parser/formula_tokens.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/shape_tokens.h"
+#include "engine/parser/sheet_finder.h"
 
 #include <automation/variant.h>
 #include <xl/fwd.h>
@@ -150,7 +151,8 @@ private:
     bool ownBook(const Qualifiers& q) const;
     xl::WorksheetPtr evaluationSheet();
     automation::Variant evaluate(const std::string& text);
-    Qualifiers defaults() const;
+    void resetQualifiers(Qualifiers& q) const;  // to the item's own book, path and sheet
+    const xl::RangePtr& parentRange();
 
     Parser& owner_;
     std::shared_ptr<ModelPart> current_part;
@@ -164,7 +166,9 @@ private:
     xl::WorksheetPtr evalSheet_;   // found once per parse
     int32_t evalRow_ = 0, evalColumn_ = 0;  // the cell evaluations stand in; 0: the sheet's active cell
     xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse
+    bool parentRangeRead_ = false;
     ShapeTokens shapes_;
+    SheetFinder sheets_;
     int64_t keptTokenReads_ = 0;
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
     int32_t specialDepth_ = 0;     // special-function handlers running, one inside another

@@ -10,6 +10,8 @@
 #include <automation/text.h>
 #include <xl/xl.h>
 
+#include <span>
+
 TRK_MODULE("Parser")
 
 namespace klv {
@@ -61,7 +63,7 @@ void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& wri
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Range", address, parentRange_));
+    TRK(part = ModelPart::make(nullptr, "Range", address));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     TRK(part->setWorkSheetName(q.sheet));
@@ -78,7 +80,7 @@ std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const 
             return;
         const std::size_t colon = sheet.find(':');
         if (colon == std::string::npos) {
-            if (auto ws = findWorksheet(workbook, sheet))
+            if (auto ws = sheets_.find(workbook, sheet))
                 result = std::vector<xl::WorksheetPtr>{ws};
             return;
         }
@@ -111,11 +113,26 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
                                      const std::string& address, ModelParts& target)
 {
     KLV_PROC("add_cell_precedents");
-    std::optional<std::vector<xl::WorksheetPtr>> sheets;
-    TRK(sheets = qualified_sheets(workbook, sheet));
-    if (!sheets)
-        return;
-    for (const auto& ws : *sheets) {
+    xl::WorksheetPtr one;
+    std::optional<std::vector<xl::WorksheetPtr>> several;
+    // One sheet (nearly every reference) is found without making a list of sheets.
+    TRK_IF(sheet.find(':') == std::string::npos) TRK(one = sheets_.find(workbook, sheet));
+    else TRK(several = qualified_sheets(workbook, sheet));
+    const std::span<const xl::WorksheetPtr> sheets =
+        one ? std::span<const xl::WorksheetPtr>(&one, 1) : several ? std::span<const xl::WorksheetPtr>(*several)
+                                                                   : std::span<const xl::WorksheetPtr>();
+    ShapeTokens::A1Part cell[2];
+    int32_t parts = 0;
+    const bool oneCell = ShapeTokens::readA1(address, cell, parts) && parts == 1;
+    for (const auto& ws : sheets) {
+        std::shared_ptr<ModelPart> part;
+        if (oneCell) {
+            // The cell itself, with no text read by the host and no range walked (the
+            // sheet was found alive just now).
+            TRK(part = ModelPart::make(ws->Cells(cell[0].row + 1, cell[0].column + 1), "Range"));
+            TRK(addQuietly(target, part));
+            continue;
+        }
         xl::RangePtr range;
         // A word the host took for a reference only where the formula stands (an
         // intersection, a table) is no address of a sheet: the formula's target is unknown.
@@ -124,8 +141,7 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
             continue;
         }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-            std::shared_ptr<ModelPart> part;
-            TRK(part = ModelPart::make(*it, "Range", {}, parentRange_));
+            TRK(part = ModelPart::make(*it, "Range"));
             TRK(addQuietly(target, part));
         }
     }
@@ -202,7 +218,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRange_));
+    TRK(part = ModelPart::make(nullptr, "Name", std::string(trimBlanks(word)), parentRange()));
     TRK(part->setWorkBookPath(q.path));
     TRK(part->setWorkBookName(q.book));
     // A written sheet stays, also when another book's sheet shares the item's sheet name.
@@ -221,7 +237,7 @@ void ParserImpl::addWorkbookName(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange()));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -236,7 +252,7 @@ void ParserImpl::addWorksheetName(Qualifiers& q, const std::string& text)
         return;
     }
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(name, "Name", word, parentRange_));
+    TRK(part = ModelPart::make(name, "Name", word, parentRange()));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -244,7 +260,7 @@ void ParserImpl::followCell(const xl::RangePtr& cell)
 {
     KLV_PROC("followCell");
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(cell, "Range", {}, parentRange_));
+    TRK(part = ModelPart::make(cell, "Range"));
     TRK(addQuietly(*found_precedents, part));
 }
 

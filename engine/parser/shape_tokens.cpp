@@ -5,6 +5,7 @@
 
 #include <xl/constants.h>
 
+#include <charconv>
 #include <cstdint>
 
 namespace klv {
@@ -38,12 +39,14 @@ int32_t readCoordinate(std::string_view s, std::size_t& i, bool letters, bool& a
     return static_cast<int32_t>(v - 1);
 }
 
-std::string columnLetters(int32_t column)
+void appendColumnLetters(std::string& text, int32_t column)
 {
-    std::string s;
-    for (int32_t c = column + 1; c > 0; c = (c - 1) / 26)
-        s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return s;
+    char letters[8];
+    int32_t n = 0;
+    for (int32_t c = column + 1; c > 0 && n < 8; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0)
+        text += letters[--n];
 }
 
 // A relative coordinate moved by `by`; one that runs off the grid wraps around it, as
@@ -98,10 +101,18 @@ bool ShapeTokens::moveA1(const A1Part parts[2], int32_t count, int32_t rows, int
     for (int32_t k = 0; k < count; ++k) {
         if (k)
             text += ':';
-        if (m[k].column >= 0)
-            text += (m[k].columnAbsolute ? "$" : "") + columnLetters(m[k].column);
-        if (m[k].row >= 0)
-            text += (m[k].rowAbsolute ? "$" : "") + std::to_string(m[k].row + 1);
+        if (m[k].column >= 0) {
+            if (m[k].columnAbsolute)
+                text += '$';
+            appendColumnLetters(text, m[k].column);
+        }
+        if (m[k].row >= 0) {
+            if (m[k].rowAbsolute)
+                text += '$';
+            char digits[12];
+            const auto end = std::to_chars(digits, digits + sizeof digits, m[k].row + 1).ptr;
+            text.append(digits, end);
+        }
     }
     return true;
 }
@@ -164,7 +175,7 @@ bool ShapeTokens::tokensAt(const xl::FormulaShape& shape, FormulaTokens& tokens,
         if (!moveA1(m.parts, m.count, shape.row() - slot.first.row(), shape.column() - slot.first.column(), text))
             return false;  // turned around: read from the text
         std::string& written = moved.at(m.pos)->text;
-        written = m.before + text + m.after;
+        written.assign(m.before).append(text).append(m.after);
         if (ParserImpl::constant_word(written))
             return false;  // the text would read as a number
 
