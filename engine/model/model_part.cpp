@@ -141,7 +141,10 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
         keyedByPlace_ = false;
     TRK(CheckedForPrecedents_ = false);
     TRK(value_ = get_value());
-    TRK(Text_ = get_text());
+    // The display text is read when first asked for; that of a kind no item can have is
+    // refused here, as its value was.
+    TRK(Text_.clear(); textRead_ = false);
+    TRK_IF(bound() && !known_kind()) TRK(Text_ = get_text(); textRead_ = true);
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
         TRK(setRare(&Rarely::AddressShortLocal, UnknownName); AddressShort_ = UnknownName; addressFromPlace_ = false);
@@ -158,7 +161,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
             TRK(create_name());
             // The value read above saw a relative name from wherever the active cell
             // was; read it again as seen from the referring cell.
-            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_ = get_text());
+            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_.clear(); textRead_ = false);
         } else if (ObjectType_ == kSeries)
             TRK(create_series());
         else
@@ -435,13 +438,20 @@ void ModelPart::check_relative_name()
     TRK(check());
 }
 
+bool ModelPart::known_kind() const
+{
+    return ObjectType_ == kRange || ObjectType_ == kPivot || ObjectType_ == kName || ObjectType_ == kSeries;
+}
+
+bool ModelPart::object_alive() const
+{
+    return bound() && trk::ignoreErrors([&] { (void)applicationOf(object()); }) == 0;
+}
+
 void ModelPart::check_still_exists()
 {
     KLV_PROC("check_still_exists");
-    bool alive = false;
-    if (bound())
-        alive = trk::ignoreErrors([&] { (void)applicationOf(object()); }) == 0;
-    if (alive)
+    if (object_alive())
         return;
     bool rebound = false;
     if (ObjectType_ == kRange && home_->workbook) {
@@ -471,6 +481,7 @@ void ModelPart::check_still_exists()
             CheckedForPrecedents_ = true;
             value_ = Variant();
             Text_.clear();
+            textRead_ = true;
             setRare(&Rarely::Title, {}));
     }
 }

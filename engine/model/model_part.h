@@ -16,6 +16,7 @@
 // result, which may hold cycles, is released.
 
 #include "engine/model/compact_text.h"
+#include "engine/model/compact_value.h"
 #include "engine/model/kept_formula.h"
 #include "engine/model/model_part_home.h"
 #include "engine/model/model_part_index.h"
@@ -172,10 +173,13 @@ private:
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();
     automation::Variant get_value();
-    std::string get_text();
+    std::string get_text() const;
+    const std::string& shown_text() const;
     automation::Variant name_value();
     void formula_changed(const std::string& oldFormula);
     void check_still_exists();
+    bool object_alive() const;
+    bool known_kind() const;  // a Range, Pivot Table, Name or Series  // bound, and the object is still there
     int32_t select_range();
     int32_t select_series();
     bool centre_range_in_window(const xl::RangePtr& range);
@@ -214,8 +218,8 @@ private:
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
     KeptFormula Formula_;
     std::shared_ptr<ModelParts> DirectPrecedents_;
-    automation::Variant value_;
-    std::string Text_;
+    CompactValue value_;
+    mutable SparseText Text_;  // read when first asked for (textRead_)
     SparseText AddressShort_;  // unless addressFromPlace_
     SparseText UniqueKey_;
     std::unique_ptr<Rarely> rare_;
@@ -240,6 +244,7 @@ private:
     bool keyedByPlace_ : 1 = false;      // place_ is the item's identity (cellKey)
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
+    mutable bool textRead_ : 1 = false;
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

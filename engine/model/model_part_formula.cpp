@@ -51,7 +51,7 @@ KeptFormula ModelPart::get_formula()
         FormulaRead_ = true;
         return {};
     }
-    if (ObjectType_ != kRange && ObjectType_ != kPivot && ObjectType_ != kName && ObjectType_ != kSeries)
+    if (!known_kind())
         raise(engine_error::NotDrillable);
     KeptFormula text;
     int32_t failed = trk::ignoreErrors([&] {
