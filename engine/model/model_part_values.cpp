@@ -77,11 +77,11 @@ Variant ModelPart::get_value()
         TRK(HasError_ = false);
         return result;
     }
-    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+    if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = requireRange()->Value());
-    } else if (ObjectType_ == kName) {
+    } else if (kind_ == Kind::Name) {
         TRK(result = name_value());
-    } else if (ObjectType_ == kSeries) {
+    } else if (kind_ == Kind::Series) {
         TRK(result = Variant::null());
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
@@ -120,12 +120,12 @@ std::string ModelPart::get_text() const
     if (!bound())
         return result;
     const Variant value = value_;
-    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+    if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = textOf(requireRange()->Text()));
         TRK_IF(result.empty() && !value.isEmpty()) TRK(result = format_value(value));
-    } else if (ObjectType_ == kName) {
+    } else if (kind_ == Kind::Name) {
         TRK(result = value.isNull() ? std::string() : format_value(value));
-    } else if (ObjectType_ == kSeries) {
+    } else if (kind_ == Kind::Series) {
         return result;
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
