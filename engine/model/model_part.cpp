@@ -108,10 +108,10 @@ void ModelPart::Class_Initialize()
 
 ModelPart::~ModelPart() = default;
 
-const ModelPart::Rarely& ModelPart::rare() const
+const ModelPart::Rarely& ModelPart::noRare()
 {
     static const Rarely none;
-    return rare_ ? *rare_ : none;
+    return none;
 }
 
 ModelPart::Rarely& ModelPart::rareForWrite()
@@ -136,30 +136,33 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
 {
     KLV_PROC("Create");
     TRK(UnderlyingObject_ = Obj; placed_ = false);
-    TRK(ObjectType_ = LikelyType);
+    TRK(set_kind(LikelyType));
     if (!identityFixed_)
         keyedByPlace_ = false;
     TRK(CheckedForPrecedents_ = false);
     TRK(value_ = get_value());
-    TRK(Text_ = get_text());
+    // The display text is read when first asked for; that of a kind no item can have is
+    // refused here, as its value was.
+    TRK(Text_.clear(); textRead_ = false);
+    TRK_IF(bound() && !known_kind()) TRK(Text_ = get_text(); textRead_ = true);
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
-        TRK(setRare(&Rarely::AddressShortLocal, UnknownName); AddressShort_ = UnknownName; addressFromPlace_ = false);
+        TRK(setRare(&Rarely::AddressShortLocal, UnknownName); set_address(UnknownName));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, {}));
         // NewTitle is the title field itself: a handler that assigns it renames the item.
         TRK_IF(!rare().PreviousTitle.empty()) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
     } else {
         TRK(IsUnknown_ = false);
-        if (ObjectType_ == kRange)
+        if (kind_ == Kind::Range)
             TRK(create_range());
-        else if (ObjectType_ == kPivot)
+        else if (kind_ == Kind::Pivot)
             TRK(create_pivot_table());
-        else if (ObjectType_ == kName) {
+        else if (kind_ == Kind::Name) {
             TRK(create_name());
             // The value read above saw a relative name from wherever the active cell
             // was; read it again as seen from the referring cell.
-            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_ = get_text());
-        } else if (ObjectType_ == kSeries)
+            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_.clear(); textRead_ = false);
+        } else if (kind_ == Kind::Series)
             TRK(create_series());
         else
             TRK_REFUSE(engine_error::NotDrillable);
@@ -174,18 +177,19 @@ void ModelPart::create_range()
     xl::WorksheetPtr w;
     TRK(r = requireRange());
     if (r->areas().size() == 1 && r->areas().front().count() == 1) {
-        const CellKey here{r->sheetData().get(), r->areas().front().row1, r->areas().front().col1};
+        const xl::CellRect& a = r->areas().front();
         // An item known by one cell is never bound to another by its place.
-        if (!keyedByPlace_ || here == place_) {
-            place_ = here;
+        if (!keyedByPlace_ || CellKey{r->sheetData().get(), a.row1, a.col1} == cellKey()) {
+            place_ = {a.row1, a.col1};
             placed_ = true;
             keyedByPlace_ = keyedByPlace_ || !identityFixed_;
         }
     }
-    TRK_IF(!placed_) TRK(AddressShort_ = r->Address(false, false, xl::xlA1, false));
+    TRK_IF(!placed_) TRK(set_address(r->Address(false, false, xl::xlA1, false)));
     addressFromPlace_ = placed_;
     PartHomeFields home = *home_;
-    // An item still known by a cell it is no longer bound to keeps that cell's sheet.
+    // An item still known by a cell it is no longer bound to keeps that cell's sheet:
+    // its key names it.
     if (placed_ || !keyedByPlace_)
         home.sheetData = r->sheetData();
     TRK(w = r->Worksheet(); home.sheet = w->Name());
@@ -218,7 +222,7 @@ void ModelPart::create_name()
     xl::NamePtr n;
     ObjectRef parent;
     TRK(n = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch));
-    TRK(AddressShort_ = n->Name_(); addressFromPlace_ = false);
+    TRK(set_address(n->Name_()));
     TRK(parent = n->Parent());
     PartHomeFields home = *home_;
     std::string sheet = home.sheet;
@@ -234,7 +238,7 @@ void ModelPart::create_series()
     xl::ChartPtr chart;
     ObjectRef container;
     TRK(s = required(objectAs<xl::Series>(UnderlyingObject_), automation::err::TypeMismatch));
-    TRK(AddressShort_ = s->Name(); addressFromPlace_ = false);
+    TRK(set_address(s->Name()));
     TRK(Formula_ = get_formula());
     TRK(IsConstant_ = Formula_.empty());
     // A series' parent is its chart, so the walk up to a chart ends after one step.
@@ -260,7 +264,7 @@ xl::RangePtr ModelPart::range() const
 {
     if (heldByPlace())
         return std::make_shared<xl::Range>(
-            home_->sheetData, std::vector<xl::CellRect>{{place_.row, place_.column, place_.row, place_.column}});
+            home_->sheetData, std::vector<xl::CellRect>{{place_.row, place_.col, place_.row, place_.col}});
     return objectAs<xl::Range>(UnderlyingObject_);
 }
 
@@ -282,7 +286,7 @@ xl::RangePtr ModelPart::requireRange() const
 
 std::string ModelPart::ObjectType() const
 {
-    return KLV_GET("ObjectType[Get]", ObjectType_.str());
+    return KLV_GET("ObjectType[Get]", kind_text());
 }
 
 ObjectRef ModelPart::UnderlyingObject()
@@ -330,33 +334,33 @@ std::string ModelPart::UniqueKey()
 {
     std::string result;
     KLV_FUNC("UniqueKey[Get]", result);
-    if (!UniqueKey_.empty())
-        return UniqueKey_.str();
+    if (!fixedKey().empty())
+        return fixedKey();
     identityFixed_ = true;
     std::string key;
     TRK(key = AddressLong(klvaddressPath));
     // An unresolved cell is keyed on its address without "$" ($A$1 and A1 of a closed
     // book are one cell); AddressShort keeps the text as written.
-    TRK_IF(IsUnknown_ && ObjectType_ == kRange && addressShort().find('$') != std::string::npos)
+    TRK_IF(IsUnknown_ && kind_ == Kind::Range && addressShort().find('$') != std::string::npos)
         TRK(key = address_result(klvaddressPath, withoutDollars(addressShort())));
     // A relative name is one item per referring cell. A referring cell that has gone
     // leaves the plain key rather than none.
     TRK_IF(IsRelativeName_ && rare().ParentRange)
         TRK(trk::ignoreErrors([&] { key = rare_->ParentRange->Address(false, false, xl::xlA1, true) + "-" + key; }));
-    TRK(UniqueKey_ = key; result = key);
+    TRK(setRare(&Rarely::UniqueKey, key); result = key);
     return result;
 }
 
 void ModelPart::fixIdentity()
 {
     identityFixed_ = true;
-    if (!keyedByPlace_ && UniqueKey_.empty())
+    if (!keyedByPlace_ && fixedKey().empty())
         (void)UniqueKey();
 }
 
 bool ModelPart::keyTextMayBeACells() const
 {
-    if (keyedByPlace_ || (ObjectType_ != kRange && ObjectType_ != kPivot))
+    if (keyedByPlace_ || (kind_ != Kind::Range && kind_ != Kind::Pivot))
         return false;
     // A block's key text names the block, never one cell.
     const auto r = range();
@@ -372,7 +376,7 @@ void ModelPart::setParentRange(xl::RangePtr pRange)
 void ModelPart::check_relative_name()
 {
     KLV_PROC("check_relative_name");
-    if (ObjectType_ != kName)
+    if (kind_ != Kind::Name)
         return;
     xl::NamePtr name = objectAs<xl::Name>(UnderlyingObject_);
     if (!name)
@@ -435,16 +439,63 @@ void ModelPart::check_relative_name()
     TRK(check());
 }
 
+bool ModelPart::known_kind() const
+{
+    return kind_ == Kind::Range || kind_ == Kind::Pivot || kind_ == Kind::Name || kind_ == Kind::Series;
+}
+
+namespace {
+const std::string kLink = "!LINK";
+}
+
+void ModelPart::set_kind(const std::string& type)
+{
+    setRare(&Rarely::ObjectType, std::string());
+    if (type.empty())
+        kind_ = Kind::None;
+    else if (type == kRange)
+        kind_ = Kind::Range;
+    else if (type == kPivot)
+        kind_ = Kind::Pivot;
+    else if (type == kName)
+        kind_ = Kind::Name;
+    else if (type == kSeries)
+        kind_ = Kind::Series;
+    else if (type == kLink)
+        kind_ = Kind::Link;
+    else {
+        kind_ = Kind::Other;
+        rareForWrite().ObjectType = type;  // kept as given: ObjectType shows it
+    }
+}
+
+const std::string& ModelPart::kind_text() const
+{
+    static const std::string none;
+    switch (kind_) {
+    case Kind::None: return none;
+    case Kind::Range: return kRange;
+    case Kind::Pivot: return kPivot;
+    case Kind::Name: return kName;
+    case Kind::Series: return kSeries;
+    case Kind::Link: return kLink;
+    case Kind::Other: break;
+    }
+    return rare().ObjectType;
+}
+
+bool ModelPart::object_alive() const
+{
+    return bound() && trk::ignoreErrors([&] { (void)applicationOf(object()); }) == 0;
+}
+
 void ModelPart::check_still_exists()
 {
     KLV_PROC("check_still_exists");
-    bool alive = false;
-    if (bound())
-        alive = trk::ignoreErrors([&] { (void)applicationOf(object()); }) == 0;
-    if (alive)
+    if (object_alive())
         return;
     bool rebound = false;
-    if (ObjectType_ == kRange && home_->workbook) {
+    if (kind_ == Kind::Range && home_->workbook) {
         xl::RangePtr found;
         trk::ignoreErrors([&] {
             auto ws = home_->workbook->Worksheets()->worksheet(home_->sheet.str());
@@ -471,6 +522,7 @@ void ModelPart::check_still_exists()
             CheckedForPrecedents_ = true;
             value_ = Variant();
             Text_.clear();
+            textRead_ = true;
             setRare(&Rarely::Title, {}));
     }
 }

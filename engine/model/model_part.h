@@ -16,6 +16,7 @@
 // result, which may hold cycles, is released.
 
 #include "engine/model/compact_text.h"
+#include "engine/model/compact_value.h"
 #include "engine/model/kept_formula.h"
 #include "engine/model/model_part_home.h"
 #include "engine/model/model_part_index.h"
@@ -110,10 +111,10 @@ public:
     // ---- Identity ---------------------------------------------------------------------
     std::string UniqueKey();
     // The key as its first read fixed it, without a copy; empty before that read.
-    const std::string& fixedKey() const { return UniqueKey_.str(); }
+    const std::string& fixedKey() const { return rare().UniqueKey; }
     // Where the item stands when it is one cell of an open book: its identity in
     // collections, in place of the key text (see model_part_index.h). Empty otherwise.
-    CellKey cellKey() const { return keyedByPlace_ ? place_ : CellKey{}; }
+    CellKey cellKey() const { return keyedByPlace_ ? CellKey{home_->sheetData.get(), place_.row, place_.col} : CellKey{}; }
     // Fixes the item's identity for good, as a collection takes it: a cell keeps its
     // place, any other item reads its key text now.
     void fixIdentity();
@@ -172,10 +173,13 @@ private:
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();
     automation::Variant get_value();
-    std::string get_text();
+    std::string get_text() const;
+    const std::string& shown_text() const;
     automation::Variant name_value();
     void formula_changed(const std::string& oldFormula);
     void check_still_exists();
+    bool object_alive() const;
+    bool known_kind() const;  // a Range, Pivot Table, Name or Series  // bound, and the object is still there
     int32_t select_range();
     int32_t select_series();
     bool centre_range_in_window(const xl::RangePtr& range);
@@ -189,8 +193,13 @@ private:
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
     // What most items never get: the texts shown for an item on the map, the links of
-    // intelligent drilling, a name's referring cell. Made when first set.
+    // intelligent drilling, a name's referring cell; and what only items other than cells
+    // bound by their place need (their address and key texts, an unusual kind's name).
+    // Made when first set.
     struct Rarely {
+        std::string AddressShort;  // unless addressFromPlace_
+        std::string UniqueKey;
+        std::string ObjectType;    // for Kind::Other
         std::string AddressShortLocal;
         std::string EmbeddedChartName;
         std::string FormulaLocal;
@@ -199,7 +208,8 @@ private:
         xl::RangePtr ParentRange;
         std::shared_ptr<ModelParts> AllPrecedents;
     };
-    const Rarely& rare() const;
+    const Rarely& rare() const { return rare_ ? *rare_ : noRare(); }
+    static const Rarely& noRare();
     Rarely& rareForWrite();
     // Sets a rare field; an empty value makes no record.
     template <class T>
@@ -209,23 +219,27 @@ private:
             rareForWrite().*field = std::move(value);
     }
     std::string addressShort() const;
+    void set_address(std::string address);
+    enum class Kind : uint8_t { None, Range, Pivot, Name, Series, Link, Other };
+    void set_kind(const std::string& type);
+    const std::string& kind_text() const;
 
     automation::ObjectRef UnderlyingObject_;
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
     KeptFormula Formula_;
     std::shared_ptr<ModelParts> DirectPrecedents_;
-    automation::Variant value_;
-    std::string Text_;
-    SparseText AddressShort_;  // unless addressFromPlace_
-    SparseText UniqueKey_;
+    CompactValue value_;
+    mutable SparseText Text_;  // read when first asked for (textRead_)
     std::unique_ptr<Rarely> rare_;
     const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
     // A cell of an open book is bound by its place rather than by a host object:
     // UnderlyingObject_ is then null, and its range is made whenever it is needed. The
-    // place's sheet is kept alive by home_ (or by an earlier home the key still names).
-    CellKey place_;
-    SharedText ObjectType_;
-    int32_t FormulaContainsConstant_ = klvNoConstantInFormula;
+    // place's sheet is home_'s sheetData, kept alive with it.
+    struct {
+        int32_t row = 0, col = 0;
+    } place_;
+    int16_t FormulaContainsConstant_ = klvNoConstantInFormula;
+    Kind kind_ = Kind::None;
     bool IsUnknown_ : 1 = true;
     bool Exists_ : 1 = true;
     bool FormulaRead_ : 1 = false;
@@ -240,6 +254,7 @@ private:
     bool keyedByPlace_ : 1 = false;      // place_ is the item's identity (cellKey)
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
+    mutable bool textRead_ : 1 = false;
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

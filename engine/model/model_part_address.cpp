@@ -40,7 +40,13 @@ std::string cellAddress(int32_t row, int32_t column)
 // A cell bound by its place makes its address from it rather than keep the text.
 std::string ModelPart::addressShort() const
 {
-    return addressFromPlace_ ? cellAddress(place_.row, place_.column) : AddressShort_.str();
+    return addressFromPlace_ ? cellAddress(place_.row, place_.col) : rare().AddressShort;
+}
+
+void ModelPart::set_address(std::string address)
+{
+    setRare(&Rarely::AddressShort, std::move(address));
+    addressFromPlace_ = false;
 }
 
 bool ModelPart::LocalFile() const
@@ -85,7 +91,7 @@ std::string ModelPart::AddressShort() const
 void ModelPart::setAddressShort(const std::string& addr)
 {
     KLV_PROC("AddressShort[Let]");
-    TRK(require(IsUnknown_, engine_error::Invalid); AddressShort_ = addr; addressFromPlace_ = false);
+    TRK(require(IsUnknown_, engine_error::Invalid); set_address(addr));
 }
 
 std::string ModelPart::AddressShortLocal() const
@@ -137,7 +143,7 @@ std::string ModelPart::EmbeddedChartName() const
 // texts are the item's names and identity, not formula text.
 std::string ModelPart::address_result(int32_t Qualifier, const std::string& address) const
 {
-    if (ObjectType_ == "!LINK")
+    if (kind_ == Kind::Link)
         return addressShort();
     const std::string& chartName = rare().EmbeddedChartName;
     const std::string chart = chartName.empty() ? std::string() : "(" + chartName + ")";

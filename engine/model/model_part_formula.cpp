@@ -51,19 +51,19 @@ KeptFormula ModelPart::get_formula()
         FormulaRead_ = true;
         return {};
     }
-    if (ObjectType_ != kRange && ObjectType_ != kPivot && ObjectType_ != kName && ObjectType_ != kSeries)
+    if (!known_kind())
         raise(engine_error::NotDrillable);
     KeptFormula text;
     int32_t failed = trk::ignoreErrors([&] {
-        if (ObjectType_ == kRange) {
+        if (kind_ == Kind::Range) {
             const xl::RangePtr cell = requireRange();
             if (xl::FormulaShape shape = cell->formulaShape())
                 text = std::move(shape);
             else
                 text = cell->Formula().toString();
-        } else if (ObjectType_ == kPivot) {
+        } else if (kind_ == Kind::Pivot) {
             text = MainModule::inpivottable(requireRange());
-        } else if (ObjectType_ == kName) {
+        } else if (kind_ == Kind::Name) {
             if (IsRelativeName_) {
                 check_relative_name();
                 text = Formula_.text();

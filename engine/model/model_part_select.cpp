@@ -51,9 +51,9 @@ int32_t ModelPart::SelectItem()
         TRK(result = klvBookNotOpen);
     else if (IsUnknown_)
         TRK(result = klvNotSelectableObject);
-    else if (ObjectType_ == kRange || ObjectType_ == kPivot)
+    else if (kind_ == Kind::Range || kind_ == Kind::Pivot)
         TRK(result = select_range());
-    else if (ObjectType_ == kSeries)
+    else if (kind_ == Kind::Series)
         TRK(result = select_series());
     else
         TRK(result = klvNotSelectableObject);

@@ -77,11 +77,11 @@ Variant ModelPart::get_value()
         TRK(HasError_ = false);
         return result;
     }
-    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+    if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = requireRange()->Value());
-    } else if (ObjectType_ == kName) {
+    } else if (kind_ == Kind::Name) {
         TRK(result = name_value());
-    } else if (ObjectType_ == kSeries) {
+    } else if (kind_ == Kind::Series) {
         TRK(result = Variant::null());
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
@@ -113,23 +113,24 @@ Variant ModelPart::name_value()
     return v;
 }
 
-std::string ModelPart::get_text()
+std::string ModelPart::get_text() const
 {
     std::string result;
     KLV_FUNC("get_text", result);
     if (!bound())
         return result;
-    if (ObjectType_ == kRange || ObjectType_ == kPivot) {
+    const Variant value = value_;
+    if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = textOf(requireRange()->Text()));
-        TRK_IF(result.empty() && !value_.isEmpty()) TRK(result = format_value(value_));
-    } else if (ObjectType_ == kName) {
-        TRK(result = value_.isNull() ? std::string() : format_value(value_));
-    } else if (ObjectType_ == kSeries) {
+        TRK_IF(result.empty() && !value.isEmpty()) TRK(result = format_value(value));
+    } else if (kind_ == Kind::Name) {
+        TRK(result = value.isNull() ? std::string() : format_value(value));
+    } else if (kind_ == Kind::Series) {
         return result;
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
     }
-    TRK_IF(result.starts_with("##")) TRK(result = format_value(value_));
+    TRK_IF(result.starts_with("##")) TRK(result = format_value(value));
     return result;
 }
 
@@ -148,7 +149,7 @@ void ModelPart::SetResultsValues()
         return;
     }
     TRK(value_ = get_value());
-    TRK(Text_ = get_text());
+    TRK(Text_ = get_text(); textRead_ = true);
     if (auto r = range()) {
         TRK(setRare(&Rarely::AddressShortLocal, r->AddressLocal(false, false, style, false)));
         TRK(setRare(&Rarely::FormulaLocal,
@@ -186,12 +187,24 @@ void ModelPart::ForceResultsRecalc()
 
 Variant ModelPart::value() const
 {
-    return KLV_GET("Value[Get]", value_);
+    return KLV_GET("Value[Get]", value_.get());
 }
 
 std::string ModelPart::Text() const
 {
-    return KLV_GET("Text[Get]", Text_);
+    return KLV_GET("Text[Get]", shown_text());
+}
+
+// Read when first asked for: a drill shows few of the items it makes. An item whose
+// object has gone meanwhile shows none.
+const std::string& ModelPart::shown_text() const
+{
+    if (!textRead_) {
+        textRead_ = true;
+        if (object_alive())
+            Text_ = get_text();
+    }
+    return Text_.str();
 }
 
 namespace {
@@ -223,8 +236,9 @@ void ModelPart::CheckForChanges()
     TRK(newValue = get_value());
     TRK_IF(valuesDiffer(newValue, value_)) TRK(const Variant oldValue = value_; ValueChanged.raise(oldValue, newValue);
                                                value_ = newValue; changed = true);
-    TRK(newText = get_text());
-    TRK_IF(newText != Text_) TRK(Text_ = newText; changed = true);
+    // A text never read has nothing to compare with: it is read fresh when asked for.
+    TRK_IF(textRead_) TRK(newText = get_text());
+    TRK_IF(textRead_ && newText != Text_.str()) TRK(Text_ = newText; changed = true);
     TRK_IF(changed) TRK(ResultsSet_ = false; CheckedForPrecedents_ = false; clear_precedents());
 }
 
