@@ -121,7 +121,8 @@ private:
     enum class Walk { Down, Inputs, Errors };
     struct WalkStep;
     void walk(Walk kind);
-    WalkStep enter_step(ModelPartRef item, Walk kind);
+    // Fills the step in (left as it was when the procedure's tail leaves).
+    void enter_step(WalkStep& result, ModelPartRef item, Walk kind);
     bool follow_child(WalkStep& step, ModelPartRef& child, Walk kind);
     void leave_step(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);

@@ -75,16 +75,6 @@ private:
 
 namespace {
 
-// The item's own precedent list as it stands now, to walk while the list changes.
-std::vector<ModelPartRef> snapshot(const ModelParts& list)
-{
-    std::vector<ModelPartRef> items;
-    items.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        items.push_back(list.at(i));
-    return items;
-}
-
 bool anyError(const ModelParts& list)
 {
     for (const auto& child : list)
@@ -149,27 +139,35 @@ void DrillDown::set_up()
 
 struct DrillDown::WalkStep {
     ModelPartRef item;
-    bool pushed = false;                  // the item is on the parser's stack of parent ranges
-    std::shared_ptr<ModelParts> list;     // the item's DirectPrecedents
-    std::vector<ModelPartRef> children;   // the list as it stood when the walk began
-    std::size_t next = 0;
+    // The item's DirectPrecedents, walked as they stood when the walk began; begun in
+    // place on the walk's stack, and only when the run walks them.
+    ModelPartsCursor children;
+    bool pushed = false;  // the item is on the parser's stack of parent ranges
+    bool walkList = false;
 };
 
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
     std::deque<WalkStep> steps;  // as deep as the longest chain: grown without moving what it holds
-    TRK(steps.push_back(enter_step(StartModelPart_, kind)));
+    auto enter = [&](ModelPartRef item) {
+        WalkStep step;
+        enter_step(step, std::move(item), kind);
+        steps.push_back(std::move(step));
+        WalkStep& placed = steps.back();
+        if (placed.walkList)
+            placed.children.begin();
+    };
+    TRK(enter(StartModelPart_));
     // The client may have given another part for the start item in BeforeGetPrecedents.
     TRK_IF(steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
         WalkStep& step = steps.back();
-        if (step.next < step.children.size()) {
-            ModelPartRef child = step.children[step.next++];
+        if (ModelPartRef child = step.children.next()) {
             bool follow = false;
             TRK(follow = follow_child(step, child, kind));
             if (follow)
-                TRK(steps.push_back(enter_step(child, kind)));
+                TRK(enter(child));
         } else {
             TRK(leave_step(step, kind));
             steps.pop_back();
@@ -178,10 +176,9 @@ void DrillDown::walk(Walk kind)
 }
 
 // Reaching an item: look its precedents up and decide which of them the run walks.
-DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
+void DrillDown::enter_step(WalkStep& result, ModelPartRef item, Walk kind)
 {
-    WalkStep result;
-    KLV_FUNC("enter_step", result);
+    KLV_PROC("enter_step");
     WalkStep step;
     TRK(yield_point());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
@@ -192,28 +189,28 @@ DrillDown::WalkStep DrillDown::enter_step(ModelPartRef item, Walk kind)
     TRK_IF(kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->find(*item))
         TRK(item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
-    TRK(step.list = item->DirectPrecedents());
-    bool walkList = step.list != nullptr;
+    TRK(step.children.hold(item->DirectPrecedents()));
+    const auto& list = step.children.list();
+    bool walkList = list != nullptr;
     if (kind == Walk::Inputs) {
         int32_t constant = klvNoConstantInFormula;
-        TRK_IF(step.list) TRK(constant = item->FormulaContainsConstant());
+        TRK_IF(list) TRK(constant = item->FormulaContainsConstant());
         // No precedents, or a formula that holds constants: an input (the latter is walked too).
-        const bool input = !step.list || constant == klvFormulaContainsConstant ||
+        const bool input = !list || constant == klvFormulaContainsConstant ||
                            (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_);
         if (input)
             trk::ignoreErrors([&] { InputCells_->AddExisting(item); });
     } else if (kind == Walk::Errors) {
         bool errorBelow = false;
-        TRK_IF(step.list) TRK(errorBelow = anyError(*step.list));
+        TRK_IF(list) TRK(errorBelow = anyError(*list));
         // No precedent carries the error: it starts here.
         if (!errorBelow)
             trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
         walkList = errorBelow;
     }
-    TRK_IF(walkList) TRK(step.children = snapshot(*step.list));
+    step.walkList = walkList;
     step.item = std::move(item);
     result = std::move(step);
-    return result;
 }
 
 // One child of the item being walked: registered (or replaced by the first instance
@@ -223,7 +220,7 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
     bool result = false;
     KLV_FUNC("follow_child", result);
     bool seen = false;
-    TRK(seen = already_seen(child, *step.list));
+    TRK(seen = already_seen(child, *step.children.list()));
     if (kind == Walk::Down) {
         const bool atLimit = (MaximumDepth_ != 0 && CurrentDepth_ >= MaximumDepth_) || ExceededMaxItems_;
         TRK(result = !atLimit && !seen && !child->IsUnknown());
@@ -245,7 +242,8 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
 void DrillDown::leave_step(WalkStep& step, Walk kind)
 {
     KLV_PROC("leave_step");
-    TRK_IF(kind == Walk::Down && step.list && step.list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
+    const auto& list = step.children.list();
+    TRK_IF(kind == Walk::Down && list && list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
     TRK_IF(step.pushed) TRK(clsParser_->RemoveParentRange());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
 }
@@ -277,7 +275,7 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
     if (!first) {
         TRK(PartsAnalysed_->AddExisting(item));
         TRK(result_->add(item));
-        TRK(check_max_items(PartsAnalysed_->Count()));
+        TRK(check_max_items(static_cast<int32_t>(PartsAnalysed_->size())));
         return result;
     }
     if (first != item) {

@@ -8,7 +8,9 @@
 // built only when someone asks for it.
 //
 // ModelPartIndex is an open-addressed table of items, one slot a pointer, keyed either
-// by cell or by key text: a long collection holds one of each.
+// by cell or by key text: a long collection holds one of each. A slot also carries a
+// few bits of its item's hash, so that a probe reads the item itself (a cache miss in
+// a table of a million items) only when those bits match.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,10 +47,18 @@ public:
 private:
     std::size_t hashOf(const ModelPart* part) const;
     std::size_t home(std::size_t hash) const { return hash & (slots_.size() - 1); }
+    // The slot at or after the item's home that is empty.
+    std::size_t freeSlot(std::size_t hash) const;
+    template <class Same>
+    const ModelPart* lookUp(std::size_t hash, Same same) const;
     void grow();
+    std::uintptr_t tagOf(std::size_t hash) const;
+    const ModelPart* partOf(std::uintptr_t slot) const;
+    void untag();
 
     By by_;
-    std::vector<const ModelPart*> slots_;  // a power of two in size, at most half full
+    bool tagged_ = true;
+    std::vector<std::uintptr_t> slots_;  // tagged pointers; a power of two in size, at most half full
     std::size_t count_ = 0;
 };
 

@@ -92,6 +92,7 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
             throw AutomationError(automation::err::InvalidCall);
         if (lookUp(*mpart))
             return;
+        beforeChange();
         entries_.push_back(mpart);
         if (index_) {
             addToIndex(*mpart);
@@ -236,6 +237,7 @@ ModelPartsEnumerator ModelParts::NewEnum() const
 
 void ModelParts::removeAt(std::size_t index)
 {
+    beforeChange();
     const std::size_t at = first_ + index;
     if (index_) {
         const ModelPart& part = *entries_[at];

@@ -11,6 +11,7 @@
 // where they stand, other items by their key texts (see model_part_index.h).
 
 #include "engine/model/model_part_index.h"
+#include "engine/model/model_parts_cursor.h"
 
 #include <automation/event.h>
 #include <automation/object.h>
@@ -99,7 +100,15 @@ public:
     std::shared_ptr<ModelPart> at(std::size_t index) const;
 
 private:
+    friend class ModelPartsCursor;
+
     void Class_Initialize();
+    // A cursor walking the list in place takes its copy of what lies ahead of it.
+    void beforeChange()
+    {
+        if (cursor_)
+            cursor_->freeze();
+    }
     void removeAt(std::size_t index);
     std::size_t indexOf(const automation::Variant& vitem) const;
     // The item with the key (any letter case), or null.
@@ -126,6 +135,7 @@ private:
     std::vector<std::shared_ptr<ModelPart>> entries_;
     std::size_t first_ = 0;
     std::unique_ptr<Index> index_;
+    ModelPartsCursor* cursor_ = nullptr;  // the walk that reads the list in place, if any
 };
 
 }  // namespace klv
