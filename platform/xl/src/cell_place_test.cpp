@@ -115,6 +115,11 @@ TEST(CellPlace, OnlyOneCellIsAPlace)
         seen.emplace_back(p.row(), p.column());
     }
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {1, 3}, {2, 2}, {2, 3}, {5, 5}}));
+
+    EXPECT_TRUE(b.ws->place(7, 2) == b.place("B7"));
+    EXPECT_TRUE(b.ws->place(kMaxRows, kMaxColumns) == b.place("XFD1048576"));
+    for (auto [row, col] : {std::pair{0, 1}, {1, 0}, {kMaxRows + 1, 1}, {1, kMaxColumns + 1}})
+        EXPECT_THROW(b.ws->place(row, col), automation::AutomationError) << row << "," << col;
 }
 
 // A place of a sheet deleted, or of a book closed, raises as a Range of it does, and is
