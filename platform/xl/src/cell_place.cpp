@@ -73,6 +73,8 @@ std::string CellPlace::Address(bool RowAbsolute, bool ColumnAbsolute, XlReferenc
 }
 
 const std::string& CellPlace::sheetName() const { return live().name; }
+const std::string& CellPlace::bookName() const { return live().book->name; }
+const std::string& CellPlace::bookPath() const { return live().book->folder; }
 WorksheetPtr CellPlace::Worksheet() const { live(); return detail::worksheetObject(sheet_); }
 WorkbookPtr CellPlace::Workbook() const { return detail::bookObject(live().book); }
 

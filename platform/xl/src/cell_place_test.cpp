@@ -82,6 +82,8 @@ TEST(CellPlace, ReadsWhatARangeOfTheCellReads)
                         EXPECT_EQ(cell.Address(rowAbs, colAbs, style, external),
                                   range->Address(rowAbs, colAbs, style, external));
         EXPECT_EQ(cell.sheetName(), "My Sheet");
+        EXPECT_EQ(cell.bookName(), b.book->Name());
+        EXPECT_EQ(cell.bookPath(), b.book->Path());
         EXPECT_EQ(cell.Worksheet(), range->Worksheet());
         EXPECT_EQ(cell.Workbook(), b.book);
         const auto again = cell.range();
@@ -153,6 +155,7 @@ TEST(CellPlace, DeadSheetRaisesDisconnected)
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.formulaShape(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Address(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.sheetName(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.bookName(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Worksheet(); }));
         // The range is made; it raises when used.
         const auto range = cell.range();

@@ -68,8 +68,11 @@ public:
     // As Range::Address without RelativeTo (R1C1 counts from the sheet's active cell).
     std::string Address(bool RowAbsolute = true, bool ColumnAbsolute = true, XlReferenceStyle ReferenceStyle = xlA1,
                         bool External = false) const;
-    // The sheet's name, as Worksheet()->Name() gives it.
+    // The sheet's name, and its book's Name and Path, as the objects give them; no copy,
+    // so that a caller can tell cheaply whether they changed since it last looked.
     const std::string& sheetName() const;
+    const std::string& bookName() const;
+    const std::string& bookPath() const;
     WorksheetPtr Worksheet() const;
     WorkbookPtr Workbook() const;
 
