@@ -5,6 +5,7 @@
 #include <automation/text.h>
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -364,8 +365,14 @@ std::string numberText(double d)
             digits.erase(0, 1);
         return mant + "E" + sign + digits;
     }
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), d);
-    std::string s(buf);
+    // Whole numbers (most constants of a model) need no rounding to 15 digits.
+    if (exponent >= 0 && d == std::trunc(d)) {
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d)).ptr;
+        return std::string(buf, end);
+    }
+    // As printf's "%.*f" gives it, without the cost of printf.
+    const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, 14 - exponent)).ptr;
+    std::string s(buf, end);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0')
             s.pop_back();

@@ -552,6 +552,15 @@ bool appendGeneral(std::string& out, double a, int maxChars) {
         out += '0';
         return true;
     }
+    // A whole number whose digits fit is its digits: nothing to round.
+    if (a < 1e15 && a == std::floor(a)) {
+        char buf[24];
+        const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(a)).ptr;
+        if (end - buf <= maxChars) {
+            out.append(buf, static_cast<std::size_t>(end - buf));
+            return true;
+        }
+    }
     const Digits d = toDigits(a);
     // Plain decimals while the integer part fits and the number is not tiny.
     // From 1E-05 down the program switches to scientific form even in a wide column.

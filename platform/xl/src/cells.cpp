@@ -15,20 +15,47 @@ CalcEngine& calcOf(const SheetData& sheet)
     return *sheet.book->app->calc;
 }
 
+namespace {
+
+// A number under a date or currency format reads as a Date or a Currency.
+automation::Variant typedVariant(const formula::Value& v, const numfmt::NumberFormat& f)
+{
+    if (v.isNumber()) {
+        if (f.isDateTime())
+            return automation::Date{v.number()};
+        if (f.isCurrency())
+            return automation::Currency::fromDouble(v.number());
+    }
+    return plainVariant(v);
+}
+
+numfmt::FormatOptions formatOptions(const BookData& book)
+{
+    numfmt::FormatOptions options;
+    if (book.date1904)
+        options.dateSystem = numfmt::DateSystem::Date1904;
+    return options;
+}
+
+}  // namespace
+
 automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool typed)
 {
     auto v = calcOf(sheet).cellValue(sheet, row, col);
     if (typed && v.isNumber()) {
         const auto& code = sheet.book->style(sheet.styleAt(row, col)).numberFormat;
-        if (code != "General") {
-            const auto& f = numfmt::NumberFormat::get(code);
-            if (f.isDateTime())
-                return automation::Date{v.number()};
-            if (f.isCurrency())
-                return automation::Currency::fromDouble(v.number());
-        }
+        if (code != "General")
+            return typedVariant(v, numfmt::NumberFormat::get(code));
     }
     return plainVariant(v);
+}
+
+void readCellContents(SheetData& sheet, int32_t row, int32_t col, automation::Variant& value, std::string& text)
+{
+    const auto v = calcOf(sheet).cellValue(sheet, row, col);
+    const auto& f = numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat);
+    value = typedVariant(v, f);
+    text = displayText(v, f, sheet.columnWidth(col), formatOptions(*sheet.book));
 }
 
 automation::Variant plainVariant(const formula::Value& v)
@@ -143,10 +170,7 @@ std::string cellText(SheetData& sheet, int32_t row, int32_t col)
 {
     auto v = calcOf(sheet).cellValue(sheet, row, col);
     const auto& f = numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat);
-    numfmt::FormatOptions options;
-    if (sheet.book->date1904)
-        options.dateSystem = numfmt::DateSystem::Date1904;
-    return displayText(v, f, sheet.columnWidth(col), options);
+    return displayText(v, f, sheet.columnWidth(col), formatOptions(*sheet.book));
 }
 
 std::string displayText(const formula::Value& v, const numfmt::NumberFormat& f, double columnWidth,

@@ -7,6 +7,7 @@
 #include "view_notices.h"
 
 #include "xl/application.h"
+#include "xl/cell_place.h"
 #include "xl/areas.h"
 #include "xl/font.h"
 #include "xl/name.h"
@@ -443,19 +444,8 @@ void Range::setFormulaArray(const automation::Variant& formula)
 FormulaShape Range::formulaShape() const
 {
     check();
-    if (areas_.size() != 1 || areas_.front().count() != 1)
-        return {};
-    const int32_t row = Row(), col = Column();
-    const auto* fc = sheet_->formulaAt(row, col);
-    if (!fc || !fc->formula || fc->arrayTop)
-        return {};
-    if (!sheet_->rawFormulas.empty() && sheet_->rawFormulas.contains(detail::SheetData::cellKey(row, col)))
-        return {};
-    // Another book prints with or without its folder as it is open or closed.
-    for (const auto& p : fc->formula->prefixes)
-        if (!p.book.empty())
-            return {};
-    return FormulaShape(fc->formula, row, col);
+    const CellPlace cell = CellPlace::of(*this);
+    return cell ? cell.formulaShape() : FormulaShape();
 }
 
 automation::Variant Range::Value() const
@@ -827,6 +817,8 @@ RangePtr Range::iterator::operator*() const
 {
     return std::make_shared<Range>(range_->sheet_, std::vector<CellRect>{{row_, col_, row_, col_}});
 }
+
+CellPlace Range::iterator::place() const { return CellPlace(range_->sheet_, row_, col_); }
 
 Range::iterator& Range::iterator::operator++()
 {

@@ -33,24 +33,27 @@ int32_t Sheets::Count() const
     return n;
 }
 
-SheetPtr Sheets::Item(int32_t Index) const
+const std::shared_ptr<detail::SheetData>& Sheets::at(int32_t Index) const
 {
     book_->check();
     int32_t n = 0;
     for (const auto& s : book_->sheets)
         if (keeps(filter_, *s) && ++n == Index)
-            return detail::sheetObject(s.get());
+            return s;
     raise(automation::err::SubscriptOutOfRange);
 }
 
-SheetPtr Sheets::Item(const std::string& Name) const
+const std::shared_ptr<detail::SheetData>& Sheets::named(const std::string& Name) const
 {
     book_->check();
     for (const auto& s : book_->sheets)
         if (keeps(filter_, *s) && automation::equalsNoCase(s->name, Name))
-            return detail::sheetObject(s.get());
+            return s;
     raise(automation::err::SubscriptOutOfRange);
 }
+
+SheetPtr Sheets::Item(int32_t Index) const { return detail::sheetObject(at(Index)); }
+SheetPtr Sheets::Item(const std::string& Name) const { return detail::sheetObject(named(Name)); }
 
 SheetPtr Sheets::Item(const automation::Variant& Index) const
 {
@@ -59,8 +62,8 @@ SheetPtr Sheets::Item(const automation::Variant& Index) const
     return Item(Index.toLong());
 }
 
-WorksheetPtr Sheets::worksheet(int32_t Index) const { return std::dynamic_pointer_cast<Worksheet>(Item(Index)); }
-WorksheetPtr Sheets::worksheet(const std::string& Name) const { return std::dynamic_pointer_cast<Worksheet>(Item(Name)); }
+WorksheetPtr Sheets::worksheet(int32_t Index) const { return detail::worksheetObject(at(Index)); }
+WorksheetPtr Sheets::worksheet(const std::string& Name) const { return detail::worksheetObject(named(Name)); }
 
 SheetPtr Sheets::Add()
 {
@@ -101,7 +104,7 @@ std::vector<SheetPtr> Sheets::items() const
     std::vector<SheetPtr> out;
     for (const auto& s : book_->sheets)
         if (keeps(filter_, *s))
-            out.push_back(detail::sheetObject(s.get()));
+            out.push_back(detail::sheetObject(s));
     return out;
 }
 

@@ -361,8 +361,7 @@ WorkbookPtr bookObject(const std::shared_ptr<BookData>& book)
 
 WorkbookPtr bookObject(BookData* book) { return bookObject(sharedBook(book)); }
 
-namespace {
-SheetPtr sheetObjectOf(const std::shared_ptr<SheetData>& d)
+SheetPtr sheetObject(const std::shared_ptr<SheetData>& d)
 {
     if (!d)
         return nullptr;
@@ -377,15 +376,13 @@ SheetPtr sheetObjectOf(const std::shared_ptr<SheetData>& d)
     return o;
 }
 
-}  // namespace
-
-SheetPtr sheetObject(SheetData* sheet) { return sheetObjectOf(sharedSheet(sheet)); }
+SheetPtr sheetObject(SheetData* sheet) { return sheetObject(sharedSheet(sheet)); }
 
 WorksheetPtr worksheetObject(SheetData* sheet) { return std::dynamic_pointer_cast<Worksheet>(sheetObject(sheet)); }
 
 WorksheetPtr worksheetObject(const std::shared_ptr<SheetData>& sheet)
 {
-    return sheet && !sheet->isChart ? std::static_pointer_cast<Worksheet>(sheetObjectOf(sheet)) : nullptr;
+    return sheet && !sheet->isChart ? std::static_pointer_cast<Worksheet>(sheetObject(sheet)) : nullptr;
 }
 
 ApplicationPtr applicationObject(const BookData& book)

@@ -386,6 +386,7 @@ struct AppData {
 WorkbookPtr bookObject(const std::shared_ptr<BookData>& book);
 WorkbookPtr bookObject(BookData* book);
 SheetPtr sheetObject(SheetData* sheet);
+SheetPtr sheetObject(const std::shared_ptr<SheetData>& sheet);
 WorksheetPtr worksheetObject(SheetData* sheet);
 WorksheetPtr worksheetObject(const std::shared_ptr<SheetData>& sheet);
 ApplicationPtr applicationObject(const BookData& book);  // raises for a closed book

@@ -101,12 +101,14 @@ RangePtr Worksheet::Range(const RangePtr& Cell1, const RangePtr& Cell2) const
 
 RangePtr Worksheet::Cells() const { d_->check(); return std::make_shared<xl::Range>(d_, std::vector<CellRect>{{1, 1, kMaxRows, kMaxColumns}}); }
 
-RangePtr Worksheet::Cells(int32_t RowIndex, int32_t ColumnIndex) const
+RangePtr Worksheet::Cells(int32_t RowIndex, int32_t ColumnIndex) const { return place(RowIndex, ColumnIndex).range(); }
+
+CellPlace Worksheet::place(int32_t Row, int32_t Column) const
 {
     d_->check();
-    if (RowIndex < 1 || RowIndex > kMaxRows || ColumnIndex < 1 || ColumnIndex > kMaxColumns)
+    if (Row < 1 || Row > kMaxRows || Column < 1 || Column > kMaxColumns)
         raise(automation::err::ApplicationDefined, "Application-defined or object-defined error");
-    return std::make_shared<xl::Range>(d_, std::vector<CellRect>{{RowIndex, ColumnIndex, RowIndex, ColumnIndex}});
+    return CellPlace(d_, Row, Column);
 }
 
 RangePtr Worksheet::Rows() const { return Cells()->Rows(); }

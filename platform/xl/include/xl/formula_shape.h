@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    friend class Range;
+    friend class CellPlace;
     FormulaShape(std::shared_ptr<const void> compiled, int32_t row, int32_t column)
         : compiled_(std::move(compiled)), row_(row), column_(column)
     {

@@ -4,6 +4,7 @@
 // Every member of a range whose sheet was deleted or whose book was closed raises
 // err::ObjectDisconnected.
 
+#include "xl/cell_place.h"
 #include "xl/constants.h"
 #include "xl/formula_shape.h"
 #include "xl/fwd.h"
@@ -152,6 +153,8 @@ public:
         iterator(const Range* range, std::size_t area, int32_t row, int32_t col)
             : range_(range), area_(area), row_(row), col_(col) {}
         RangePtr operator*() const;
+        // The cell as a place: no Range made (see cell_place.h).
+        CellPlace place() const;
         iterator& operator++();
         iterator operator++(int) { auto t = *this; ++*this; return t; }
         bool operator==(const iterator& o) const { return area_ == o.area_ && row_ == o.row_ && col_ == o.col_; }

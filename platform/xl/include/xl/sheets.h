@@ -40,6 +40,10 @@ public:
     std::vector<SheetPtr> items() const;
 
 private:
+    // The sheet's record by position or name, as Item finds it.
+    const std::shared_ptr<detail::SheetData>& at(int32_t Index) const;
+    const std::shared_ptr<detail::SheetData>& named(const std::string& Name) const;
+
     std::shared_ptr<detail::BookData> book_;
     Filter filter_;
 };

@@ -23,6 +23,8 @@ public:
     RangePtr Range(const RangePtr& Cell1, const RangePtr& Cell2) const;
     RangePtr Cells() const;                            // the whole sheet
     RangePtr Cells(int32_t RowIndex, int32_t ColumnIndex) const;
+    // The cell at (Row, Column) as a place, no Range made (cell_place.h); outside the grid 1004.
+    CellPlace place(int32_t Row, int32_t Column) const;
     RangePtr Rows() const;
     RangePtr Rows(int32_t Row) const;
     RangePtr Columns() const;

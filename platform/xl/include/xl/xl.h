@@ -4,6 +4,7 @@
 #include "xl/application.h"
 #include "xl/areas.h"
 #include "xl/cell_block.h"
+#include "xl/cell_place.h"
 #include "xl/chart.h"
 #include "xl/chart_area.h"
 #include "xl/chart_object.h"

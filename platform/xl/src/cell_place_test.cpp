@@ -1,0 +1,167 @@
+#include "xl/xl.h"
+
+#include <automation/error.h>
+
+#include <gtest/gtest.h>
+
+using namespace xl;
+using automation::Variant;
+
+namespace {
+
+// A sheet with one cell of each kind a place reads differently: typed numbers, texts,
+// errors, formulas shared or not, array blocks, a formula kept as the file had it, a
+// number too wide for its column, an empty cell.
+struct PlaceBook {
+    ApplicationPtr app = Application::create();
+    WorkbookPtr book = app->Workbooks()->addEmpty("Places.xlsx", "/data");
+    WorksheetPtr ws;
+
+    PlaceBook()
+    {
+        {
+            auto ld = book->loader();
+            const int s = ld.addWorksheet("My Sheet");
+            ld.setFormula(s, 9, 1, "SUM(1,,", Variant(0.0));  // unreadable: kept as the file had it
+            ld.setSharedFormulaMaster(s, 1, 6, 0, "B1*2", Variant(0.0));
+            ld.setSharedFormula(s, 2, 6, 0, Variant(0.0));
+            ld.finish();
+        }
+        ws = book->Worksheets()->worksheet("My Sheet");
+        ws->Range("B1")->setValue(Variant(1234.5));
+        ws->Range("B2")->setValue(Variant(45000.0));
+        ws->Range("B2")->setNumberFormat("yyyy-mm-dd");
+        ws->Range("B3")->setValue(Variant(12.25));
+        ws->Range("B3")->setNumberFormat("$#,##0.00");
+        ws->Range("B4")->setValue(Variant(std::string("text")));
+        ws->Range("B5")->setValue(Variant(true));
+        ws->Range("B6")->setValue(Variant::error(automation::xlerr::NA));
+        ws->Range("B7")->setValue(Variant(123456789012.0));
+        ws->Range("B7")->setNumberFormat("0.00");
+        ws->Range("B:B")->setColumnWidth(8);
+        ws->Range("C1")->setFormula(Variant("=B1/0"));
+        ws->Range("C2")->setFormula(Variant("=B2+B3"));
+        ws->Range("C3")->setFormula(Variant("=[Other.xlsx]Sheet1!A1+1"));
+        ws->Range("D1:E2")->setFormulaArray(Variant("=B1:C2*2"));
+        ws->Calculate();
+    }
+    CellPlace place(const char* at) const { return CellPlace::of(*ws->Range(at)); }
+};
+
+void expectSameVariant(const Variant& got, const Variant& want, const std::string& what)
+{
+    EXPECT_EQ(got.type(), want.type()) << what;
+    EXPECT_TRUE(got == want) << what << ": " << got.toString() << " vs " << want.toString();
+}
+
+// Every read of a place gives what a Range of the same cell gives.
+TEST(CellPlace, ReadsWhatARangeOfTheCellReads)
+{
+    PlaceBook b;
+    b.ws->Range("C2")->Select();  // R1C1 addresses count from the active cell
+    for (const char* at : {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "C1", "C2", "C3", "D1", "E2", "F1", "F2", "A9",
+                           "Z99"}) {
+        SCOPED_TRACE(at);
+        const auto range = b.ws->Range(at);
+        const CellPlace cell = CellPlace::of(*range);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell.alive());
+        expectSameVariant(cell.Value(), range->Value(), "Value");
+        expectSameVariant(cell.Value2(), range->Value2(), "Value2");
+        EXPECT_EQ(cell.Text(), range->Text().toString());
+        const auto both = cell.contents();
+        expectSameVariant(both.value, range->Value(), "contents().value");
+        EXPECT_EQ(both.text, range->Text().toString());
+        EXPECT_EQ(cell.HasFormula(), range->HasFormula().toBool());
+        EXPECT_EQ(cell.Formula(), range->Formula().toString());
+        EXPECT_TRUE(cell.formulaShape() == range->formulaShape());
+        for (bool rowAbs : {false, true})
+            for (bool colAbs : {false, true})
+                for (auto style : {xlA1, xlR1C1})
+                    for (bool external : {false, true})
+                        EXPECT_EQ(cell.Address(rowAbs, colAbs, style, external),
+                                  range->Address(rowAbs, colAbs, style, external));
+        EXPECT_EQ(cell.sheetName(), "My Sheet");
+        EXPECT_EQ(cell.bookName(), b.book->Name());
+        EXPECT_EQ(cell.bookPath(), b.book->Path());
+        EXPECT_EQ(cell.Worksheet(), range->Worksheet());
+        EXPECT_EQ(cell.Workbook(), b.book);
+        const auto again = cell.range();
+        EXPECT_EQ(again->areas(), range->areas());
+        EXPECT_EQ(again->sheetData(), range->sheetData());
+    }
+    // The kinds above are what the table means to cover.
+    EXPECT_TRUE(b.place("B2").Value().isDate());
+    EXPECT_EQ(b.place("B3").Value().type(), automation::VarType::Currency);
+    EXPECT_EQ(b.place("B7").Text().substr(0, 1), "#");
+    EXPECT_TRUE(b.place("F2").formulaShape());
+    EXPECT_FALSE(b.place("C3").formulaShape());
+    EXPECT_EQ(b.place("A9").Formula(), "=SUM(1,,");
+    EXPECT_TRUE(b.place("E2").HasFormula());  // a member of an array block
+}
+
+// A place is one cell: a block or several areas give none; a range's enumeration gives
+// each cell's place in its order without making a range per cell.
+TEST(CellPlace, OnlyOneCellIsAPlace)
+{
+    PlaceBook b;
+    for (const char* at : {"B1:B2", "B1,C1", "B:B", "3:3"})
+        EXPECT_FALSE(CellPlace::of(*b.ws->Range(at))) << at;
+    EXPECT_FALSE(CellPlace());
+
+    const auto block = b.ws->Range("B1:C2,E5");
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (auto it = block->begin(), end = block->end(); it != end; ++it) {
+        const CellPlace p = it.place();
+        EXPECT_TRUE(p == CellPlace::of(**it));
+        seen.emplace_back(p.row(), p.column());
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {1, 3}, {2, 2}, {2, 3}, {5, 5}}));
+
+    EXPECT_TRUE(b.ws->place(7, 2) == b.place("B7"));
+    EXPECT_TRUE(b.ws->place(kMaxRows, kMaxColumns) == b.place("XFD1048576"));
+    for (auto [row, col] : {std::pair{0, 1}, {1, 0}, {kMaxRows + 1, 1}, {1, kMaxColumns + 1}})
+        EXPECT_THROW(b.ws->place(row, col), automation::AutomationError) << row << "," << col;
+}
+
+// A place of a sheet deleted, or of a book closed, raises as a Range of it does, and is
+// never taken for a cell of a sheet made since.
+TEST(CellPlace, DeadSheetRaisesDisconnected)
+{
+    for (bool closeBook : {false, true}) {
+        SCOPED_TRACE(closeBook ? "book closed" : "sheet deleted");
+        PlaceBook b;
+        b.book->Worksheets()->Add();  // a sheet is left when the first is deleted
+        const CellPlace cell = b.place("B1");
+        const auto sheetData = cell.sheetData();
+        if (closeBook)
+            b.book->Close(false);
+        else
+            b.ws->Delete();
+        EXPECT_FALSE(cell.alive());
+        auto raisesDisconnected = [](auto&& read) {
+            try {
+                read();
+            } catch (const automation::AutomationError& e) {
+                return e.number() == err::ObjectDisconnected;
+            }
+            return false;
+        };
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Value(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Text(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.contents(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.HasFormula(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Formula(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.formulaShape(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Address(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.sheetName(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.bookName(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Worksheet(); }));
+        // The range is made; it raises when used.
+        const auto range = cell.range();
+        EXPECT_TRUE(raisesDisconnected([&] { (void)range->Value(); }));
+        EXPECT_EQ(cell.sheetData(), sheetData);  // still held: no new sheet can take its address
+    }
+}
+
+}  // namespace
