@@ -84,6 +84,9 @@ xl::ApplicationPtr ParserImpl::app() const
 // and the texts' buffers are reused rather than made anew.
 void ParserImpl::resetQualifiers(Qualifiers& q) const
 {
+    if (!q.written)
+        return;  // nothing was written since: still the item's own
+    q.written = false;
     q.path = current_book_path;
     q.book = current_book_name;
     q.sheet = current_sheet_name;
@@ -371,9 +374,9 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             TRK(resetQualifiers(q));
             break;
         case Kind::Constant: TRK(flag_contains_constant(t.text)); break;
-        case Kind::Worksheet: TRK(q.sheet = undoubleApostrophes(t.text); q.sheetWritten = true); break;
-        case Kind::Workbook: TRK(q.book = undoubleApostrophes(t.text)); break;
-        case Kind::PathName: TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = true); break;
+        case Kind::Worksheet: TRK(q.sheet = undoubleApostrophes(t.text); q.sheetWritten = q.written = true); break;
+        case Kind::Workbook: TRK(q.book = undoubleApostrophes(t.text); q.written = true); break;
+        case Kind::PathName: TRK(q.path = undoubleApostrophes(t.text); q.pathWritten = q.written = true); break;
         case Kind::WorkbookName:
             TRK(addWorkbookName(q, t.text));
             TRK(resetQualifiers(q));

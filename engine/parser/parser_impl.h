@@ -34,6 +34,7 @@ struct Qualifiers {
     std::string path, book, sheet;
     bool pathWritten = false;
     bool sheetWritten = false;
+    bool written = true;  // the texts may differ from the item's own (a new one holds none yet)
 };
 
 class ParserImpl {

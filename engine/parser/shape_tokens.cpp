@@ -176,9 +176,10 @@ bool ShapeTokens::tokensAt(const xl::FormulaShape& shape, FormulaTokens& tokens,
             return false;  // turned around: read from the text
         std::string& written = moved.at(m.pos)->text;
         written.assign(m.before).append(text).append(m.after);
-        if (ParserImpl::constant_word(written))
+        // Rows alone ("5:7") may read as a number (a time); an address with a column
+        // starts with a letter and never does.
+        if (m.parts[0].column < 0 && ParserImpl::constant_word(written))
             return false;  // the text would read as a number
-
     }
     tokens = std::move(moved);
     hostKinds = kept.hostKinds;
