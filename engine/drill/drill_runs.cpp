@@ -62,7 +62,12 @@ public:
             throw;
         }
     }
-    ~RunScope() { dd_.running_ = false; }
+    ~RunScope()
+    {
+        dd_.running_ = false;
+        if (dd_.result_)
+            dd_.result_->settle();
+    }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
@@ -124,7 +129,7 @@ void DrillDown::set_up()
     KLV_PROC("set_up");
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>(); ExceededMaxItems_ = false);
     TRK(InputCells_ = nullptr; ErrorCells_ = nullptr);
-    TRK(result_ = std::make_shared<ModelPartGraph>());
+    TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
     TRK(lastYield_ = {});
     TRK(remove_row_and_column_labels(StartWorkbook_));
 }
@@ -274,7 +279,7 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
     trk::ignoreErrors([&] { first = PartsAnalysed_->find(*item); });
     if (!first) {
         TRK(PartsAnalysed_->AddExisting(item));
-        TRK(result_->add(item));
+        TRK(result_->claim(item));
         TRK(check_max_items(static_cast<int32_t>(PartsAnalysed_->size())));
         return result;
     }

@@ -11,8 +11,14 @@
 //
 // An item belongs to the graph that added it last; a graph drops only the links of
 // its own items, so an item that a later drill took over keeps its precedents.
+//
+// A drill keeps every item it meets in its list of analysed items already: the graph
+// adopts that list for the run instead of a second copy, claims each item as the list
+// takes it, and keeps whatever is removed from the list meanwhile. When the run is over
+// (settle) it takes the items out of the list, unless someone else still holds it.
 
 #include "engine/model/item_arena.h"
+#include "engine/model/part_list.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,6 +27,7 @@
 namespace klv {
 
 class ModelPart;
+class ModelParts;
 
 class ModelPartGraph {
 public:
@@ -31,7 +38,14 @@ public:
 
     // Takes the item into this result (null is passed over).
     void add(const std::shared_ptr<ModelPart>& part);
-    std::size_t size() const { return parts_.size(); }
+    // The run's list of analysed items, whose items this result holds through it.
+    void adopt(std::shared_ptr<ModelParts> analysed);
+    // Takes an item of the adopted list into this result (null is passed over).
+    void claim(const std::shared_ptr<ModelPart>& part);
+    // The run is over: the adopted list's items move into this result when no one else
+    // holds the list.
+    void settle();
+    std::size_t size() const { return parts_.size() + claimed_; }
     // Drops the precedent links of every item that still belongs to this graph and
     // lets the items go.
     void releaseLinks();
@@ -41,6 +55,10 @@ public:
 private:
     std::shared_ptr<ItemArena> arena_ = std::make_shared<ItemArena>();
     std::vector<std::shared_ptr<ModelPart>> parts_;
+    std::shared_ptr<ModelParts> analysed_;
+    std::vector<std::shared_ptr<ModelPart>> removed_;  // from the adopted list
+    PartList taken_;                                   // from the adopted list, when it settled
+    std::size_t claimed_ = 0;
 };
 
 }  // namespace klv

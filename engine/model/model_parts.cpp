@@ -98,7 +98,7 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
             addToIndex(*mpart);
         } else if (size() > kSearchedInPlace) {
             index_ = std::make_unique<Index>();
-            for (std::size_t i = first_; i < entries_.size(); ++i)
+            for (std::size_t i = first(); i < entries_.size(); ++i)
                 addToIndex(*entries_[i]);
         }
     });
@@ -124,7 +124,7 @@ void ModelParts::indexAllTexts() const
     if (index_->allTexts)
         return;
     index_->allTexts = true;
-    for (std::size_t i = first_; i < entries_.size(); ++i)
+    for (std::size_t i = first(); i < entries_.size(); ++i)
         if (entries_[i]->cellKey()) {
             (void)keyText(*entries_[i]);
             index_->texts.insert(entries_[i].get());
@@ -141,7 +141,7 @@ const ModelPart* ModelParts::lookUp(std::string_view key) const
         indexAllTexts();
         return index_->texts.find(key);
     }
-    for (std::size_t i = first_; i < entries_.size(); ++i)
+    for (std::size_t i = first(); i < entries_.size(); ++i)
         if (automation::equalsNoCase(keyText(*entries_[i]), key))
             return entries_[i].get();
     return nullptr;
@@ -150,7 +150,7 @@ const ModelPart* ModelParts::lookUp(std::string_view key) const
 const ModelPart* ModelParts::lookUp(const ModelPart& part) const
 {
     if (!index_) {
-        for (std::size_t i = first_; i < entries_.size(); ++i)
+        for (std::size_t i = first(); i < entries_.size(); ++i)
             if (sameIdentity(*entries_[i], part))
                 return entries_[i].get();
         return nullptr;
@@ -209,9 +209,9 @@ std::size_t ModelParts::indexOf(const automation::Variant& vitem) const
 
 std::size_t ModelParts::positionOf(const ModelPart* part) const
 {
-    for (std::size_t i = first_; part && i < entries_.size(); ++i)
+    for (std::size_t i = first(); part && i < entries_.size(); ++i)
         if (entries_[i].get() == part)
-            return i - first_;
+            return i - first();
     throw AutomationError(automation::err::InvalidCall);
 }
 
@@ -238,7 +238,7 @@ ModelPartsEnumerator ModelParts::NewEnum() const
 void ModelParts::removeAt(std::size_t index)
 {
     beforeChange();
-    const std::size_t at = first_ + index;
+    const std::size_t at = first() + index;
     if (index_) {
         const ModelPart& part = *entries_[at];
         if (part.cellKey())
@@ -246,24 +246,40 @@ void ModelParts::removeAt(std::size_t index)
         if (!part.cellKey() || index_->allTexts)
             index_->texts.erase(&part);
     }
-    if (index > 0) {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (keeper_)
+        keeper_->push_back(entries_[at]);
+    if (index > 0 || !index_) {
+        entries_.erase(at, at + 1);
         return;
     }
     entries_[at].reset();
-    ++first_;
-    // The slots before first_ are given back once they are most of the array.
-    if (first_ == entries_.size()) {
+    std::size_t& first = index_->first;
+    ++first;
+    // The slots before the first item are given back once they are most of the array.
+    if (first == entries_.size()) {
         entries_.clear();
-        first_ = 0;
-    } else if (first_ >= kSearchedInPlace && 2 * first_ >= entries_.size()) {
-        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first_));
-        first_ = 0;
+        first = 0;
+    } else if (first >= kSearchedInPlace && 2 * first >= entries_.size()) {
+        entries_.erase(0, first);
+        first = 0;
     }
 }
 
-const ModelPart* ModelParts::rawAt(std::size_t index) const { return entries_[first_ + index].get(); }
+void ModelParts::takeItems(PartList& into)
+{
+    beforeChange();
+    if (into.size() == 0 && first() == 0) {
+        into.takeAll(entries_);
+    } else {
+        for (std::size_t i = first(); i < entries_.size(); ++i)
+            into.push_back(std::move(entries_[i]));
+        entries_.clear();
+    }
+    index_.reset();
+}
 
-std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const { return entries_[first_ + index]; }
+const ModelPart* ModelParts::rawAt(std::size_t index) const { return entries_[first() + index].get(); }
+
+std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const { return entries_[first() + index]; }
 
 }  // namespace klv

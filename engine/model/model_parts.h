@@ -12,6 +12,7 @@
 
 #include "engine/model/model_part_index.h"
 #include "engine/model/model_parts_cursor.h"
+#include "engine/model/part_list.h"
 
 #include <automation/event.h>
 #include <automation/object.h>
@@ -94,8 +95,13 @@ public:
     iterator begin() const { return iterator(NewEnum()); }
     iterator end() const { return iterator(); }
 
+    // Hands every item removed from now on to the keeper, who must keep it (null: no one).
+    void keepRemovedIn(std::vector<std::shared_ptr<ModelPart>>* keeper) { keeper_ = keeper; }
+    // Moves every item out to the end of `into`, leaving the collection empty.
+    void takeItems(PartList& into);
+
     // Position (0-based) lookups for the enumerator.
-    std::size_t size() const { return entries_.size() - first_; }
+    std::size_t size() const { return entries_.size() - first(); }
     const ModelPart* rawAt(std::size_t index) const;
     std::shared_ptr<ModelPart> at(std::size_t index) const;
 
@@ -128,14 +134,17 @@ private:
         ModelPartIndex texts{ModelPartIndex::By::Text};
         bool allTexts = false;
         bool cellTexts = false;  // texts has held an item whose key text may be a cell's
+        // Removing the first item of a long list (a walk that empties its list as it
+        // goes) only moves this; the items before it are gone.
+        std::size_t first = 0;
     };
+    std::size_t first() const { return index_ ? index_->first : 0; }
 
-    // Items in order from entries_[first_] on: removing the first item (a walk that
-    // empties its list as it goes) only moves first_.
-    std::vector<std::shared_ptr<ModelPart>> entries_;
-    std::size_t first_ = 0;
+    // Items in order from entries_[first()] on.
+    PartList entries_;
     std::unique_ptr<Index> index_;
     ModelPartsCursor* cursor_ = nullptr;  // the walk that reads the list in place, if any
+    std::vector<std::shared_ptr<ModelPart>>* keeper_ = nullptr;
 };
 
 }  // namespace klv

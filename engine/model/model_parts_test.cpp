@@ -217,6 +217,59 @@ TEST(ModelPartGraphTest, AnItemTakenOverByALaterResultKeepsItsPrecedents)
     EXPECT_EQ(a->DirectPrecedents(), nullptr);
 }
 
+// A drill's result holds its items through the run's list of analysed items: an item
+// the list lets go of during the run is still the result's, and the list's items move
+// into the result when the run is over, unless a client still holds the list.
+TEST(ModelPartGraphTest, AnAdoptedListsItemsAreReleasedWhereverTheyEnd)
+{
+    ReportRecorder trap;
+    for (const bool clientHoldsList : {false, true}) {
+        SCOPED_TRACE(clientHoldsList ? "list held" : "list let go");
+        std::vector<std::weak_ptr<ModelPart>> weak;
+        std::shared_ptr<ModelParts> held;
+        {
+            auto graph = std::make_shared<ModelPartGraph>();
+            auto analysed = std::make_shared<ModelParts>();
+            graph->adopt(analysed);
+            std::vector<std::shared_ptr<ModelPart>> items;
+            for (const char* a : {"A1", "B1", "C1"}) {
+                items.push_back(part(a));
+                items.back()->setDirectPrecedents(std::make_shared<ModelParts>());
+                analysed->AddExisting(items.back());
+                graph->claim(items.back());
+                weak.push_back(items.back());
+            }
+            graph->claim(items[0]);  // claimed once
+            // Each refers to the next, the last to the first: one cycle; and B1 to itself,
+            // which only the release of B1 itself breaks.
+            for (std::size_t i = 0; i < items.size(); ++i)
+                items[i]->DirectPrecedents()->AddExisting(items[(i + 1) % items.size()]);
+            items[1]->DirectPrecedents()->AddExisting(items[1]);
+            analysed->Remove(automation::Variant(int32_t{2}));  // B1 leaves the list
+            EXPECT_EQ(graph->size(), 3u);
+            if (clientHoldsList)
+                held = analysed;
+            analysed.reset();
+            items.clear();
+            graph->settle();
+            EXPECT_EQ(graph->size(), 3u);
+            EXPECT_EQ(weak[1].lock()->DirectPrecedents()->Count(), 2);  // links intact while held
+        }
+        // The cycle is broken: what the client's list holds lives on without its links.
+        EXPECT_TRUE(weak[1].expired());
+        for (const std::size_t i : {0, 2}) {
+            EXPECT_EQ(weak[i].expired(), !clientHoldsList) << i;
+            if (auto item = weak[i].lock())
+                EXPECT_EQ(item->DirectPrecedents(), nullptr) << i;
+        }
+        if (held) {
+            EXPECT_EQ(addresses(*held), (std::vector<std::string>{"A1", "C1"}));
+            held->Remove(automation::Variant(int32_t{1}));  // no graph to tell any more
+        }
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // Cells of an open book are known by where they stand, whatever object or address text
 // reached them; their key texts are built only when a text is looked up, and a cell
 // still meets an unresolved item that carries its key text. Short lists are searched in
