@@ -8,6 +8,7 @@
 #include "engine/model/model_part_support.h"
 #include "engine/model/model_parts.h"
 
+#include <xl/cell_place.h>
 #include <xl/chart.h>
 #include <xl/name.h>
 #include <xl/range.h>
@@ -55,12 +56,18 @@ KeptFormula ModelPart::get_formula()
         raise(engine_error::NotDrillable);
     KeptFormula text;
     int32_t failed = trk::ignoreErrors([&] {
-        if (kind_ == Kind::Range) {
-            const xl::RangePtr cell = requireRange();
-            if (xl::FormulaShape shape = cell->formulaShape())
+        if (kind_ == Kind::Range && heldByPlace()) {
+            const xl::CellPlace here = cell();
+            if (xl::FormulaShape shape = here.formulaShape())
                 text = std::move(shape);
             else
-                text = cell->Formula().toString();
+                text = here.Formula();
+        } else if (kind_ == Kind::Range) {
+            const xl::RangePtr r = requireRange();
+            if (xl::FormulaShape shape = r->formulaShape())
+                text = std::move(shape);
+            else
+                text = r->Formula().toString();
         } else if (kind_ == Kind::Pivot) {
             text = MainModule::inpivottable(requireRange());
         } else if (kind_ == Kind::Name) {
