@@ -99,10 +99,7 @@ ModelPart::ModelPart() { Class_Initialize(); }
 void ModelPart::Class_Initialize()
 {
     KLV_PROC("Class_Initialize");
-    TRK(ResultsSet_ = false);
-    TRK(Exists_ = true);
-    TRK(IsUnknown_ = true);
-    TRK(IsConstant_ = false);
+    TRK(ResultsSet_ = false; Exists_ = true; IsUnknown_ = true; IsConstant_ = false);
     TRK(clear_precedents());
     TRK(CheckedForPrecedents_ = false);
 }

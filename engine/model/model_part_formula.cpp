@@ -162,12 +162,13 @@ KeptFormula ModelPart::readFormula()
 {
     KeptFormula result;
     KLV_FUNC("Formula[Get]", result);
-    KeptFormula oldFormula;
+    KeptFormula formula;
     bool wasRead = false;
     TRK(check_still_exists());
-    TRK(oldFormula = Formula_; wasRead = FormulaRead_);
-    TRK(Formula_ = get_formula());
-    TRK_IF(wasRead && !(Formula_ == oldFormula)) TRK(formula_changed(oldFormula.text()));
+    TRK(wasRead = FormulaRead_; formula = get_formula());
+    // A formula that differs from the one read before is told with that one as the old.
+    TRK_IF(wasRead && !(formula == Formula_)) TRK(std::swap(formula, Formula_); formula_changed(formula.text()));
+    else TRK(Formula_ = std::move(formula));
     TRK(result = Formula_);
     return result;
 }
