@@ -222,18 +222,18 @@ bool ModelPart::place_at(const xl::CellPlace& cell)
     if (keyedByPlace_ && CellKey{cell.sheetData().get(), cell.row(), cell.column()} != cellKey())
         return false;
     const std::string& sheet = cell.sheetName();
-    const xl::WorkbookPtr book = cell.Workbook();
-    const std::string bookName = book->Name();
-    const std::string path = book->Path();
+    const std::string& bookName = cell.bookName();
+    const std::string& path = cell.bookPath();
+    // The book's view is the same object while any record holds it.
     home_ = PartHome::recent([&](const PartHomeFields& f) {
-        return f.sheetData == cell.sheetData() && f.workbook == book && f.sheet.str() == sheet &&
-               f.book.str() == bookName && f.path.str() == path;
+        return f.sheetData == cell.sheetData() && f.sheet.str() == sheet && f.book.str() == bookName &&
+               f.path.str() == path && f.workbook;
     });
     if (!home_) {
         PartHomeFields home;
         home.sheetData = cell.sheetData();
         home.sheet = sheet;
-        home.workbook = book;
+        home.workbook = cell.Workbook();
         set_book(home);
     }
     place_ = {cell.row(), cell.column()};
