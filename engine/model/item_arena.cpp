@@ -72,6 +72,8 @@ void* ItemArena::allocate(std::size_t bytes)
     if (size > kLargest || size == 0)
         return ::operator new(bytes);
     std::lock_guard lock(mutex_);
+    if (inUse_++ == 0)
+        self_ = weak_from_this().lock();
     void*& freed = freed_[size / kAlign];
     if (freed) {
         void* block = freed;
@@ -92,10 +94,15 @@ void ItemArena::deallocate(void* block, std::size_t bytes) noexcept
         ::operator delete(block);
         return;
     }
-    std::lock_guard lock(mutex_);
-    void*& freed = freed_[size / kAlign];
-    *static_cast<void**>(block) = freed;
-    freed = block;
+    std::shared_ptr<ItemArena> last;  // the arena's own hold, let go once unlocked
+    {
+        std::lock_guard lock(mutex_);
+        void*& freed = freed_[size / kAlign];
+        *static_cast<void**>(block) = freed;
+        freed = block;
+        if (--inUse_ == 0)
+            last = std::move(self_);
+    }
 }
 
 }  // namespace klv

@@ -7,9 +7,10 @@
 // gives its memory back when the last item made from it has gone.
 //
 // A drill's result owns the arena and makes it current while the drill runs
-// (ItemArena::Use); ModelPart::make and makeList then take their objects from it. Each
-// object's control block holds the arena, so an item that outlives the result keeps
-// its memory; outside a drill the objects come from the general heap.
+// (ItemArena::Use); ModelPart::make and makeList then take their objects from it. An
+// arena holds itself alive while any block it gave is in use, so an item that outlives
+// the result keeps its memory; each object's control block needs only a plain pointer
+// to it. Outside a drill the objects come from the general heap.
 
 #include <cstddef>
 #include <memory>
@@ -18,7 +19,7 @@
 
 namespace klv {
 
-class ItemArena {
+class ItemArena : public std::enable_shared_from_this<ItemArena> {
 public:
     ItemArena() = default;
     ~ItemArena();
@@ -49,6 +50,8 @@ private:
     void newMapping(std::size_t atLeast);
 
     std::mutex mutex_;
+    std::size_t inUse_ = 0;            // blocks given and not yet given back
+    std::shared_ptr<ItemArena> self_;  // held while inUse_ > 0 (when owned by a shared_ptr)
     struct Mapping {
         void* base;
         std::size_t size;
@@ -65,7 +68,7 @@ template <class T>
 class ArenaAllocator {
 public:
     using value_type = T;
-    explicit ArenaAllocator(std::shared_ptr<ItemArena> arena) : arena_(std::move(arena)) {}
+    explicit ArenaAllocator(ItemArena* arena) : arena_(arena) {}
     template <class U>
     ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena())
     {
@@ -81,7 +84,7 @@ public:
         else
             ::operator delete(p);
     }
-    const std::shared_ptr<ItemArena>& arena() const { return arena_; }
+    ItemArena* arena() const { return arena_; }
     template <class U>
     bool operator==(const ArenaAllocator<U>& other) const
     {
@@ -89,7 +92,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ItemArena> arena_;
+    ItemArena* arena_;  // alive while it has blocks in use (see ItemArena)
 };
 
 // A new object from the current arena, when a drill is running, else from the heap.
@@ -97,7 +100,7 @@ template <class T, class... Args>
 std::shared_ptr<T> makeInArena(Args&&... args)
 {
     if (const auto& arena = ItemArena::current())
-        return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<Args>(args)...);
+        return std::allocate_shared<T>(ArenaAllocator<T>(arena.get()), std::forward<Args>(args)...);
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/model/model_part_support.h"
 
 #include <xl/application.h>
+#include <xl/cell_place.h>
 #include <xl/chart.h>
 #include <xl/chart_area.h>
 #include <xl/chart_object.h>
@@ -98,10 +99,7 @@ ModelPart::ModelPart() { Class_Initialize(); }
 void ModelPart::Class_Initialize()
 {
     KLV_PROC("Class_Initialize");
-    TRK(ResultsSet_ = false);
-    TRK(Exists_ = true);
-    TRK(IsUnknown_ = true);
-    TRK(IsConstant_ = false);
+    TRK(ResultsSet_ = false; Exists_ = true; IsUnknown_ = true; IsConstant_ = false);
     TRK(clear_precedents());
     TRK(CheckedForPrecedents_ = false);
 }
@@ -130,6 +128,29 @@ std::shared_ptr<ModelPart> ModelPart::make(ObjectRef obj, const std::string& lik
         part->setParentRange(std::move(parentRange));
     part->Create(obj, likelyType, unknownName);
     return part;
+}
+
+std::shared_ptr<ModelPart> ModelPart::make(const xl::CellPlace& cell)
+{
+    auto part = makeInArena<ModelPart>();
+    part->create_cell(cell);
+    return part;
+}
+
+// Create for one cell met by its place: the item Create makes of that cell's range,
+// without making the range.
+void ModelPart::create_cell(const xl::CellPlace& cell)
+{
+    KLV_PROC("Create");
+    TRK(UnderlyingObject_ = nullptr; placed_ = false);
+    TRK(set_kind(kRange));
+    if (!identityFixed_)
+        keyedByPlace_ = false;
+    TRK(CheckedForPrecedents_ = false);
+    TRK(IsUnknown_ = false);
+    TRK(place_at(cell));
+    TRK(value_ = get_value());
+    TRK(Text_.clear(); textRead_ = false);
 }
 
 void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName)
@@ -175,28 +196,52 @@ void ModelPart::create_range()
     KLV_PROC("create_range");
     xl::RangePtr r;
     xl::WorksheetPtr w;
+    bool placed = false;
     TRK(r = requireRange());
-    if (r->areas().size() == 1 && r->areas().front().count() == 1) {
-        const xl::CellRect& a = r->areas().front();
-        // An item known by one cell is never bound to another by its place.
-        if (!keyedByPlace_ || CellKey{r->sheetData().get(), a.row1, a.col1} == cellKey()) {
-            place_ = {a.row1, a.col1};
-            placed_ = true;
-            keyedByPlace_ = keyedByPlace_ || !identityFixed_;
-        }
-    }
-    TRK_IF(!placed_) TRK(set_address(r->Address(false, false, xl::xlA1, false)));
-    addressFromPlace_ = placed_;
+    xl::CellPlace cell;
+    TRK(cell = xl::CellPlace::of(*r));
+    TRK_IF(cell) TRK(placed = place_at(cell));
+    if (placed)
+        return;
+    TRK(set_address(r->Address(false, false, xl::xlA1, false)));
     PartHomeFields home = *home_;
     // An item still known by a cell it is no longer bound to keeps that cell's sheet:
     // its key names it.
-    if (placed_ || !keyedByPlace_)
+    if (!keyedByPlace_)
         home.sheetData = r->sheetData();
     TRK(w = r->Worksheet(); home.sheet = w->Name());
     TRK(home.workbook = w->workbook());
     TRK(set_book(home));
-    if (placed_)
-        UnderlyingObject_ = nullptr;  // the place stands for it
+}
+
+// Binds the item to the cell by its place (the place stands for the object), with the
+// names of its sheet and book. An item known by one cell is never bound to another by
+// its place: false then.
+bool ModelPart::place_at(const xl::CellPlace& cell)
+{
+    if (keyedByPlace_ && CellKey{cell.sheetData().get(), cell.row(), cell.column()} != cellKey())
+        return false;
+    const std::string& sheet = cell.sheetName();
+    const std::string& bookName = cell.bookName();
+    const std::string& path = cell.bookPath();
+    // The book's view is the same object while any record holds it.
+    home_ = PartHome::recent([&](const PartHomeFields& f) {
+        return f.sheetData == cell.sheetData() && f.sheet.str() == sheet && f.book.str() == bookName &&
+               f.path.str() == path && f.workbook;
+    });
+    if (!home_) {
+        PartHomeFields home;
+        home.sheetData = cell.sheetData();
+        home.sheet = sheet;
+        home.workbook = cell.Workbook();
+        set_book(home);
+    }
+    place_ = {cell.row(), cell.column()};
+    placed_ = true;
+    addressFromPlace_ = true;
+    keyedByPlace_ = keyedByPlace_ || !identityFixed_;
+    UnderlyingObject_ = nullptr;
+    return true;
 }
 
 // The book's name and folder are kept as well, so that the item still names its book
@@ -260,11 +305,12 @@ void ModelPart::create_series()
     TRK(set_book(home));
 }
 
+xl::CellPlace ModelPart::cell() const { return {home_->sheetData, place_.row, place_.col}; }
+
 xl::RangePtr ModelPart::range() const
 {
     if (heldByPlace())
-        return std::make_shared<xl::Range>(
-            home_->sheetData, std::vector<xl::CellRect>{{place_.row, place_.col, place_.row, place_.col}});
+        return cell().range();
     return objectAs<xl::Range>(UnderlyingObject_);
 }
 
@@ -486,6 +532,8 @@ const std::string& ModelPart::kind_text() const
 
 bool ModelPart::object_alive() const
 {
+    if (heldByPlace())
+        return cell().alive();
     return bound() && trk::ignoreErrors([&] { (void)applicationOf(object()); }) == 0;
 }
 

@@ -32,6 +32,10 @@
 #include <memory>
 #include <string>
 
+namespace xl {
+class CellPlace;
+}
+
 namespace klv {
 
 class ModelParts;
@@ -46,6 +50,8 @@ public:
     // A new item, its parent range assigned and Create run.
     static std::shared_ptr<ModelPart> make(automation::ObjectRef obj, const std::string& likelyType,
                                            const std::string& unknownName = {}, xl::RangePtr parentRange = nullptr);
+    // The item make(<the cell's one-cell range>, "Range") gives, without making the range.
+    static std::shared_ptr<ModelPart> make(const xl::CellPlace& cell);
 
     // ---- Events -----------------------------------------------------------------
     // NewTitle may be the item's own title field: a handler that assigns it renames the item.
@@ -162,6 +168,8 @@ private:
 
     void Class_Initialize();
     void create_range();
+    void create_cell(const xl::CellPlace& cell);
+    bool place_at(const xl::CellPlace& cell);
     void create_pivot_table();
     void create_name();
     void create_series();
@@ -189,6 +197,7 @@ private:
     void keepObject();
     bool bound() const { return placed_ || UnderlyingObject_; }
     bool heldByPlace() const { return placed_ && !UnderlyingObject_; }  // no object kept
+    xl::CellPlace cell() const;         // the cell of an item held by its place
     xl::RangePtr range() const;         // the underlying object as a range, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 

@@ -8,6 +8,7 @@
 #include "engine/model/model_part_support.h"
 #include "engine/model/model_parts.h"
 
+#include <xl/cell_place.h>
 #include <xl/chart.h>
 #include <xl/name.h>
 #include <xl/range.h>
@@ -55,12 +56,18 @@ KeptFormula ModelPart::get_formula()
         raise(engine_error::NotDrillable);
     KeptFormula text;
     int32_t failed = trk::ignoreErrors([&] {
-        if (kind_ == Kind::Range) {
-            const xl::RangePtr cell = requireRange();
-            if (xl::FormulaShape shape = cell->formulaShape())
+        if (kind_ == Kind::Range && heldByPlace()) {
+            const xl::CellPlace here = cell();
+            if (xl::FormulaShape shape = here.formulaShape())
                 text = std::move(shape);
             else
-                text = cell->Formula().toString();
+                text = here.Formula();
+        } else if (kind_ == Kind::Range) {
+            const xl::RangePtr r = requireRange();
+            if (xl::FormulaShape shape = r->formulaShape())
+                text = std::move(shape);
+            else
+                text = r->Formula().toString();
         } else if (kind_ == Kind::Pivot) {
             text = MainModule::inpivottable(requireRange());
         } else if (kind_ == Kind::Name) {
@@ -155,12 +162,13 @@ KeptFormula ModelPart::readFormula()
 {
     KeptFormula result;
     KLV_FUNC("Formula[Get]", result);
-    KeptFormula oldFormula;
+    KeptFormula formula;
     bool wasRead = false;
     TRK(check_still_exists());
-    TRK(oldFormula = Formula_; wasRead = FormulaRead_);
-    TRK(Formula_ = get_formula());
-    TRK_IF(wasRead && !(Formula_ == oldFormula)) TRK(formula_changed(oldFormula.text()));
+    TRK(wasRead = FormulaRead_; formula = get_formula());
+    // A formula that differs from the one read before is told with that one as the old.
+    TRK_IF(wasRead && !(formula == Formula_)) TRK(std::swap(formula, Formula_); formula_changed(formula.text()));
+    else TRK(Formula_ = std::move(formula));
     TRK(result = Formula_);
     return result;
 }

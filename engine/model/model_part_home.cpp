@@ -1,7 +1,5 @@
 #include "engine/model/model_part_home.h"
 
-#include <array>
-
 namespace klv {
 
 const PartHomeFields& PartHome::none()
@@ -10,20 +8,25 @@ const PartHomeFields& PartHome::none()
     return empty;
 }
 
+// The records given last on this thread: a drill gives each new item the home of one of
+// the few items before it. Held here until pushed out by newer ones.
+std::array<PartHome, 4>& PartHome::recentRecords()
+{
+    thread_local std::array<PartHome, 4> records;
+    return records;
+}
+
 PartHome PartHome::of(PartHomeFields fields)
 {
     if (fields == none())
         return {};
-    // The records given last on this thread: a drill gives each new item the home of one
-    // of the few items before it. Held here until pushed out by newer ones.
-    thread_local std::array<PartHome, 4> recent;
+    if (PartHome same = recent([&](const PartHomeFields& f) { return f == fields; }))
+        return same;
     thread_local std::size_t next = 0;
-    for (const PartHome& r : recent)
-        if (r.record_ && r.record_->fields == fields)
-            return r;
+    auto& records = recentRecords();
     PartHome made(new Record(std::move(fields)));
-    recent[next] = made;
-    next = (next + 1) % recent.size();
+    records[next] = made;
+    next = (next + 1) % records.size();
     return made;
 }
 

@@ -11,6 +11,7 @@
 
 #include <xl/fwd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,18 @@ public:
 
     // The one record with these fields: the same as a recent one's where they are equal.
     static PartHome of(PartHomeFields fields);
+    // A record made recently on this thread whose fields `matches`; empty when none is.
+    // Spares an item of the sheet before it building and interning its fields anew.
+    template <class Match>
+    static PartHome recent(Match&& matches)
+    {
+        for (const PartHome& r : recentRecords())
+            if (r.record_ && matches(r.record_->fields))
+                return r;
+        return {};
+    }
+
+    explicit operator bool() const { return record_ != nullptr; }
 
     const PartHomeFields& operator*() const { return record_ ? record_->fields : none(); }
     const PartHomeFields* operator->() const { return &**this; }
@@ -73,6 +86,7 @@ private:
             delete record_;
     }
     static const PartHomeFields& none();
+    static std::array<PartHome, 4>& recentRecords();
 
     Record* record_ = nullptr;
 };

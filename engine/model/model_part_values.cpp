@@ -8,6 +8,7 @@
 #include "engine/model/model_part_support.h"
 
 #include <xl/application.h>
+#include <xl/cell_place.h>
 #include <xl/format_text.h>
 #include <xl/name.h>
 #include <xl/range.h>
@@ -78,7 +79,7 @@ Variant ModelPart::get_value()
         return result;
     }
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
-        TRK(result = requireRange()->Value());
+        TRK(result = heldByPlace() ? cell().Value() : requireRange()->Value());
     } else if (kind_ == Kind::Name) {
         TRK(result = name_value());
     } else if (kind_ == Kind::Series) {
@@ -121,7 +122,7 @@ std::string ModelPart::get_text() const
         return result;
     const Variant value = value_;
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
-        TRK(result = textOf(requireRange()->Text()));
+        TRK(result = heldByPlace() ? cell().Text() : textOf(requireRange()->Text()));
         TRK_IF(result.empty() && !value.isEmpty()) TRK(result = format_value(value));
     } else if (kind_ == Kind::Name) {
         TRK(result = value.isNull() ? std::string() : format_value(value));
