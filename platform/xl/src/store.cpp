@@ -225,7 +225,9 @@ FormulaCell* SheetData::formulaAt(int32_t row, int32_t col) const
     auto* c = column(col);
     if (!c || row < 1 || row > kMaxRows)
         return nullptr;
-    auto pos = c->cells.position(row - 1);
+    // From the column's last position, as reads go down a column (CalcEngine::cellValue).
+    auto pos = c->cells.position(c->hint, row - 1);
+    c->hint = pos.first;
     if (pos.first->type != formula_element_type)
         return nullptr;
     return formula_block::at(*pos.first->data, pos.second);
