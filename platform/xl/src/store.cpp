@@ -361,7 +361,14 @@ WorkbookPtr bookObject(const std::shared_ptr<BookData>& book)
     return o;
 }
 
-WorkbookPtr bookObject(BookData* book) { return bookObject(sharedBook(book)); }
+WorkbookPtr bookObject(BookData* book)
+{
+    // An open book's view, while someone holds it, needs no search of the open books.
+    if (book && book->app)
+        if (auto o = book->object.lock())
+            return o;
+    return bookObject(sharedBook(book));
+}
 
 SheetPtr sheetObject(const std::shared_ptr<SheetData>& d)
 {
