@@ -348,6 +348,10 @@ std::string numberText(double d)
         return "#NUM!";
     char buf[64];
     const double a = std::fabs(d);
+    // Whole numbers (most constants of a model) are their digits; bounded below the
+    // two largest 15-digit ones, whose logarithm below rounds up to 15.
+    if (a < 999999999999998.0 && d == std::trunc(d))
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d)).ptr);
     const int exponent = static_cast<int>(std::floor(std::log10(a)));
     if (exponent >= 15 || exponent < -9) {
         std::snprintf(buf, sizeof buf, "%.14E", d);
@@ -364,11 +368,6 @@ std::string numberText(double d)
         while (digits.size() > 2 && digits[0] == '0')
             digits.erase(0, 1);
         return mant + "E" + sign + digits;
-    }
-    // Whole numbers (most constants of a model) need no rounding to 15 digits.
-    if (exponent >= 0 && d == std::trunc(d)) {
-        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d)).ptr;
-        return std::string(buf, end);
     }
     // As printf's "%.*f" gives it, without the cost of printf.
     const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, 14 - exponent)).ptr;

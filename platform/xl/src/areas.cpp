@@ -13,7 +13,7 @@ RangePtr Areas::Item(int32_t Index) const
 {
     if (Index < 1 || Index > Count())
         detail::raise(automation::err::SubscriptOutOfRange);
-    return std::make_shared<Range>(range_->sheetData(), std::vector<CellRect>{range_->areas()[Index - 1]});
+    return std::make_shared<Range>(range_->sheetData(), range_->areas()[Index - 1]);
 }
 
 }  // namespace xl

@@ -81,7 +81,7 @@ WorkbookPtr CellPlace::Workbook() const { return detail::bookObject(live().book)
 // Not checked here: the range raises when used, as any range of a dead sheet does.
 RangePtr CellPlace::range() const
 {
-    return std::make_shared<xl::Range>(sheet_, std::vector<CellRect>{{row_, column_, row_, column_}});
+    return std::make_shared<xl::Range>(sheet_, CellRect{row_, column_, row_, column_});
 }
 
 }  // namespace xl

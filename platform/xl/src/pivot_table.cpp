@@ -17,8 +17,8 @@ using detail::raise;
 PivotTable::PivotTable(std::shared_ptr<detail::PivotData> d) : d_(std::move(d)) {}
 
 std::string PivotTable::Name() const { d_->sheet->check(); return d_->name; }
-RangePtr PivotTable::TableRange1() const { d_->sheet->check(); return std::make_shared<Range>(detail::sharedSheet(d_->sheet), std::vector<CellRect>{d_->range1}); }
-RangePtr PivotTable::TableRange2() const { d_->sheet->check(); return std::make_shared<Range>(detail::sharedSheet(d_->sheet), std::vector<CellRect>{d_->range2}); }
+RangePtr PivotTable::TableRange1() const { d_->sheet->check(); return std::make_shared<Range>(detail::sharedSheet(d_->sheet), d_->range1); }
+RangePtr PivotTable::TableRange2() const { d_->sheet->check(); return std::make_shared<Range>(detail::sharedSheet(d_->sheet), d_->range2); }
 
 automation::Variant PivotTable::SourceData() const
 {

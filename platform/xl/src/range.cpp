@@ -25,12 +25,12 @@ namespace xl {
 
 using detail::raise;
 
-Range::Range(std::shared_ptr<detail::SheetData> sheet, std::vector<CellRect> areas)
+Range::Range(std::shared_ptr<detail::SheetData> sheet, CellRects areas)
     : Range(std::move(sheet), std::move(areas), Shape::Cells)
 {
 }
 
-Range::Range(std::shared_ptr<detail::SheetData> sheet, std::vector<CellRect> areas, Shape shape)
+Range::Range(std::shared_ptr<detail::SheetData> sheet, CellRects areas, Shape shape)
     : sheet_(std::move(sheet)), areas_(std::move(areas)), shape_(shape)
 {
     if (areas_.empty())
@@ -97,7 +97,7 @@ RangePtr Range::Cells(int32_t RowIndex, int32_t ColumnIndex) const
     const int32_t r = a.row1 + RowIndex - 1, c = a.col1 + ColumnIndex - 1;
     if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns)
         raise(automation::err::ApplicationDefined, "Application-defined or object-defined error");
-    return std::make_shared<Range>(sheet_, std::vector<CellRect>{{r, c, r, c}});
+    return std::make_shared<Range>(sheet_, CellRect{r, c, r, c});
 }
 
 RangePtr Range::Item(int64_t Index) const
@@ -111,7 +111,7 @@ RangePtr Range::Item(int64_t Index) const
     for (const auto& a : areas_) {
         if (i < a.count()) {
             const int32_t r = a.row1 + int32_t(i / a.columns()), c = a.col1 + int32_t(i % a.columns());
-            return std::make_shared<Range>(sheet_, std::vector<CellRect>{{r, c, r, c}});
+            return std::make_shared<Range>(sheet_, CellRect{r, c, r, c});
         }
         i -= a.count();
     }
@@ -121,7 +121,7 @@ RangePtr Range::Item(int64_t Index) const
     const int64_t r = a.row1 + i / a.columns(), c = a.col1 + i % a.columns();
     if (Index < 1 || r > kMaxRows)
         raise(automation::err::ApplicationDefined);
-    return std::make_shared<Range>(sheet_, std::vector<CellRect>{{int32_t(r), int32_t(c), int32_t(r), int32_t(c)}});
+    return std::make_shared<Range>(sheet_, CellRect{int32_t(r), int32_t(c), int32_t(r), int32_t(c)});
 }
 
 RangePtr Range::Rows() const { check(); return RangePtr(new Range(sheet_, areas_, Shape::Rows)); }
@@ -192,7 +192,7 @@ RangePtr Range::Resize(std::optional<int32_t> RowSize, std::optional<int32_t> Co
         a.col2 = a.col1 + *ColumnSize - 1;
     if (a.row2 < a.row1 || a.col2 < a.col1 || a.row2 > kMaxRows || a.col2 > kMaxColumns)
         raise(automation::err::ApplicationDefined);
-    return std::make_shared<Range>(sheet_, std::vector<CellRect>{a});
+    return std::make_shared<Range>(sheet_, a);
 }
 
 namespace {
@@ -238,7 +238,7 @@ RangePtr Range::End(XlDirection Direction) const
             c += dc;
         }
     }
-    return std::make_shared<Range>(sheet_, std::vector<CellRect>{{r, c, r, c}});
+    return std::make_shared<Range>(sheet_, CellRect{r, c, r, c});
 }
 
 RangePtr Range::CurrentRegion() const
@@ -261,7 +261,7 @@ RangePtr Range::CurrentRegion() const
         if (b.col1 > 1 && any(b.row1 - 1, b.col1 - 1, b.row2 + 1, b.col1 - 1)) { --b.col1; grown = true; }
         if (b.col2 < std::min(kMaxColumns, s.maxCol) && any(b.row1 - 1, b.col2 + 1, b.row2 + 1, b.col2 + 1)) { ++b.col2; grown = true; }
     }
-    return std::make_shared<Range>(sheet_, std::vector<CellRect>{b});
+    return std::make_shared<Range>(sheet_, b);
 }
 
 int64_t Range::Count() const
@@ -815,7 +815,7 @@ PivotTablePtr Range::PivotTable() const
 
 RangePtr Range::iterator::operator*() const
 {
-    return std::make_shared<Range>(range_->sheet_, std::vector<CellRect>{{row_, col_, row_, col_}});
+    return std::make_shared<Range>(range_->sheet_, CellRect{row_, col_, row_, col_});
 }
 
 CellPlace Range::iterator::place() const { return CellPlace(range_->sheet_, row_, col_); }

@@ -225,7 +225,9 @@ FormulaCell* SheetData::formulaAt(int32_t row, int32_t col) const
     auto* c = column(col);
     if (!c || row < 1 || row > kMaxRows)
         return nullptr;
-    auto pos = c->cells.position(row - 1);
+    // From the column's last position, as reads go down a column (CalcEngine::cellValue).
+    auto pos = c->cells.position(c->hint, row - 1);
+    c->hint = pos.first;
     if (pos.first->type != formula_element_type)
         return nullptr;
     return formula_block::at(*pos.first->data, pos.second);
@@ -359,7 +361,14 @@ WorkbookPtr bookObject(const std::shared_ptr<BookData>& book)
     return o;
 }
 
-WorkbookPtr bookObject(BookData* book) { return bookObject(sharedBook(book)); }
+WorkbookPtr bookObject(BookData* book)
+{
+    // An open book's view, while someone holds it, needs no search of the open books.
+    if (book && book->app)
+        if (auto o = book->object.lock())
+            return o;
+    return bookObject(sharedBook(book));
+}
 
 SheetPtr sheetObject(const std::shared_ptr<SheetData>& d)
 {

@@ -38,7 +38,7 @@ RangePtr Window::VisibleRange() const
         raise(automation::err::ApplicationDefined);
     const int32_t r2 = std::min(kMaxRows, s.scrollRow + book_->windowRows - 1);
     const int32_t c2 = std::min(kMaxColumns, s.scrollCol + book_->windowCols - 1);
-    return std::make_shared<Range>(detail::sharedSheet(&s), std::vector<CellRect>{{s.scrollRow, s.scrollCol, r2, c2}});
+    return std::make_shared<Range>(detail::sharedSheet(&s), CellRect{s.scrollRow, s.scrollCol, r2, c2});
 }
 
 PanePtr Window::ActivePane() const
@@ -52,7 +52,7 @@ RangePtr Window::ActiveCell() const
     auto& s = activeOf(*book_);
     if (s.isChart)
         return nullptr;
-    return std::make_shared<Range>(detail::sharedSheet(&s), std::vector<CellRect>{{s.activeRow, s.activeCol, s.activeRow, s.activeCol}});
+    return std::make_shared<Range>(detail::sharedSheet(&s), CellRect{s.activeRow, s.activeCol, s.activeRow, s.activeCol});
 }
 
 automation::ObjectRef Window::ActiveSheet() const { return detail::sheetObject(&activeOf(*book_)); }

@@ -63,7 +63,7 @@ RangePtr Worksheet::Range(const std::string& Cell1) const
 {
     d_->check();
     if (auto blocks = detail::parseA1(Cell1))
-        return std::make_shared<xl::Range>(d_, *blocks);
+        return std::make_shared<xl::Range>(d_, std::move(*blocks));
     if (Cell1.find('!') != std::string::npos || Cell1.find('[') != std::string::npos)
         raise(automation::err::ApplicationDefined, "Method 'Range' of object '_Worksheet' failed");
     // A defined name of the sheet or the book.
@@ -96,10 +96,10 @@ RangePtr Worksheet::Range(const RangePtr& Cell1, const RangePtr& Cell2) const
         r.row2 = std::max(r.row2, a.row2);
         r.col2 = std::max(r.col2, a.col2);
     }
-    return std::make_shared<xl::Range>(d_, std::vector<CellRect>{r});
+    return std::make_shared<xl::Range>(d_, r);
 }
 
-RangePtr Worksheet::Cells() const { d_->check(); return std::make_shared<xl::Range>(d_, std::vector<CellRect>{{1, 1, kMaxRows, kMaxColumns}}); }
+RangePtr Worksheet::Cells() const { d_->check(); return std::make_shared<xl::Range>(d_, CellRect{1, 1, kMaxRows, kMaxColumns}); }
 
 RangePtr Worksheet::Cells(int32_t RowIndex, int32_t ColumnIndex) const { return place(RowIndex, ColumnIndex).range(); }
 
@@ -119,7 +119,7 @@ RangePtr Worksheet::Columns(int32_t Column) const { return Cells()->Columns(Colu
 RangePtr Worksheet::UsedRange() const
 {
     d_->check();
-    return std::make_shared<xl::Range>(d_, std::vector<CellRect>{{1, 1, std::max(1, d_->maxRow), std::max(1, d_->maxCol)}});
+    return std::make_shared<xl::Range>(d_, CellRect{1, 1, std::max(1, d_->maxRow), std::max(1, d_->maxCol)});
 }
 
 automation::Variant Worksheet::Evaluate(const std::string& Name) const

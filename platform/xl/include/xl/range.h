@@ -5,6 +5,7 @@
 // err::ObjectDisconnected.
 
 #include "xl/cell_place.h"
+#include "xl/cell_rects.h"
 #include "xl/constants.h"
 #include "xl/formula_shape.h"
 #include "xl/fwd.h"
@@ -20,19 +21,9 @@
 
 namespace xl {
 
-// One rectangular block of cells, 1-based and inclusive.
-struct CellRect {
-    int32_t row1 = 1, col1 = 1, row2 = 1, col2 = 1;
-    int32_t rows() const { return row2 - row1 + 1; }
-    int32_t columns() const { return col2 - col1 + 1; }
-    int64_t count() const { return int64_t(rows()) * columns(); }
-    bool contains(int32_t r, int32_t c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
-    bool operator==(const CellRect&) const = default;
-};
-
 class Range : public automation::Object {
 public:
-    Range(std::shared_ptr<detail::SheetData> sheet, std::vector<CellRect> areas);
+    Range(std::shared_ptr<detail::SheetData> sheet, CellRects areas);
     std::string TypeName() const override { return "Range"; }
 
     // Address texts. RelativeTo is the cell that R1C1 relative references count from.
@@ -138,7 +129,7 @@ public:
     PivotTablePtr PivotTable() const;  // the pivot table that holds the first cell, or 1004
 
     // The areas as blocks, and the sheet they lie on.
-    const std::vector<CellRect>& areas() const { return areas_; }
+    const CellRects& areas() const { return areas_; }
     const std::shared_ptr<detail::SheetData>& sheetData() const { return sheet_; }
     bool isWholeRows() const;
     bool isWholeColumns() const;
@@ -171,11 +162,11 @@ public:
 
 private:
     enum class Shape { Cells, Rows, Columns };
-    Range(std::shared_ptr<detail::SheetData> sheet, std::vector<CellRect> areas, Shape shape);
+    Range(std::shared_ptr<detail::SheetData> sheet, CellRects areas, Shape shape);
     void check() const;
 
     std::shared_ptr<detail::SheetData> sheet_;
-    std::vector<CellRect> areas_;
+    CellRects areas_;
     Shape shape_ = Shape::Cells;
 };
 
