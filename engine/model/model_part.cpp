@@ -150,7 +150,7 @@ void ModelPart::create_cell(const xl::CellPlace& cell)
     TRK(IsUnknown_ = false);
     TRK(place_at(cell));
     TRK(value_ = get_value());
-    TRK(Text_.clear(); textRead_ = false);
+    TRK(setRare(&Rarely::Text, {}); textRead_ = false);
 }
 
 void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName)
@@ -164,8 +164,8 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
     TRK(value_ = get_value());
     // The display text is read when first asked for; that of a kind no item can have is
     // refused here, as its value was.
-    TRK(Text_.clear(); textRead_ = false);
-    TRK_IF(bound() && !known_kind()) TRK(Text_ = get_text(); textRead_ = true);
+    TRK(setRare(&Rarely::Text, {}); textRead_ = false);
+    TRK_IF(bound() && !known_kind()) TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
         TRK(setRare(&Rarely::AddressShortLocal, UnknownName); set_address(UnknownName));
@@ -182,7 +182,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
             TRK(create_name());
             // The value read above saw a relative name from wherever the active cell
             // was; read it again as seen from the referring cell.
-            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_.clear(); textRead_ = false);
+            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); setRare(&Rarely::Text, {}); textRead_ = false);
         } else if (kind_ == Kind::Series)
             TRK(create_series());
         else
@@ -569,7 +569,7 @@ void ModelPart::check_still_exists()
             clear_precedents();
             CheckedForPrecedents_ = true;
             value_ = Variant();
-            Text_.clear();
+            setRare(&Rarely::Text, {});
             textRead_ = true;
             setRare(&Rarely::Title, {}));
     }

@@ -206,6 +206,7 @@ private:
     // bound by their place need (their address and key texts, an unusual kind's name).
     // Made when first set.
     struct Rarely {
+        std::string Text;          // once textRead_
         std::string AddressShort;  // unless addressFromPlace_
         std::string UniqueKey;
         std::string ObjectType;    // for Kind::Other
@@ -237,9 +238,7 @@ private:
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
     KeptFormula Formula_;
     std::shared_ptr<ModelParts> DirectPrecedents_;
-    CompactValue value_;
-    mutable SparseText Text_;  // read when first asked for (textRead_)
-    std::unique_ptr<Rarely> rare_;
+    mutable std::unique_ptr<Rarely> rare_;  // mutable: the display text is read when first asked for
     const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
     // A cell of an open book is bound by its place rather than by a host object:
     // UnderlyingObject_ is then null, and its range is made whenever it is needed. The
@@ -247,6 +246,8 @@ private:
     struct {
         int32_t row = 0, col = 0;
     } place_;
+    // The small fields below take the room the value leaves after its 9 bytes.
+    [[no_unique_address]] CompactValue value_;
     int16_t FormulaContainsConstant_ = klvNoConstantInFormula;
     Kind kind_ = Kind::None;
     bool IsUnknown_ : 1 = true;

@@ -150,7 +150,7 @@ void ModelPart::SetResultsValues()
         return;
     }
     TRK(value_ = get_value());
-    TRK(Text_ = get_text(); textRead_ = true);
+    TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
     if (auto r = range()) {
         TRK(setRare(&Rarely::AddressShortLocal, r->AddressLocal(false, false, style, false)));
         TRK(setRare(&Rarely::FormulaLocal,
@@ -202,10 +202,14 @@ const std::string& ModelPart::shown_text() const
 {
     if (!textRead_) {
         textRead_ = true;
-        if (object_alive())
-            Text_ = get_text();
+        std::string text = object_alive() ? get_text() : std::string();
+        if (!text.empty()) {
+            if (!rare_)
+                rare_ = std::make_unique<Rarely>();
+            rare_->Text = std::move(text);
+        }
     }
-    return Text_.str();
+    return rare().Text;
 }
 
 namespace {
@@ -239,7 +243,7 @@ void ModelPart::CheckForChanges()
                                                value_ = newValue; changed = true);
     // A text never read has nothing to compare with: it is read fresh when asked for.
     TRK_IF(textRead_) TRK(newText = get_text());
-    TRK_IF(textRead_ && newText != Text_.str()) TRK(Text_ = newText; changed = true);
+    TRK_IF(textRead_ && newText != rare().Text) TRK(setRare(&Rarely::Text, newText); changed = true);
     TRK_IF(changed) TRK(ResultsSet_ = false; CheckedForPrecedents_ = false; clear_precedents());
 }
 
