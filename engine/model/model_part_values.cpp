@@ -95,7 +95,7 @@ Variant ModelPart::get_value()
 // array, or an area of more than one cell, is no one value.
 Variant ModelPart::name_value()
 {
-    auto name = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch);
+    auto name = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch);
     // A name's formula is read here unless the relative-name check stored it.
     const std::string text = IsRelativeName_ ? Formula_.text() : name->RefersTo();
     ObjectRef parent = name->Parent();
@@ -158,12 +158,12 @@ void ModelPart::SetResultsValues()
                                    : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local())));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, get_title()));
         TRK_IF(rare().Title != rare().PreviousTitle) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
-    } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
+    } else if (auto n = objectAs<xl::Name>(kept())) {
         TRK(setRare(&Rarely::AddressShortLocal, n->NameLocal()));
         TRK_IF(!IsRelativeName_ && !FormulaHidden_)
             TRK(setRare(&Rarely::FormulaLocal, style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local()));
         TRK(setRare(&Rarely::Title, {}));
-    } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
+    } else if (auto s = objectAs<xl::Series>(kept())) {
         TRK(setRare(&Rarely::AddressShortLocal, addressShort()));
         TRK(setRare(&Rarely::FormulaLocal,
                     FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local())));
