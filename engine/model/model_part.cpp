@@ -328,12 +328,18 @@ void ModelPart::create_series()
     TRK(set_book(home));
 }
 
-xl::CellPlace ModelPart::cell() const { return {home_->sheetData, place_.row, place_.col}; }
+// For reads only: home_ keeps the sheet alive, so the place does without a count of its
+// own (an atomic step up and down per read). A range made of it would not keep the sheet.
+xl::CellPlace ModelPart::cell() const
+{
+    const std::shared_ptr<xl::detail::SheetData> unowned(std::shared_ptr<void>(), home_->sheetData.get());
+    return {unowned, place_.row, place_.col};
+}
 
 xl::RangePtr ModelPart::range() const
 {
     if (heldByPlace())
-        return cell().range();
+        return xl::CellPlace(home_->sheetData, place_.row, place_.col).range();
     return objectAs<xl::Range>(kept());
 }
 

@@ -201,7 +201,7 @@ private:
     // The host object the item keeps: none for a cell held by its place (see place_).
     const automation::ObjectRef& kept() const { return rare().UnderlyingObject; }
     void keep(automation::ObjectRef obj);
-    xl::CellPlace cell() const;         // the cell of an item held by its place
+    xl::CellPlace cell() const;         // the cell of an item held by its place, to read
     xl::RangePtr range() const;         // the underlying object as a range, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
