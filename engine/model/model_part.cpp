@@ -112,6 +112,15 @@ const ModelPart::Rarely& ModelPart::noRare()
     return none;
 }
 
+// An item made of a cell's range holds the range only until its place stands for it: it
+// then gives back the side record if nothing else is in it.
+void ModelPart::keep(ObjectRef obj)
+{
+    setRare(&Rarely::UnderlyingObject, std::move(obj));
+    if (rare_ && !rare_->UnderlyingObject && *rare_ == noRare())
+        rare_.reset();
+}
+
 ModelPart::Rarely& ModelPart::rareForWrite()
 {
     if (!rare_)
@@ -142,7 +151,7 @@ std::shared_ptr<ModelPart> ModelPart::make(const xl::CellPlace& cell)
 void ModelPart::create_cell(const xl::CellPlace& cell)
 {
     KLV_PROC("Create");
-    TRK(UnderlyingObject_ = nullptr; placed_ = false);
+    TRK(keep(nullptr); placed_ = false);
     TRK(set_kind(kRange));
     if (!identityFixed_)
         keyedByPlace_ = false;
@@ -150,22 +159,22 @@ void ModelPart::create_cell(const xl::CellPlace& cell)
     TRK(IsUnknown_ = false);
     TRK(place_at(cell));
     TRK(value_ = get_value());
-    TRK(Text_.clear(); textRead_ = false);
+    TRK(setRare(&Rarely::Text, {}); textRead_ = false);
 }
 
 void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName)
 {
     KLV_PROC("Create");
-    TRK(UnderlyingObject_ = Obj; placed_ = false);
     TRK(set_kind(LikelyType));
     if (!identityFixed_)
         keyedByPlace_ = false;
+    TRK(hold(Obj));
     TRK(CheckedForPrecedents_ = false);
     TRK(value_ = get_value());
     // The display text is read when first asked for; that of a kind no item can have is
     // refused here, as its value was.
-    TRK(Text_.clear(); textRead_ = false);
-    TRK_IF(bound() && !known_kind()) TRK(Text_ = get_text(); textRead_ = true);
+    TRK(setRare(&Rarely::Text, {}); textRead_ = false);
+    TRK_IF(bound() && !known_kind()) TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
         TRK(setRare(&Rarely::AddressShortLocal, UnknownName); set_address(UnknownName));
@@ -182,7 +191,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
             TRK(create_name());
             // The value read above saw a relative name from wherever the active cell
             // was; read it again as seen from the referring cell.
-            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); Text_.clear(); textRead_ = false);
+            TRK_IF(IsRelativeName_) TRK(value_ = get_value(); setRare(&Rarely::Text, {}); textRead_ = false);
         } else if (kind_ == Kind::Series)
             TRK(create_series());
         else
@@ -197,6 +206,8 @@ void ModelPart::create_range()
     xl::RangePtr r;
     xl::WorksheetPtr w;
     bool placed = false;
+    if (heldByPlace())
+        return;  // placed as Create took its object
     TRK(r = requireRange());
     xl::CellPlace cell;
     TRK(cell = xl::CellPlace::of(*r));
@@ -212,6 +223,18 @@ void ModelPart::create_range()
     TRK(w = r->Worksheet(); home.sheet = w->Name());
     TRK(home.workbook = w->workbook());
     TRK(set_book(home));
+}
+
+// The object Create is given. A live cell's range is not kept: the cell's place stands
+// for it from the start (unless the item is known by another cell).
+void ModelPart::hold(const ObjectRef& obj)
+{
+    placed_ = false;
+    if (kind_ == Kind::Range || kind_ == Kind::Pivot)
+        if (const auto r = objectAs<xl::Range>(obj))
+            if (const auto cell = xl::CellPlace::of(*r); cell && cell.alive() && place_at(cell))
+                return;
+    keep(obj);
 }
 
 // Binds the item to the cell by its place (the place stands for the object), with the
@@ -240,7 +263,7 @@ bool ModelPart::place_at(const xl::CellPlace& cell)
     placed_ = true;
     addressFromPlace_ = true;
     keyedByPlace_ = keyedByPlace_ || !identityFixed_;
-    UnderlyingObject_ = nullptr;
+    keep(nullptr);
     return true;
 }
 
@@ -266,7 +289,7 @@ void ModelPart::create_name()
     KLV_PROC("create_name");
     xl::NamePtr n;
     ObjectRef parent;
-    TRK(n = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch));
+    TRK(n = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch));
     TRK(set_address(n->Name_()));
     TRK(parent = n->Parent());
     PartHomeFields home = *home_;
@@ -282,7 +305,7 @@ void ModelPart::create_series()
     xl::SeriesPtr s;
     xl::ChartPtr chart;
     ObjectRef container;
-    TRK(s = required(objectAs<xl::Series>(UnderlyingObject_), automation::err::TypeMismatch));
+    TRK(s = required(objectAs<xl::Series>(kept()), automation::err::TypeMismatch));
     TRK(set_address(s->Name()));
     TRK(Formula_ = get_formula());
     TRK(IsConstant_ = Formula_.empty());
@@ -305,21 +328,27 @@ void ModelPart::create_series()
     TRK(set_book(home));
 }
 
-xl::CellPlace ModelPart::cell() const { return {home_->sheetData, place_.row, place_.col}; }
+// For reads only: home_ keeps the sheet alive, so the place does without a count of its
+// own (an atomic step up and down per read). A range made of it would not keep the sheet.
+xl::CellPlace ModelPart::cell() const
+{
+    const std::shared_ptr<xl::detail::SheetData> unowned(std::shared_ptr<void>(), home_->sheetData.get());
+    return {unowned, place_.row, place_.col};
+}
 
 xl::RangePtr ModelPart::range() const
 {
     if (heldByPlace())
-        return cell().range();
-    return objectAs<xl::Range>(UnderlyingObject_);
+        return xl::CellPlace(home_->sheetData, place_.row, place_.col).range();
+    return objectAs<xl::Range>(kept());
 }
 
-ObjectRef ModelPart::object() const { return heldByPlace() ? range() : UnderlyingObject_; }
+ObjectRef ModelPart::object() const { return heldByPlace() ? range() : kept(); }
 
 void ModelPart::keepObject()
 {
     if (heldByPlace())
-        UnderlyingObject_ = range();
+        keep(range());
 }
 
 xl::RangePtr ModelPart::requireRange() const
@@ -424,7 +453,7 @@ void ModelPart::check_relative_name()
     KLV_PROC("check_relative_name");
     if (kind_ != Kind::Name)
         return;
-    xl::NamePtr name = objectAs<xl::Name>(UnderlyingObject_);
+    xl::NamePtr name = objectAs<xl::Name>(kept());
     if (!name)
         return;
     xl::ApplicationPtr app = MainModule::ExcelApplication();
@@ -552,7 +581,7 @@ void ModelPart::check_still_exists()
         });
         if (found) {
             rebound = true;
-            TRK(UnderlyingObject_ = found; placed_ = false);
+            TRK(keep(found); placed_ = false);
             trk::ignoreErrors([&] {
                 ObjectRef obj = found;
                 Create(obj, kRange);
@@ -561,7 +590,7 @@ void ModelPart::check_still_exists()
         }
     }
     if (!rebound) {
-        TRK(UnderlyingObject_ = nullptr;
+        TRK(keep(nullptr);
             placed_ = false;
             Exists_ = false;
             IsUnknown_ = true;
@@ -569,7 +598,7 @@ void ModelPart::check_still_exists()
             clear_precedents();
             CheckedForPrecedents_ = true;
             value_ = Variant();
-            Text_.clear();
+            setRare(&Rarely::Text, {});
             textRead_ = true;
             setRare(&Rarely::Title, {}));
     }

@@ -170,6 +170,7 @@ private:
     void create_range();
     void create_cell(const xl::CellPlace& cell);
     bool place_at(const xl::CellPlace& cell);
+    void hold(const automation::ObjectRef& obj);
     void create_pivot_table();
     void create_name();
     void create_series();
@@ -195,9 +196,12 @@ private:
     // unless the item keeps one (keepObject: an object a handler may replace).
     automation::ObjectRef object() const;
     void keepObject();
-    bool bound() const { return placed_ || UnderlyingObject_; }
-    bool heldByPlace() const { return placed_ && !UnderlyingObject_; }  // no object kept
-    xl::CellPlace cell() const;         // the cell of an item held by its place
+    bool bound() const { return placed_ || kept(); }
+    bool heldByPlace() const { return placed_ && !kept(); }  // no object kept
+    // The host object the item keeps: none for a cell held by its place (see place_).
+    const automation::ObjectRef& kept() const { return rare().UnderlyingObject; }
+    void keep(automation::ObjectRef obj);
+    xl::CellPlace cell() const;         // the cell of an item held by its place, to read
     xl::RangePtr range() const;         // the underlying object as a range, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
@@ -206,6 +210,8 @@ private:
     // bound by their place need (their address and key texts, an unusual kind's name).
     // Made when first set.
     struct Rarely {
+        automation::ObjectRef UnderlyingObject;  // see kept()
+        std::string Text;          // once textRead_
         std::string AddressShort;  // unless addressFromPlace_
         std::string UniqueKey;
         std::string ObjectType;    // for Kind::Other
@@ -216,6 +222,7 @@ private:
         std::string PreviousTitle;
         xl::RangePtr ParentRange;
         std::shared_ptr<ModelParts> AllPrecedents;
+        bool operator==(const Rarely&) const = default;
     };
     const Rarely& rare() const { return rare_ ? *rare_ : noRare(); }
     static const Rarely& noRare();
@@ -233,20 +240,19 @@ private:
     void set_kind(const std::string& type);
     const std::string& kind_text() const;
 
-    automation::ObjectRef UnderlyingObject_;
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
     KeptFormula Formula_;
     std::shared_ptr<ModelParts> DirectPrecedents_;
-    CompactValue value_;
-    mutable SparseText Text_;  // read when first asked for (textRead_)
-    std::unique_ptr<Rarely> rare_;
+    mutable std::unique_ptr<Rarely> rare_;  // mutable: the display text is read when first asked for
     const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
     // A cell of an open book is bound by its place rather than by a host object:
-    // UnderlyingObject_ is then null, and its range is made whenever it is needed. The
+    // it keeps no object then, and its range is made whenever it is needed. The
     // place's sheet is home_'s sheetData, kept alive with it.
     struct {
         int32_t row = 0, col = 0;
     } place_;
+    // The small fields below take the room the value leaves after its 9 bytes.
+    [[no_unique_address]] CompactValue value_;
     int16_t FormulaContainsConstant_ = klvNoConstantInFormula;
     Kind kind_ = Kind::None;
     bool IsUnknown_ : 1 = true;

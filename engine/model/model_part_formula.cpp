@@ -75,13 +75,13 @@ KeptFormula ModelPart::get_formula()
                 check_relative_name();
                 text = Formula_.text();
             } else {
-                auto name = objectAs<xl::Name>(UnderlyingObject_);
+                auto name = objectAs<xl::Name>(kept());
                 if (!name)
                     raise(automation::err::TypeMismatch);
                 text = name->RefersTo();
             }
         } else {
-            text = series_values_formula(objectAs<xl::Series>(UnderlyingObject_));
+            text = series_values_formula(objectAs<xl::Series>(kept()));
         }
     });
     FormulaRead_ = true;

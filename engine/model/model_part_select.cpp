@@ -75,7 +75,7 @@ int32_t ModelPart::select_range()
         if (!container)
             trk::ignoreErrors([&] { container = requireRange()->Worksheet(); });
         TRK(keepObject());
-        TRK(AskToUnhide.raise(UnderlyingObject_, rare().AddressShortLocal, container, unhide, password));
+        TRK(AskToUnhide.raise(rareForWrite().UnderlyingObject, rare().AddressShortLocal, container, unhide, password));
         if (!unhide) {
             result = klvItemHidden;
             return result;
@@ -140,7 +140,7 @@ int32_t ModelPart::select_series()
 {
     int32_t result = klvSelectOK;
     KLV_FUNC("select_series", result);
-    auto series = objectAs<xl::Series>(UnderlyingObject_);
+    auto series = objectAs<xl::Series>(kept());
     if (!series) {
         result = klvNotSelectableObject;
         return result;

@@ -95,7 +95,7 @@ Variant ModelPart::get_value()
 // array, or an area of more than one cell, is no one value.
 Variant ModelPart::name_value()
 {
-    auto name = required(objectAs<xl::Name>(UnderlyingObject_), automation::err::TypeMismatch);
+    auto name = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch);
     // A name's formula is read here unless the relative-name check stored it.
     const std::string text = IsRelativeName_ ? Formula_.text() : name->RefersTo();
     ObjectRef parent = name->Parent();
@@ -150,7 +150,7 @@ void ModelPart::SetResultsValues()
         return;
     }
     TRK(value_ = get_value());
-    TRK(Text_ = get_text(); textRead_ = true);
+    TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
     if (auto r = range()) {
         TRK(setRare(&Rarely::AddressShortLocal, r->AddressLocal(false, false, style, false)));
         TRK(setRare(&Rarely::FormulaLocal,
@@ -158,12 +158,12 @@ void ModelPart::SetResultsValues()
                                    : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local())));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, get_title()));
         TRK_IF(rare().Title != rare().PreviousTitle) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
-    } else if (auto n = objectAs<xl::Name>(UnderlyingObject_)) {
+    } else if (auto n = objectAs<xl::Name>(kept())) {
         TRK(setRare(&Rarely::AddressShortLocal, n->NameLocal()));
         TRK_IF(!IsRelativeName_ && !FormulaHidden_)
             TRK(setRare(&Rarely::FormulaLocal, style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local()));
         TRK(setRare(&Rarely::Title, {}));
-    } else if (auto s = objectAs<xl::Series>(UnderlyingObject_)) {
+    } else if (auto s = objectAs<xl::Series>(kept())) {
         TRK(setRare(&Rarely::AddressShortLocal, addressShort()));
         TRK(setRare(&Rarely::FormulaLocal,
                     FormulaHidden_ ? std::string() : (style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local())));
@@ -202,10 +202,14 @@ const std::string& ModelPart::shown_text() const
 {
     if (!textRead_) {
         textRead_ = true;
-        if (object_alive())
-            Text_ = get_text();
+        std::string text = object_alive() ? get_text() : std::string();
+        if (!text.empty()) {
+            if (!rare_)
+                rare_ = std::make_unique<Rarely>();
+            rare_->Text = std::move(text);
+        }
     }
-    return Text_.str();
+    return rare().Text;
 }
 
 namespace {
@@ -239,7 +243,7 @@ void ModelPart::CheckForChanges()
                                                value_ = newValue; changed = true);
     // A text never read has nothing to compare with: it is read fresh when asked for.
     TRK_IF(textRead_) TRK(newText = get_text());
-    TRK_IF(textRead_ && newText != Text_.str()) TRK(Text_ = newText; changed = true);
+    TRK_IF(textRead_ && newText != rare().Text) TRK(setRare(&Rarely::Text, newText); changed = true);
     TRK_IF(changed) TRK(ResultsSet_ = false; CheckedForPrecedents_ = false; clear_precedents());
 }
 
