@@ -82,8 +82,8 @@ namespace {
 
 bool anyError(const ModelParts& list)
 {
-    for (const auto& child : list)
-        if (child->HasError())
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list.rawAt(i)->HasError())
             return true;
     return false;
 }
