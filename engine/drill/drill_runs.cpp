@@ -2,6 +2,7 @@
 // the circular-reference refusal and the removal of labels in formulas.
 
 #include "engine/drill/drill_down.h"
+#include "engine/drill/walk_stack.h"
 
 #include "engine/errortrap/procedure.h"
 #include "engine/model/main_module.h"
@@ -17,7 +18,6 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <source_location>
@@ -82,8 +82,8 @@ namespace {
 
 bool anyError(const ModelParts& list)
 {
-    for (const auto& child : list)
-        if (child->HasError())
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list.rawAt(i)->HasError())
             return true;
     return false;
 }
@@ -154,18 +154,18 @@ struct DrillDown::WalkStep {
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
-    std::deque<WalkStep> steps;  // as deep as the longest chain: grown without moving what it holds
+    WalkStack<WalkStep> steps;
     auto enter = [&](ModelPartRef item) {
         WalkStep step;
         enter_step(step, std::move(item), kind);
-        steps.push_back(std::move(step));
+        steps.push(std::move(step));
         WalkStep& placed = steps.back();
         if (placed.walkList)
             placed.children.begin();
     };
     TRK(enter(StartModelPart_));
     // The client may have given another part for the start item in BeforeGetPrecedents.
-    TRK_IF(steps.front().item) TRK(StartModelPart_ = steps.front().item);
+    TRK_IF(!steps.empty() && steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
         WalkStep& step = steps.back();
         if (ModelPartRef child = step.children.next()) {
@@ -175,7 +175,7 @@ void DrillDown::walk(Walk kind)
                 TRK(enter(child));
         } else {
             TRK(leave_step(step, kind));
-            steps.pop_back();
+            steps.pop();
         }
     }
 }

@@ -94,14 +94,26 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
             return;
         beforeChange();
         entries_.push_back(mpart);
-        if (index_) {
+        if (index_)
             addToIndex(*mpart);
-        } else if (size() > kSearchedInPlace) {
-            index_ = std::make_unique<Index>();
-            for (std::size_t i = first(); i < entries_.size(); ++i)
-                addToIndex(*entries_[i]);
-        }
+        else if (size() > kSearchedInPlace)
+            buildIndex();
     });
+}
+
+void ModelParts::buildIndex()
+{
+    index_ = std::make_unique<Index>();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        addToIndex(*entries_[i]);
+}
+
+// Only a list with an index has a keeper: the list that needs one is long.
+void ModelParts::keepRemovedIn(std::vector<std::shared_ptr<ModelPart>>* keeper)
+{
+    if (!index_)
+        buildIndex();
+    index_->keeper = keeper;
 }
 
 void ModelParts::addToIndex(const ModelPart& part) const
@@ -246,8 +258,8 @@ void ModelParts::removeAt(std::size_t index)
         if (!part.cellKey() || index_->allTexts)
             index_->texts.erase(&part);
     }
-    if (keeper_)
-        keeper_->push_back(entries_[at]);
+    if (index_ && index_->keeper)
+        index_->keeper->push_back(entries_[at]);
     if (index > 0 || !index_) {
         entries_.erase(at, at + 1);
         return;

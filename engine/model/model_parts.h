@@ -96,7 +96,7 @@ public:
     iterator end() const { return iterator(); }
 
     // Hands every item removed from now on to the keeper, who must keep it (null: no one).
-    void keepRemovedIn(std::vector<std::shared_ptr<ModelPart>>* keeper) { keeper_ = keeper; }
+    void keepRemovedIn(std::vector<std::shared_ptr<ModelPart>>* keeper);
     // Moves every item out to the end of `into`, leaving the collection empty.
     void takeItems(PartList& into);
 
@@ -122,6 +122,7 @@ private:
     const ModelPart* lookUp(const ModelPart& part) const;
     std::size_t positionOf(const ModelPart* part) const;
     void addToIndex(const ModelPart& part) const;
+    void buildIndex();
     void indexAllTexts() const;
 
     // Lists longer than this get an index.
@@ -137,6 +138,7 @@ private:
         // Removing the first item of a long list (a walk that empties its list as it
         // goes) only moves this; the items before it are gone.
         std::size_t first = 0;
+        std::vector<std::shared_ptr<ModelPart>>* keeper = nullptr;  // of the items removed
     };
     std::size_t first() const { return index_ ? index_->first : 0; }
 
@@ -144,7 +146,6 @@ private:
     PartList entries_;
     std::unique_ptr<Index> index_;
     ModelPartsCursor* cursor_ = nullptr;  // the walk that reads the list in place, if any
-    std::vector<std::shared_ptr<ModelPart>>* keeper_ = nullptr;
 };
 
 }  // namespace klv

@@ -10,26 +10,25 @@ ModelPartsCursor::~ModelPartsCursor() { detach(); }
 
 ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : list_(std::move(other.list_))
 {
-    assert(!other.begun_);
+    assert(!other.reading());
 }
 
 ModelPartsCursor& ModelPartsCursor::operator=(ModelPartsCursor&& other) noexcept
 {
-    assert(!begun_ && !other.begun_);
+    assert(!reading() && !other.reading());
     list_ = std::move(other.list_);
     return *this;
 }
 
 void ModelPartsCursor::hold(std::shared_ptr<ModelParts> list)
 {
-    assert(!begun_);
+    assert(!reading());
     list_ = std::move(list);
 }
 
 void ModelPartsCursor::begin()
 {
-    assert(!begun_);
-    begun_ = true;
+    assert(!reading());
     next_ = 0;
     end_ = list_ ? static_cast<uint32_t>(list_->size()) : 0;
     if (!list_)
@@ -60,9 +59,11 @@ void ModelPartsCursor::freeze()
     end_ = static_cast<uint32_t>(frozen_->size());
 }
 
+bool ModelPartsCursor::reading() const { return list_ && list_->cursor_ == this; }
+
 void ModelPartsCursor::detach()
 {
-    if (begun_ && list_ && list_->cursor_ == this)
+    if (reading())
         list_->cursor_ = nullptr;
 }
 

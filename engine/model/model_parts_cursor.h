@@ -42,12 +42,12 @@ private:
     // The list is about to change: the items still ahead become the cursor's own.
     void freeze();
     void detach();
+    bool reading() const;  // begun, and reading the list in place
 
     std::shared_ptr<ModelParts> list_;
     std::unique_ptr<std::vector<std::shared_ptr<ModelPart>>> frozen_;  // the rest, once the list changed
     uint32_t next_ = 0;  // position in the list, or in frozen_ once there is one
     uint32_t end_ = 0;
-    bool begun_ = false;
 };
 
 }  // namespace klv
