@@ -18,6 +18,7 @@
 #include "engine/parser/sheet_finder.h"
 
 #include <automation/variant.h>
+#include <xl/cell_place.h>
 #include <xl/fwd.h>
 
 #include <cstdint>
@@ -120,6 +121,7 @@ public:
     // One part per cell of an evaluated range, on the range's own sheet and book.
     void followRange(const xl::RangePtr& range);
     void followCell(const xl::RangePtr& cell);
+    void followCell(const xl::CellPlace& cell);
 
     // State, for the tests.
     const std::shared_ptr<ModelParts>& foundPrecedents() const { return found_precedents; }
