@@ -147,6 +147,18 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
     }
 }
 
+void ParserImpl::add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column)
+{
+    KLV_PROC("add_cell_precedents");
+    xl::WorksheetPtr ws;
+    TRK(ws = sheets_.find(workbook, sheet));
+    if (!ws)
+        return;
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(ws->place(row, column)));
+    TRK(addQuietly(*found_precedents, part));
+}
+
 xl::WorkbookPtr ParserImpl::is_book_open(const std::string& book, const std::string& path, bool pathWritten)
 {
     xl::WorkbookPtr wb;
