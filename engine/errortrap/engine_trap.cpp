@@ -13,7 +13,7 @@ trkErrHandler& engineErrHandler()
     return handler;
 }
 
-Trap& engineTrap()
+Trap& engineTrapObject()
 {
     // The engine never traces.
     static Trap trap{

@@ -5,37 +5,11 @@
 
 namespace trk {
 
-namespace {
-// initial-exec: read without allocation, so the fault handler may read it.
-__attribute__((tls_model("initial-exec"))) thread_local int32_t errorTakers = 0;
-}  // namespace
+namespace detail {
+__thread int32_t errorTakers = 0;
+}  // namespace detail
 
-ErrorTakerScope::ErrorTakerScope(bool taking) : taking_(taking)
-{
-    if (taking_)
-        ++errorTakers;
-}
-
-ErrorTakerScope::~ErrorTakerScope()
-{
-    if (taking_)
-        --errorTakers;
-}
-
-int32_t Procedure::armedCount() noexcept { return errorTakers; }
-
-Procedure::Procedure(Trap& trap, const char* module, const char* member, bool withTail)
-    : trap_(trap), module_(module), member_(member), armed_(withTail)
-{
-    if (trap_.traceIn)
-        trap_.traceIn(module_, member_);
-}
-
-Procedure::~Procedure()
-{
-    if (trap_.traceOut)
-        trap_.traceOut();
-}
+int32_t Procedure::armedCount() noexcept { return detail::errorTakers; }
 
 void Procedure::refuse(int32_t number, std::string description)
 {

@@ -34,6 +34,8 @@
 
 #include <automation/error.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -53,10 +55,29 @@ public:
 // Counts, per thread, the code running where an error will be taken: a statement under an
 // armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
 // raised as an error only where one of them will catch it (see Procedure::armedCount).
+namespace detail {
+// The count itself, per thread. initial-exec: read without allocation, so the fault
+// handler may read it.
+extern __thread int32_t errorTakers __attribute__((tls_model("initial-exec")));
+}  // namespace detail
+
 class ErrorTakerScope {
 public:
-    explicit ErrorTakerScope(bool taking = true);
-    ~ErrorTakerScope();
+    // Inline, as every numbered statement makes one (millions in a drill through a big
+    // model). The fences keep the count's change where the scope begins and ends, for a
+    // fault handler that interrupts the code in between.
+    explicit ErrorTakerScope(bool taking = true) : taking_(taking)
+    {
+        if (taking_)
+            ++detail::errorTakers;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~ErrorTakerScope()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (taking_)
+            --detail::errorTakers;
+    }
     ErrorTakerScope(const ErrorTakerScope&) = delete;
     ErrorTakerScope& operator=(const ErrorTakerScope&) = delete;
 
@@ -67,8 +88,17 @@ private:
 class Procedure {
 public:
     // member carries the property suffix ("DrillDepth[Let]"); the traced name is module.member.
-    Procedure(Trap& trap, const char* module, const char* member, bool withTail = true);
-    ~Procedure();
+    Procedure(Trap& trap, const char* module, const char* member, bool withTail = true)
+        : trap_(trap), module_(module), member_(member), armed_(withTail)
+    {
+        if (trap_.traceIn)
+            trap_.traceIn(module_, member_);
+    }
+    ~Procedure()
+    {
+        if (trap_.traceOut)
+            trap_.traceOut();
+    }
     Procedure(const Procedure&) = delete;
     Procedure& operator=(const Procedure&) = delete;
 

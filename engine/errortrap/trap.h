@@ -41,6 +41,12 @@ struct Trap {
 struct ProgramEnded {};
 
 // kelvorcore's trapping: its own handler and report dialog, no tracing.
-Trap& engineTrap();
+Trap& engineTrapObject();
+// The same, found without a call: every instrumented procedure asks for it.
+inline Trap& engineTrap()
+{
+    static Trap& trap = engineTrapObject();
+    return trap;
+}
 
 }  // namespace trk

@@ -138,7 +138,9 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
     }
     TRK(found_precedents = makeInArena<ModelParts>());
     TRK(bind(mpart));
-    TRK(do_parse(tokens_of(formula), intelligently));
+    bool stepped = false;
+    TRK(stepped = walk_steps(formula));
+    TRK_IF(!stepped) TRK(do_parse(tokens_of(formula), intelligently));
     TRK(check_for_unknown_precedents());
     // The first pass's list is kept as it is: a second pass walks into a new list, and
     // the filter copies it before it removes anything.

@@ -128,7 +128,7 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
     if (sumRange) {
         std::size_t k = 0;
         for (auto it = sumRange->begin(), end = sumRange->end(); it != end && k < marks.size(); ++it, ++k)
-            TRK_IF(marks[k]) TRK(followCell(*it));
+            TRK_IF(marks[k]) TRK(followCell(it.place()));
     }
     TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
 }

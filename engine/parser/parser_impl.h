@@ -18,6 +18,7 @@
 #include "engine/parser/sheet_finder.h"
 
 #include <automation/variant.h>
+#include <xl/cell_place.h>
 #include <xl/fwd.h>
 
 #include <cstdint>
@@ -120,6 +121,12 @@ public:
     // One part per cell of an evaluated range, on the range's own sheet and book.
     void followRange(const xl::RangePtr& range);
     void followCell(const xl::RangePtr& cell);
+    // A formula of a shape whose steps are known, read without its tokens; false when
+    // there are none for its cell (its tokens are walked then).
+    bool walk_steps(const KeptFormula& formula);
+    // One cell of a sheet of the book (row and column from 1), met by its place.
+    void add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column);
+    void followCell(const xl::CellPlace& cell);
 
     // State, for the tests.
     const std::shared_ptr<ModelParts>& foundPrecedents() const { return found_precedents; }
@@ -169,6 +176,7 @@ private:
     xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse
     bool parentRangeRead_ = false;
     ShapeTokens shapes_;
+    std::vector<ShapeTokens::Moved> movedParts_;  // the moving references of the cell whose steps are walked
     SheetFinder sheets_;
     int64_t keptTokenReads_ = 0;
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked

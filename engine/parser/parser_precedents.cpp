@@ -127,9 +127,9 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
     for (const auto& ws : sheets) {
         std::shared_ptr<ModelPart> part;
         if (oneCell) {
-            // The cell itself, with no text read by the host and no range walked (the
+            // The cell's place, with no text read by the host and no range made (the
             // sheet was found alive just now).
-            TRK(part = ModelPart::make(ws->Cells(cell[0].row + 1, cell[0].column + 1), "Range"));
+            TRK(part = ModelPart::make(ws->place(cell[0].row + 1, cell[0].column + 1)));
             TRK(addQuietly(target, part));
             continue;
         }
@@ -141,10 +141,22 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
             continue;
         }
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-            TRK(part = ModelPart::make(*it, "Range"));
+            TRK(part = ModelPart::make(it.place()));
             TRK(addQuietly(target, part));
         }
     }
+}
+
+void ParserImpl::add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column)
+{
+    KLV_PROC("add_cell_precedents");
+    xl::WorksheetPtr ws;
+    TRK(ws = sheets_.find(workbook, sheet));
+    if (!ws)
+        return;
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(ws->place(row, column)));
+    TRK(addQuietly(*found_precedents, part));
 }
 
 xl::WorkbookPtr ParserImpl::is_book_open(const std::string& book, const std::string& path, bool pathWritten)
@@ -258,9 +270,22 @@ void ParserImpl::addWorksheetName(Qualifiers& q, const std::string& text)
 
 void ParserImpl::followCell(const xl::RangePtr& cell)
 {
+    // The special functions' one-cell ranges are followed by their places.
+    if (const xl::CellPlace place = cell ? xl::CellPlace::of(*cell) : xl::CellPlace()) {
+        followCell(place);
+        return;
+    }
     KLV_PROC("followCell");
     std::shared_ptr<ModelPart> part;
     TRK(part = ModelPart::make(cell, "Range"));
+    TRK(addQuietly(*found_precedents, part));
+}
+
+void ParserImpl::followCell(const xl::CellPlace& cell)
+{
+    KLV_PROC("followCell");
+    std::shared_ptr<ModelPart> part;
+    TRK(part = ModelPart::make(cell));
     TRK(addQuietly(*found_precedents, part));
 }
 
@@ -270,7 +295,7 @@ void ParserImpl::followRange(const xl::RangePtr& range)
     if (!range)
         return;
     for (auto it = range->begin(), end = range->end(); it != end; ++it)
-        TRK(followCell(*it));
+        TRK(followCell(it.place()));
 }
 
 }  // namespace klv

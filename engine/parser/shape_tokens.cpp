@@ -87,16 +87,18 @@ bool ShapeTokens::readA1(std::string_view address, A1Part parts[2], int32_t& cou
     return (parts[0].column < 0) == (parts[1].column < 0) && (parts[0].row < 0) == (parts[1].row < 0);
 }
 
-bool ShapeTokens::moveA1(const A1Part parts[2], int32_t count, int32_t rows, int32_t columns, std::string& text)
+bool ShapeTokens::moveParts(const A1Part parts[2], int32_t count, int32_t rows, int32_t columns, A1Part m[2])
 {
-    A1Part m[2];
     for (int32_t k = 0; k < count; ++k) {
         m[k] = parts[k];
         m[k].row = moved(parts[k].row, parts[k].rowAbsolute, rows, xl::kMaxRows);
         m[k].column = moved(parts[k].column, parts[k].columnAbsolute, columns, xl::kMaxColumns);
     }
-    if (count == 2 && (m[0].row > m[1].row || m[0].column > m[1].column))
-        return false;
+    return count != 2 || (m[0].row <= m[1].row && m[0].column <= m[1].column);
+}
+
+void ShapeTokens::writeA1(const A1Part m[2], int32_t count, std::string& text)
+{
     text.clear();
     for (int32_t k = 0; k < count; ++k) {
         if (k)
@@ -114,6 +116,14 @@ bool ShapeTokens::moveA1(const A1Part parts[2], int32_t count, int32_t rows, int
             text.append(digits, end);
         }
     }
+}
+
+bool ShapeTokens::moveA1(const A1Part parts[2], int32_t count, int32_t rows, int32_t columns, std::string& text)
+{
+    A1Part m[2];
+    if (!moveParts(parts, count, rows, columns, m))
+        return false;
+    writeA1(m, count, text);
     return true;
 }
 
@@ -151,6 +161,7 @@ std::unique_ptr<ShapeTokens::Kept> ShapeTokens::keep(const xl::FormulaShape& fir
         kept->moving.push_back(std::move(m));
     }
     kept->movable = true;
+    kept->steps = stepsOf(*kept);
     return kept;
 }
 
@@ -184,6 +195,23 @@ bool ShapeTokens::tokensAt(const xl::FormulaShape& shape, FormulaTokens& tokens,
     tokens = std::move(moved);
     hostKinds = kept.hostKinds;
     return true;
+}
+
+const std::vector<ShapeTokens::Step>* ShapeTokens::stepsAt(const xl::FormulaShape& shape, std::vector<Moved>& moved)
+{
+    if (!shape)
+        return nullptr;
+    // Only a shape kept already: its first cells are met through tokensAt, which keeps it.
+    const Slot& slot = slots_[slotOf(shape.id(), slots_.size())];
+    if (slot.first.id() != shape.id() || !slot.kept || !slot.kept->steps)
+        return nullptr;
+    const Kept& kept = *slot.kept;
+    moved.resize(kept.moving.size());
+    const int32_t rows = shape.row() - slot.first.row(), columns = shape.column() - slot.first.column();
+    for (std::size_t i = 0; i < kept.moving.size(); ++i)
+        if (!moveParts(kept.moving[i].parts, kept.moving[i].count, rows, columns, moved[i].parts))
+            return nullptr;  // turned around: read from the text
+    return &*kept.steps;
 }
 
 }  // namespace klv

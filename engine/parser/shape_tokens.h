@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,29 @@ public:
     // The address moved by rows and columns as the host prints it in the other cell;
     // false when the move would turn it around (its first row or column past its last).
     static bool moveA1(const A1Part parts[2], int32_t count, int32_t rows, int32_t columns, std::string& text);
+    // The same, moved in its parts.
+    static bool moveParts(const A1Part parts[2], int32_t count, int32_t rows, int32_t columns, A1Part moved[2]);
+    static void writeA1(const A1Part parts[2], int32_t count, std::string& text);
+
+    // A shape whose formula names only cells of the item's own book, plainly (no name,
+    // no special function, no other book, no word the host decides), read as the steps a
+    // walk of its tokens takes: its references and the literals that flag the item, in
+    // order. Its cells are then read without tokens at all.
+    struct Step {
+        enum class Kind { Cells, Constant, String, Error } kind = Kind::Cells;
+        std::string text;           // a constant's text; for cells, the sheet written before them
+        bool sheetWritten = false;  // else the cells are on the item's own sheet
+        int32_t moving = -1;        // a moving reference: its place in the moved parts
+        A1Part parts[2];            // a reference that does not move
+        int32_t count = 0;
+    };
+    struct Moved {
+        A1Part parts[2];
+    };
+    // The steps of the shape's cell, with moved[i] the parts of the i-th moving reference
+    // as they stand there; null where its tokens are to be read instead (a shape without
+    // steps, one not kept yet, or one that cannot be moved there).
+    const std::vector<Step>* stepsAt(const xl::FormulaShape& shape, std::vector<Moved>& moved);
 
 private:
     struct Kept {
@@ -56,12 +80,14 @@ private:
         std::vector<int32_t> hostKinds;
         std::vector<Moving> moving;
         bool movable = false;
+        std::optional<std::vector<Step>> steps;  // none when the formula is more than plain references
     };
     struct Slot {
         xl::FormulaShape first;  // the first cell met; keeps the compiled formula alive
         std::unique_ptr<Kept> kept;
     };
     static std::unique_ptr<Kept> keep(const xl::FormulaShape& first);
+    static std::optional<std::vector<Step>> stepsOf(const Kept& kept);
 
     // Direct-mapped by identity: the cells of a column are met one after another.
     std::array<Slot, 64> slots_;

@@ -124,6 +124,11 @@ TEST_F(SharedFormulas, ParsedCellsMatchCellsParsedAlone)
         {"=OFFSET(B2,1,1)+INDIRECT(H1&ROW())", true},
         {"=Rate*B2+Data!Local+SUM(Column)+Missing", true},
         {"=B2:C3 C3:D4", false},
+        // Plain references and literals only: read from the shape's steps.
+        {"=Data!B2:C3+Sheet1!$A$1*0+B2*1", true},
+        {"='Data'!B2&\"x\"+Sheet1!B2+B2", true},
+        {"=B2+#N/A+Data!$C2", true},
+        {"=SUM(B3:B$5)+C2", false},  // turned around below row 5: those cells from the text
     };
     auto facts = [&](const std::shared_ptr<ModelPart>& p) {
         return labels(p->DirectPrecedents(), book->Name()) + " | " + labels(p->AllPrecedents(), book->Name()) +
