@@ -5,6 +5,9 @@
 
 #include <xl/validation.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 namespace kapp::testing {
 namespace {
 
@@ -67,6 +70,32 @@ TEST_F(StatusBarTest, PanelsDescribeTheClickedItem)
     click("Root");
     EXPECT_EQ(f.panel("PanelDrill")->tag(), "48");
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StatusBarTest, AFormulaTheBarCutsReadsInFullUnderThePointer)
+{
+    formula("A1", "=B1");
+    std::string longFormula = "=B1";
+    for (int row = 2; row <= 40; ++row)
+        longFormula += "+B" + std::to_string(row);
+    formula("A2", longFormula);
+    // A short formula fits and shows no tooltip; a long one is cut and shows it whole.
+    for (const char* a1 : {"A1", "A2"}) {
+        TreeForm& f = drawn(a1);
+        f.resize(500, 300);
+        f.show();
+        click("Root");
+        StatusPanel* p = f.panel("PanelFormula");
+        const bool cut = std::string(a1) == "A2";
+        EXPECT_EQ(p->cutsText(), cut) << a1;
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), p->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(p, &tip);
+        EXPECT_EQ(QToolTip::isVisible(), cut) << a1;
+        if (cut)
+            EXPECT_EQ(QToolTip::text(), p->text()) << a1;
+        TreeForm::UnloadInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(StatusBarTest, WarningsEnableTheirMenuItems)

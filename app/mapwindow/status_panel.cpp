@@ -1,6 +1,8 @@
 #include "app/mapwindow/status_panel.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -35,6 +37,11 @@ QSize StatusPanel::minimumSizeHint() const
     return sizeHint();
 }
 
+bool StatusPanel::cutsText() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
 void StatusPanel::setBevel(int bevel)
 {
     bevel_ = bevel;
@@ -56,6 +63,15 @@ bool StatusPanel::event(QEvent* e)
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton && rect().contains(me->position().toPoint()))
             emit clicked(this);
+        return true;
+    }
+    // The panel that fills the bar may cut its text (a long formula): it reads in full
+    // under the pointer.
+    if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (cutsText())
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
         return true;
     }
     return QLabel::event(e);

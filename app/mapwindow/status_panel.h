@@ -23,6 +23,8 @@ public:
     // its text (a larger font widens it); 0 is the panel that fills the rest of the bar,
     // which may be as narrow as the others leave it and cuts its text.
     void setDesignWidth(int pixels);
+    // True when the text is wider than the panel shows (then its tooltip shows it whole).
+    bool cutsText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -59,6 +59,7 @@ void ChartList::fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only)
         top->setData(0, Qt::UserRole, QVariant::fromValue(Held{chart, nullptr}));
         for (const auto& s : chart->SeriesCollection()->items()) {
             auto* item = new QTreeWidgetItem(top, {QString::fromStdString(s->Name()), QString::fromStdString(s->Formula())});
+            item->setToolTip(1, item->text(1));  // the formula in full where the column cuts it
             item->setData(0, Qt::UserRole, QVariant::fromValue(Held{chart, s}));
         }
         top->setExpanded(true);
@@ -66,20 +67,22 @@ void ChartList::fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only)
     try {
         if (only) {
             addChart(only, QString::fromStdString(only->Name()));
-            return;
-        }
-        for (const auto& sheet : book->Sheets()->items()) {
-            if (auto chart = std::dynamic_pointer_cast<xl::Chart>(sheet)) {
-                addChart(chart, tr("%1 (chart sheet)").arg(QString::fromStdString(chart->Name())));
-            } else if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet)) {
-                for (const auto& object : ws->ChartObjects()->items())
-                    addChart(object->Chart(), tr("%1 on %2").arg(QString::fromStdString(object->Name()),
-                                                                 QString::fromStdString(ws->Name())));
+        } else {
+            for (const auto& sheet : book->Sheets()->items()) {
+                if (auto chart = std::dynamic_pointer_cast<xl::Chart>(sheet)) {
+                    addChart(chart, tr("%1 (chart sheet)").arg(QString::fromStdString(chart->Name())));
+                } else if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet)) {
+                    for (const auto& object : ws->ChartObjects()->items())
+                        addChart(object->Chart(), tr("%1 on %2").arg(QString::fromStdString(object->Name()),
+                                                                     QString::fromStdString(ws->Name())));
+                }
             }
         }
     } catch (const automation::AutomationError&) {
         // A chart that cannot be read is left out of the list.
     }
+    // The names column as wide as its longest name or its heading, so neither is cut.
+    resizeColumnToContents(0);
 }
 
 void ChartList::showSelected(const xl::SeriesPtr& series)
