@@ -35,7 +35,6 @@
 #include <automation/error.h>
 
 #include <atomic>
-
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -52,15 +51,15 @@ public:
     UserCancel() : automation::AutomationError(static_cast<int32_t>(0x80040005)) {}
 };
 
-// Counts, per thread, the code running where an error will be taken: a statement under an
-// armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
-// raised as an error only where one of them will catch it (see Procedure::armedCount).
 namespace detail {
 // The count itself, per thread. initial-exec: read without allocation, so the fault
 // handler may read it.
 extern __thread int32_t errorTakers __attribute__((tls_model("initial-exec")));
 }  // namespace detail
 
+// Counts, per thread, the code running where an error will be taken: a statement under an
+// armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
+// raised as an error only where one of them will catch it (see Procedure::armedCount).
 class ErrorTakerScope {
 public:
     // Inline, as every numbered statement makes one (millions in a drill through a big
