@@ -7,15 +7,14 @@
 // by its key text, UniqueKey, compared without regard to case. A cell's key text is
 // built only when someone asks for it.
 //
-// ModelPartIndex is an open-addressed table of items, one slot a pointer, keyed either
-// by cell or by key text: a long collection holds one of each. A slot also carries a
-// few bits of its item's hash, so that a probe reads the item itself (a cache miss in
-// a table of a million items) only when those bits match.
+// A long collection keeps two indexes: its cells in a CellIndex (cell_index.h), its
+// other items in a ModelPartIndex, an open-addressed table keyed by key text.
+
+#include "engine/model/tagged_table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace klv {
 
@@ -28,38 +27,19 @@ struct CellKey {
 
     explicit operator bool() const { return sheet != nullptr; }
     bool operator==(const CellKey&) const = default;
-    std::size_t hash() const;
 };
 
 class ModelPartIndex {
 public:
-    enum class By { Cell, Text };
-    explicit ModelPartIndex(By by) : by_(by) {}
-
-    // The item under the key; null when there is none.
-    const ModelPart* find(const CellKey& key) const;
+    // The item under the key text (any letter case); null when there is none.
     const ModelPart* find(std::string_view text) const;
-    // An item keyed as the index is (its cell, or a fixed key text) and not present yet.
+    // An item with a fixed key text, not present yet.
     void insert(const ModelPart* part);
     void erase(const ModelPart* part);
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return table_.size(); }
 
 private:
-    std::size_t hashOf(const ModelPart* part) const;
-    std::size_t home(std::size_t hash) const { return hash & (slots_.size() - 1); }
-    // The slot at or after the item's home that is empty.
-    std::size_t freeSlot(std::size_t hash) const;
-    template <class Same>
-    const ModelPart* lookUp(std::size_t hash, Same same) const;
-    void grow();
-    std::uintptr_t tagOf(std::size_t hash) const;
-    const ModelPart* partOf(std::uintptr_t slot) const;
-    void untag();
-
-    By by_;
-    bool tagged_ = true;
-    std::vector<std::uintptr_t> slots_;  // tagged pointers; a power of two in size, at most half full
-    std::size_t count_ = 0;
+    TaggedTable table_;  // the items' addresses
 };
 
 }  // namespace klv

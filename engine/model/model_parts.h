@@ -10,6 +10,7 @@
 // cells, a drill's analysed items) gets an index. Cells of open books are compared by
 // where they stand, other items by their key texts (see model_part_index.h).
 
+#include "engine/model/cell_index.h"
 #include "engine/model/model_part_index.h"
 #include "engine/model/model_parts_cursor.h"
 #include "engine/model/part_list.h"
@@ -131,8 +132,8 @@ private:
     // first gives every cell its key text, and from then on the texts index holds every
     // item; until then the cells index alone has them.
     struct Index {
-        ModelPartIndex cells{ModelPartIndex::By::Cell};
-        ModelPartIndex texts{ModelPartIndex::By::Text};
+        CellIndex cells;
+        ModelPartIndex texts;
         bool allTexts = false;
         bool cellTexts = false;  // texts has held an item whose key text may be a cell's
         // Removing the first item of a long list (a walk that empties its list as it

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(ShortAndLong, ModelPartsCellTest, ::testing::Values(3, 
 TEST_F(ModelPartsCellTest, IndexFindsWhatIsLeftAfterRemovals)
 {
     std::vector<std::shared_ptr<ModelPart>> cells;
-    ModelPartIndex index(ModelPartIndex::By::Cell);
+    CellIndex index;
     for (int r = 1; r <= 300; ++r) {
         cells.push_back(ModelPart::make(sheet->Cells(r, 1 + r % 3), "Range"));
         index.insert(cells.back().get());
