@@ -87,21 +87,50 @@ void ParserImpl::resetQualifiers(Qualifiers& q) const
     if (!q.written)
         return;  // nothing was written since: still the item's own
     q.written = false;
-    q.path = current_book_path;
-    q.book = current_book_name;
-    q.sheet = current_sheet_name;
+    q.path = itemPath();
+    q.book = itemBook();
+    q.sheet = itemSheet();
     q.pathWritten = q.sheetWritten = false;
 }
 
 void ParserImpl::bind(const std::shared_ptr<ModelPart>& part)
 {
     current_part = part;
-    current_book_path = part->WorkBookPath();
-    current_book_name = part->WorkBookName();
-    current_sheet_name = part->WorkSheetName();
+    textsRead_ = 0;
     evalSheet_ = nullptr;
     parentRange_ = nullptr;
     parentRangeRead_ = false;
+}
+
+namespace {
+constexpr uint8_t kPathRead = 1, kBookRead = 2, kSheetRead = 4;
+}  // namespace
+
+const std::string& ParserImpl::itemPath() const
+{
+    if (!(textsRead_ & kPathRead)) {
+        current_book_path = current_part->WorkBookPath();
+        textsRead_ |= kPathRead;
+    }
+    return current_book_path;
+}
+
+const std::string& ParserImpl::itemBook() const
+{
+    if (!(textsRead_ & kBookRead)) {
+        current_book_name = current_part->WorkBookName();
+        textsRead_ |= kBookRead;
+    }
+    return current_book_name;
+}
+
+const std::string& ParserImpl::itemSheet() const
+{
+    if (!(textsRead_ & kSheetRead)) {
+        current_sheet_name = current_part->WorkSheetName();
+        textsRead_ |= kSheetRead;
+    }
+    return current_sheet_name;
 }
 
 // The cell being drilled: every name made while it is on top of the stack refers back

@@ -103,7 +103,7 @@ xl::WorksheetPtr ParserImpl::evaluationSheet()
     xl::WorkbookPtr wb = current_part->Workbook();
     if (!wb)
         throw automation::AutomationError(automation::err::NoObject);
-    xl::WorksheetPtr ws = sheets_.find(wb, current_sheet_name);
+    xl::WorksheetPtr ws = sheets_.find(wb, itemSheet());
     if (!ws)  // a workbook-level name, or a series on a chart sheet
         ws = wb->Worksheets()->worksheet(1);
     if (!ws)

@@ -217,13 +217,13 @@ std::string ParserImpl::is_name(const std::string& text, std::string& book, std:
     TRK(host = app());
     TRK(trk::ignoreErrors([&] {
         if (book.empty() && sheet.empty()) {
-            if (auto n = findBookName(findOpenBook(host, current_book_name), word); n && n->Index() != 0)
+            if (auto n = findBookName(findOpenBook(host, itemBook()), word); n && n->Index() != 0)
                 result = WorkbookName;
             return;
         }
         if (book.empty()) {
-            if (findWorksheet(findOpenBook(host, current_book_name), sheet)) {
-                book = current_book_name;
+            if (findWorksheet(findOpenBook(host, itemBook()), sheet)) {
+                book = itemBook();
             } else {
                 book = sheet;  // Book1.xls!Rate: the qualifier names a workbook
                 sheet.clear();

@@ -52,8 +52,9 @@ public:
     void RemoveParentRange();
     void setParseOptions(const std::shared_ptr<DrillOptions>& options) { ParseOptions = options; }
 
-    // Binds the item whose formula is read: its book, sheet and path texts and the
-    // sheet on which its arguments are evaluated. Parse does this itself.
+    // Binds the item whose formula is read: its book, sheet and path texts (read when
+    // first asked for) and the sheet on which its arguments are evaluated. Parse does
+    // this itself.
     void bind(const std::shared_ptr<ModelPart>& part);
     // Walks a classified formula into found_precedents. intelligently: in, whether the
     // special-function handlers run; out, whether a narrowing function was deferred.
@@ -160,13 +161,19 @@ private:
     xl::WorksheetPtr evaluationSheet();
     automation::Variant evaluate(const std::string& text);
     void resetQualifiers(Qualifiers& q) const;  // to the item's own book, path and sheet
+    // The bound item's own texts, each read from it once per parse when first needed:
+    // a formula of plain references on the item's own sheet reads only the sheet's name.
+    const std::string& itemPath() const;
+    const std::string& itemBook() const;
+    const std::string& itemSheet() const;
     const xl::RangePtr& parentRange();
 
     Parser& owner_;
     std::shared_ptr<ModelPart> current_part;
-    std::string current_book_path;
-    std::string current_book_name;
-    std::string current_sheet_name;
+    mutable std::string current_book_path;
+    mutable std::string current_book_name;
+    mutable std::string current_sheet_name;
+    mutable uint8_t textsRead_ = 0;  // kPathRead | kBookRead | kSheetRead
     std::shared_ptr<ModelParts> found_precedents;
     std::shared_ptr<ModelParts> all_precedents;
     std::vector<std::shared_ptr<ModelPart>> parent_stack;

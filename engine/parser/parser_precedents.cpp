@@ -27,7 +27,7 @@ void addQuietly(ModelParts& target, std::shared_ptr<ModelPart>& part)
 
 bool ParserImpl::ownBook(const Qualifiers& q) const
 {
-    return q.book == current_book_name && (!q.pathWritten || samePath(q.path, current_book_path));
+    return q.book == itemBook() && (!q.pathWritten || samePath(q.path, itemPath()));
 }
 
 void ParserImpl::add_new_range_found(const Qualifiers& q, const std::string& written)
@@ -150,8 +150,8 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
 void ParserImpl::add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column)
 {
     KLV_PROC("add_cell_precedents");
-    xl::WorksheetPtr ws;
-    TRK(ws = sheets_.find(workbook, sheet));
+    const xl::Worksheet* ws = nullptr;
+    TRK(ws = sheets_.find(workbook, sheet).get());
     if (!ws)
         return;
     std::shared_ptr<ModelPart> part;
@@ -190,9 +190,9 @@ bool ParserImpl::reopenBook(const Qualifiers& q)
 xl::NamePtr ParserImpl::findWorkbookName(const Qualifiers& q, const std::string& word)
 {
     Qualifiers swapped = q;
-    if (q.sheet != current_sheet_name && q.book == current_book_name) {
+    if (q.sheet != itemSheet() && q.book == itemBook()) {
         swapped.book = q.sheet;
-        swapped.sheet = current_sheet_name;
+        swapped.sheet = itemSheet();
         swapped.sheetWritten = false;
     }
     if (xl::NamePtr name = findBookName(findOpenBook(app(), swapped.book), word))
@@ -224,7 +224,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
     // Book.xlsx!Rate: a qualifier that is no sheet of the item's book names a workbook.
     TRK_IF(q.sheetWritten && ownBook(q) && !findWorksheet(current_part->Workbook(), q.sheet) &&
            q.sheet.find(':') == std::string::npos)
-        TRK(q.book = q.sheet; q.sheet = current_sheet_name; q.sheetWritten = false);
+        TRK(q.book = q.sheet; q.sheet = itemSheet(); q.sheetWritten = false);
     if (ownBook(q)) {
         TRK(markError());  // the word names nothing in the item's own book
         return;

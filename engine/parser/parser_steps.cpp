@@ -22,6 +22,8 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
     result = true;  // read: a tail that leaves does not send the formula to its tokens
     ++keptTokenReads_;
     std::string text;
+    xl::WorkbookPtr book;
+    TRK(book = current_part->Workbook());
     for (const Step& s : *steps) {
         switch (s.kind) {
         case Step::Kind::Constant: TRK(flag_contains_constant(s.text)); break;
@@ -29,12 +31,12 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
         case Step::Kind::Error: TRK(markError()); break;
         case Step::Kind::Cells: {
             const ShapeTokens::A1Part* parts = s.moving < 0 ? s.parts : movedParts_[s.moving].parts;
-            const std::string& sheet = s.sheetWritten ? s.text : current_sheet_name;
+            const std::string& sheet = s.sheetWritten ? s.text : itemSheet();
             if (s.count == 1) {
-                TRK(add_cell_at(current_part->Workbook(), sheet, parts[0].row + 1, parts[0].column + 1));
+                TRK(add_cell_at(book, sheet, parts[0].row + 1, parts[0].column + 1));
             } else {
                 TRK(ShapeTokens::writeA1(parts, s.count, text));
-                TRK(add_cell_precedents(current_part->Workbook(), sheet, text, *found_precedents));
+                TRK(add_cell_precedents(book, sheet, text, *found_precedents));
             }
             break;
         }

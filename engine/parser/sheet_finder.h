@@ -18,8 +18,9 @@ namespace klv {
 class SheetFinder {
 public:
     // The worksheet of that name in the book, as findWorksheet gives it, or null; null
-    // also where the host refuses the question (a book closed).
-    xl::WorksheetPtr find(const xl::WorkbookPtr& book, const std::string& name);
+    // also where the host refuses the question (a book closed). The reference holds
+    // until the next call.
+    const xl::WorksheetPtr& find(const xl::WorkbookPtr& book, const std::string& name);
     void clear();
 
 private:
@@ -28,6 +29,8 @@ private:
         std::string name;
         xl::WorksheetPtr sheet;
     };
+    Found* match(const xl::WorkbookPtr& book, const std::string& name);
+
     std::array<Found, 8> found_;
     std::size_t next_ = 0;  // the entry replaced next
 };

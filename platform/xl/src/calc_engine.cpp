@@ -71,8 +71,7 @@ Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
         return {};
     if (!column)
         return arrayMemberValue(sheet, row, col);
-    auto pos = column->cells.position(column->hint, row - 1);
-    column->hint = pos.first;
+    const auto pos = column->locate(row - 1);
     const auto& blk = *pos.first;
     switch (blk.type) {
     case mdds::mtv::element_type_double:

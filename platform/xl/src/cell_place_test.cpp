@@ -124,6 +124,57 @@ TEST(CellPlace, OnlyOneCellIsAPlace)
         EXPECT_THROW(b.ws->place(row, col), automation::AutomationError) << row << "," << col;
 }
 
+// A column's reads start from the block it read or wrote last. Every write below splits,
+// joins or retypes the block just read; after each, every cell reads what was written,
+// the cell written first, then down the column, back up and skipping about.
+TEST(CellPlace, ColumnReadsFollowItsWrites)
+{
+    PlaceBook b;
+    constexpr int32_t kRows = 12, kColumn = 8;  // H1:H12
+    struct Write {
+        int32_t row;
+        Variant value;        // Empty: cleared
+        const char* formula;  // or a formula giving `value`
+    };
+    const Variant x(std::string("x"));
+    const Write writes[] = {
+        {3, Variant(1.0), nullptr},   {4, Variant(2.0), nullptr},  {5, Variant(3.0), nullptr},
+        {4, x, nullptr},              {1, Variant(true), nullptr}, {12, Variant(7.0), "=3+4"},
+        {11, Variant(6.0), "=2*3"},   {5, Variant(), nullptr},     {4, Variant(9.0), "=4+5"},
+        {2, Variant::error(automation::xlerr::NA), nullptr},      {3, Variant(), nullptr},
+        {12, Variant(5.0), nullptr}, {6, x, nullptr},             {4, Variant(), nullptr},
+    };
+    std::vector<Variant> want(kRows + 1);
+    std::vector<bool> formula(kRows + 1, false);
+    auto check = [&](int32_t row) {
+        const CellPlace cell = b.ws->place(row, kColumn);
+        expectSameVariant(cell.Value(), want[row], "H" + std::to_string(row));
+        EXPECT_EQ(cell.HasFormula(), formula[row]) << "H" << row;
+        EXPECT_EQ(bool(cell.formulaShape()), formula[row]) << "H" << row;
+    };
+    for (const Write& w : writes) {
+        check(w.row);  // the column's last read is the cell written next
+        const auto cell = b.ws->Cells(w.row, kColumn);
+        if (w.formula)
+            cell->setFormula(Variant(w.formula));
+        else if (w.value.isEmpty())
+            cell->ClearContents();
+        else
+            cell->setValue(w.value);
+        b.ws->Calculate();
+        want[w.row] = w.value;
+        formula[w.row] = w.formula != nullptr;
+        SCOPED_TRACE(std::string("after writing H") + std::to_string(w.row));
+        check(w.row);
+        for (int32_t row = 1; row <= kRows; ++row)
+            check(row);
+        for (int32_t row = kRows; row >= 1; --row)
+            check(row);
+        for (int32_t row : {7, 2, 11, 1, 12, 4, 5, 3})
+            check(row);
+    }
+}
+
 // A place of a sheet deleted, or of a book closed, raises as a Range of it does, and is
 // never taken for a cell of a sheet made since.
 TEST(CellPlace, DeadSheetRaisesDisconnected)

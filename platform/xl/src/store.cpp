@@ -225,9 +225,7 @@ FormulaCell* SheetData::formulaAt(int32_t row, int32_t col) const
     auto* c = column(col);
     if (!c || row < 1 || row > kMaxRows)
         return nullptr;
-    // From the column's last position, as reads go down a column (CalcEngine::cellValue).
-    auto pos = c->cells.position(c->hint, row - 1);
-    c->hint = pos.first;
+    const auto pos = c->locate(row - 1);
     if (pos.first->type != formula_element_type)
         return nullptr;
     return formula_block::at(*pos.first->data, pos.second);

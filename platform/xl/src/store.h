@@ -105,6 +105,8 @@ struct Column {
     Column& operator=(const Column&) = delete;
     ColumnCells cells;                                 // index row - 1
     mdds::flat_segment_tree<int32_t, StyleId> styles;  // rows [1, kMaxRows + 1)
+    // The block last read or written: every write of `cells` sets it to the iterator the
+    // write returns, so it always stands for a block as it is now.
     ColumnCells::iterator hint;
     // Listeners of single cells, beside the cells (index row - 1); areas are in R-trees.
     ColumnListeners listeners;
@@ -115,6 +117,16 @@ struct Column {
     int32_t pendingRow = 0;
     // Lets go of every single-cell listener at once.
     void dropListeners();
+    // The block holding the index (row - 1) and the offset in it. Reads go up or down a
+    // column cell by cell, so the hint's block is tried first, without a search.
+    ColumnCells::position_type locate(std::size_t index)
+    {
+        if (index - hint->position < hint->size)
+            return {hint, index - hint->position};
+        auto pos = cells.position(hint, index);
+        hint = pos.first;
+        return pos;
+    }
 
 private:
     void deleteListenerLists();

@@ -14,6 +14,8 @@
 #include "xl/pivot_tables.h"
 #include "xl/range.h"
 
+#include <automation/text.h>
+
 namespace xl {
 
 using detail::raise;
@@ -109,6 +111,11 @@ CellPlace Worksheet::place(int32_t Row, int32_t Column) const
     if (Row < 1 || Row > kMaxRows || Column < 1 || Column > kMaxColumns)
         raise(automation::err::ApplicationDefined, "Application-defined or object-defined error");
     return CellPlace(d_, Row, Column);
+}
+
+bool Worksheet::bearsName(std::string_view name) const
+{
+    return isAlive() && (d_->name == name || automation::equalsNoCase(d_->name, name));
 }
 
 RangePtr Worksheet::Rows() const { return Cells()->Rows(); }

@@ -25,6 +25,9 @@ public:
     RangePtr Cells(int32_t RowIndex, int32_t ColumnIndex) const;
     // The cell at (Row, Column) as a place, no Range made (cell_place.h); outside the grid 1004.
     CellPlace place(int32_t Row, int32_t Column) const;
+    // Whether the sheet is alive and bears that name (letter case aside), read without
+    // a copy of its name: for callers that remember sheets found by name.
+    bool bearsName(std::string_view name) const;
     RangePtr Rows() const;
     RangePtr Rows(int32_t Row) const;
     RangePtr Columns() const;
