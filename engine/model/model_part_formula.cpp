@@ -187,7 +187,7 @@ void ModelPart::formula_changed(const std::string& oldFormula)
         value_ = get_value();
     }
     const std::string newFormula = Formula_.text();
-    FormulaChanged.raise(oldFormula, newFormula);
+    tell(&Events::FormulaChanged, oldFormula, newFormula);
 }
 
 std::string ModelPart::FormulaLocal() const
