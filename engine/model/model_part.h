@@ -187,6 +187,7 @@ private:
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
     KeptFormula get_formula();
+    bool unreadFormulaCell();
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();
     automation::Variant get_value();
@@ -295,6 +296,7 @@ private:
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
     mutable bool textRead_ : 1 = false;
+    bool formulaUnread_ : 1 = false;  // taken for a formula without reading it (CheckedForPrecedents)
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

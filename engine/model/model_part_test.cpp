@@ -438,6 +438,30 @@ TEST_F(HostTest, ConstantsAndUnreadableFormulas)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+// A formula cell found to need a parse, then taken as checked (parsed, or a drill's handler
+// declined the parse): a later change of its formula alone, its value the same, is a change.
+TEST_F(HostTest, AFormulaCheckedWithoutAParseStillShowsItsChanges)
+{
+    cell("A1")->setValue(Variant(2.0));
+    for (bool parsed : {true, false}) {
+        SCOPED_TRACE(parsed ? "parsed" : "parse declined");
+        cell("B1")->setFormula(Variant("=A1*2"));
+        auto p = rangePart("B1");
+        EXPECT_FALSE(p->CheckedForPrecedents());
+        if (parsed)
+            EXPECT_EQ(p->Formula(), "=A1*2");
+        p->setCheckedForPrecedents(true);
+        p->SetResultsValues();
+        p->CheckForChanges();
+        EXPECT_TRUE(p->ResultsSet());
+        cell("B1")->setFormula(Variant("=A1+A1"));
+        p->CheckForChanges();
+        EXPECT_FALSE(p->ResultsSet());
+        EXPECT_FALSE(p->CheckedForPrecedents());
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // A block of formula cells has no one formula text: its results are filled without a report
 // (which, shown as a dialog, held the drill up), with no local formula, in either order of
 // reading.
