@@ -55,15 +55,15 @@ void TreePart::connect_cell()
     // connections go with it, so no handler runs for a part that is gone, and a handler
     // holds the part while it runs, in case what it does removes the part.
     TreePart* part = this;
-    cellEvents_[0] = cell_->TitleChanged.connect(
+    cellEvents_[0] = cell_->TitleChanged().connect(
         [part](auto&&...) { part->shared_from_this()->associated_cell_TitleChanged(); });
-    cellEvents_[1] = cell_->AfterSetResults.connect(
+    cellEvents_[1] = cell_->AfterSetResults().connect(
         [part](auto&&...) { part->shared_from_this()->associated_cell_AfterSetResults(); });
-    cellEvents_[2] = cell_->FormulaChanged.connect(
+    cellEvents_[2] = cell_->FormulaChanged().connect(
         [part](auto&&...) { part->shared_from_this()->associated_cell_FormulaChanged(); });
-    cellEvents_[3] = cell_->ValueChanged.connect(
+    cellEvents_[3] = cell_->ValueChanged().connect(
         [part](auto&&...) { part->shared_from_this()->associated_cell_ValueChanged(); });
-    cellEvents_[4] = cell_->AskToUnhide.connect([part](automation::ObjectRef&, const std::string& address,
+    cellEvents_[4] = cell_->AskToUnhide().connect([part](automation::ObjectRef&, const std::string& address,
                                                        automation::ObjectRef&, bool& unhide, std::string&) {
         part->shared_from_this()->associated_cell_AskToUnhide(address, unhide);
     });

@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kLargestMapping = std::size_t(64) << 20;
+// Mappings are cut into chunks aligned on their size, each starting with a pointer to its
+// arena: a block's arena is the one named at the start of the chunk the block lies in.
+constexpr std::size_t kChunk = std::size_t(256) << 10;
+
+ItemArena*& arenaOfChunk(void* chunk) { return *static_cast<ItemArena**>(chunk); }
+
+char* alignUp(char* p, std::size_t alignment)
+{
+    return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + alignment - 1) & ~(alignment - 1));
+}
 
 thread_local std::shared_ptr<ItemArena> currentArena;
 
@@ -39,31 +49,40 @@ void ItemArena::newMapping(std::size_t atLeast)
     if (nextSize_ < kLargestMapping)
         nextSize_ *= 2;
     // Mappings of a few huge pages or more start on a huge-page boundary and ask for huge
-    // pages: one fault then brings 2 MB instead of 4 KB.
+    // pages: one fault then brings 2 MB instead of 4 KB. Any other starts on a chunk's.
     const bool huge = size >= 2 * kHugePage;
-    const std::size_t reserve = huge ? size + kHugePage : size;
+    const std::size_t alignment = huge ? kHugePage : kChunk;
+    const std::size_t reserve = size + alignment;
     void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
     char* base = static_cast<char*>(raw);
-    if (huge) {
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
-        if (aligned > base)
-            ::munmap(base, static_cast<std::size_t>(aligned - base));
-        const std::size_t tail = reserve - static_cast<std::size_t>(aligned - base) - size;
-        if (tail > 0)
-            ::munmap(aligned + size, tail);
-        base = aligned;
+    char* aligned = alignUp(base, alignment);
+    if (aligned > base)
+        ::munmap(base, static_cast<std::size_t>(aligned - base));
+    const std::size_t tail = reserve - static_cast<std::size_t>(aligned - base) - size;
+    if (tail > 0)
+        ::munmap(aligned + size, tail);
+    base = aligned;
+    if (huge)
         ::madvise(base, size, MADV_HUGEPAGE);
-    }
     try {
         mappings_.push_back({base, size});
     } catch (...) {
         ::munmap(base, size);
         throw;
     }
-    next_ = base;
+    next_ = chunkEnd_ = base;
     end_ = base + size;
+}
+
+void ItemArena::newChunk()
+{
+    if (chunkEnd_ == end_)
+        newMapping(kChunk);
+    arenaOfChunk(chunkEnd_) = this;
+    next_ = chunkEnd_ + kAlign;
+    chunkEnd_ += kChunk;
 }
 
 void* ItemArena::allocate(std::size_t bytes)
@@ -80,8 +99,8 @@ void* ItemArena::allocate(std::size_t bytes)
         freed = *static_cast<void**>(block);
         return block;
     }
-    if (static_cast<std::size_t>(end_ - next_) < size)
-        newMapping(size);
+    if (static_cast<std::size_t>(chunkEnd_ - next_) < size)
+        newChunk();
     void* block = next_;
     next_ += size;
     return block;
@@ -103,6 +122,17 @@ void ItemArena::deallocate(void* block, std::size_t bytes) noexcept
         if (--inUse_ == 0)
             last = std::move(self_);
     }
+}
+
+void ItemArena::release(void* block, std::size_t bytes) noexcept
+{
+    const std::size_t size = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (size > kLargest || size == 0) {
+        ::operator delete(block);
+        return;
+    }
+    void* chunk = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunk - 1));
+    arenaOfChunk(chunk)->deallocate(block, bytes);
 }
 
 }  // namespace klv

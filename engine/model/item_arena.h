@@ -21,6 +21,11 @@ namespace klv {
 
 class ItemArena : public std::enable_shared_from_this<ItemArena> {
 public:
+    // Blocks are aligned to this; an object that needs more comes from the general heap.
+    static constexpr std::size_t kAlign = 8;
+    // Larger blocks come from the general heap.
+    static constexpr std::size_t kLargest = 2048;
+
     ItemArena() = default;
     ~ItemArena();
     ItemArena(const ItemArena&) = delete;
@@ -28,6 +33,8 @@ public:
 
     void* allocate(std::size_t bytes);
     void deallocate(void* block, std::size_t bytes) noexcept;
+    // Gives back a block to the arena it came from, found from the block's address.
+    static void release(void* block, std::size_t bytes) noexcept;
 
     // The arena of the drill running on this thread, or null.
     static const std::shared_ptr<ItemArena>& current();
@@ -45,9 +52,8 @@ public:
     };
 
 private:
-    static constexpr std::size_t kAlign = 16;
-    static constexpr std::size_t kLargest = 2048;  // larger blocks come from the general heap
     void newMapping(std::size_t atLeast);
+    void newChunk();
 
     std::mutex mutex_;
     std::size_t inUse_ = 0;            // blocks given and not yet given back
@@ -58,41 +64,33 @@ private:
     };
     std::vector<Mapping> mappings_;
     char* next_ = nullptr;
+    char* chunkEnd_ = nullptr;  // blocks never cross a chunk's end (see item_arena.cpp)
     char* end_ = nullptr;
     std::size_t nextSize_ = std::size_t(256) << 10;
     void* freed_[kLargest / kAlign + 1] = {};  // freed blocks per size, each holding the next
 };
 
-// The standard allocator interface over an arena (or over the general heap when it has none).
+// The standard allocator interface over the current arena, for makeInArena. It keeps no
+// pointer to its arena (a block finds it from its own address), so that the control block
+// of a shared object made with it is no larger than make_shared's.
 template <class T>
 class ArenaAllocator {
 public:
+    static_assert(alignof(T) <= ItemArena::kAlign && sizeof(T) <= ItemArena::kLargest);
     using value_type = T;
-    explicit ArenaAllocator(ItemArena* arena) : arena_(arena) {}
+    ArenaAllocator() = default;
     template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena())
+    ArenaAllocator(const ArenaAllocator<U>&)
     {
     }
-    T* allocate(std::size_t n)
-    {
-        return static_cast<T*>(arena_ ? arena_->allocate(n * sizeof(T)) : ::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        if (arena_)
-            arena_->deallocate(p, n * sizeof(T));
-        else
-            ::operator delete(p);
-    }
-    ItemArena* arena() const { return arena_; }
+    // Only while an arena is current.
+    T* allocate(std::size_t n) { return static_cast<T*>(ItemArena::current()->allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ItemArena::release(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const ArenaAllocator<U>& other) const
+    bool operator==(const ArenaAllocator<U>&) const
     {
-        return arena_ == other.arena();
+        return true;
     }
-
-private:
-    ItemArena* arena_;  // alive while it has blocks in use (see ItemArena)
 };
 
 // A new object from the current arena, when a drill is running, else from the heap.
@@ -100,7 +98,7 @@ template <class T, class... Args>
 std::shared_ptr<T> makeInArena(Args&&... args)
 {
     if (const auto& arena = ItemArena::current())
-        return std::allocate_shared<T>(ArenaAllocator<T>(arena.get()), std::forward<Args>(args)...);
+        return std::allocate_shared<T>(ArenaAllocator<T>(), std::forward<Args>(args)...);
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace klv;
 
 // Items made while an arena is current come from it and keep it alive: an item a client
@@ -52,4 +55,33 @@ TEST(ItemArenaTest, FreedBlocksAreReusedAndLargeOnesComeFromTheHeap)
     // Past the first mapping: blocks keep coming.
     for (int i = 0; i < 20000; ++i)
         static_cast<char*>(arena.allocate(752))[751] = 1;
+}
+
+// A freed object finds its arena from its own address: objects of two arenas made in turn,
+// over many chunks and mappings, each go back to their own, which lives exactly as long
+// as its last object.
+TEST(ItemArenaTest, ObjectsGoBackToTheirOwnArena)
+{
+    std::vector<std::shared_ptr<ModelPart>> parts[2];
+    std::weak_ptr<ItemArena> watch[2];
+    {
+        std::shared_ptr<ItemArena> arenas[2] = {std::make_shared<ItemArena>(), std::make_shared<ItemArena>()};
+        for (int i = 0; i < 2; ++i)
+            watch[i] = arenas[i];
+        for (int i = 0; i < 20000; ++i) {
+            const ItemArena::Use use(arenas[i % 2]);
+            parts[i % 2].push_back(ModelPart::make(nullptr, "Range", "A" + std::to_string(i)));
+        }
+    }
+    EXPECT_FALSE(watch[0].expired());
+    EXPECT_FALSE(watch[1].expired());
+    parts[0].pop_back();
+    parts[0].erase(parts[0].begin(), parts[0].begin() + 5000);
+    EXPECT_FALSE(watch[0].expired());
+    parts[0].clear();
+    EXPECT_TRUE(watch[0].expired());
+    EXPECT_FALSE(watch[1].expired());
+    EXPECT_EQ(parts[1].back()->AddressShort(), "A19999");
+    parts[1].clear();
+    EXPECT_TRUE(watch[1].expired());
 }

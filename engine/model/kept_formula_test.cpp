@@ -19,7 +19,7 @@ TEST_F(HostTest, AKeptShapeTellsChangesAsItsTextWould)
     cell("B1:B3")->setFormula(Variant("=A1*2"));
     auto p = rangePart("B2");
     std::vector<std::pair<std::string, std::string>> changes;
-    p->FormulaChanged.connect([&](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
+    p->FormulaChanged().connect([&](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
     ASSERT_TRUE(p->readFormula().shape());
     EXPECT_EQ(p->Formula(), "=A2*2");
 

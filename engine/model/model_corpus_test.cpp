@@ -71,7 +71,7 @@ TEST_F(CorpusModelTest, TheHiddenColumnAsksBeforeItIsShown)
 {
     auto c3 = ModelPart::make(model->Range("C3"), "Range");
     int asked = 0;
-    c3->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool&, std::string&) { ++asked; });
+    c3->AskToUnhide().connect([&](ObjectRef&, const std::string&, ObjectRef&, bool&, std::string&) { ++asked; });
     EXPECT_EQ(c3->SelectItem(), klvItemHidden);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(trap.reports.empty());

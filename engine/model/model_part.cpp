@@ -121,6 +121,14 @@ void ModelPart::keep(ObjectRef obj)
         rare_.reset();
 }
 
+ModelPart::Events& ModelPart::events()
+{
+    auto& events = rareForWrite().events;
+    if (!events)
+        events = std::make_unique<Events>();
+    return *events;
+}
+
 ModelPart::Rarely& ModelPart::rareForWrite()
 {
     if (!rare_)
@@ -180,7 +188,7 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
         TRK(setRare(&Rarely::AddressShortLocal, UnknownName); set_address(UnknownName));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, {}));
         // NewTitle is the title field itself: a handler that assigns it renames the item.
-        TRK_IF(!rare().PreviousTitle.empty()) TRK(TitleChanged.raise(rare_->PreviousTitle, rare_->Title));
+        TRK_IF(!rare().PreviousTitle.empty()) TRK(tell(&Events::TitleChanged, rare_->PreviousTitle, rare_->Title));
     } else {
         TRK(IsUnknown_ = false);
         if (kind_ == Kind::Range)

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace xl {
 class CellPlace;
@@ -54,15 +55,22 @@ public:
     static std::shared_ptr<ModelPart> make(const xl::CellPlace& cell);
 
     // ---- Events -----------------------------------------------------------------
+    // Few items are ever listened to: an item's events are made when first asked for,
+    // and raising one nobody asked for costs nothing.
+    using TitleChangedEvent = automation::Event<const std::string&, std::string&>;  // (OldTitle, NewTitle)
+    // (HiddenObject, LocalAddress, ContainerSheet, Unhide, SheetPassword)
+    using AskToUnhideEvent =
+        automation::Event<automation::ObjectRef&, const std::string&, automation::ObjectRef&, bool&, std::string&>;
+    using FormulaChangedEvent = automation::Event<const std::string&, const std::string&>;  // (OldFormula, NewFormula)
+    using ValueChangedEvent =
+        automation::Event<const automation::Variant&, const automation::Variant&>;  // (OldValue, NewValue)
     // NewTitle may be the item's own title field: a handler that assigns it renames the item.
-    automation::Event<const std::string&, std::string&> TitleChanged;  // (OldTitle, NewTitle)
-    // (HiddenObject, LocalAddress, ContainerSheet, Unhide, SheetPassword); for a range
-    // HiddenObject is the item's own underlying object.
-    automation::Event<automation::ObjectRef&, const std::string&, automation::ObjectRef&, bool&, std::string&>
-        AskToUnhide;
-    automation::Event<> AfterSetResults;
-    automation::Event<const std::string&, const std::string&> FormulaChanged;                 // (OldFormula, NewFormula)
-    automation::Event<const automation::Variant&, const automation::Variant&> ValueChanged;  // (OldValue, NewValue)
+    TitleChangedEvent& TitleChanged() { return events().TitleChanged; }
+    // For a range HiddenObject is the item's own underlying object.
+    AskToUnhideEvent& AskToUnhide() { return events().AskToUnhide; }
+    automation::Event<>& AfterSetResults() { return events().AfterSetResults; }
+    FormulaChangedEvent& FormulaChanged() { return events().FormulaChanged; }
+    ValueChangedEvent& ValueChanged() { return events().ValueChanged; }
 
     // ---- Kinds and creation ---------------------------------------------------------
     // LikelyType is "Range", "Pivot Table", "Name", "Series" or "!LINK"; Obj may be null.
@@ -179,6 +187,7 @@ private:
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
     KeptFormula get_formula();
+    bool unreadFormulaCell();
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();
     automation::Variant get_value();
@@ -205,10 +214,26 @@ private:
     xl::RangePtr range() const;         // the underlying object as a range, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
 
+    struct Events {
+        TitleChangedEvent TitleChanged;
+        AskToUnhideEvent AskToUnhide;
+        automation::Event<> AfterSetResults;
+        FormulaChangedEvent FormulaChanged;
+        ValueChangedEvent ValueChanged;
+    };
+    Events& events();
+    // Raises one of the item's events, if it was ever asked for.
+    template <class E, class... Args>
+    void tell(E Events::*event, Args&&... args) const
+    {
+        if (const Events* e = rare().events.get())
+            (e->*event).raise(std::forward<Args>(args)...);
+    }
+
     // What most items never get: the texts shown for an item on the map, the links of
-    // intelligent drilling, a name's referring cell; and what only items other than cells
-    // bound by their place need (their address and key texts, an unusual kind's name).
-    // Made when first set.
+    // intelligent drilling, a name's referring cell, the events; and what only items
+    // other than cells bound by their place need (their address and key texts, an
+    // unusual kind's name). Made when first set.
     struct Rarely {
         automation::ObjectRef UnderlyingObject;  // see kept()
         std::string Text;          // once textRead_
@@ -222,6 +247,7 @@ private:
         std::string PreviousTitle;
         xl::RangePtr ParentRange;
         std::shared_ptr<ModelParts> AllPrecedents;
+        std::unique_ptr<Events> events;
         bool operator==(const Rarely&) const = default;
     };
     const Rarely& rare() const { return rare_ ? *rare_ : noRare(); }
@@ -270,6 +296,7 @@ private:
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
     mutable bool textRead_ : 1 = false;
+    bool formulaUnread_ : 1 = false;  // taken for a formula without reading it (CheckedForPrecedents)
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

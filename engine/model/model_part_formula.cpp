@@ -162,14 +162,13 @@ KeptFormula ModelPart::readFormula()
 {
     KeptFormula result;
     KLV_FUNC("Formula[Get]", result);
-    KeptFormula formula;
     bool wasRead = false;
     TRK(check_still_exists());
-    TRK(wasRead = FormulaRead_; formula = get_formula());
+    TRK(wasRead = FormulaRead_; result = get_formula());
     // A formula that differs from the one read before is told with that one as the old.
-    TRK_IF(wasRead && !(formula == Formula_)) TRK(std::swap(formula, Formula_); formula_changed(formula.text()));
-    else TRK(Formula_ = std::move(formula));
-    TRK(result = Formula_);
+    TRK_IF(wasRead && !(result == Formula_)) TRK(std::swap(result, Formula_); formula_changed(result.text());
+                                                 result = Formula_);
+    else TRK(Formula_ = result);
     return result;
 }
 
@@ -187,7 +186,7 @@ void ModelPart::formula_changed(const std::string& oldFormula)
         value_ = get_value();
     }
     const std::string newFormula = Formula_.text();
-    FormulaChanged.raise(oldFormula, newFormula);
+    tell(&Events::FormulaChanged, oldFormula, newFormula);
 }
 
 std::string ModelPart::FormulaLocal() const
@@ -199,17 +198,29 @@ bool ModelPart::CheckedForPrecedents()
 {
     bool result = false;
     KLV_FUNC("CheckedForPrecedents[Get]", result);
-    // A constant has no precedents to look for.
-    TRK_IF(!CheckedForPrecedents_ && !readFormula().isFormula())
+    // A constant has no precedents to look for. A cell that holds a formula never read is
+    // not read here: the parse that comes next reads it.
+    TRK_IF(!CheckedForPrecedents_ && !unreadFormulaCell() && !readFormula().isFormula())
         TRK(CheckedForPrecedents_ = true; IsConstant_ = true; clear_precedents());
     TRK(result = CheckedForPrecedents_);
     return result;
+}
+
+bool ModelPart::unreadFormulaCell()
+{
+    if (FormulaRead_ || !heldByPlace() || kind_ != Kind::Range)
+        return false;
+    const xl::CellPlace here = cell();
+    formulaUnread_ = here.alive() && here.HasFormula();
+    return formulaUnread_;
 }
 
 void ModelPart::setCheckedForPrecedents(bool cfp)
 {
     KLV_PROC("CheckedForPrecedents[Let]");
     TRK(CheckedForPrecedents_ = cfp);
+    // Taken as checked without a parse: the formula is read now, to compare with later.
+    TRK_IF(cfp && formulaUnread_ && !FormulaRead_) TRK(Formula_ = get_formula());
     // Parsed anew: what the last parse found no longer holds.
     TRK_IF(!cfp) TRK(clear_precedents(); ResultsSet_ = false; FormulaContainsConstant_ = klvNoConstantInFormula;
                      IntelligentDrillingUsed_ = false);

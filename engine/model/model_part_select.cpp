@@ -75,7 +75,7 @@ int32_t ModelPart::select_range()
         if (!container)
             trk::ignoreErrors([&] { container = requireRange()->Worksheet(); });
         TRK(keepObject());
-        TRK(AskToUnhide.raise(rareForWrite().UnderlyingObject, rare().AddressShortLocal, container, unhide, password));
+        TRK(tell(&Events::AskToUnhide, rareForWrite().UnderlyingObject, rare().AddressShortLocal, container, unhide, password));
         if (!unhide) {
             result = klvItemHidden;
             return result;
@@ -169,7 +169,7 @@ int32_t ModelPart::select_series()
         std::string sheetName;
         TRK(sheetName = sheet->Name());
         // One sheet variable passed twice: a handler that assigns either changes the sheet.
-        TRK(AskToUnhide.raise(sheetRef, sheetName, sheetRef, unhide, password));
+        TRK(tell(&Events::AskToUnhide, sheetRef, sheetName, sheetRef, unhide, password));
         if (!unhide) {
             result = klvItemHidden;
             return result;

@@ -82,7 +82,7 @@ TEST(ModelPartTest, CreatingAnUnresolvedItem)
     ReportRecorder trap;
     ModelPart p;
     std::vector<std::pair<std::string, std::string>> titles;
-    p.TitleChanged.connect([&](const std::string& o, std::string& n) { titles.emplace_back(o, n); });
+    p.TitleChanged().connect([&](const std::string& o, std::string& n) { titles.emplace_back(o, n); });
     p.setTitle("Old");
     titles.clear();
 
@@ -385,7 +385,7 @@ TEST_F(HostTest, FormulaChangesAreNoticedOnTheSecondRead)
     cell("B1")->setFormula(Variant("=A1"));
     auto p = rangePart("B1");
     std::vector<std::pair<std::string, std::string>> changes;
-    p->FormulaChanged.connect([&](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
+    p->FormulaChanged().connect([&](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
 
     EXPECT_EQ(p->Formula(), "=A1");
     EXPECT_EQ(p->Formula(), "=A1");
@@ -438,6 +438,30 @@ TEST_F(HostTest, ConstantsAndUnreadableFormulas)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+// A formula cell found to need a parse, then taken as checked (parsed, or a drill's handler
+// declined the parse): a later change of its formula alone, its value the same, is a change.
+TEST_F(HostTest, AFormulaCheckedWithoutAParseStillShowsItsChanges)
+{
+    cell("A1")->setValue(Variant(2.0));
+    for (bool parsed : {true, false}) {
+        SCOPED_TRACE(parsed ? "parsed" : "parse declined");
+        cell("B1")->setFormula(Variant("=A1*2"));
+        auto p = rangePart("B1");
+        EXPECT_FALSE(p->CheckedForPrecedents());
+        if (parsed)
+            EXPECT_EQ(p->Formula(), "=A1*2");
+        p->setCheckedForPrecedents(true);
+        p->SetResultsValues();
+        p->CheckForChanges();
+        EXPECT_TRUE(p->ResultsSet());
+        cell("B1")->setFormula(Variant("=A1+A1"));
+        p->CheckForChanges();
+        EXPECT_FALSE(p->ResultsSet());
+        EXPECT_FALSE(p->CheckedForPrecedents());
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // A block of formula cells has no one formula text: its results are filled without a report
 // (which, shown as a dialog, held the drill up), with no local formula, in either order of
 // reading.
@@ -451,7 +475,7 @@ TEST_F(HostTest, BlocksOfFormulasHaveNoOneFormulaText)
             SCOPED_TRACE(std::string(address) + (formulaFirst ? ", formula first" : ""));
             auto block = rangePart(address);
             int after = 0;
-            block->AfterSetResults.connect([&] { ++after; });
+            block->AfterSetResults().connect([&] { ++after; });
             if (formulaFirst)
                 EXPECT_EQ(block->Formula(), "");
             block->SetResultsValues();
@@ -547,7 +571,7 @@ TEST_F(HostTest, TitleChangedEvents)
     cell("B1")->setValue(Variant("Q1"));
     auto p = rangePart("B2");
     std::vector<std::pair<std::string, std::string>> events;
-    p->TitleChanged.connect([&](const std::string& o, std::string& n) {
+    p->TitleChanged().connect([&](const std::string& o, std::string& n) {
         events.emplace_back(o, n);
         n = "changed by the handler";
     });
@@ -569,7 +593,7 @@ TEST_F(HostTest, TitleChangedEvents)
     auto q = rangePart("B2");
     q->SetResultsValues();
     int raised = 0;
-    q->TitleChanged.connect([&](const std::string&, std::string&) { ++raised; });
+    q->TitleChanged().connect([&](const std::string&, std::string&) { ++raised; });
     q->ForceResultsRecalc();
     q->SetResultsValues();
     EXPECT_EQ(raised, 0);
@@ -583,7 +607,7 @@ TEST_F(HostTest, ResultsAreReadOncePerCycle)
     cell("A1")->setValue(Variant(1.5));
     auto p = rangePart("A1");
     int after = 0;
-    p->AfterSetResults.connect([&] { ++after; });
+    p->AfterSetResults().connect([&] { ++after; });
     p->SetResultsValues();
     p->SetResultsValues();
     EXPECT_EQ(after, 1);
@@ -597,8 +621,8 @@ TEST_F(HostTest, ResultsAreReadOncePerCycle)
 
     auto lost = unresolvedPart("/data", "Prices.xlsx", "Sheet1", "A1");
     int events = 0;
-    lost->AfterSetResults.connect([&] { ++events; });
-    lost->ValueChanged.connect([&](const Variant&, const Variant&) { ++events; });
+    lost->AfterSetResults().connect([&] { ++events; });
+    lost->ValueChanged().connect([&](const Variant&, const Variant&) { ++events; });
     lost->SetResultsValues();
     EXPECT_EQ(events, 0);
     EXPECT_FALSE(lost->Exists());
@@ -611,6 +635,36 @@ TEST_F(HostTest, ResultsAreReadOncePerCycle)
     lost->CheckForChanges();
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(lost->CheckedForPrecedents());
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+// An item's events live with its rarely set fields, which a cell held by its place gives
+// back once its range is no longer kept: handlers connected before Create, or to an item
+// whose record is otherwise empty, still hear every event.
+TEST_F(HostTest, HandlersConnectedBeforeCreateAreKept)
+{
+    cell("A1")->setValue(Variant(1.0));
+    for (bool beforeCreate : {true, false}) {
+        SCOPED_TRACE(beforeCreate ? "connected before Create" : "connected after");
+        auto p = std::make_shared<ModelPart>();
+        std::vector<std::string> heard;
+        auto listen = [&] {
+            p->AfterSetResults().connect([&] { heard.push_back("results"); });
+            p->ValueChanged().connect([&](const Variant& o, const Variant& n) {
+                heard.push_back(o.toString() + ">" + n.toString());
+            });
+        };
+        if (beforeCreate)
+            listen();
+        p->Create(cell("A1"), "Range");
+        if (!beforeCreate)
+            listen();
+        p->SetResultsValues();
+        cell("A1")->setValue(Variant(2.0));
+        p->CheckForChanges();
+        cell("A1")->setValue(Variant(1.0));
+        EXPECT_EQ(heard, (std::vector<std::string>{"results", "1>2"}));
+    }
     EXPECT_TRUE(trap.reports.empty());
 }
 
@@ -655,7 +709,7 @@ TEST_F(HostTest, ChangesAcrossARecalculation)
     p->setCheckedForPrecedents(true);
     p->SetResultsValues();
     std::vector<std::pair<double, double>> changes;
-    p->ValueChanged.connect(
+    p->ValueChanged().connect(
         [&](const Variant& o, const Variant& n) { changes.emplace_back(o.toDouble(), n.toDouble()); });
 
     p->CheckForChanges();
@@ -681,7 +735,7 @@ TEST_F(HostTest, ChangesAcrossARecalculation)
     cell("D1")->setValue(Variant(5.0));
     auto d = rangePart("D1");
     int typeChanges = 0;
-    d->ValueChanged.connect([&](const Variant&, const Variant&) { ++typeChanges; });
+    d->ValueChanged().connect([&](const Variant&, const Variant&) { ++typeChanges; });
     cell("D1")->setValue(Variant(automation::Currency::fromDouble(5.0)));
     d->CheckForChanges();
     if (cell("D1")->Value().type() == automation::VarType::Currency) {
@@ -698,7 +752,7 @@ TEST_F(HostTest, NamesAndSeriesWithoutAValueDoNotChange)
     auto s = ModelPart::make(embeddedSeries(wb, "Sales", "Chart 1"), "Series");
     int changes = 0;
     for (const auto& p : std::vector<std::shared_ptr<ModelPart>>{n, s})
-        p->ValueChanged.connect([&](const Variant&, const Variant&) { ++changes; });
+        p->ValueChanged().connect([&](const Variant&, const Variant&) { ++changes; });
     n->CheckForChanges();
     s->CheckForChanges();
     EXPECT_EQ(changes, 0);
@@ -794,7 +848,7 @@ TEST_F(HostTest, SelectingCells)
 
     auto name = ModelPart::make(book->Names()->Add("Total", "=Sheet1!$A$1"), "Name");
     int asked = 0;
-    name->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool&, std::string&) { ++asked; });
+    name->AskToUnhide().connect([&](ObjectRef&, const std::string&, ObjectRef&, bool&, std::string&) { ++asked; });
     EXPECT_EQ(name->SelectItem(), klvNotSelectableObject);
     EXPECT_EQ(ModelPart::make(nullptr, "Range", "A1")->SelectItem(), klvBookNotOpen);
     EXPECT_EQ(asked, 0);
@@ -809,7 +863,7 @@ TEST_F(HostTest, SelectingHiddenCellsAsksFirst)
     bool consent = false;
     std::string password;
     std::vector<std::string> asked;
-    p->AskToUnhide.connect([&](ObjectRef& hidden, const std::string& local, ObjectRef& container, bool& unhide,
+    p->AskToUnhide().connect([&](ObjectRef& hidden, const std::string& local, ObjectRef& container, bool& unhide,
                                std::string& pw) {
         EXPECT_EQ(hidden, p->UnderlyingObject());
         EXPECT_EQ(container, ObjectRef(sheet));
@@ -827,7 +881,7 @@ TEST_F(HostTest, SelectingHiddenCellsAsksFirst)
     // A hidden row, shown on consent.
     cell("A7")->EntireRow()->setHidden(true);
     auto row = rangePart("B7");
-    row->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string&) {
+    row->AskToUnhide().connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string&) {
         unhide = true;
     });
     EXPECT_EQ(row->SelectItem(), klvSelectOK);
@@ -841,7 +895,7 @@ TEST_F(HostTest, AHiddenRowOnAProtectedSheetNeedsThePassword)
     cell("A9")->EntireRow()->setHidden(true);
     sheet->Protect("secret");
     auto r = rangePart("B9");
-    r->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string& pw) {
+    r->AskToUnhide().connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string& pw) {
         unhide = true;
         pw = password;
     });
@@ -861,7 +915,7 @@ TEST_F(HostTest, SelectingOnHiddenSheets)
     sheet->Activate();
     hidden->setVisible(int32_t(xl::xlSheetVeryHidden));
     auto p = ModelPart::make(hidden->Range("A1"), "Range");
-    p->AskToUnhide.connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string&) {
+    p->AskToUnhide().connect([&](ObjectRef&, const std::string&, ObjectRef&, bool& unhide, std::string&) {
         unhide = true;
     });
     EXPECT_EQ(p->SelectItem(), klvSelectOK);
@@ -871,7 +925,7 @@ TEST_F(HostTest, SelectingOnHiddenSheets)
     auto s = ModelPart::make(embeddedSeries(wb, "Back", "Chart 9"), "Series");
     std::vector<std::string> asked;
     bool consent = false;
-    s->AskToUnhide.connect([&](ObjectRef& obj, const std::string& local, ObjectRef& container, bool& unhide,
+    s->AskToUnhide().connect([&](ObjectRef& obj, const std::string& local, ObjectRef& container, bool& unhide,
                                std::string&) {
         EXPECT_EQ(obj, wb->Sheets()->Item(std::string("Back")));
         EXPECT_EQ(obj, container);

@@ -59,7 +59,7 @@ void ModelPart::setTitle(const std::string& ttl)
     TRK(oldTitle = rare().Title);
     TRK(setRare(&Rarely::Title, ttl));
     // The handler gets a copy: what it assigns does not change the stored title.
-    TRK(std::string newTitle = ttl; TitleChanged.raise(oldTitle, newTitle));
+    TRK(std::string newTitle = ttl; tell(&Events::TitleChanged, oldTitle, newTitle));
 }
 
 std::string ModelPart::get_title()
