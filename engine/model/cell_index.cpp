@@ -20,22 +20,18 @@ constexpr std::uintptr_t kPageMark = 1;
 
 }  // namespace
 
-// The rows of one column of a sheet that share a page.
-struct CellIndex::PageKey {
-    const void* sheet = nullptr;
-    int32_t column = 0;
-    uint32_t number = 0;
+CellIndex::PageKey CellIndex::PageKey::of(const CellKey& key)
+{
+    return {key.sheet, key.column, uint32_t(key.row) >> kPageBits};
+}
 
-    static PageKey of(const CellKey& key) { return {key.sheet, key.column, uint32_t(key.row) >> kPageBits}; }
-    bool operator==(const PageKey&) const = default;
-    std::size_t hash() const
-    {
-        auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(sheet));
-        h ^= (uint64_t(number) << 20) ^ uint64_t(uint32_t(column));
-        h *= 0x9E3779B97F4A7C15ull;  // spreads neighbouring pages over the table
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
+std::size_t CellIndex::PageKey::hash() const
+{
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(sheet));
+    h ^= (uint64_t(number) << 20) ^ uint64_t(uint32_t(column));
+    h *= 0x9E3779B97F4A7C15ull;  // spreads neighbouring pages over the table
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 namespace {
 
@@ -47,8 +43,9 @@ const ModelPart* partAt(std::uintptr_t entry) { return reinterpret_cast<const Mo
 
 }  // namespace
 
-// A page's cells in row order, with a bit per row for those present: a cell's slot is
-// the number of cells above it in the page.
+// A page's cells with a bit per row for those present. A page of every row's slot holds
+// each cell in its row's slot; a smaller one holds its cells in row order, a cell's slot
+// being the number of cells above it in the page.
 struct CellIndex::Page {
     const void* sheet;
     int32_t column;
@@ -67,37 +64,48 @@ struct CellIndex::Page {
 
     PageKey key() const { return {sheet, column, number}; }
     const ModelPart** items() { return reinterpret_cast<const ModelPart**>(this + 1); }
+    bool full() const { return capacityLog == kFullPageLog; }
     uint32_t count() const { return static_cast<uint32_t>(std::popcount(rows)); }
     bool has(uint32_t row) const { return (rows >> row) & 1; }
     uint32_t slot(uint32_t row) const
     {
-        return static_cast<uint32_t>(std::popcount(rows & ((uint64_t(1) << row) - 1)));
+        return full() ? row : static_cast<uint32_t>(std::popcount(rows & ((uint64_t(1) << row) - 1)));
     }
     // This page, or a bigger copy of it (this one freed), with room for one more cell.
     Page* roomForOne()
     {
-        if (count() < (uint32_t(1) << capacityLog))
+        if (full() || count() < (uint32_t(1) << capacityLog))
             return this;
-        assert(capacityLog < kFullPageLog);
         Page* bigger = make(key(), capacityLog + 1);
         bigger->rows = rows;
-        std::memcpy(bigger->items(), items(), count() * sizeof(const ModelPart*));
+        if (bigger->full()) {
+            for (uint64_t left = rows; left; left &= left - 1) {
+                const auto row = static_cast<uint32_t>(std::countr_zero(left));
+                bigger->items()[row] = items()[slot(row)];
+            }
+        } else {
+            std::memcpy(bigger->items(), items(), count() * sizeof(const ModelPart*));
+        }
         destroy(this);
         return bigger;
     }
     void add(uint32_t row, const ModelPart* part)
     {
         const uint32_t at = slot(row);
-        std::memmove(items() + at + 1, items() + at, (count() - at) * sizeof(const ModelPart*));
+        if (!full())
+            std::memmove(items() + at + 1, items() + at, (count() - at) * sizeof(const ModelPart*));
         items()[at] = part;
         rows |= uint64_t(1) << row;
     }
     void remove(uint32_t row)
     {
         const uint32_t at = slot(row);
-        std::memmove(items() + at, items() + at + 1, (count() - at - 1) * sizeof(const ModelPart*));
+        if (!full())
+            std::memmove(items() + at, items() + at + 1, (count() - at - 1) * sizeof(const ModelPart*));
         rows &= ~(uint64_t(1) << row);
     }
+    // The item of a page of one cell.
+    const ModelPart* only() { return items()[slot(static_cast<uint32_t>(std::countr_zero(rows)))]; }
 };
 
 CellIndex::PageKey CellIndex::keyOf(std::uintptr_t entry)
@@ -109,7 +117,14 @@ std::size_t CellIndex::hashOf(std::uintptr_t entry) { return keyOf(entry).hash()
 
 std::size_t CellIndex::positionOf(const PageKey& page) const
 {
-    return table_.position(page.hash(), [&](std::uintptr_t entry) { return keyOf(entry) == page; });
+    if (lastAt_ != TaggedTable::npos && page == lastPage_)
+        return lastAt_;
+    const std::size_t at = table_.position(page.hash(), [&](std::uintptr_t entry) { return keyOf(entry) == page; });
+    if (at != TaggedTable::npos) {
+        lastPage_ = page;
+        lastAt_ = at;
+    }
+    return at;
 }
 
 CellIndex::~CellIndex()
@@ -142,6 +157,7 @@ void CellIndex::insert(const ModelPart* part)
     ++count_;
     if (at == TaggedTable::npos) {
         table_.insert(address(part), page.hash(), hashOf);
+        lastAt_ = TaggedTable::npos;
         return;
     }
     // A neighbour is here already: the two share a page from now on.
@@ -169,6 +185,7 @@ void CellIndex::erase(const ModelPart* part)
     if (!isPage(entry)) {
         if (partAt(entry) == part) {
             table_.eraseAt(at, hashOf);
+            lastAt_ = TaggedTable::npos;
             --count_;
         }
         return;
@@ -181,7 +198,7 @@ void CellIndex::erase(const ModelPart* part)
     --count_;
     // The last cell of a page is alone again.
     if (held->count() == 1) {
-        table_.replace(at, address(held->items()[0]));
+        table_.replace(at, address(held->only()));
         Page::destroy(held);
     }
 }

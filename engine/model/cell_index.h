@@ -38,7 +38,16 @@ public:
 
 private:
     struct Page;
-    struct PageKey;
+    // The rows of one column of a sheet that share a page.
+    struct PageKey {
+        const void* sheet = nullptr;
+        int32_t column = 0;
+        uint32_t number = 0;
+
+        static PageKey of(const CellKey& key);
+        bool operator==(const PageKey&) const = default;
+        std::size_t hash() const;
+    };
     // An entry's page key: a page's own, or that of a lone cell's item.
     static PageKey keyOf(std::uintptr_t entry);
     static std::size_t hashOf(std::uintptr_t entry);
@@ -47,6 +56,10 @@ private:
 
     TaggedTable table_;  // cells alone in their rows, and pages, by their page's key
     std::size_t count_ = 0;
+    // The page last found and the position of its entry, until entries move: a drill
+    // looks a cell up and then adds it, and its next cell is most often in that page.
+    mutable PageKey lastPage_;
+    mutable std::size_t lastAt_ = TaggedTable::npos;
 };
 
 }  // namespace klv

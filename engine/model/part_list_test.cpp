@@ -62,3 +62,41 @@ TEST(PartListTest, KeepsOrderAndHoldsItsItemsWhileListed)
             EXPECT_EQ(item.use_count(), 1);
     }
 }
+
+// A list longer than a chunk grows by chunks that never move: it keeps its order through
+// removals across a chunk's edge, hands its items over whole, and lets every item go.
+TEST(PartListTest, VeryLongListsKeepOrderAcrossChunks)
+{
+    std::vector<std::shared_ptr<ModelPart>> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(std::make_shared<ModelPart>());
+    const std::size_t n = 2 * std::size_t(PartList::kChunk) + 5;
+    PartList list;
+    for (std::size_t i = 0; i < n; ++i)
+        list.push_back(items[i % 3]);
+    const std::size_t from = PartList::kChunk - 2, to = PartList::kChunk + 3;
+    list.erase(from, to);
+    ASSERT_EQ(list.size(), n - (to - from));
+    auto misplaced = [&](const PartList& l) {
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < l.size(); ++i)
+            wrong += l[i] != items[(i < from ? i : i + (to - from)) % 3];
+        return wrong;
+    };
+    EXPECT_EQ(misplaced(list), 0u);
+
+    PartList taken;
+    taken.takeAll(list);
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(misplaced(taken), 0u);
+    long held = 0;
+    for (const auto& item : items)
+        held += item.use_count() - 1;
+    EXPECT_EQ(held, static_cast<long>(taken.size()));
+    list.push_back(items[0]);  // the emptied list is usable again
+    EXPECT_EQ(list[0], items[0]);
+    taken.clear();
+    list.clear();
+    for (const auto& item : items)
+        EXPECT_EQ(item.use_count(), 1);
+}

@@ -43,11 +43,19 @@ public:
     }
 
 private:
+    static constexpr bool kTaggable = sizeof(std::uintptr_t) == 8 && sizeof(std::size_t) == 8;
+    static constexpr int kTagShift = kTaggable ? 48 : 0;
+    static constexpr std::uintptr_t kTagBits = kTaggable ? ~((std::uintptr_t(1) << kTagShift) - 1) : 0;
+
     std::size_t home(std::size_t hash) const { return hash & (slots_.size() - 1); }
     std::size_t next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
-    std::uintptr_t tagOf(std::size_t hash) const;
-    std::uintptr_t entryOf(std::uintptr_t slot) const;
-    bool matches(std::uintptr_t slot, std::uintptr_t tag) const;
+    // The tag is the top of the hash, never zero.
+    std::uintptr_t tagOf(std::size_t hash) const
+    {
+        return tagged_ ? (std::uintptr_t(hash >> kTagShift) | 1) << kTagShift : 0;
+    }
+    std::uintptr_t entryOf(std::uintptr_t slot) const { return tagged_ ? slot & ~kTagBits : slot; }
+    bool matches(std::uintptr_t slot, std::uintptr_t tag) const { return !tagged_ || (slot & kTagBits) == tag; }
     // Keeps the entry's tag when it can: false when its address needs the tag's bits.
     void dropTagsFor(std::uintptr_t entry);
     void untag();
