@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <sys/sysinfo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <limits>
@@ -130,7 +131,7 @@ void DrillDown::set_up()
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>(); ExceededMaxItems_ = false);
     TRK(InputCells_ = nullptr; ErrorCells_ = nullptr);
     TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
-    TRK(lastYield_ = {});
+    TRK(lastYield_ = 0);
     TRK(remove_row_and_column_labels(StartWorkbook_));
 }
 
@@ -147,23 +148,50 @@ struct DrillDown::WalkStep {
     // The item's DirectPrecedents, walked as they stood when the walk began; begun in
     // place on the walk's stack, and only when the run walks them.
     ModelPartsCursor children;
-    bool pushed = false;  // the item is on the parser's stack of parent ranges
+    bool isRange = false;  // the names met below it take its cell as their parent range
     bool walkList = false;
 };
+
+namespace {
+
+// While a walk runs, the parser reads the parent range of the names it meets from the
+// walk's own stack: the nearest "Range" item on the path, the item being parsed included.
+template <class Steps>
+class ParentRangesFromWalk {
+public:
+    ParentRangesFromWalk(Parser& parser, Steps& steps) : parser_(parser)
+    {
+        parser_.setParentRangeSource([&steps]() -> ModelPartRef {
+            for (std::size_t i = steps.size(); i-- > 0;)
+                if (steps[i].isRange)
+                    return steps[i].item;
+            return nullptr;
+        });
+    }
+    ~ParentRangesFromWalk() { parser_.setParentRangeSource(nullptr); }
+    ParentRangesFromWalk(const ParentRangesFromWalk&) = delete;
+    ParentRangesFromWalk& operator=(const ParentRangesFromWalk&) = delete;
+
+private:
+    Parser& parser_;
+};
+
+}  // namespace
 
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
     WalkStack<WalkStep> steps;
-    auto enter = [&](ModelPartRef item) {
-        WalkStep step;
-        enter_step(step, std::move(item), kind);
-        steps.push(std::move(step));
+    const ParentRangesFromWalk parents(*clsParser_, steps);
+    // Each step is filled in where it stays: the walk's stack.
+    auto enter = [&](ModelPartRef&& item) {
+        steps.push(WalkStep{});
         WalkStep& placed = steps.back();
+        enter_step(placed, std::move(item), kind);
         if (placed.walkList)
             placed.children.begin();
     };
-    TRK(enter(StartModelPart_));
+    TRK(enter(ModelPartRef(StartModelPart_)));
     // The client may have given another part for the start item in BeforeGetPrecedents.
     TRK_IF(!steps.empty() && steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
@@ -172,7 +200,7 @@ void DrillDown::walk(Walk kind)
             bool follow = false;
             TRK(follow = follow_child(step, child, kind));
             if (follow)
-                TRK(enter(child));
+                TRK(enter(std::move(child)));
         } else {
             TRK(leave_step(step, kind));
             steps.pop();
@@ -180,15 +208,17 @@ void DrillDown::walk(Walk kind)
     }
 }
 
-// Reaching an item: look its precedents up and decide which of them the run walks.
-void DrillDown::enter_step(WalkStep& result, ModelPartRef item, Walk kind)
+// Reaching an item: look its precedents up and decide which of them the run walks. The
+// step holds the item from the start (the parser finds it there); the rest is filled in
+// as it is known.
+void DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
 {
     KLV_PROC("enter_step");
-    WalkStep step;
+    ModelPartRef& item = step.item;
+    item = std::move(entered);
     TRK(yield_point());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
-    TRK(step.pushed = item->ObjectType() == "Range");
-    TRK_IF(step.pushed) TRK(clsParser_->AddParentRange(item));
+    TRK(step.isRange = item->ObjectType() == "Range");
     // Drill down reads afresh every item this run has not met yet. Below the start that
     // is none: the walk enters only children it has just registered.
     TRK_IF(kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->find(*item))
@@ -214,8 +244,6 @@ void DrillDown::enter_step(WalkStep& result, ModelPartRef item, Walk kind)
         walkList = errorBelow;
     }
     step.walkList = walkList;
-    step.item = std::move(item);
-    result = std::move(step);
 }
 
 // One child of the item being walked: registered (or replaced by the first instance
@@ -249,7 +277,6 @@ void DrillDown::leave_step(WalkStep& step, Walk kind)
     KLV_PROC("leave_step");
     const auto& list = step.children.list();
     TRK_IF(kind == Walk::Down && list && list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
-    TRK_IF(step.pushed) TRK(clsParser_->RemoveParentRange());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
 }
 
@@ -315,11 +342,15 @@ void DrillDown::check_max_items(int32_t count)
 
 // Lets the client and the host go on while a long walk runs. Pending messages are
 // processed at the first step of a run and then at most every few milliseconds:
-// enough to keep a window responsive without costing the walk its speed.
+// enough to keep a window responsive without costing the walk its speed. The clock is
+// the coarse one (read in a few nanoseconds, to the last tick of a millisecond or few):
+// it is read twice for every formula met.
 void DrillDown::yield_point()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (lastYield_ != std::chrono::steady_clock::time_point{} && now - lastYield_ < std::chrono::milliseconds(5))
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    const int64_t now = int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec + 1;  // never 0
+    if (lastYield_ != 0 && now - lastYield_ < 5'000'000)
         return;
     lastYield_ = now;
     if (QCoreApplication::instance())

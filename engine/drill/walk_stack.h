@@ -36,6 +36,7 @@ public:
     std::size_t size() const { return size_; }
     T& front() { return blocks_.front()[0]; }
     T& back() { return at(size_ - 1); }
+    T& operator[](std::size_t i) { return at(i); }  // from the bottom
 
     void push(T&& step)
     {
