@@ -13,7 +13,7 @@
 namespace klv {
 
 namespace walk_stack_detail {
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;  // a huge page
 void* mapBlock();  // raises std::bad_alloc
 void unmapBlock(void* block) noexcept;
 }  // namespace walk_stack_detail
