@@ -120,12 +120,14 @@ private:
     enum class Walk { Down, Inputs, Errors };
     struct WalkStep;
     void walk(Walk kind);
-    // Fills in the step, already on the walk's stack, for the item entered.
-    void enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind);
+    // Fills in the step, already on the walk's stack, for the item entered; true when
+    // the run walks the item's precedents.
+    bool enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind);
     bool follow_child(WalkStep& step, ModelPartRef& child, Walk kind);
     void leave_step(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);
-    bool already_seen(ModelPartRef& item, ModelParts& list);
+    // list: the one being walked, where a duplicate is replaced; null once it has gone.
+    bool already_seen(ModelPartRef& item, ModelParts* list);
     void check_max_items(int32_t count);
     void yield_point();
     static int32_t free_memory();

@@ -148,10 +148,7 @@ struct DrillDown::WalkStep {
     // The item's DirectPrecedents, walked as they stood when the walk began; begun in
     // place on the walk's stack, and only when the run walks them.
     ModelPartsCursor children;
-    bool isRange = false;  // the names met below it take its cell as their parent range
-    bool walkList = false;
 };
-
 namespace {
 
 // While a walk runs, the parser reads the parent range of the names it meets from the
@@ -163,7 +160,7 @@ public:
     {
         parser_.setParentRangeSource([&steps]() -> ModelPartRef {
             for (std::size_t i = steps.size(); i-- > 0;)
-                if (steps[i].isRange)
+                if (steps[i].item && steps[i].item->ObjectType() == "Range")
                     return steps[i].item;
             return nullptr;
         });
@@ -181,14 +178,14 @@ private:
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
+    static_assert(sizeof(WalkStep) <= 40, "one per level of a walk that may be half a million levels deep");
     WalkStack<WalkStep> steps;
     const ParentRangesFromWalk parents(*clsParser_, steps);
     // Each step is filled in where it stays: the walk's stack.
     auto enter = [&](ModelPartRef&& item) {
         steps.push(WalkStep{});
         WalkStep& placed = steps.back();
-        enter_step(placed, std::move(item), kind);
-        if (placed.walkList)
+        if (enter_step(placed, std::move(item), kind))
             placed.children.begin();
     };
     TRK(enter(ModelPartRef(StartModelPart_)));
@@ -208,24 +205,24 @@ void DrillDown::walk(Walk kind)
     }
 }
 
-// Reaching an item: look its precedents up and decide which of them the run walks. The
+// Reaching an item: look its precedents up and decide whether the run walks them. The
 // step holds the item from the start (the parser finds it there); the rest is filled in
 // as it is known.
-void DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
+bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
 {
-    KLV_PROC("enter_step");
+    bool result = false;
+    KLV_FUNC("enter_step", result);
     ModelPartRef& item = step.item;
     item = std::move(entered);
     TRK(yield_point());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
-    TRK(step.isRange = item->ObjectType() == "Range");
     // Drill down reads afresh every item this run has not met yet. Below the start that
     // is none: the walk enters only children it has just registered.
     TRK_IF(kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->find(*item))
         TRK(item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
     TRK(step.children.hold(item->DirectPrecedents()));
-    const auto& list = step.children.list();
+    const ModelParts* list = step.children.list();
     bool walkList = list != nullptr;
     if (kind == Walk::Inputs) {
         int32_t constant = klvNoConstantInFormula;
@@ -243,7 +240,8 @@ void DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
             trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
         walkList = errorBelow;
     }
-    step.walkList = walkList;
+    result = walkList;
+    return result;
 }
 
 // One child of the item being walked: registered (or replaced by the first instance
@@ -253,7 +251,7 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
     bool result = false;
     KLV_FUNC("follow_child", result);
     bool seen = false;
-    TRK(seen = already_seen(child, *step.children.list()));
+    TRK(seen = already_seen(child, step.children.list()));
     if (kind == Walk::Down) {
         const bool atLimit = (MaximumDepth_ != 0 && CurrentDepth_ >= MaximumDepth_) || ExceededMaxItems_;
         TRK(result = !atLimit && !seen && !child->IsUnknown());
@@ -275,7 +273,7 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
 void DrillDown::leave_step(WalkStep& step, Walk kind)
 {
     KLV_PROC("leave_step");
-    const auto& list = step.children.list();
+    const ModelParts* list = step.children.list();
     TRK_IF(kind == Walk::Down && list && list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
 }
@@ -298,7 +296,7 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
     TRK(yield_point());
 }
 
-bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
+bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
 {
     bool result = false;
     KLV_FUNC("already_seen", result);
@@ -311,9 +309,12 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
         return result;
     }
     if (first != item) {
-        // The first instance takes the duplicate's place, at the end of the list.
-        TRK(list.remove(*item));
-        TRK(list.AddExisting(first));
+        // The first instance takes the duplicate's place, at the end of the list (unless
+        // the list went while walked).
+        if (list) {
+            TRK(list->remove(*item));
+            TRK(list->AddExisting(first));
+        }
         TRK(first->CheckForChanges());
         TRK(item = first);
     }
