@@ -36,7 +36,6 @@
 
 #include <xl/fwd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,12 +120,14 @@ private:
     enum class Walk { Down, Inputs, Errors };
     struct WalkStep;
     void walk(Walk kind);
-    // Fills the step in (left as it was when the procedure's tail leaves).
-    void enter_step(WalkStep& result, ModelPartRef item, Walk kind);
+    // Fills in the step, already on the walk's stack, for the item entered; true when
+    // the run walks the item's precedents.
+    bool enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind);
     bool follow_child(WalkStep& step, ModelPartRef& child, Walk kind);
     void leave_step(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);
-    bool already_seen(ModelPartRef& item, ModelParts& list);
+    // list: the one being walked, where a duplicate is replaced; null once it has gone.
+    bool already_seen(ModelPartRef& item, ModelParts* list);
     void check_max_items(int32_t count);
     void yield_point();
     static int32_t free_memory();
@@ -163,7 +164,7 @@ private:
 
     std::shared_ptr<ModelPartGraph> result_;
     bool running_ = false;
-    std::chrono::steady_clock::time_point lastYield_;
+    int64_t lastYield_ = 0;  // coarse monotonic nanoseconds; 0: the run has not yielded yet
 };
 
 using DrillDownRef = std::shared_ptr<DrillDown>;

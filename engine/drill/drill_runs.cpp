@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <sys/sysinfo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <limits>
@@ -130,7 +131,7 @@ void DrillDown::set_up()
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>(); ExceededMaxItems_ = false);
     TRK(InputCells_ = nullptr; ErrorCells_ = nullptr);
     TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
-    TRK(lastYield_ = {});
+    TRK(lastYield_ = 0);
     TRK(remove_row_and_column_labels(StartWorkbook_));
 }
 
@@ -147,23 +148,47 @@ struct DrillDown::WalkStep {
     // The item's DirectPrecedents, walked as they stood when the walk began; begun in
     // place on the walk's stack, and only when the run walks them.
     ModelPartsCursor children;
-    bool pushed = false;  // the item is on the parser's stack of parent ranges
-    bool walkList = false;
 };
+namespace {
+
+// While a walk runs, the parser reads the parent range of the names it meets from the
+// walk's own stack: the nearest "Range" item on the path, the item being parsed included.
+template <class Steps>
+class ParentRangesFromWalk {
+public:
+    ParentRangesFromWalk(Parser& parser, Steps& steps) : parser_(parser)
+    {
+        parser_.setParentRangeSource([&steps]() -> ModelPartRef {
+            for (std::size_t i = steps.size(); i-- > 0;)
+                if (steps[i].item && steps[i].item->ObjectType() == "Range")
+                    return steps[i].item;
+            return nullptr;
+        });
+    }
+    ~ParentRangesFromWalk() { parser_.setParentRangeSource(nullptr); }
+    ParentRangesFromWalk(const ParentRangesFromWalk&) = delete;
+    ParentRangesFromWalk& operator=(const ParentRangesFromWalk&) = delete;
+
+private:
+    Parser& parser_;
+};
+
+}  // namespace
 
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
+    static_assert(sizeof(WalkStep) <= 40, "one per level of a walk that may be half a million levels deep");
     WalkStack<WalkStep> steps;
-    auto enter = [&](ModelPartRef item) {
-        WalkStep step;
-        enter_step(step, std::move(item), kind);
-        steps.push(std::move(step));
+    const ParentRangesFromWalk parents(*clsParser_, steps);
+    // Each step is filled in where it stays: the walk's stack.
+    auto enter = [&](ModelPartRef&& item) {
+        steps.push(WalkStep{});
         WalkStep& placed = steps.back();
-        if (placed.walkList)
+        if (enter_step(placed, std::move(item), kind))
             placed.children.begin();
     };
-    TRK(enter(StartModelPart_));
+    TRK(enter(ModelPartRef(StartModelPart_)));
     // The client may have given another part for the start item in BeforeGetPrecedents.
     TRK_IF(!steps.empty() && steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
@@ -172,7 +197,7 @@ void DrillDown::walk(Walk kind)
             bool follow = false;
             TRK(follow = follow_child(step, child, kind));
             if (follow)
-                TRK(enter(child));
+                TRK(enter(std::move(child)));
         } else {
             TRK(leave_step(step, kind));
             steps.pop();
@@ -180,22 +205,24 @@ void DrillDown::walk(Walk kind)
     }
 }
 
-// Reaching an item: look its precedents up and decide which of them the run walks.
-void DrillDown::enter_step(WalkStep& result, ModelPartRef item, Walk kind)
+// Reaching an item: look its precedents up and decide whether the run walks them. The
+// step holds the item from the start (the parser finds it there); the rest is filled in
+// as it is known.
+bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
 {
-    KLV_PROC("enter_step");
-    WalkStep step;
+    bool result = false;
+    KLV_FUNC("enter_step", result);
+    ModelPartRef& item = step.item;
+    item = std::move(entered);
     TRK(yield_point());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
-    TRK(step.pushed = item->ObjectType() == "Range");
-    TRK_IF(step.pushed) TRK(clsParser_->AddParentRange(item));
     // Drill down reads afresh every item this run has not met yet. Below the start that
     // is none: the walk enters only children it has just registered.
     TRK_IF(kind == Walk::Down && item == StartModelPart_ && !PartsAnalysed_->find(*item))
         TRK(item->setCheckedForPrecedents(false));
     TRK(find_precedents_if_necessary(item));
     TRK(step.children.hold(item->DirectPrecedents()));
-    const auto& list = step.children.list();
+    const ModelParts* list = step.children.list();
     bool walkList = list != nullptr;
     if (kind == Walk::Inputs) {
         int32_t constant = klvNoConstantInFormula;
@@ -213,9 +240,8 @@ void DrillDown::enter_step(WalkStep& result, ModelPartRef item, Walk kind)
             trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
         walkList = errorBelow;
     }
-    step.walkList = walkList;
-    step.item = std::move(item);
-    result = std::move(step);
+    result = walkList;
+    return result;
 }
 
 // One child of the item being walked: registered (or replaced by the first instance
@@ -225,7 +251,7 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
     bool result = false;
     KLV_FUNC("follow_child", result);
     bool seen = false;
-    TRK(seen = already_seen(child, *step.children.list()));
+    TRK(seen = already_seen(child, step.children.list()));
     if (kind == Walk::Down) {
         const bool atLimit = (MaximumDepth_ != 0 && CurrentDepth_ >= MaximumDepth_) || ExceededMaxItems_;
         TRK(result = !atLimit && !seen && !child->IsUnknown());
@@ -247,9 +273,8 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
 void DrillDown::leave_step(WalkStep& step, Walk kind)
 {
     KLV_PROC("leave_step");
-    const auto& list = step.children.list();
+    const ModelParts* list = step.children.list();
     TRK_IF(kind == Walk::Down && list && list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
-    TRK_IF(step.pushed) TRK(clsParser_->RemoveParentRange());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
 }
 
@@ -271,7 +296,7 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
     TRK(yield_point());
 }
 
-bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
+bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
 {
     bool result = false;
     KLV_FUNC("already_seen", result);
@@ -284,9 +309,12 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts& list)
         return result;
     }
     if (first != item) {
-        // The first instance takes the duplicate's place, at the end of the list.
-        TRK(list.remove(*item));
-        TRK(list.AddExisting(first));
+        // The first instance takes the duplicate's place, at the end of the list (unless
+        // the list went while walked).
+        if (list) {
+            TRK(list->remove(*item));
+            TRK(list->AddExisting(first));
+        }
         TRK(first->CheckForChanges());
         TRK(item = first);
     }
@@ -315,11 +343,15 @@ void DrillDown::check_max_items(int32_t count)
 
 // Lets the client and the host go on while a long walk runs. Pending messages are
 // processed at the first step of a run and then at most every few milliseconds:
-// enough to keep a window responsive without costing the walk its speed.
+// enough to keep a window responsive without costing the walk its speed. The clock is
+// the coarse one (read in a few nanoseconds, to the last tick of a millisecond or few):
+// it is read twice for every formula met.
 void DrillDown::yield_point()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (lastYield_ != std::chrono::steady_clock::time_point{} && now - lastYield_ < std::chrono::milliseconds(5))
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    const int64_t now = int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec + 1;  // never 0
+    if (lastYield_ != 0 && now - lastYield_ < 5'000'000)
         return;
     lastYield_ = now;
     if (QCoreApplication::instance())

@@ -330,6 +330,28 @@ TEST_F(DrillRunTest, AMapNodeDrilledOneMoreLevelGetsNewPrecedents)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(DrillRunTest, ANameMetInTheWalkIsReadFromTheCellBeingDrilledAtEveryDepth)
+{
+    // "Above" is the cell above the one that names it. S5's name is read from S5 (S4),
+    // S4's from S4 (S3), and after the walk has come back out of that chain S9's from
+    // S9 (S8): a name read from any other cell gives another cell, or the item met before.
+    // (S4 holds a constant, so it is an input too, met before S3.)
+    cell("C3")->Select();
+    book->Names()->Add("Above", "=Sheet1!C2");
+    sheetOf({{"S5", "=Above+S9"}, {"S4", "=Above*2"}, {"S3", "1"}, {"S9", "=Above"}, {"S8", "2"}});
+    startAt("S5");
+    dd->FindInputs();
+    EXPECT_EQ(addresses(dd->InputCells()), (std::vector<std::string>{"S4", "S3", "S8"}));
+
+    startAt("S5");
+    dd->setMaximumDepth(0);
+    dd->DrillHere();
+    const auto chain = below(start(), {"Above", "S4", "Above", "S3"});
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(addresses(below(start(), {"S9", "Above"})->DirectPrecedents()), (std::vector<std::string>{"S8"}));
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 TEST_F(DrillRunTest, ARunningTotalDownTwentyThousandRowsIsWalkedToItsEnd)
 {
     auto ledger = app->Workbooks()->addEmpty("Ledger.xlsx", "/generated");

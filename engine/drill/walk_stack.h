@@ -13,7 +13,7 @@
 namespace klv {
 
 namespace walk_stack_detail {
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;  // a huge page
 void* mapBlock();  // raises std::bad_alloc
 void unmapBlock(void* block) noexcept;
 }  // namespace walk_stack_detail
@@ -36,6 +36,7 @@ public:
     std::size_t size() const { return size_; }
     T& front() { return blocks_.front()[0]; }
     T& back() { return at(size_ - 1); }
+    T& operator[](std::size_t i) { return at(i); }  // from the bottom
 
     void push(T&& step)
     {

@@ -48,6 +48,13 @@ void ModelPartsEnumerator::Reset()
 
 ModelParts::ModelParts() { Class_Initialize(); }
 
+// A walk still reading the list takes the items ahead of it first.
+ModelParts::~ModelParts()
+{
+    if (cursor_)
+        cursor_->listGone();
+}
+
 void ModelParts::Class_Initialize()
 {
     KLV_PROC("Class_Initialize");

@@ -53,6 +53,7 @@ private:
 class ModelParts : public automation::Object {
 public:
     ModelParts();
+    ~ModelParts() override;
     std::string TypeName() const override { return "ModelParts"; }
 
     // Raised before every insertion attempt; the sink may replace the item.

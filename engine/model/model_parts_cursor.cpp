@@ -3,27 +3,36 @@
 #include "engine/model/model_parts.h"
 
 #include <cassert>
+#include <utility>
 
 namespace klv {
 
-ModelPartsCursor::~ModelPartsCursor() { detach(); }
+static_assert(sizeof(ModelPartsCursor) <= 24);
 
-ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : list_(std::move(other.list_))
+// The list's own walk stays its walk after it took its copy, so that the list still
+// tells it when it goes.
+ModelPartsCursor::~ModelPartsCursor()
 {
-    assert(!other.reading());
+    if (reading())
+        list_->cursor_ = nullptr;
+}
+
+ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : list_(std::exchange(other.list_, nullptr))
+{
+    assert(!reading());
 }
 
 ModelPartsCursor& ModelPartsCursor::operator=(ModelPartsCursor&& other) noexcept
 {
     assert(!reading() && !other.reading());
-    list_ = std::move(other.list_);
+    list_ = std::exchange(other.list_, nullptr);
     return *this;
 }
 
-void ModelPartsCursor::hold(std::shared_ptr<ModelParts> list)
+void ModelPartsCursor::hold(ModelParts* list)
 {
     assert(!reading());
-    list_ = std::move(list);
+    list_ = list;
 }
 
 void ModelPartsCursor::begin()
@@ -33,11 +42,14 @@ void ModelPartsCursor::begin()
     end_ = list_ ? static_cast<uint32_t>(list_->size()) : 0;
     if (!list_)
         return;
-    // One cursor reads a list in place; another on the same list takes its copy at once.
-    if (list_->cursor_)
-        freeze();
-    else
+    if (!list_->cursor_) {
         list_->cursor_ = this;
+        return;
+    }
+    // Another walk reads the list in place: this one takes its copy at once, and lets the
+    // list go (the list tells only its own walk that it is going).
+    freeze();
+    list_ = nullptr;
 }
 
 std::shared_ptr<ModelPart> ModelPartsCursor::next()
@@ -49,22 +61,23 @@ std::shared_ptr<ModelPart> ModelPartsCursor::next()
 
 void ModelPartsCursor::freeze()
 {
+    if (frozen_)
+        return;
     auto rest = std::make_unique<std::vector<std::shared_ptr<ModelPart>>>();
     rest->reserve(end_ - next_);
     for (uint32_t i = next_; i < end_; ++i)
         rest->push_back(list_->at(i));
-    detach();
     frozen_ = std::move(rest);
     next_ = 0;
     end_ = static_cast<uint32_t>(frozen_->size());
 }
 
-bool ModelPartsCursor::reading() const { return list_ && list_->cursor_ == this; }
-
-void ModelPartsCursor::detach()
+void ModelPartsCursor::listGone()
 {
-    if (reading())
-        list_->cursor_ = nullptr;
+    freeze();
+    list_ = nullptr;
 }
+
+bool ModelPartsCursor::reading() const { return list_ && list_->cursor_ == this; }
 
 }  // namespace klv

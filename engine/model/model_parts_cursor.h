@@ -1,13 +1,15 @@
 #pragma once
 // A walk over a collection's items as they stood when the walk began, whatever
 // happens to the collection meanwhile (a drill replaces duplicates in the list it is
-// walking, a client's handler may change any list). It reads the live collection in
-// place, and the collection hands it a copy of the items still ahead of it just before
-// its first change: a list that never changes while walked (nearly all of them) is
-// never copied.
+// walking, a client's handler may change any list, or drop it). It reads the live
+// collection in place, and the collection hands it a copy of the items still ahead of
+// it just before its first change, or before it goes: a list that never changes while
+// walked (nearly all of them) is never copied.
 //
-// A cursor holds its list first (and may be moved then), and stays where it is once it
-// has begun.
+// A cursor does not keep its list alive: whoever gave it the list does (a drill's item
+// holds its precedents). A cursor holds its list first (and may be moved then), and
+// stays where it is once it has begun. 24 bytes: a drill keeps one per level of a walk
+// that may be half a million levels deep.
 
 #include <cstdint>
 #include <memory>
@@ -28,23 +30,26 @@ public:
     ModelPartsCursor(ModelPartsCursor&& other) noexcept;
     ModelPartsCursor& operator=(ModelPartsCursor&& other) noexcept;
 
-    // Keeps the list to walk later.
-    void hold(std::shared_ptr<ModelParts> list);
+    // Keeps the list to walk later; its holder keeps it alive until the walk begins.
+    void hold(const std::shared_ptr<ModelParts>& list) { hold(list.get()); }
+    void hold(ModelParts* list);
     // Begins a walk over the items the list holds now.
     void begin();
     // The next item, or null at the end (and before the walk begins).
     std::shared_ptr<ModelPart> next();
-    // The list held; may be null.
-    const std::shared_ptr<ModelParts>& list() const { return list_; }
+    // The live list held; may be null, and is once the list has gone (or when another
+    // walk was reading it as this one began: this one walks its own copy then).
+    ModelParts* list() const { return list_; }
 
 private:
     friend class ModelParts;
     // The list is about to change: the items still ahead become the cursor's own.
     void freeze();
-    void detach();
-    bool reading() const;  // begun, and reading the list in place
+    // The list is going: its items ahead are the cursor's own, and it is held no more.
+    void listGone();
+    bool reading() const;  // begun, and the list's own walk
 
-    std::shared_ptr<ModelParts> list_;
+    ModelParts* list_ = nullptr;
     std::unique_ptr<std::vector<std::shared_ptr<ModelPart>>> frozen_;  // the rest, once the list changed
     uint32_t next_ = 0;  // position in the list, or in frozen_ once there is one
     uint32_t end_ = 0;

@@ -113,3 +113,24 @@ TEST(ModelPartsCursorTest, WalksOfOneListAreIndependent)
     EXPECT_EQ(none.next(), nullptr);
     EXPECT_TRUE(trap.reports.empty());
 }
+
+// A cursor does not keep its list alive. A list that goes while walked hands its walk the
+// items ahead first, as a change does; another walk of it began with its own copy.
+TEST(ModelPartsCursorTest, AListThatGoesWhileWalkedLeavesItsWalksTheirItems)
+{
+    ReportRecorder trap;
+    auto list = listOf(3);
+    ModelPartsCursor own;
+    own.hold(list);
+    own.begin();
+    ModelPartsCursor other;
+    other.hold(list);
+    other.begin();
+    EXPECT_EQ(other.list(), nullptr);
+    EXPECT_EQ(own.next()->AddressShort(), "A1");
+    list.reset();
+    EXPECT_EQ(own.list(), nullptr);
+    EXPECT_EQ(rest(own), column(2, 3));
+    EXPECT_EQ(rest(other), column(1, 3));
+    EXPECT_TRUE(trap.reports.empty());
+}

@@ -59,6 +59,10 @@ Parser::~Parser() = default;
 void Parser::Parse(const std::shared_ptr<ModelPart>& mpart) { impl_->Parse(mpart); }
 void Parser::AddParentRange(const std::shared_ptr<ModelPart>& parent_range) { impl_->AddParentRange(parent_range); }
 void Parser::RemoveParentRange() { impl_->RemoveParentRange(); }
+void Parser::setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top)
+{
+    impl_->setParentRangeSource(std::move(top));
+}
 
 void Parser::setParseOptions(const std::shared_ptr<DrillOptions>& options)
 {
@@ -197,6 +201,8 @@ void ParserImpl::RemoveParentRange()
 
 std::shared_ptr<ModelPart> ParserImpl::most_recent_parent() const
 {
+    if (parentSource_)
+        return parentSource_();
     return parent_stack.empty() ? nullptr : parent_stack.back();
 }
 

@@ -6,8 +6,9 @@
 // INDIRECT) as the shared drilling options ask, evaluating arguments through the host.
 //
 // The drill engine owns one Parser, hands it the shared DrillOptions object, calls
-// Parse for every item it visits and brackets the parse and descent of every "Range"
-// item with AddParentRange / RemoveParentRange. It is the only sink of the two events:
+// Parse for every item it visits and tells the parser which "Range" item is being
+// drilled: AddParentRange / RemoveParentRange around the parse and descent of each, or
+// once for a whole walk with setParentRangeSource. It is the only sink of the two events:
 //   UnknownObjectFound(UnknownObj, PrecCollection, FatalError): raised once for every
 //     unresolved precedent of the first reading that names a workbook; the sink may
 //     open the book and resolve the part in PrecCollection (which is the parser's own
@@ -25,6 +26,7 @@
 #include <automation/object.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ public:
     void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
     // Pops the item pushed last; an empty stack is an unexpected error.
     void RemoveParentRange();
+    // A walk that keeps the items it drills on a stack of its own gives the parser the
+    // way to the one on top instead of pushing each: asked only when a parse needs the
+    // parent range. While set, the pushed items are not read; null ends it.
+    void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top);
     // The shared options object, kept by reference (engine-internal; no read accessor).
     void setParseOptions(const std::shared_ptr<DrillOptions>& options);
 

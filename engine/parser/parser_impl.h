@@ -49,6 +49,7 @@ public:
     // ---- The parse --------------------------------------------------------------------
     void Parse(const std::shared_ptr<ModelPart>& mpart);
     void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
+    void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top) { parentSource_ = std::move(top); }
     void RemoveParentRange();
     void setParseOptions(const std::shared_ptr<DrillOptions>& options) { ParseOptions = options; }
 
@@ -177,6 +178,7 @@ private:
     std::shared_ptr<ModelParts> found_precedents;
     std::shared_ptr<ModelParts> all_precedents;
     std::vector<std::shared_ptr<ModelPart>> parent_stack;
+    std::function<std::shared_ptr<ModelPart>()> parentSource_;  // the walk's own stack, when it gives one
     std::shared_ptr<DrillOptions> ParseOptions;
     xl::WorksheetPtr evalSheet_;   // found once per parse
     int32_t evalRow_ = 0, evalColumn_ = 0;  // the cell evaluations stand in; 0: the sheet's active cell
