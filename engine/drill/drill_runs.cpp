@@ -301,9 +301,8 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
     bool result = false;
     KLV_FUNC("already_seen", result);
     ModelPartRef first;
-    trk::ignoreErrors([&] { first = PartsAnalysed_->find(*item); });
+    TRK(first = PartsAnalysed_->findOrAdd(item));
     if (!first) {
-        TRK(PartsAnalysed_->AddExisting(item));
         TRK(result_->claim(item));
         TRK(check_max_items(static_cast<int32_t>(PartsAnalysed_->size())));
         return result;

@@ -41,6 +41,16 @@ std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 bool isPage(std::uintptr_t entry) { return entry & kPageMark; }
 const ModelPart* partAt(std::uintptr_t entry) { return reinterpret_cast<const ModelPart*>(entry); }
 
+// The number of bits set, inline: std::popcount is a library call on the baseline
+// processors we build for.
+uint32_t bitCount(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 // A page's cells with a bit per row for those present. A page of every row's slot holds
@@ -65,11 +75,11 @@ struct CellIndex::Page {
     PageKey key() const { return {sheet, column, number}; }
     const ModelPart** items() { return reinterpret_cast<const ModelPart**>(this + 1); }
     bool full() const { return capacityLog == kFullPageLog; }
-    uint32_t count() const { return static_cast<uint32_t>(std::popcount(rows)); }
+    uint32_t count() const { return bitCount(rows); }
     bool has(uint32_t row) const { return (rows >> row) & 1; }
     uint32_t slot(uint32_t row) const
     {
-        return full() ? row : static_cast<uint32_t>(std::popcount(rows & ((uint64_t(1) << row) - 1)));
+        return full() ? row : bitCount(rows & ((uint64_t(1) << row) - 1));
     }
     // This page, or a bigger copy of it (this one freed), with room for one more cell.
     Page* roomForOne()
@@ -93,7 +103,8 @@ struct CellIndex::Page {
     {
         const uint32_t at = slot(row);
         if (!full())
-            std::memmove(items() + at + 1, items() + at, (count() - at) * sizeof(const ModelPart*));
+            for (uint32_t i = count(); i > at; --i)
+                items()[i] = items()[i - 1];
         items()[at] = part;
         rows |= uint64_t(1) << row;
     }
@@ -101,7 +112,8 @@ struct CellIndex::Page {
     {
         const uint32_t at = slot(row);
         if (!full())
-            std::memmove(items() + at, items() + at + 1, (count() - at - 1) * sizeof(const ModelPart*));
+            for (uint32_t i = at + 1, n = count(); i < n; ++i)
+                items()[i - 1] = items()[i];
         rows &= ~(uint64_t(1) << row);
     }
     // The item of a page of one cell.

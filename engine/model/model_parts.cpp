@@ -91,21 +91,37 @@ void ModelParts::AddExisting(std::shared_ptr<ModelPart>& mpart)
 {
     BeforeItemAdded.raise(mpart);
     // Every failure from here on leaves the collection as it was.
-    trk::ignoreErrors([&] {
-        if (!mpart)
-            throw AutomationError(automation::err::NoObject);
-        mpart->fixIdentity();
-        if (!mpart->cellKey() && mpart->fixedKey().empty())
-            throw AutomationError(automation::err::InvalidCall);
-        if (lookUp(*mpart))
-            return;
-        beforeChange();
-        entries_.push_back(mpart);
-        if (index_)
-            addToIndex(*mpart);
-        else if (size() > kSearchedInPlace)
-            buildIndex();
-    });
+    trk::ignoreErrors([&] { add(mpart, false); });
+}
+
+void ModelParts::add(std::shared_ptr<ModelPart>& mpart, bool absent)
+{
+    if (!mpart)
+        throw AutomationError(automation::err::NoObject);
+    mpart->fixIdentity();
+    if (!mpart->cellKey() && mpart->fixedKey().empty())
+        throw AutomationError(automation::err::InvalidCall);
+    if (!absent && lookUp(*mpart))
+        return;
+    beforeChange();
+    entries_.push_back(mpart);
+    if (index_)
+        addToIndex(*mpart);
+    else if (size() > kSearchedInPlace)
+        buildIndex();
+}
+
+std::shared_ptr<ModelPart> ModelParts::findOrAdd(std::shared_ptr<ModelPart>& mpart)
+{
+    const ModelPart* found = nullptr;
+    const bool lookedUp = trk::ignoreErrors([&] { found = lookUp(*mpart); }) == 0;
+    if (found)
+        return shared(found);
+    if (lookedUp && !BeforeItemAdded.hasSinks())
+        trk::ignoreErrors([&] { add(mpart, true); });
+    else
+        AddExisting(mpart);
+    return nullptr;
 }
 
 void ModelParts::buildIndex()

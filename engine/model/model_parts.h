@@ -71,6 +71,9 @@ public:
     // The entry of the same identity as the item (the same cell, or the same key);
     // null when there is none.
     std::shared_ptr<ModelPart> find(const ModelPart& part) const;
+    // find, and when that finds nothing, AddExisting: with one lookup, not two, when
+    // nothing can run in between (BeforeItemAdded has no sink).
+    std::shared_ptr<ModelPart> findOrAdd(std::shared_ptr<ModelPart>& mpart);
     // A missing key or a position out of range is an unexpected error.
     void Remove(const automation::Variant& vitem);
     // Removes the entry of the same identity as the item, as Remove does by its key.
@@ -117,6 +120,8 @@ private:
         if (cursor_)
             cursor_->freeze();
     }
+    // AddExisting after its event; `absent`: no entry of the item's identity is present.
+    void add(std::shared_ptr<ModelPart>& mpart, bool absent);
     void removeAt(std::size_t index);
     std::size_t indexOf(const automation::Variant& vitem) const;
     // The item with the key (any letter case), or null.

@@ -320,6 +320,45 @@ TEST_P(ModelPartsCellTest, CellsAreKnownByPlace)
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, ModelPartsCellTest, ::testing::Values(3, 40));
 
+// findOrAdd answers what find answers, and adds what AddExisting adds when find finds
+// nothing, event included: a sink that swaps the item for one listed already adds nothing.
+TEST_P(ModelPartsCellTest, FindOrAddIsFindThenAddExisting)
+{
+    const int n = GetParam();
+    std::vector<std::shared_ptr<ModelPart>> cells;
+    auto parts = std::make_shared<ModelParts>();
+    for (int i = 1; i <= n; ++i) {
+        cells.push_back(rangePart("E" + std::to_string(i)));
+        parts->AddExisting(cells.back());
+    }
+    auto again = rangePart("E2");
+    EXPECT_EQ(parts->findOrAdd(again), cells[1]);
+    EXPECT_EQ(parts->Count(), n);
+
+    auto fresh = rangePart("F1");
+    EXPECT_EQ(parts->findOrAdd(fresh), nullptr);
+    ASSERT_EQ(parts->Count(), n + 1);
+    EXPECT_EQ(parts->Item(n + 1), fresh);
+    EXPECT_EQ(parts->find(*rangePart("F1")), fresh);
+
+    std::vector<std::string> offered;
+    auto sink = parts->BeforeItemAdded.connect([&](std::shared_ptr<ModelPart>& item) {
+        offered.push_back(item->AddressShort());
+        if (item->AddressShort() == "G1")
+            item = cells[0];
+    });
+    auto swapped = rangePart("G1");
+    EXPECT_EQ(parts->findOrAdd(swapped), nullptr);
+    EXPECT_EQ(swapped, cells[0]);
+    EXPECT_EQ(parts->Count(), n + 1);
+    auto other = rangePart("G2");
+    EXPECT_EQ(parts->findOrAdd(other), nullptr);
+    EXPECT_EQ(parts->Count(), n + 2);
+    EXPECT_EQ(parts->findOrAdd(again), cells[1]);  // found: no event
+    EXPECT_EQ(offered, (std::vector<std::string>{"G1", "G2"}));
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // The index keeps finding every item while items come and go in any order (probe
 // chains close up behind a removal).
 TEST_F(ModelPartsCellTest, IndexFindsWhatIsLeftAfterRemovals)
