@@ -107,8 +107,6 @@ void ModelParts::add(std::shared_ptr<ModelPart>& mpart, bool absent)
     entries_.push_back(mpart);
     if (index_)
         addToIndex(*mpart);
-    else if (size() > kSearchedInPlace)
-        buildIndex();
 }
 
 std::shared_ptr<ModelPart> ModelParts::findOrAdd(std::shared_ptr<ModelPart>& mpart)
@@ -124,7 +122,15 @@ std::shared_ptr<ModelPart> ModelParts::findOrAdd(std::shared_ptr<ModelPart>& mpa
     return nullptr;
 }
 
-void ModelParts::buildIndex()
+void ModelParts::appendNew(std::shared_ptr<ModelPart>& mpart)
+{
+    if (BeforeItemAdded.hasSinks())
+        AddExisting(mpart);
+    else
+        trk::ignoreErrors([&] { add(mpart, true); });
+}
+
+void ModelParts::buildIndex() const
 {
     index_ = std::make_unique<Index>();
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -168,6 +174,7 @@ void ModelParts::indexAllTexts() const
 
 const ModelPart* ModelParts::lookUp(std::string_view key) const
 {
+    indexIfLong();
     if (index_) {
         if (const ModelPart* found = index_->texts.find(key))
             return found;
@@ -184,6 +191,7 @@ const ModelPart* ModelParts::lookUp(std::string_view key) const
 
 const ModelPart* ModelParts::lookUp(const ModelPart& part) const
 {
+    indexIfLong();
     if (!index_) {
         for (std::size_t i = first(); i < entries_.size(); ++i)
             if (sameIdentity(*entries_[i], part))
@@ -273,6 +281,7 @@ ModelPartsEnumerator ModelParts::NewEnum() const
 void ModelParts::removeAt(std::size_t index)
 {
     beforeChange();
+    indexIfLong();
     const std::size_t at = first() + index;
     if (index_) {
         const ModelPart& part = *entries_[at];

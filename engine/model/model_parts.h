@@ -74,6 +74,9 @@ public:
     // find, and when that finds nothing, AddExisting: with one lookup, not two, when
     // nothing can run in between (BeforeItemAdded has no sink).
     std::shared_ptr<ModelPart> findOrAdd(std::shared_ptr<ModelPart>& mpart);
+    // AddExisting for an item the caller knows has no entry of its identity here: not
+    // looked up (unless a BeforeItemAdded sink may give another item).
+    void appendNew(std::shared_ptr<ModelPart>& mpart);
     // A missing key or a position out of range is an unexpected error.
     void Remove(const automation::Variant& vitem);
     // Removes the entry of the same identity as the item, as Remove does by its key.
@@ -129,10 +132,16 @@ private:
     const ModelPart* lookUp(const ModelPart& part) const;
     std::size_t positionOf(const ModelPart* part) const;
     void addToIndex(const ModelPart& part) const;
-    void buildIndex();
+    // A long list's index is built when a lookup first needs it.
+    void indexIfLong() const
+    {
+        if (!index_ && size() > kSearchedInPlace)
+            buildIndex();
+    }
+    void buildIndex() const;
     void indexAllTexts() const;
 
-    // Lists longer than this get an index.
+    // Lists longer than this are looked up through an index.
     static constexpr std::size_t kSearchedInPlace = 16;
     // Cells by place, other items by key text. Looking a text up that may name a cell
     // first gives every cell its key text, and from then on the texts index holds every
@@ -151,7 +160,7 @@ private:
 
     // Items in order from entries_[first()] on.
     PartList entries_;
-    std::unique_ptr<Index> index_;
+    mutable std::unique_ptr<Index> index_;
     ModelPartsCursor* cursor_ = nullptr;  // the walk that reads the list in place, if any
 };
 

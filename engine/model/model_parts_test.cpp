@@ -320,6 +320,36 @@ TEST_P(ModelPartsCellTest, CellsAreKnownByPlace)
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, ModelPartsCellTest, ::testing::Values(3, 40));
 
+// Items appended as known to be new are listed, looked up, removed and enumerated as
+// AddExisting's are; with a sink the item it gives is looked up as AddExisting does.
+TEST_P(ModelPartsCellTest, AppendNewListsAsAddExistingDoes)
+{
+    const int n = GetParam();
+    std::vector<std::shared_ptr<ModelPart>> cells;
+    auto parts = std::make_shared<ModelParts>();
+    for (int i = 1; i <= n; ++i) {
+        cells.push_back(rangePart("H" + std::to_string(i)));
+        parts->appendNew(cells.back());
+    }
+    ASSERT_EQ(parts->Count(), n);
+    EXPECT_EQ(parts->find(*rangePart("H" + std::to_string(n))), cells.back());
+    EXPECT_EQ(parts->Item(cells[1]->UniqueKey()), cells[1]);
+    parts->Remove(automation::Variant(int32_t{1}));
+    EXPECT_EQ(parts->Item(1), cells[1]);
+    EXPECT_EQ(parts->find(*cells[0]), nullptr);
+    parts->AddExisting(rangePart("H2"));  // listed: passed over
+    EXPECT_EQ(parts->Count(), n - 1);
+    int listed = 0;
+    for (const auto& p : *parts)
+        EXPECT_EQ(p, cells[++listed]);
+
+    auto sink = parts->BeforeItemAdded.connect([&](std::shared_ptr<ModelPart>& item) { item = cells[1]; });
+    auto swapped = rangePart("J1");
+    parts->appendNew(swapped);
+    EXPECT_EQ(parts->Count(), n - 1);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // findOrAdd answers what find answers, and adds what AddExisting adds when find finds
 // nothing, event included: a sink that swaps the item for one listed already adds nothing.
 TEST_P(ModelPartsCellTest, FindOrAddIsFindThenAddExisting)
