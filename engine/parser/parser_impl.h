@@ -47,7 +47,8 @@ public:
     static ParserImpl& of(Parser& parser) { return *parser.impl_; }
 
     // ---- The parse --------------------------------------------------------------------
-    void Parse(const std::shared_ptr<ModelPart>& mpart);
+    // justRead: the formula the item read a moment before, or null to read it.
+    void Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormula* justRead = nullptr);
     void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
     void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top) { parentSource_ = std::move(top); }
     void RemoveParentRange();
