@@ -65,6 +65,30 @@ TEST_P(SheetChanges, AParserThatMetTheSheetsBeforeReadsWhatANewParserReads)
     EXPECT_EQ(read(*parser, GetParam().formula), expected);
 }
 
+// The same for the cells of a formula shared down a column, read from its shape once the
+// parser has met two of its cells: the change comes between the cells of one shape.
+TEST_P(SheetChanges, SharedFormulaCellsAfterTheChangeReadAsANewParserReadsThem)
+{
+    auto readAt = [&](Parser& p, const std::string& at) {
+        auto part = rangePart(at);
+        p.Parse(part);
+        std::string s = labels(part->DirectPrecedents(), book->Name());
+        if (auto list = part->DirectPrecedents())
+            for (const auto& q : *list)
+                s += " =" + q->value().toString();
+        return s + (part->HasError() ? " (error)" : "");
+    };
+    const std::string formula = std::string(GetParam().formula) + "+A1";
+    cell("Y1:Y6")->setFormula(Variant(formula));
+    for (const char* at : {"Y1", "Y2", "Y3"})
+        readAt(*parser, at);
+    GetParam().change(*this);
+    Parser fresh;
+    fresh.setParseOptions(options);
+    for (const char* at : {"Y4", "Y5", "Y6"})
+        EXPECT_EQ(readAt(*parser, at), readAt(fresh, at)) << at;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sheets, SheetChanges,
     ::testing::Values(
