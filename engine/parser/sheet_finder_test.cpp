@@ -31,11 +31,15 @@ protected:
     }
 
     // The formula's precedents with their values, and whether the formula was found in
-    // error, as a parser reads them in Z100.
+    // error, as a parser reads them in Z100 (readAt: in the cell given, as it stands).
     std::string read(Parser& p, const std::string& formula)
     {
         cell("Z100")->setFormula(formula);
-        auto part = rangePart("Z100");
+        return readAt(p, "Z100");
+    }
+    std::string readAt(Parser& p, const std::string& at)
+    {
+        auto part = rangePart(at);
         p.Parse(part);
         std::string s = labels(part->DirectPrecedents(), book->Name());
         if (auto list = part->DirectPrecedents())
@@ -69,15 +73,6 @@ TEST_P(SheetChanges, AParserThatMetTheSheetsBeforeReadsWhatANewParserReads)
 // parser has met two of its cells: the change comes between the cells of one shape.
 TEST_P(SheetChanges, SharedFormulaCellsAfterTheChangeReadAsANewParserReadsThem)
 {
-    auto readAt = [&](Parser& p, const std::string& at) {
-        auto part = rangePart(at);
-        p.Parse(part);
-        std::string s = labels(part->DirectPrecedents(), book->Name());
-        if (auto list = part->DirectPrecedents())
-            for (const auto& q : *list)
-                s += " =" + q->value().toString();
-        return s + (part->HasError() ? " (error)" : "");
-    };
     const std::string formula = std::string(GetParam().formula) + "+A1";
     cell("Y1:Y6")->setFormula(Variant(formula));
     for (const char* at : {"Y1", "Y2", "Y3"})
