@@ -57,6 +57,10 @@ Parser::Parser() : impl_(std::make_unique<ParserImpl>(*this)) {}
 Parser::~Parser() = default;
 
 void Parser::Parse(const std::shared_ptr<ModelPart>& mpart) { impl_->Parse(mpart); }
+void Parser::Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormula& justRead)
+{
+    impl_->Parse(mpart, &justRead);
+}
 void Parser::AddParentRange(const std::shared_ptr<ModelPart>& parent_range) { impl_->AddParentRange(parent_range); }
 void Parser::RemoveParentRange() { impl_->RemoveParentRange(); }
 void Parser::setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top)
@@ -150,7 +154,7 @@ const xl::RangePtr& ParserImpl::parentRange()
     return parentRange_;
 }
 
-void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
+void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormula* justRead)
 {
     KLV_PROC("Parse");
     KeptFormula formula;
@@ -162,8 +166,9 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
         TRK(mpart->setCheckedForPrecedents(true));
         return;
     }
-    TRK(formula = mpart->readFormula());
-    if (!formula.isFormula()) {
+    const KeptFormula* read = justRead;
+    TRK_IF(!read) TRK(formula = mpart->readFormula(); read = &formula);
+    if (!read->isFormula()) {
         TRK(mpart->setIsConstant(true));
         TRK(mpart->setDirectPrecedents(nullptr); mpart->setAllPrecedents(nullptr));
         TRK(mpart->setCheckedForPrecedents(true));
@@ -172,17 +177,18 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart)
     TRK(found_precedents = makeInArena<ModelParts>());
     TRK(bind(mpart));
     bool stepped = false;
-    TRK(stepped = walk_steps(formula));
-    TRK_IF(!stepped) TRK(do_parse(tokens_of(formula), intelligently));
-    TRK(check_for_unknown_precedents());
+    TRK(stepped = walk_steps(*read));
+    TRK_IF(!stepped) TRK(do_parse(tokens_of(*read), intelligently));
+    // Steps name only cells of the item's own book, found by their places: none unknown.
+    TRK_IF(!stepped) TRK(check_for_unknown_precedents());
     // The first pass's list is kept as it is: a second pass walks into a new list, and
     // the filter copies it before it removes anything.
     TRK(all_precedents = found_precedents);
     TRK_IF(intelligently) TRK(parse_functions_intelligently());
     TRK(mpart->setDirectPrecedents(found_precedents));
     TRK(mpart->setCheckedForPrecedents(true));
-    TRK(mpart->setIsConstant(found_precedents->Count() == 0));
-    TRK_IF(found_precedents->Count() > 0) TRK(parse_zeros_blanks_dates_intelligently());
+    TRK(mpart->setIsConstant(found_precedents->size() == 0));
+    TRK_IF(found_precedents->size() > 0) TRK(parse_zeros_blanks_dates_intelligently());
     TRK(mpart->setAllPrecedents(mpart->IntelligentDrillingUsed() ? all_precedents : nullptr));
 }
 

@@ -53,6 +53,9 @@ public:
     // ---- Members ----------------------------------------------------------------------
     // Fills the item's DirectPrecedents, AllPrecedents and flags from its formula.
     void Parse(const std::shared_ptr<ModelPart>& mpart);
+    // The same with the formula the item read a moment before (CheckedForPrecedents
+    // returned false and nothing ran since that could change the cell): not read again.
+    void Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormula& justRead);
     // Pushes a "Range" item being drilled; its cell becomes the parent range of the
     // name and link parts made while it is on top.
     void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);

@@ -47,7 +47,8 @@ public:
     static ParserImpl& of(Parser& parser) { return *parser.impl_; }
 
     // ---- The parse --------------------------------------------------------------------
-    void Parse(const std::shared_ptr<ModelPart>& mpart);
+    // justRead: the formula the item read a moment before, or null to read it.
+    void Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormula* justRead = nullptr);
     void AddParentRange(const std::shared_ptr<ModelPart>& parent_range);
     void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top) { parentSource_ = std::move(top); }
     void RemoveParentRange();
@@ -126,8 +127,11 @@ public:
     // A formula of a shape whose steps are known, read without its tokens; false when
     // there are none for its cell (its tokens are walked then).
     bool walk_steps(const KeptFormula& formula);
-    // One cell of a sheet of the book (row and column from 1), met by its place.
-    void add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column);
+    // One cell of the sheet (row and column from 1), met by its place.
+    void add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column);
+    // The sheet of that name in the book for the step-th step of a shape: the sheet the
+    // step found before while it still bears the name, else found again (null for none).
+    const xl::Worksheet* stepSheet(std::size_t step, const xl::WorkbookPtr& book, const std::string& name);
     void followCell(const xl::CellPlace& cell);
 
     // State, for the tests.
@@ -187,6 +191,8 @@ private:
     ShapeTokens shapes_;
     std::vector<ShapeTokens::Moved> movedParts_;  // the moving references of the cell whose steps are walked
     SheetFinder sheets_;
+    xl::WorkbookPtr stepBook_;                // the book of stepSheets_
+    std::vector<xl::WorksheetPtr> stepSheets_;  // by step of the shape walked last
     int64_t keptTokenReads_ = 0;
     bool reopenBooks_ = true;      // off while text taken from a cell's value is walked
     int32_t specialDepth_ = 0;     // special-function handlers running, one inside another

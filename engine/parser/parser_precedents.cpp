@@ -147,15 +147,11 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
     }
 }
 
-void ParserImpl::add_cell_at(const xl::WorkbookPtr& workbook, const std::string& sheet, int32_t row, int32_t column)
+void ParserImpl::add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column)
 {
     KLV_PROC("add_cell_precedents");
-    const xl::Worksheet* ws = nullptr;
-    TRK(ws = sheets_.find(workbook, sheet).get());
-    if (!ws)
-        return;
     std::shared_ptr<ModelPart> part;
-    TRK(part = ModelPart::make(ws->place(row, column)));
+    TRK(part = ModelPart::make(sheet.place(row, column)));
     TRK(addQuietly(*found_precedents, part));
 }
 

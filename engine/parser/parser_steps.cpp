@@ -24,7 +24,8 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
     std::string text;
     xl::WorkbookPtr book;
     TRK(book = current_part->Workbook());
-    for (const Step& s : *steps) {
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+        const Step& s = (*steps)[i];
         switch (s.kind) {
         case Step::Kind::Constant: TRK(flag_contains_constant(s.text)); break;
         case Step::Kind::String: TRK(markConstant()); break;
@@ -33,7 +34,9 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
             const ShapeTokens::A1Part* parts = s.moving < 0 ? s.parts : movedParts_[s.moving].parts;
             const std::string& sheet = s.sheetWritten ? s.text : itemSheet();
             if (s.count == 1) {
-                TRK(add_cell_at(book, sheet, parts[0].row + 1, parts[0].column + 1));
+                const xl::Worksheet* ws = nullptr;
+                TRK(ws = stepSheet(i, book, sheet));
+                TRK_IF(ws) TRK(add_cell_at(*ws, parts[0].row + 1, parts[0].column + 1));
             } else {
                 TRK(ShapeTokens::writeA1(parts, s.count, text));
                 TRK(add_cell_precedents(book, sheet, text, *found_precedents));
@@ -43,6 +46,24 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
         }
     }
     return result;
+}
+
+// A formula of a shape names the same sheets as the one before it: a sheet is looked up
+// by name only when the one its step found last is gone or renamed. A sheet never moves
+// to another book and bears a name no other sheet of its book bears, so the sheet kept
+// is the one a look-up would find.
+const xl::Worksheet* ParserImpl::stepSheet(std::size_t step, const xl::WorkbookPtr& book, const std::string& name)
+{
+    if (stepBook_ != book) {
+        stepBook_ = book;
+        stepSheets_.clear();
+    }
+    if (stepSheets_.size() <= step)
+        stepSheets_.resize(step + 1);
+    xl::WorksheetPtr& sheet = stepSheets_[step];
+    if (!sheet || !sheet->bearsName(name))
+        sheet = sheets_.find(book, name);
+    return sheet.get();
 }
 
 }  // namespace klv

@@ -141,7 +141,7 @@ TEST_F(SharedFormulas, ParsedCellsMatchCellsParsedAlone)
             const char* f = c.formula;
             cell("C3:E7")->setFormula(Variant(f));
             cell("D5")->setFormula(Variant("=Data!A1+C4"));
-            const int64_t keptBefore = impl().keptTokenReads();
+            int64_t keptBefore = impl().keptTokenReads();
             for (const std::string& at : blockCells()) {
                 auto shared = rangePart(at);
                 parser->Parse(shared);
@@ -150,6 +150,13 @@ TEST_F(SharedFormulas, ParsedCellsMatchCellsParsedAlone)
                 auto own = rangePart(at);
                 alone.Parse(own);
                 EXPECT_EQ(facts(shared), facts(own)) << f << " in " << at << (narrow ? " narrowed" : "");
+                // Given the formula the item has just read, the parser reads the same.
+                auto read = rangePart(at);
+                const KeptFormula justRead = read->readFormula();
+                const int64_t before = impl().keptTokenReads();
+                parser->Parse(read, justRead);
+                keptBefore += impl().keptTokenReads() - before;  // counted for the shared cells only
+                EXPECT_EQ(facts(read), facts(own)) << f << " in " << at << " just read" << (narrow ? " narrowed" : "");
             }
             // 13 cells, with the second pass of the narrowing functions, less a few
             // should another shape share the first one's place in the table.

@@ -31,11 +31,15 @@ protected:
     }
 
     // The formula's precedents with their values, and whether the formula was found in
-    // error, as a parser reads them in Z100.
+    // error, as a parser reads them in Z100 (readAt: in the cell given, as it stands).
     std::string read(Parser& p, const std::string& formula)
     {
         cell("Z100")->setFormula(formula);
-        auto part = rangePart("Z100");
+        return readAt(p, "Z100");
+    }
+    std::string readAt(Parser& p, const std::string& at)
+    {
+        auto part = rangePart(at);
         p.Parse(part);
         std::string s = labels(part->DirectPrecedents(), book->Name());
         if (auto list = part->DirectPrecedents())
@@ -63,6 +67,21 @@ TEST_P(SheetChanges, AParserThatMetTheSheetsBeforeReadsWhatANewParserReads)
     fresh.setParseOptions(options);
     const std::string expected = read(fresh, GetParam().formula);
     EXPECT_EQ(read(*parser, GetParam().formula), expected);
+}
+
+// The same for the cells of a formula shared down a column, read from its shape once the
+// parser has met two of its cells: the change comes between the cells of one shape.
+TEST_P(SheetChanges, SharedFormulaCellsAfterTheChangeReadAsANewParserReadsThem)
+{
+    const std::string formula = std::string(GetParam().formula) + "+A1";
+    cell("Y1:Y6")->setFormula(Variant(formula));
+    for (const char* at : {"Y1", "Y2", "Y3"})
+        readAt(*parser, at);
+    GetParam().change(*this);
+    Parser fresh;
+    fresh.setParseOptions(options);
+    for (const char* at : {"Y4", "Y5", "Y6"})
+        EXPECT_EQ(readAt(*parser, at), readAt(fresh, at)) << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -175,6 +175,28 @@ TEST(CellPlace, ColumnReadsFollowItsWrites)
     }
 }
 
+// A book read before any style formats its numbers types a number as soon as one does.
+TEST(CellPlace, NumberTypedOnceItsFormatIsSet)
+{
+    ApplicationPtr app = Application::create();
+    WorksheetPtr ws = app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    ws->Range("A1")->setValue(Variant(45000.0));
+    ASSERT_EQ(ws->place(1, 1).Value().type(), automation::VarType::Double);
+    const struct {
+        const char* format;
+        automation::VarType type;
+    } cases[] = {{"yyyy-mm-dd", automation::VarType::Date},
+                 {"$#,##0.00", automation::VarType::Currency},
+                 {"0.00", automation::VarType::Double},
+                 {"General", automation::VarType::Double}};
+    for (const auto& c : cases) {
+        ws->Range("A1")->setNumberFormat(c.format);
+        EXPECT_EQ(ws->place(1, 1).Value().type(), c.type) << c.format;
+        EXPECT_EQ(ws->Range("A1")->Value().type(), c.type) << c.format;
+        EXPECT_EQ(ws->place(1, 1).Value2().type(), automation::VarType::Double) << c.format;
+    }
+}
+
 // A place of a sheet deleted, or of a book closed, raises as a Range of it does, and is
 // never taken for a cell of a sheet made since.
 TEST(CellPlace, DeadSheetRaisesDisconnected)

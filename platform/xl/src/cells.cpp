@@ -42,7 +42,8 @@ numfmt::FormatOptions formatOptions(const BookData& book)
 automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool typed)
 {
     auto v = calcOf(sheet).cellValue(sheet, row, col);
-    if (typed && v.isNumber()) {
+    // A book whose styles all show numbers as General types no number: no style looked up.
+    if (typed && v.isNumber() && sheet.book->numbersFormatted) {
         const auto& code = sheet.book->style(sheet.styleAt(row, col)).numberFormat;
         if (code != "General")
             return typedVariant(v, numfmt::NumberFormat::get(code));

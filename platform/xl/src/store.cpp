@@ -289,6 +289,7 @@ StyleId BookData::addStyle(const CellStyle& s)
         if (styles[i] == s)
             return StyleId(i);
     styles.push_back(s);
+    numbersFormatted = numbersFormatted || s.numberFormat != "General";
     return StyleId(styles.size() - 1);
 }
 

@@ -337,7 +337,8 @@ struct BookData {
     std::string folder;  // without trailing "/"
     std::vector<std::shared_ptr<SheetData>> sheets;  // tab order
     std::vector<std::shared_ptr<NameData>> names;
-    std::vector<CellStyle> styles{CellStyle{}};
+    std::vector<CellStyle> styles{CellStyle{}};  // added to by addStyle only
+    bool numbersFormatted = false;  // some style formats numbers otherwise than General
     std::vector<std::shared_ptr<ExternalBook>> links;  // [n] is links[n - 1]
     automation::KeyedCollection<automation::Variant> customProperties;
     bool acceptLabels = false;
