@@ -104,7 +104,7 @@ void ModelPart::Class_Initialize()
     TRK(CheckedForPrecedents_ = false);
 }
 
-ModelPart::~ModelPart() = default;
+ModelPart::~ModelPart() { formula_.reset(formulaKind_); }
 
 const ModelPart::Rarely& ModelPart::noRare()
 {
@@ -315,8 +315,8 @@ void ModelPart::create_series()
     ObjectRef container;
     TRK(s = required(objectAs<xl::Series>(kept()), automation::err::TypeMismatch));
     TRK(set_address(s->Name()));
-    TRK(Formula_ = get_formula());
-    TRK(IsConstant_ = Formula_.empty());
+    TRK(keep_formula(get_formula()));
+    TRK(IsConstant_ = formula_.empty(formulaKind_));
     // A series' parent is its chart, so the walk up to a chart ends after one step.
     TRK(chart = required(s->Parent(), engine_error::Invalid));
     TRK(container = chart->Parent());
@@ -500,7 +500,7 @@ void ModelPart::check_relative_name()
                     parentSheet->workbook()->Activate();
                     parentSheet->Activate();
                     parentRange->Select();
-                    Formula_ = name->RefersTo();
+                    keep_formula(name->RefersTo());
                     setRare(&Rarely::FormulaLocal, app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal()
                                                                                      : name->RefersToR1C1Local());
                     IsRelativeName_ = true;
