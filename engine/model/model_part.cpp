@@ -106,18 +106,14 @@ void ModelPart::Class_Initialize()
 
 ModelPart::~ModelPart() { formula_.reset(formulaKind_); }
 
-const ModelPart::Rarely& ModelPart::noRare()
-{
-    static const Rarely none;
-    return none;
-}
+constinit const ModelPart::Rarely ModelPart::kNoRare{};
 
 // An item made of a cell's range holds the range only until its place stands for it: it
 // then gives back the side record if nothing else is in it.
 void ModelPart::keep(ObjectRef obj)
 {
     setRare(&Rarely::UnderlyingObject, std::move(obj));
-    if (rare_ && !rare_->UnderlyingObject && *rare_ == noRare())
+    if (rare_ && !rare_->UnderlyingObject && *rare_ == kNoRare)
         rare_.reset();
 }
 

@@ -252,8 +252,8 @@ private:
         std::unique_ptr<Events> events;
         bool operator==(const Rarely&) const = default;
     };
-    const Rarely& rare() const { return rare_ ? *rare_ : noRare(); }
-    static const Rarely& noRare();
+    const Rarely& rare() const { return rare_ ? *rare_ : kNoRare; }
+    static const Rarely kNoRare;  // constant-initialised: read without a guard
     Rarely& rareForWrite();
     // Sets a rare field; an empty value makes no record.
     template <class T>

@@ -27,7 +27,7 @@ void ModelPart::clear_precedents()
 {
     KLV_PROC("clear_precedents");
     TRK(DirectPrecedents_ = nullptr);
-    TRK(setAllPrecedents(nullptr));
+    TRK_IF(rare().AllPrecedents) TRK(setAllPrecedents(nullptr));
 }
 
 bool ModelPart::IsConstant() const
