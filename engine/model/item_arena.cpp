@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -28,6 +29,7 @@ thread_local std::shared_ptr<ItemArena> currentArena;
 
 ItemArena::~ItemArena()
 {
+    warmer_.reset();  // done with its pages before they go
     for (const auto& m : mappings_)
         ::munmap(m.base, m.size);
 }
@@ -74,15 +76,36 @@ void ItemArena::newMapping(std::size_t atLeast)
     }
     next_ = chunkEnd_ = base;
     end_ = base + size;
+    hugeMapping_ = huge;
 }
 
 void ItemArena::newChunk()
 {
     if (chunkEnd_ == end_)
         newMapping(kChunk);
+    warmAhead();
     arenaOfChunk(chunkEnd_) = this;
     next_ = chunkEnd_ + kAlign;
     chunkEnd_ += kChunk;
+}
+
+// Called as the chunk at chunkEnd_ comes into use. Its huge page, if it was asked for, must
+// be done first; the chunk that starts a huge page asks for the next one.
+void ItemArena::warmAhead()
+{
+    if (!hugeMapping_)
+        return;
+    char* const page = chunkEnd_;
+    if (warming_ && page >= warming_ && page < warming_ + kHugePage) {
+        warmer_->settle();
+        warming_ = nullptr;
+    }
+    if (reinterpret_cast<std::uintptr_t>(page) % kHugePage != 0 || end_ - page < std::ptrdiff_t(2 * kHugePage))
+        return;
+    if (!warmer_)
+        warmer_ = std::make_unique<PageWarmer>();
+    warming_ = page + kHugePage;
+    warmer_->warm(warming_, warming_ + kHugePage);
 }
 
 void* ItemArena::allocate(std::size_t bytes)

@@ -4,13 +4,16 @@
 // one by one from the general heap, they cost most of a drill's time in first touches
 // of fresh pages. An arena hands out blocks from large mappings instead (mappings of
 // huge pages once the drill is big), reuses the blocks of items freed meanwhile, and
-// gives its memory back when the last item made from it has gone.
+// gives its memory back when the last item made from it has gone. While a drill fills
+// one huge page, the next is faulted in beside it (page_warmer.h).
 //
 // A drill's result owns the arena and makes it current while the drill runs
 // (ItemArena::Use); ModelPart::make and makeList then take their objects from it. An
 // arena holds itself alive while any block it gave is in use, so an item that outlives
 // the result keeps its memory; each object's control block needs only a plain pointer
 // to it. Outside a drill the objects come from the general heap.
+
+#include "engine/model/page_warmer.h"
 
 #include <cstddef>
 #include <memory>
@@ -54,6 +57,7 @@ public:
 private:
     void newMapping(std::size_t atLeast);
     void newChunk();
+    void warmAhead();
 
     std::mutex mutex_;
     std::size_t inUse_ = 0;            // blocks given and not yet given back
@@ -66,6 +70,9 @@ private:
     char* next_ = nullptr;
     char* chunkEnd_ = nullptr;  // blocks never cross a chunk's end (see item_arena.cpp)
     char* end_ = nullptr;
+    bool hugeMapping_ = false;
+    std::unique_ptr<PageWarmer> warmer_;  // made for the first mapping of huge pages
+    char* warming_ = nullptr;             // the huge page asked for last, until used
     std::size_t nextSize_ = std::size_t(256) << 10;
     void* freed_[kLargest / kAlign + 1] = {};  // freed blocks per size, each holding the next
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,4 +85,24 @@ TEST(ItemArenaTest, ObjectsGoBackToTheirOwnArena)
     EXPECT_EQ(parts[1].back()->AddressShort(), "A19999");
     parts[1].clear();
     EXPECT_TRUE(watch[1].expired());
+}
+
+// Past the first few mappings the arena has the next huge page faulted in while it fills
+// one: every block keeps what was written to it, and the arena goes with the helper busy.
+TEST(ItemArenaTest, BlocksOfHugePagesFaultedInAheadKeepTheirContents)
+{
+    auto arena = std::make_shared<ItemArena>();
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 12000; ++i) {
+        auto* block = static_cast<unsigned char*>(arena->allocate(2000));
+        std::fill(block, block + 2000, static_cast<unsigned char>(i * 7));
+        blocks.push_back(block);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto written = static_cast<unsigned char>(i * 7);
+        ASSERT_TRUE(std::all_of(blocks[i], blocks[i] + 2000, [&](unsigned char c) { return c == written; }))
+            << "block " << i;
+    }
+    for (auto* block : blocks)
+        arena->deallocate(block, 2000);
 }

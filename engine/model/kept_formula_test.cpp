@@ -2,7 +2,11 @@
 #include "engine/model/model_part.h"
 #include "engine/model/model_test_support.h"
 
+#include <xl/cell_place.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace klv;
 using automation::Variant;
@@ -42,6 +46,38 @@ TEST_F(HostTest, AKeptShapeTellsChangesAsItsTextWould)
         const std::string told = changes.empty() ? "" : changes[0].first + " -> " + changes[0].second;
         EXPECT_EQ(told, s.change) << s.range << " given " << s.formula;
     }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+// A slot keeps each formula in turn, from any kind to any other (texts either side of the
+// longest one kept in place, shapes of two cells), and tells what it holds as KeptFormula's
+// == would.
+TEST_F(HostTest, AFormulaSlotKeepsEveryKindInTurn)
+{
+    cell("B1:B3")->setFormula(Variant("=A1*2"));
+    const xl::FormulaShape b2 = xl::CellPlace::of(*cell("B2")).formulaShape();
+    const xl::FormulaShape b3 = xl::CellPlace::of(*cell("B3")).formulaShape();
+    ASSERT_TRUE(b2 && b3);
+    const std::string inPlace(23, '7'), onHeap(24, '8');
+    const KeptFormula formulas[] = {
+        KeptFormula(std::string()), KeptFormula("12"),          KeptFormula(inPlace), KeptFormula(onHeap),
+        KeptFormula(b2),            KeptFormula(b2),            KeptFormula(b3),      KeptFormula("=A2*2"),
+        KeptFormula(b2),            KeptFormula(std::string()), KeptFormula(onHeap),  KeptFormula(b3),
+        KeptFormula(inPlace),       KeptFormula(b3),
+    };
+    FormulaSlot slot;
+    auto kind = FormulaSlot::Kind::Empty;
+    for (const auto& kept : formulas) {
+        slot.set(kind, kept);
+        SCOPED_TRACE(kept.text());
+        EXPECT_EQ(slot.text(kind), kept.text());
+        EXPECT_TRUE(slot.get(kind) == kept);
+        EXPECT_EQ(slot.empty(kind), kept.empty());
+        for (const auto& other : formulas)
+            EXPECT_EQ(slot.holds(kind, other), other == kept) << other.text();
+    }
+    slot.reset(kind);
+    EXPECT_EQ(kind, FormulaSlot::Kind::Empty);
     EXPECT_TRUE(trap.reports.empty());
 }
 

@@ -104,20 +104,16 @@ void ModelPart::Class_Initialize()
     TRK(CheckedForPrecedents_ = false);
 }
 
-ModelPart::~ModelPart() = default;
+ModelPart::~ModelPart() { formula_.reset(formulaKind_); }
 
-const ModelPart::Rarely& ModelPart::noRare()
-{
-    static const Rarely none;
-    return none;
-}
+constinit const ModelPart::Rarely ModelPart::kNoRare{};
 
 // An item made of a cell's range holds the range only until its place stands for it: it
 // then gives back the side record if nothing else is in it.
 void ModelPart::keep(ObjectRef obj)
 {
     setRare(&Rarely::UnderlyingObject, std::move(obj));
-    if (rare_ && !rare_->UnderlyingObject && *rare_ == noRare())
+    if (rare_ && !rare_->UnderlyingObject && *rare_ == kNoRare)
         rare_.reset();
 }
 
@@ -315,8 +311,8 @@ void ModelPart::create_series()
     ObjectRef container;
     TRK(s = required(objectAs<xl::Series>(kept()), automation::err::TypeMismatch));
     TRK(set_address(s->Name()));
-    TRK(Formula_ = get_formula());
-    TRK(IsConstant_ = Formula_.empty());
+    TRK(keep_formula(get_formula()));
+    TRK(IsConstant_ = formula_.empty(formulaKind_));
     // A series' parent is its chart, so the walk up to a chart ends after one step.
     TRK(chart = required(s->Parent(), engine_error::Invalid));
     TRK(container = chart->Parent());
@@ -500,7 +496,7 @@ void ModelPart::check_relative_name()
                     parentSheet->workbook()->Activate();
                     parentSheet->Activate();
                     parentRange->Select();
-                    Formula_ = name->RefersTo();
+                    keep_formula(name->RefersTo());
                     setRare(&Rarely::FormulaLocal, app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal()
                                                                                      : name->RefersToR1C1Local());
                     IsRelativeName_ = true;

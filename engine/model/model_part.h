@@ -142,6 +142,9 @@ public:
     // The formula as Formula() reads it, a change told alike, without printing a shared
     // formula's text: the parser works from its shape.
     KeptFormula readFormula();
+    // The formula as the last read kept it, not read again: for a parse that follows that
+    // read when nothing can have run in between.
+    KeptFormula keptFormula() const { return formula_.get(formulaKind_); }
     std::string FormulaLocal() const;
     bool CheckedForPrecedents();
     void setCheckedForPrecedents(bool cfp);
@@ -187,7 +190,6 @@ private:
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
     KeptFormula get_formula();
-    bool unreadFormulaCell();
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();
     automation::Variant get_value();
@@ -250,8 +252,8 @@ private:
         std::unique_ptr<Events> events;
         bool operator==(const Rarely&) const = default;
     };
-    const Rarely& rare() const { return rare_ ? *rare_ : noRare(); }
-    static const Rarely& noRare();
+    const Rarely& rare() const { return rare_ ? *rare_ : kNoRare; }
+    static const Rarely kNoRare;  // constant-initialised: read without a guard
     Rarely& rareForWrite();
     // Sets a rare field; an empty value makes no record.
     template <class T>
@@ -266,8 +268,11 @@ private:
     void set_kind(const std::string& type);
     const std::string& kind_text() const;
 
+    // The formula read last (see kept_formula.h); formulaKind_ below says what it holds.
+    void keep_formula(const KeptFormula& formula) { formula_.set(formulaKind_, formula); }
+
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
-    KeptFormula Formula_;
+    FormulaSlot formula_;
     std::shared_ptr<ModelParts> DirectPrecedents_;
     mutable std::unique_ptr<Rarely> rare_;  // mutable: the display text is read when first asked for
     const ModelPartGraph* graph_ = nullptr;  // the drill result that owns the item's links
@@ -279,6 +284,7 @@ private:
     } place_;
     // The small fields below take the room the value leaves after its 9 bytes.
     [[no_unique_address]] CompactValue value_;
+    FormulaSlot::Kind formulaKind_ = FormulaSlot::Kind::Empty;
     int16_t FormulaContainsConstant_ = klvNoConstantInFormula;
     Kind kind_ = Kind::None;
     bool IsUnknown_ : 1 = true;
@@ -296,7 +302,6 @@ private:
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
     mutable bool textRead_ : 1 = false;
-    bool formulaUnread_ : 1 = false;  // taken for a formula without reading it (CheckedForPrecedents)
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

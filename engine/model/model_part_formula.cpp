@@ -27,7 +27,7 @@ void ModelPart::clear_precedents()
 {
     KLV_PROC("clear_precedents");
     TRK(DirectPrecedents_ = nullptr);
-    TRK(setAllPrecedents(nullptr));
+    TRK_IF(rare().AllPrecedents) TRK(setAllPrecedents(nullptr));
 }
 
 bool ModelPart::IsConstant() const
@@ -73,7 +73,7 @@ KeptFormula ModelPart::get_formula()
         } else if (kind_ == Kind::Name) {
             if (IsRelativeName_) {
                 check_relative_name();
-                text = Formula_.text();
+                text = formula_.text(formulaKind_);
             } else {
                 auto name = objectAs<xl::Name>(kept());
                 if (!name)
@@ -166,9 +166,9 @@ KeptFormula ModelPart::readFormula()
     TRK(check_still_exists());
     TRK(wasRead = FormulaRead_; result = get_formula());
     // A formula that differs from the one read before is told with that one as the old.
-    TRK_IF(wasRead && !(result == Formula_)) TRK(std::swap(result, Formula_); formula_changed(result.text());
-                                                 result = Formula_);
-    else TRK(Formula_ = result);
+    TRK_IF(wasRead && !formula_.holds(formulaKind_, result))
+        TRK(const std::string old = formula_.text(formulaKind_); keep_formula(result); formula_changed(old));
+    else TRK(keep_formula(result));
     return result;
 }
 
@@ -179,13 +179,13 @@ void ModelPart::formula_changed(const std::string& oldFormula)
     CheckedForPrecedents_ = false;
     clear_precedents();
     ResultsSet_ = false;
-    if (!Formula_.empty()) {
+    if (!formula_.empty(formulaKind_)) {
         IsUnknown_ = false;
         Exists_ = true;
         IsConstant_ = false;
         value_ = get_value();
     }
-    const std::string newFormula = Formula_.text();
+    const std::string newFormula = formula_.text(formulaKind_);
     tell(&Events::FormulaChanged, oldFormula, newFormula);
 }
 
@@ -198,29 +198,17 @@ bool ModelPart::CheckedForPrecedents()
 {
     bool result = false;
     KLV_FUNC("CheckedForPrecedents[Get]", result);
-    // A constant has no precedents to look for. A cell that holds a formula never read is
-    // not read here: the parse that comes next reads it.
-    TRK_IF(!CheckedForPrecedents_ && !unreadFormulaCell() && !readFormula().isFormula())
+    // A constant has no precedents to look for.
+    TRK_IF(!CheckedForPrecedents_ && !readFormula().isFormula())
         TRK(CheckedForPrecedents_ = true; IsConstant_ = true; clear_precedents());
     TRK(result = CheckedForPrecedents_);
     return result;
-}
-
-bool ModelPart::unreadFormulaCell()
-{
-    if (FormulaRead_ || !heldByPlace() || kind_ != Kind::Range)
-        return false;
-    const xl::CellPlace here = cell();
-    formulaUnread_ = here.alive() && here.HasFormula();
-    return formulaUnread_;
 }
 
 void ModelPart::setCheckedForPrecedents(bool cfp)
 {
     KLV_PROC("CheckedForPrecedents[Let]");
     TRK(CheckedForPrecedents_ = cfp);
-    // Taken as checked without a parse: the formula is read now, to compare with later.
-    TRK_IF(cfp && formulaUnread_ && !FormulaRead_) TRK(Formula_ = get_formula());
     // Parsed anew: what the last parse found no longer holds.
     TRK_IF(!cfp) TRK(clear_precedents(); ResultsSet_ = false; FormulaContainsConstant_ = klvNoConstantInFormula;
                      IntelligentDrillingUsed_ = false);

@@ -75,7 +75,8 @@ int32_t ModelPart::select_range()
         if (!container)
             trk::ignoreErrors([&] { container = requireRange()->Worksheet(); });
         TRK(keepObject());
-        TRK(tell(&Events::AskToUnhide, rareForWrite().UnderlyingObject, rare().AddressShortLocal, container, unhide, password));
+        TRK(tell(&Events::AskToUnhide, rareForWrite().UnderlyingObject, rare().AddressShortLocal, container, unhide,
+                 password));
         if (!unhide) {
             result = klvItemHidden;
             return result;

@@ -426,6 +426,7 @@ TEST_F(HostTest, ConstantsAndUnreadableFormulas)
     cell("A2")->setFormula(Variant("=A1+1"));
     auto formula = rangePart("A2");
     EXPECT_FALSE(formula->CheckedForPrecedents());
+    EXPECT_EQ(formula->keptFormula().text(), "=A1+1");  // read by the check, for the parse to take
     EXPECT_FALSE(formula->IsConstant());
 
     auto block = rangePart("A1:A2");  // a block has no one formula text

@@ -97,7 +97,7 @@ Variant ModelPart::name_value()
 {
     auto name = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch);
     // A name's formula is read here unless the relative-name check stored it.
-    const std::string text = IsRelativeName_ ? Formula_.text() : name->RefersTo();
+    const std::string text = IsRelativeName_ ? formula_.text(formulaKind_) : name->RefersTo();
     ObjectRef parent = name->Parent();
     xl::WorksheetPtr ws = objectAs<xl::Worksheet>(parent);
     if (auto wb = objectAs<xl::Workbook>(parent))
@@ -157,7 +157,8 @@ void ModelPart::SetResultsValues()
                     FormulaHidden_ ? std::string()
                                    : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local())));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, get_title()));
-        TRK_IF(rare().Title != rare().PreviousTitle) TRK(tell(&Events::TitleChanged, rare_->PreviousTitle, rare_->Title));
+        TRK_IF(rare().Title != rare().PreviousTitle)
+            TRK(tell(&Events::TitleChanged, rare_->PreviousTitle, rare_->Title));
     } else if (auto n = objectAs<xl::Name>(kept())) {
         TRK(setRare(&Rarely::AddressShortLocal, n->NameLocal()));
         TRK_IF(!IsRelativeName_ && !FormulaHidden_)
@@ -237,10 +238,11 @@ void ModelPart::CheckForChanges()
     std::string newText;
     TRK(check_still_exists());
     TRK_IF(FormulaRead_) TRK(newFormula = get_formula());
-    TRK_IF(newFormula && !(*newFormula == Formula_)) TRK(Formula_ = *newFormula; changed = true);
+    TRK_IF(newFormula && !formula_.holds(formulaKind_, *newFormula)) TRK(keep_formula(*newFormula); changed = true);
     TRK(newValue = get_value());
-    TRK_IF(valuesDiffer(newValue, value_)) TRK(const Variant oldValue = value_; tell(&Events::ValueChanged, oldValue, newValue);
-                                               value_ = newValue; changed = true);
+    TRK_IF(valuesDiffer(newValue, value_))
+        TRK(const Variant oldValue = value_; tell(&Events::ValueChanged, oldValue, newValue); value_ = newValue;
+            changed = true);
     // A text never read has nothing to compare with: it is read fresh when asked for.
     TRK_IF(textRead_) TRK(newText = get_text());
     TRK_IF(textRead_ && newText != rare().Text) TRK(setRare(&Rarely::Text, newText); changed = true);
