@@ -46,13 +46,33 @@ void ModelPartsEnumerator::Reset()
     last_ = nullptr;
 }
 
+// A drill makes one per formula it reads.
+static_assert(sizeof(ModelParts) <= 80);
+
 ModelParts::ModelParts() { Class_Initialize(); }
 
 // A walk still reading the list takes the items ahead of it first.
 ModelParts::~ModelParts()
 {
-    if (cursor_)
-        cursor_->listGone();
+    if (ModelPartsCursor* walk = cursor())
+        walk->listGone();
+    dropIndex();
+}
+
+void ModelParts::setCursor(ModelPartsCursor* walk)
+{
+    if (Index* ix = index())
+        ix->cursor = walk;
+    else
+        aside_ = reinterpret_cast<std::uintptr_t>(walk);
+}
+
+void ModelParts::dropIndex() const
+{
+    if (Index* ix = index()) {
+        aside_ = reinterpret_cast<std::uintptr_t>(ix->cursor);
+        delete ix;
+    }
 }
 
 void ModelParts::Class_Initialize()
@@ -105,7 +125,7 @@ void ModelParts::add(std::shared_ptr<ModelPart>& mpart, bool absent)
         return;
     beforeChange();
     entries_.push_back(mpart);
-    if (index_)
+    if (index())
         addToIndex(*mpart);
 }
 
@@ -132,7 +152,9 @@ void ModelParts::appendNew(std::shared_ptr<ModelPart>& mpart)
 
 void ModelParts::buildIndex() const
 {
-    index_ = std::make_unique<Index>();
+    auto ix = std::make_unique<Index>();
+    ix->cursor = cursor();
+    aside_ = reinterpret_cast<std::uintptr_t>(ix.release()) + 1;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         addToIndex(*entries_[i]);
 }
@@ -140,48 +162,50 @@ void ModelParts::buildIndex() const
 // Only a list with an index has a keeper: the list that needs one is long.
 void ModelParts::keepRemovedIn(std::vector<std::shared_ptr<ModelPart>>* keeper)
 {
-    if (!index_)
+    if (!index())
         buildIndex();
-    index_->keeper = keeper;
+    index()->keeper = keeper;
 }
 
 void ModelParts::addToIndex(const ModelPart& part) const
 {
+    Index& ix = *index();
     if (part.cellKey()) {
-        index_->cells.insert(&part);
-        if (index_->allTexts) {
+        ix.cells.insert(&part);
+        if (ix.allTexts) {
             (void)keyText(part);
-            index_->texts.insert(&part);
+            ix.texts.insert(&part);
         }
         return;
     }
-    index_->texts.insert(&part);
+    ix.texts.insert(&part);
     if (part.keyTextMayBeACells())
-        index_->cellTexts = true;
+        ix.cellTexts = true;
 }
 
 void ModelParts::indexAllTexts() const
 {
-    if (index_->allTexts)
+    Index& ix = *index();
+    if (ix.allTexts)
         return;
-    index_->allTexts = true;
+    ix.allTexts = true;
     for (std::size_t i = first(); i < entries_.size(); ++i)
         if (entries_[i]->cellKey()) {
             (void)keyText(*entries_[i]);
-            index_->texts.insert(entries_[i].get());
+            ix.texts.insert(entries_[i].get());
         }
 }
 
 const ModelPart* ModelParts::lookUp(std::string_view key) const
 {
     indexIfLong();
-    if (index_) {
-        if (const ModelPart* found = index_->texts.find(key))
+    if (const Index* ix = index()) {
+        if (const ModelPart* found = ix->texts.find(key))
             return found;
-        if (index_->cells.size() == 0 || index_->allTexts)
+        if (ix->cells.size() == 0 || ix->allTexts)
             return nullptr;
         indexAllTexts();
-        return index_->texts.find(key);
+        return ix->texts.find(key);
     }
     for (std::size_t i = first(); i < entries_.size(); ++i)
         if (automation::equalsNoCase(keyText(*entries_[i]), key))
@@ -192,19 +216,20 @@ const ModelPart* ModelParts::lookUp(std::string_view key) const
 const ModelPart* ModelParts::lookUp(const ModelPart& part) const
 {
     indexIfLong();
-    if (!index_) {
+    const Index* ix = index();
+    if (!ix) {
         for (std::size_t i = first(); i < entries_.size(); ++i)
             if (sameIdentity(*entries_[i], part))
                 return entries_[i].get();
         return nullptr;
     }
     if (part.cellKey()) {
-        if (const ModelPart* found = index_->cells.find(part.cellKey()))
+        if (const ModelPart* found = ix->cells.find(part.cellKey()))
             return found;
-        return index_->cellTexts ? index_->texts.find(keyText(part)) : nullptr;
+        return ix->cellTexts ? ix->texts.find(keyText(part)) : nullptr;
     }
     if (!part.keyTextMayBeACells())
-        return index_->texts.find(keyText(part));
+        return ix->texts.find(keyText(part));
     return lookUp(keyText(part));
 }
 
@@ -278,26 +303,27 @@ ModelPartsEnumerator ModelParts::NewEnum() const
     return result;
 }
 
-void ModelParts::removeAt(std::size_t index)
+void ModelParts::removeAt(std::size_t position)
 {
     beforeChange();
     indexIfLong();
-    const std::size_t at = first() + index;
-    if (index_) {
+    const std::size_t at = first() + position;
+    Index* ix = index();
+    if (ix) {
         const ModelPart& part = *entries_[at];
         if (part.cellKey())
-            index_->cells.erase(&part);
-        if (!part.cellKey() || index_->allTexts)
-            index_->texts.erase(&part);
+            ix->cells.erase(&part);
+        if (!part.cellKey() || ix->allTexts)
+            ix->texts.erase(&part);
+        if (ix->keeper)
+            ix->keeper->push_back(entries_[at]);
     }
-    if (index_ && index_->keeper)
-        index_->keeper->push_back(entries_[at]);
-    if (index > 0 || !index_) {
+    if (position > 0 || !ix) {
         entries_.erase(at, at + 1);
         return;
     }
     entries_[at].reset();
-    std::size_t& first = index_->first;
+    std::size_t& first = ix->first;
     ++first;
     // The slots before the first item are given back once they are most of the array.
     if (first == entries_.size()) {
@@ -319,7 +345,7 @@ void ModelParts::takeItems(PartList& into)
             into.push_back(std::move(entries_[i]));
         entries_.clear();
     }
-    index_.reset();
+    dropIndex();
 }
 
 const ModelPart* ModelParts::rawAt(std::size_t index) const { return entries_[first() + index].get(); }

@@ -120,12 +120,12 @@ private:
     // A cursor walking the list in place takes its copy of what lies ahead of it.
     void beforeChange()
     {
-        if (cursor_)
-            cursor_->freeze();
+        if (ModelPartsCursor* walk = cursor())
+            walk->freeze();
     }
     // AddExisting after its event; `absent`: no entry of the item's identity is present.
     void add(std::shared_ptr<ModelPart>& mpart, bool absent);
-    void removeAt(std::size_t index);
+    void removeAt(std::size_t position);
     std::size_t indexOf(const automation::Variant& vitem) const;
     // The item with the key (any letter case), or null.
     const ModelPart* lookUp(std::string_view key) const;
@@ -135,7 +135,7 @@ private:
     // A long list's index is built when a lookup first needs it.
     void indexIfLong() const
     {
-        if (!index_ && size() > kSearchedInPlace)
+        if (!index() && size() > kSearchedInPlace)
             buildIndex();
     }
     void buildIndex() const;
@@ -155,13 +155,27 @@ private:
         // goes) only moves this; the items before it are gone.
         std::size_t first = 0;
         std::vector<std::shared_ptr<ModelPart>>* keeper = nullptr;  // of the items removed
+        ModelPartsCursor* cursor = nullptr;                          // the list's walk, meanwhile
     };
-    std::size_t first() const { return index_ ? index_->first : 0; }
+    std::size_t first() const
+    {
+        const Index* ix = index();
+        return ix ? ix->first : 0;
+    }
+    // The walk that reads the list in place, if any, and a long list's index share one
+    // word: a list has one of them far more often than both, and then the index keeps
+    // the walk.
+    Index* index() const { return aside_ & 1 ? reinterpret_cast<Index*>(aside_ - 1) : nullptr; }
+    ModelPartsCursor* cursor() const
+    {
+        return aside_ & 1 ? index()->cursor : reinterpret_cast<ModelPartsCursor*>(aside_);
+    }
+    void setCursor(ModelPartsCursor* walk);
+    void dropIndex() const;
 
     // Items in order from entries_[first()] on.
     PartList entries_;
-    mutable std::unique_ptr<Index> index_;
-    ModelPartsCursor* cursor_ = nullptr;  // the walk that reads the list in place, if any
+    mutable std::uintptr_t aside_ = 0;  // the walk's address, or the index's plus one
 };
 
 }  // namespace klv

@@ -14,7 +14,7 @@ static_assert(sizeof(ModelPartsCursor) <= 24);
 ModelPartsCursor::~ModelPartsCursor()
 {
     if (reading())
-        list_->cursor_ = nullptr;
+        list_->setCursor(nullptr);
 }
 
 ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : list_(std::exchange(other.list_, nullptr))
@@ -42,8 +42,8 @@ void ModelPartsCursor::begin()
     end_ = list_ ? static_cast<uint32_t>(list_->size()) : 0;
     if (!list_)
         return;
-    if (!list_->cursor_) {
-        list_->cursor_ = this;
+    if (!list_->cursor()) {
+        list_->setCursor(this);
         return;
     }
     // Another walk reads the list in place: this one takes its copy at once, and lets the
@@ -78,6 +78,6 @@ void ModelPartsCursor::listGone()
     list_ = nullptr;
 }
 
-bool ModelPartsCursor::reading() const { return list_ && list_->cursor_ == this; }
+bool ModelPartsCursor::reading() const { return list_ && list_->cursor() == this; }
 
 }  // namespace klv

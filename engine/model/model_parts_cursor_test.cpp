@@ -11,11 +11,17 @@ using klv::test::unresolvedPart;
 
 namespace {
 
-std::shared_ptr<ModelParts> listOf(int n)
+// Appended as new, a long list has no index until a lookup needs one.
+std::shared_ptr<ModelParts> listOf(int n, bool appended = false)
 {
     auto list = std::make_shared<ModelParts>();
-    for (int i = 1; i <= n; ++i)
-        list->AddExisting(unresolvedPart("/data", "Book.xlsx", "Sheet1", "A" + std::to_string(i)));
+    for (int i = 1; i <= n; ++i) {
+        auto item = unresolvedPart("/data", "Book.xlsx", "Sheet1", "A" + std::to_string(i));
+        if (appended)
+            list->appendNew(item);
+        else
+            list->AddExisting(item);
+    }
     return list;
 }
 
@@ -47,6 +53,7 @@ TEST(ModelPartsCursorTest, WalksTheItemsAsTheyStoodWhenItBegan)
         int size;  // short lists are searched in place, long ones indexed
         std::function<void(ModelParts&)> change;
         int countAfter;
+        bool appended = false;  // no index when the walk begins
     };
     const std::vector<Case> cases = {
         {"nothing", 3, [](ModelParts&) {}, 3},
@@ -68,10 +75,17 @@ TEST(ModelPartsCursorTest, WalksTheItemsAsTheyStoodWhenItBegan)
                  l.Remove(automation::Variant(int32_t{1}));
          },
          0},
+        {"a long list indexed while walked, then emptied", 40,
+         [](ModelParts& l) {
+             EXPECT_EQ(l.Item("no such key"), nullptr);
+             while (l.Count() > 0)
+                 l.Remove(automation::Variant(int32_t{1}));
+         },
+         0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto list = listOf(c.size);
+        auto list = listOf(c.size, c.appended);
         ModelPartsCursor cursor;
         cursor.hold(list);
         cursor.begin();
