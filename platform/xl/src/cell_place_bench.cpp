@@ -67,4 +67,27 @@ void BM_ReadEveryCellAsADrillDoes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadEveryCellAsADrillDoes)->ArgName("byPlace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A drill's value reads down a column formatted row by row (a report's subtotal and
+// percentage rows among its amounts): every number is typed by its own row's style.
+void BM_ReadValuesOfAColumnFormattedByRow(benchmark::State& state)
+{
+    constexpr int32_t kFormattedRows = 20000;
+    auto app = Application::create();
+    auto book = app->Workbooks()->addEmpty("Formats.xlsx", "/bench");
+    {
+        auto ld = book->loader();
+        const int s = ld.addWorksheet("Sheet1");
+        const StyleId styles[] = {ld.addStyle({"#,##0.00"}), ld.addStyle({"0%"}), ld.addStyle({"General"})};
+        for (int32_t r = 1; r <= kFormattedRows; ++r)
+            ld.setNumber(s, r, 1, r, styles[r % 3]);
+        ld.finish();
+    }
+    auto sheet = book->Worksheets()->worksheet(1);
+    for (auto _ : state)
+        for (int32_t r = 1; r <= kFormattedRows; ++r)
+            benchmark::DoNotOptimize(sheet->place(r, 1).Value());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFormattedRows);
+}
+BENCHMARK(BM_ReadValuesOfAColumnFormattedByRow)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -175,6 +175,15 @@ TEST(CellPlace, ColumnReadsFollowItsWrites)
     }
 }
 
+// Number formats and the type a number so formatted reads as.
+const struct FormatType {
+    const char* format;
+    automation::VarType type;
+} kFormatTypes[] = {{"yyyy-mm-dd", automation::VarType::Date},
+                    {"$#,##0.00", automation::VarType::Currency},
+                    {"0.00", automation::VarType::Double},
+                    {"General", automation::VarType::Double}};
+
 // A book read before any style formats its numbers types a number as soon as one does.
 TEST(CellPlace, NumberTypedOnceItsFormatIsSet)
 {
@@ -182,19 +191,40 @@ TEST(CellPlace, NumberTypedOnceItsFormatIsSet)
     WorksheetPtr ws = app->Workbooks()->Add()->Worksheets()->worksheet(1);
     ws->Range("A1")->setValue(Variant(45000.0));
     ASSERT_EQ(ws->place(1, 1).Value().type(), automation::VarType::Double);
-    const struct {
-        const char* format;
-        automation::VarType type;
-    } cases[] = {{"yyyy-mm-dd", automation::VarType::Date},
-                 {"$#,##0.00", automation::VarType::Currency},
-                 {"0.00", automation::VarType::Double},
-                 {"General", automation::VarType::Double}};
-    for (const auto& c : cases) {
+    for (const auto& c : kFormatTypes) {
         ws->Range("A1")->setNumberFormat(c.format);
         EXPECT_EQ(ws->place(1, 1).Value().type(), c.type) << c.format;
         EXPECT_EQ(ws->Range("A1")->Value().type(), c.type) << c.format;
         EXPECT_EQ(ws->place(1, 1).Value2().type(), automation::VarType::Double) << c.format;
     }
+}
+
+// A column formatted row by row: each number reads typed by its own row's format, read
+// down and up, and again after one row's format changed.
+TEST(CellPlace, NumbersTypedByTheirOwnRowsFormat)
+{
+    ApplicationPtr app = Application::create();
+    WorksheetPtr ws = app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    constexpr int32_t kRows = 40;
+    std::vector<automation::VarType> want(kRows + 1);
+    for (int32_t r = 1; r <= kRows; ++r) {
+        const auto& f = kFormatTypes[(r * 7 / 3) % 4];  // runs of one and of several rows
+        ws->Cells(r, 3)->setValue(Variant(40000.0 + r));
+        ws->Cells(r, 3)->setNumberFormat(f.format);
+        want[r] = f.type;
+    }
+    auto check = [&] {
+        for (int32_t r = 1; r <= kRows; ++r)
+            EXPECT_EQ(ws->place(r, 3).Value().type(), want[r]) << "row " << r;
+        for (int32_t r = kRows; r >= 1; --r)
+            EXPECT_EQ(ws->place(r, 3).Value().type(), want[r]) << "row " << r;
+    };
+    check();
+    ws->Cells(20, 3)->setNumberFormat("yyyy-mm-dd");
+    want[20] = automation::VarType::Date;
+    ws->Range("C30:C32")->setNumberFormat("$#,##0.00");
+    want[30] = want[31] = want[32] = automation::VarType::Currency;
+    check();
 }
 
 // A place of a sheet deleted, or of a book closed, raises as a Range of it does, and is

@@ -207,8 +207,13 @@ double SheetData::columnWidth(int32_t col) const
 StyleId SheetData::styleAt(int32_t row, int32_t col) const
 {
     StyleId s = 0;
-    if (auto* c = column(col))
-        c->styles.search(row, s);
+    if (auto* c = column(col)) {
+        // Through the column's search tree (built on first use, dropped by a change of
+        // styles): a formatted column holds many runs, which a leaf search steps through.
+        if (!c->styles.is_tree_valid())
+            c->styles.build_tree();
+        c->styles.search_tree(row, s);
+    }
     if (s == 0)
         colStyle.search(col, s);
     return s;
