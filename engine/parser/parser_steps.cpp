@@ -21,7 +21,6 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
         return result;
     result = true;  // read: a tail that leaves does not send the formula to its tokens
     ++keptTokenReads_;
-    std::string text;
     xl::WorkbookPtr book;
     TRK(book = current_part->Workbook());
     for (std::size_t i = 0; i < steps->size(); ++i) {
@@ -33,14 +32,17 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
         case Step::Kind::Cells: {
             const ShapeTokens::A1Part* parts = s.moving < 0 ? s.parts : movedParts_[s.moving].parts;
             const std::string& sheet = s.sheetWritten ? s.text : itemSheet();
-            if (s.count == 1) {
-                const xl::Worksheet* ws = nullptr;
-                TRK(ws = stepSheet(i, book, sheet));
-                TRK_IF(ws) TRK(add_cell_at(*ws, parts[0].row + 1, parts[0].column + 1));
-            } else {
-                TRK(ShapeTokens::writeA1(parts, s.count, text));
-                TRK(add_cell_precedents(book, sheet, text, *found_precedents));
-            }
+            const xl::Worksheet* ws = nullptr;
+            TRK(ws = stepSheet(i, book, sheet));
+            if (!ws)
+                break;
+            // A block's cells row by row, as a range of it enumerates them. The host
+            // prints a block from its top left corner, and a moved one that would turn
+            // around is read from its text (stepsAt).
+            const ShapeTokens::A1Part& last = parts[s.count - 1];
+            for (int32_t row = parts[0].row; row <= last.row; ++row)
+                for (int32_t column = parts[0].column; column <= last.column; ++column)
+                    TRK(add_cell_at(*ws, row + 1, column + 1));
             break;
         }
         }

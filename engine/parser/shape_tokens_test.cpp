@@ -128,6 +128,7 @@ TEST_F(SharedFormulas, ParsedCellsMatchCellsParsedAlone)
         {"=Data!B2:C3+Sheet1!$A$1*0+B2*1", true},
         {"='Data'!B2&\"x\"+Sheet1!B2+B2", true},
         {"=B2+#N/A+Data!$C2", true},
+        {"=SUM($C$3:$B$2)+Data!B2:C4", true},  // the host prints the first block from $B$2
         {"=SUM(B3:B$5)+C2", false},  // turned around below row 5: those cells from the text
     };
     auto facts = [&](const std::shared_ptr<ModelPart>& p) {
