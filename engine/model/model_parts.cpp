@@ -131,6 +131,10 @@ void ModelParts::add(std::shared_ptr<ModelPart>& mpart, bool absent)
 
 std::shared_ptr<ModelPart> ModelParts::findOrAdd(std::shared_ptr<ModelPart>& mpart)
 {
+    if (!mpart) {
+        AddExisting(mpart);  // no item: as AddExisting takes it
+        return nullptr;
+    }
     const ModelPart* found = nullptr;
     const bool lookedUp = trk::ignoreErrors([&] { found = lookUp(*mpart); }) == 0;
     if (found)

@@ -364,6 +364,9 @@ TEST_P(ModelPartsCellTest, FindOrAddIsFindThenAddExisting)
     auto again = rangePart("E2");
     EXPECT_EQ(parts->findOrAdd(again), cells[1]);
     EXPECT_EQ(parts->Count(), n);
+    std::shared_ptr<ModelPart> none;
+    EXPECT_EQ(parts->findOrAdd(none), nullptr);
+    EXPECT_EQ(parts->Count(), n);
 
     auto fresh = rangePart("F1");
     EXPECT_EQ(parts->findOrAdd(fresh), nullptr);
