@@ -178,7 +178,7 @@ private:
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
-    static_assert(sizeof(WalkStep) <= 40, "one per level of a walk that may be half a million levels deep");
+    static_assert(sizeof(WalkStep) <= 32, "one per level of a walk that may be half a million levels deep");
     WalkStack<WalkStep> steps;
     const ParentRangesFromWalk parents(*clsParser_, steps);
     // Each step is filled in where it stays: the walk's stack.
