@@ -295,11 +295,16 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
     if (!checked) {
         bool Cancel = false;
         const ModelPart* entered = item.get();
+        // The check has just read the formula. With no sink to run in between (one could
+        // change the cell or give another item), the parse takes that reading.
+        const bool asRead = !BeforeGetPrecedents.hasSinks();
         TRK(BeforeGetPrecedents.raise(item, Cancel));
         if (item.get() != entered)
             foundMayRepeat_ = true;  // the client gave another item: its key may come again
         if (Cancel)
             TRK(item->setCheckedForPrecedents(true));
+        else if (asRead)
+            TRK(clsParser_->Parse(item, item->keptFormula()));
         else
             TRK(clsParser_->Parse(item));
     }
