@@ -128,6 +128,7 @@ private:
     void find_precedents_if_necessary(ModelPartRef& item);
     // list: the one being walked, where a duplicate is replaced; null once it has gone.
     bool already_seen(ModelPartRef& item, ModelParts* list);
+    void add_found(ModelParts& found, ModelPartRef& item);
     void check_max_items(int32_t count);
     void yield_point();
     static int32_t free_memory();
@@ -158,6 +159,7 @@ private:
     int32_t MemoryAtCreation_ = 0;
     int32_t CurrentDepth_ = 0;
     bool RefuseCircularReferences_ = false;
+    bool foundMayRepeat_ = false;  // a key met may come again: the run's finds are looked up
     std::shared_ptr<Parser> clsParser_;
     automation::ScopedConnection unknownObjectConnection_;
     automation::ScopedConnection linkConnection_;

@@ -178,7 +178,7 @@ private:
 void DrillDown::walk(Walk kind)
 {
     KLV_PROC("walk");
-    static_assert(sizeof(WalkStep) <= 40, "one per level of a walk that may be half a million levels deep");
+    static_assert(sizeof(WalkStep) <= 32, "one per level of a walk that may be half a million levels deep");
     WalkStack<WalkStep> steps;
     const ParentRangesFromWalk parents(*clsParser_, steps);
     // Each step is filled in where it stays: the walk's stack.
@@ -188,7 +188,14 @@ void DrillDown::walk(Walk kind)
         if (enter_step(placed, std::move(item), kind))
             placed.children.begin();
     };
+    foundMayRepeat_ = false;
     TRK(enter(ModelPartRef(StartModelPart_)));
+    // Below the start the walk meets every key once: only the start's may come again (a
+    // reference back to it is a second item), so once the start is listed, finds are
+    // looked up.
+    const ModelParts* found = kind == Walk::Inputs ? InputCells_.get() : kind == Walk::Errors ? ErrorCells_.get() : nullptr;
+    if (found && found->size() > 0)
+        foundMayRepeat_ = true;
     // The client may have given another part for the start item in BeforeGetPrecedents.
     TRK_IF(!steps.empty() && steps.front().item) TRK(StartModelPart_ = steps.front().item);
     while (!steps.empty()) {
@@ -231,13 +238,13 @@ bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
         const bool input = !list || constant == klvFormulaContainsConstant ||
                            (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_);
         if (input)
-            trk::ignoreErrors([&] { InputCells_->AddExisting(item); });
+            trk::ignoreErrors([&] { add_found(*InputCells_, item); });
     } else if (kind == Walk::Errors) {
         bool errorBelow = false;
         TRK_IF(list) TRK(errorBelow = anyError(*list));
         // No precedent carries the error: it starts here.
         if (!errorBelow)
-            trk::ignoreErrors([&] { ErrorCells_->AddExisting(item); });
+            trk::ignoreErrors([&] { add_found(*ErrorCells_, item); });
         walkList = errorBelow;
     }
     result = walkList;
@@ -263,7 +270,7 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
     TRK(unknown = child->IsUnknown());
     if (unknown) {
         auto& found = kind == Walk::Inputs ? InputCells_ : ErrorCells_;
-        trk::ignoreErrors([&] { found->AddExisting(child); });
+        trk::ignoreErrors([&] { add_found(*found, child); });
         return result;
     }
     TRK(result = kind == Walk::Inputs || child->HasError());
@@ -287,9 +294,17 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
     TRK(checked = item->CheckedForPrecedents());
     if (!checked) {
         bool Cancel = false;
+        const ModelPart* entered = item.get();
+        // The check has just read the formula. With no sink to run in between (one could
+        // change the cell or give another item), the parse takes that reading.
+        const bool asRead = !BeforeGetPrecedents.hasSinks();
         TRK(BeforeGetPrecedents.raise(item, Cancel));
+        if (item.get() != entered)
+            foundMayRepeat_ = true;  // the client gave another item: its key may come again
         if (Cancel)
             TRK(item->setCheckedForPrecedents(true));
+        else if (asRead)
+            TRK(clsParser_->Parse(item, item->keptFormula()));
         else
             TRK(clsParser_->Parse(item));
     }
@@ -301,7 +316,10 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
     bool result = false;
     KLV_FUNC("already_seen", result);
     ModelPartRef first;
-    TRK(first = PartsAnalysed_->findOrAdd(item));
+    bool registered = false;
+    TRK(first = PartsAnalysed_->findOrAdd(item); registered = true);
+    if (!registered)
+        foundMayRepeat_ = true;  // the item may be met again
     if (!first) {
         TRK(result_->claim(item));
         TRK(check_max_items(static_cast<int32_t>(PartsAnalysed_->size())));
@@ -319,6 +337,15 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
     }
     TRK(result = true);
     return result;
+}
+
+// An input or error source: listed without a lookup while the walk meets each key once.
+void DrillDown::add_found(ModelParts& found, ModelPartRef& item)
+{
+    if (foundMayRepeat_)
+        found.AddExisting(item);
+    else
+        found.appendNew(item);
 }
 
 void DrillDown::check_max_items(int32_t count)

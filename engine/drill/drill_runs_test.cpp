@@ -229,6 +229,29 @@ TEST_F(DrillRunTest, FindInputsCollectsCellsConstantsAndUnresolvedItemsInPreOrde
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(DrillRunTest, AnInputIsListedOnceWhenTheClientGivesAnotherItemOfItsKey)
+{
+    // For A1 the client gives a new item of another cell's key: of the start's (which,
+    // like the start, holds a constant), or of a cell the walk reaches later.
+    const struct {
+        const char* start;
+        const char* given;
+        std::vector<std::string> inputs;
+    } cases[] = {{"=A1*2", "S1", {"S1"}}, {"=A1+B1", "B1", {"B1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        sheetOf({{"S1", c.start}, {"A1", "=C1+D1"}, {"B1", "4"}, {"C1", "5"}, {"D1", "6"}});
+        const automation::ScopedConnection replace = dd->BeforeGetPrecedents.connect([&](ModelPartRef& p, bool&) {
+            if (p->AddressShort() == "A1")
+                p = ModelPart::make(cell(c.given), "Range");
+        });
+        startAt("S1");
+        dd->FindInputs();
+        EXPECT_EQ(addresses(dd->InputCells()), c.inputs);
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 TEST_F(DrillRunTest, LaterRunsOnTheSameStartSeeTheWholeModel)
 {
     // The second run keeps the start's precedents from the first; the items below them

@@ -14,7 +14,7 @@ namespace klv {
 
 namespace walk_stack_detail {
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;  // a huge page
-void* mapBlock();  // raises std::bad_alloc
+void* mapBlock(bool huge);  // in huge pages where the system gives them; raises std::bad_alloc
 void unmapBlock(void* block) noexcept;
 }  // namespace walk_stack_detail
 
@@ -41,7 +41,7 @@ public:
     void push(T&& step)
     {
         if (size_ == blocks_.size() * kPerBlock) {
-            void* block = spare_ ? std::exchange(spare_, nullptr) : walk_stack_detail::mapBlock();
+            void* block = spare_ ? std::exchange(spare_, nullptr) : walk_stack_detail::mapBlock(!blocks_.empty());
             blocks_.push_back(static_cast<T*>(block));
         }
         new (&at(size_)) T(std::move(step));

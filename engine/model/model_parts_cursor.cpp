@@ -7,77 +7,95 @@
 
 namespace klv {
 
-static_assert(sizeof(ModelPartsCursor) <= 24);
+static_assert(sizeof(ModelPartsCursor) <= 16);
+static_assert(alignof(ModelParts) > 1 && alignof(ModelPartsCursor) > 1);
+
+ModelPartsCursor::~ModelPartsCursor()
+{
+    if (where_)
+        release();
+}
 
 // The list's own walk stays its walk after it took its copy, so that the list still
 // tells it when it goes.
-ModelPartsCursor::~ModelPartsCursor()
+void ModelPartsCursor::release()
 {
-    if (reading())
-        list_->setCursor(nullptr);
+    if (ModelParts* live = list(); live && live->cursor() == this)
+        live->setCursor(nullptr);
+    delete frozen();
+    where_ = 0;
 }
 
-ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : list_(std::exchange(other.list_, nullptr))
+ModelPartsCursor::ModelPartsCursor(ModelPartsCursor&& other) noexcept : where_(std::exchange(other.where_, 0))
 {
-    assert(!reading());
+    assert(!frozen() && !reading());
 }
 
 ModelPartsCursor& ModelPartsCursor::operator=(ModelPartsCursor&& other) noexcept
 {
-    assert(!reading() && !other.reading());
-    list_ = std::exchange(other.list_, nullptr);
+    assert(!other.frozen() && !other.reading());
+    release();
+    where_ = std::exchange(other.where_, 0);
     return *this;
 }
 
 void ModelPartsCursor::hold(ModelParts* list)
 {
-    assert(!reading());
-    list_ = list;
+    assert(!frozen() && !reading());
+    where_ = reinterpret_cast<std::uintptr_t>(list);
 }
 
 void ModelPartsCursor::begin()
 {
-    assert(!reading());
+    assert(!frozen() && !reading());
+    ModelParts* live = list();
     next_ = 0;
-    end_ = list_ ? static_cast<uint32_t>(list_->size()) : 0;
-    if (!list_)
+    end_ = live ? static_cast<uint32_t>(live->size()) : 0;
+    if (!live)
         return;
-    if (!list_->cursor()) {
-        list_->setCursor(this);
+    if (!live->cursor()) {
+        live->setCursor(this);
         return;
     }
     // Another walk reads the list in place: this one takes its copy at once, and lets the
     // list go (the list tells only its own walk that it is going).
     freeze();
-    list_ = nullptr;
+    frozen()->live = nullptr;
 }
 
 std::shared_ptr<ModelPart> ModelPartsCursor::next()
 {
     if (next_ >= end_)
         return nullptr;
-    return frozen_ ? (*frozen_)[next_++] : list_->at(next_++);
+    if (Frozen* f = frozen())
+        return f->rest[next_++];
+    return reinterpret_cast<ModelParts*>(where_)->at(next_++);
 }
 
 void ModelPartsCursor::freeze()
 {
-    if (frozen_)
+    if (frozen())
         return;
-    auto rest = std::make_unique<std::vector<std::shared_ptr<ModelPart>>>();
-    rest->reserve(end_ - next_);
+    auto* live = reinterpret_cast<ModelParts*>(where_);
+    auto f = std::make_unique<Frozen>(Frozen{live, {}});
+    f->rest.reserve(end_ - next_);
     for (uint32_t i = next_; i < end_; ++i)
-        rest->push_back(list_->at(i));
-    frozen_ = std::move(rest);
+        f->rest.push_back(live->at(i));
     next_ = 0;
-    end_ = static_cast<uint32_t>(frozen_->size());
+    end_ = static_cast<uint32_t>(f->rest.size());
+    where_ = reinterpret_cast<std::uintptr_t>(f.release()) | kFrozen;
 }
 
 void ModelPartsCursor::listGone()
 {
     freeze();
-    list_ = nullptr;
+    frozen()->live = nullptr;
 }
 
-bool ModelPartsCursor::reading() const { return list_ && list_->cursor() == this; }
+bool ModelPartsCursor::reading() const
+{
+    const ModelParts* live = list();
+    return live && live->cursor() == this;
+}
 
 }  // namespace klv

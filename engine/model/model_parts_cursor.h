@@ -8,7 +8,7 @@
 //
 // A cursor does not keep its list alive: whoever gave it the list does (a drill's item
 // holds its precedents). A cursor holds its list first (and may be moved then), and
-// stays where it is once it has begun. 24 bytes: a drill keeps one per level of a walk
+// stays where it is once it has begun. 16 bytes: a drill keeps one per level of a walk
 // that may be half a million levels deep.
 
 #include <cstdint>
@@ -39,19 +39,30 @@ public:
     std::shared_ptr<ModelPart> next();
     // The live list held; may be null, and is once the list has gone (or when another
     // walk was reading it as this one began: this one walks its own copy then).
-    ModelParts* list() const { return list_; }
+    ModelParts* list() const
+    {
+        const Frozen* f = frozen();
+        return f ? f->live : reinterpret_cast<ModelParts*>(where_);
+    }
 
 private:
     friend class ModelParts;
+    // The items ahead, once the list has changed, and the live list while it lasts.
+    struct Frozen {
+        ModelParts* live;
+        std::vector<std::shared_ptr<ModelPart>> rest;
+    };
     // The list is about to change: the items still ahead become the cursor's own.
     void freeze();
     // The list is going: its items ahead are the cursor's own, and it is held no more.
     void listGone();
     bool reading() const;  // begun, and the list's own walk
+    Frozen* frozen() const { return (where_ & kFrozen) ? reinterpret_cast<Frozen*>(where_ & ~kFrozen) : nullptr; }
+    void release();
 
-    ModelParts* list_ = nullptr;
-    std::unique_ptr<std::vector<std::shared_ptr<ModelPart>>> frozen_;  // the rest, once the list changed
-    uint32_t next_ = 0;  // position in the list, or in frozen_ once there is one
+    static constexpr std::uintptr_t kFrozen = 1;
+    std::uintptr_t where_ = 0;  // the live ModelParts, or a Frozen tagged with kFrozen
+    uint32_t next_ = 0;         // position in the list, or in the frozen rest once there is one
     uint32_t end_ = 0;
 };
 
