@@ -45,6 +45,16 @@ ItemArena::Use::~Use() { currentArena = std::move(previous_); }
 
 void ItemArena::newMapping(std::size_t atLeast)
 {
+    if (!spare_.base || spare_.size < atLeast)
+        spare_ = map(atLeast);
+    next_ = chunkEnd_ = static_cast<char*>(spare_.base);
+    end_ = next_ + spare_.size;
+    hugeMapping_ = spare_.size >= 2 * kHugePage;
+    spare_ = {};
+}
+
+ItemArena::Mapping ItemArena::map(std::size_t atLeast)
+{
     std::size_t size = nextSize_;
     while (size < atLeast)
         size *= 2;
@@ -74,9 +84,7 @@ void ItemArena::newMapping(std::size_t atLeast)
         ::munmap(base, size);
         throw;
     }
-    next_ = chunkEnd_ = base;
-    end_ = base + size;
-    hugeMapping_ = huge;
+    return mappings_.back();
 }
 
 void ItemArena::newChunk()
@@ -90,7 +98,8 @@ void ItemArena::newChunk()
 }
 
 // Called as the chunk at chunkEnd_ comes into use. Its huge page, if it was asked for, must
-// be done first; the chunk that starts a huge page asks for the next one.
+// be done first; the chunk that starts a huge page asks for the next one, which for the
+// mapping's last page is the first of the next mapping, made now.
 void ItemArena::warmAhead()
 {
     if (!hugeMapping_)
@@ -100,11 +109,16 @@ void ItemArena::warmAhead()
         warmer_->settle();
         warming_ = nullptr;
     }
-    if (reinterpret_cast<std::uintptr_t>(page) % kHugePage != 0 || end_ - page < std::ptrdiff_t(2 * kHugePage))
+    if (reinterpret_cast<std::uintptr_t>(page) % kHugePage != 0)
         return;
+    char* next = page + kHugePage;
+    if (next == end_) {
+        spare_ = map(kChunk);
+        next = static_cast<char*>(spare_.base);
+    }
     if (!warmer_)
         warmer_ = std::make_unique<PageWarmer>();
-    warming_ = page + kHugePage;
+    warming_ = next;
     warmer_->warm(warming_, warming_ + kHugePage);
 }
 

@@ -55,6 +55,11 @@ public:
     };
 
 private:
+    struct Mapping {
+        void* base;
+        std::size_t size;
+    };
+    Mapping map(std::size_t atLeast);
     void newMapping(std::size_t atLeast);
     void newChunk();
     void warmAhead();
@@ -62,11 +67,8 @@ private:
     std::mutex mutex_;
     std::size_t inUse_ = 0;            // blocks given and not yet given back
     std::shared_ptr<ItemArena> self_;  // held while inUse_ > 0 (when owned by a shared_ptr)
-    struct Mapping {
-        void* base;
-        std::size_t size;
-    };
     std::vector<Mapping> mappings_;
+    Mapping spare_{};  // the next mapping, made ahead of use
     char* next_ = nullptr;
     char* chunkEnd_ = nullptr;  // blocks never cross a chunk's end (see item_arena.cpp)
     char* end_ = nullptr;
