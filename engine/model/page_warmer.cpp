@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <system_error>
 
 namespace klv {
 
@@ -23,10 +24,15 @@ void PageWarmer::warm(char* begin, char* end)
     settle();
     {
         std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                return;  // no thread to be had: the owner faults its pages in itself
+            }
+        }
         begin_ = begin;
         end_ = end;
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
 }

@@ -22,7 +22,8 @@ public:
 
     // Has [begin, end) faulted in, writable, after the range asked for before. Its pages
     // must be untouched: where the kernel cannot fault in ahead, the warmer writes a zero
-    // to each of them, as fresh memory already holds.
+    // to each of them, as fresh memory already holds. Without a thread to be had, nothing
+    // is done: the owner's first touches fault the pages in, as without a warmer.
     void warm(char* begin, char* end);
     // Waits until the range asked for is done.
     void settle();
