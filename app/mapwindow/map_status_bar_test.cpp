@@ -5,7 +5,10 @@
 
 #include <xl/validation.h>
 
+#include <QApplication>
 #include <QHelpEvent>
+#include <QScreen>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 namespace kapp::testing {
@@ -74,25 +77,37 @@ TEST_F(StatusBarTest, PanelsDescribeTheClickedItem)
 
 TEST_F(StatusBarTest, AFormulaTheBarCutsReadsInFullUnderThePointer)
 {
+    auto sumOf = [](int rows) {
+        std::string f = "=B1";
+        for (int row = 2; row <= rows; ++row)
+            f += "+B" + std::to_string(row);
+        return f;
+    };
     formula("A1", "=B1");
-    std::string longFormula = "=B1";
-    for (int row = 2; row <= 40; ++row)
-        longFormula += "+B" + std::to_string(row);
-    formula("A2", longFormula);
-    // A short formula fits and shows no tooltip; a long one is cut and shows it whole.
-    for (const char* a1 : {"A1", "A2"}) {
+    formula("A2", sumOf(40));
+    formula("A3", sumOf(400));  // wider than any screen: its tip wraps
+    // A short formula fits and shows no tooltip; a long one is cut and shows it whole,
+    // within the screen.
+    for (const char* a1 : {"A1", "A2", "A3"}) {
         TreeForm& f = drawn(a1);
         f.resize(500, 300);
         f.show();
         click("Root");
         StatusPanel* p = f.panel("PanelFormula");
-        const bool cut = std::string(a1) == "A2";
+        const bool cut = std::string(a1) != "A1";
         EXPECT_EQ(p->cutsText(), cut) << a1;
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), p->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(p, &tip);
         EXPECT_EQ(QToolTip::isVisible(), cut) << a1;
-        if (cut)
-            EXPECT_EQ(QToolTip::text(), p->text()) << a1;
+        if (cut) {
+            QString shown = QToolTip::text();
+            if (Qt::mightBeRichText(shown))
+                shown = QTextDocumentFragment::fromHtml(shown).toPlainText().remove(QChar(0x200B));
+            EXPECT_EQ(shown, p->text()) << a1;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QLabel") && w->isVisible() && w->objectName() == "qtooltip_label")
+                    EXPECT_LE(w->width(), p->screen()->geometry().width()) << a1;
+        }
         TreeForm::UnloadInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -42,6 +43,22 @@ bool StatusPanel::cutsText() const
     return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
 }
 
+QString StatusPanel::tipText() const
+{
+    const QScreen* where = screen();
+    if (!where || fontMetrics().horizontalAdvance(text()) <= where->availableGeometry().width() * 3 / 4)
+        return text();
+    // A plain tip never wraps and would run off the screen's edge; a formula has no
+    // spaces, so a zero-width one after each operator and separator lets the lines break.
+    QString breakable;
+    for (const QChar c : text()) {
+        breakable += c;
+        if (QStringLiteral("+-*/^&=<>,;:)").contains(c))
+            breakable += QChar(0x200B);
+    }
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + breakable.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void StatusPanel::setBevel(int bevel)
 {
     bevel_ = bevel;
@@ -69,7 +86,7 @@ bool StatusPanel::event(QEvent* e)
     // under the pointer.
     if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (cutsText())
-            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tipText(), this);
         else
             QToolTip::hideText();
         return true;

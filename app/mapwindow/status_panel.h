@@ -25,6 +25,9 @@ public:
     void setDesignWidth(int pixels);
     // True when the text is wider than the panel shows (then its tooltip shows it whole).
     bool cutsText() const;
+    // The text as that tooltip shows it: as it stands, or where it is wider than most of
+    // the screen, as rich text that wraps after its operators and separators.
+    QString tipText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
