@@ -6,12 +6,6 @@
 
 namespace klv {
 
-const std::string& SparseText::empty_()
-{
-    static const std::string none;
-    return none;
-}
-
 const std::string& SharedText::empty_()
 {
     static const std::string none;

@@ -2,55 +2,15 @@
 // Text fields of an item in less room than a string each: a drill keeps one item per cell
 // it meets, so every field counts hundreds of thousands of times.
 //
-// SparseText: a text most items never set (what is shown of an item on the map); one
-// pointer while empty. SharedText: a text that many items hold alike (the book, the sheet,
-// the kind): one pointer to a copy kept for the life of the process and shared by every
-// holder of an equal text. Such texts are few (one per book, folder, sheet and kind met).
+// SharedText: a text that many items hold alike (the book, the sheet, the kind): one
+// pointer to a copy kept for the life of the process and shared by every holder of an
+// equal text. Such texts are few (one per book, folder, sheet and kind met).
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace klv {
-
-class SparseText {
-public:
-    SparseText() = default;
-    SparseText(const SparseText& other) { *this = other; }
-    SparseText& operator=(const SparseText& other)
-    {
-        if (this != &other)
-            *this = other.str();
-        return *this;
-    }
-    SparseText& operator=(std::string text)
-    {
-        if (text.empty())
-            text_.reset();
-        else if (text_)
-            *text_ = std::move(text);
-        else
-            text_ = std::make_unique<std::string>(std::move(text));
-        return *this;
-    }
-
-    const std::string& str() const { return text_ ? *text_ : empty_(); }
-    operator const std::string&() const { return str(); }
-    // The text itself, for an argument a handler may change.
-    std::string& ref()
-    {
-        if (!text_)
-            text_ = std::make_unique<std::string>();
-        return *text_;
-    }
-    bool empty() const { return !text_ || text_->empty(); }
-    void clear() { text_.reset(); }
-    friend bool operator==(const SparseText& a, const SparseText& b) { return a.str() == b.str(); }
-
-private:
-    static const std::string& empty_();
-    std::unique_ptr<std::string> text_;
-};
 
 class SharedText {
 public:

@@ -139,8 +139,8 @@ std::shared_ptr<ModelPart> ModelParts::findOrAdd(std::shared_ptr<ModelPart>& mpa
     const bool lookedUp = trk::ignoreErrors([&] { found = lookUp(*mpart); }) == 0;
     if (found)
         return shared(found);
-    if (lookedUp && !BeforeItemAdded.hasSinks())
-        trk::ignoreErrors([&] { add(mpart, true); });
+    if (lookedUp)
+        appendNew(mpart);
     else
         AddExisting(mpart);
     return nullptr;

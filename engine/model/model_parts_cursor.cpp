@@ -59,8 +59,7 @@ void ModelPartsCursor::begin()
     }
     // Another walk reads the list in place: this one takes its copy at once, and lets the
     // list go (the list tells only its own walk that it is going).
-    freeze();
-    frozen()->live = nullptr;
+    listGone();
 }
 
 std::shared_ptr<ModelPart> ModelPartsCursor::next()

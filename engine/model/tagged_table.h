@@ -56,7 +56,7 @@ private:
     }
     std::uintptr_t entryOf(std::uintptr_t slot) const { return tagged_ ? slot & ~kTagBits : slot; }
     bool matches(std::uintptr_t slot, std::uintptr_t tag) const { return !tagged_ || (slot & kTagBits) == tag; }
-    // Keeps the entry's tag when it can: false when its address needs the tag's bits.
+    // Keeps the tags when it can: drops every tag when the entry's address needs their bits.
     void dropTagsFor(std::uintptr_t entry);
     void untag();
     // The slot at or after the hash's home that is empty.
