@@ -150,13 +150,13 @@ void writeCell(SheetData& sheet, int32_t row, int32_t col, const automation::Var
     }
     if (v.isDate()) {
         // A date keeps a date format: a General cell gets the short date form.
-        auto style = sheet.book->style(sheet.styleAt(row, col));
+        auto style = sheet.book->style(sheet.styleForChange(row, col));
         if (!numfmt::NumberFormat::get(style.numberFormat).isDateTime()) {
             style.numberFormat = std::string(numfmt::kShortDateCode);
             sheet.setStyle(row, col, sheet.book->addStyle(style));
         }
     } else if (v.type() == automation::VarType::Currency) {
-        auto style = sheet.book->style(sheet.styleAt(row, col));
+        auto style = sheet.book->style(sheet.styleForChange(row, col));
         if (!numfmt::NumberFormat::get(style.numberFormat).isCurrency()) {
             style.numberFormat = "$#,##0.00";
             sheet.setStyle(row, col, sheet.book->addStyle(style));

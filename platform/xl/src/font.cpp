@@ -38,7 +38,7 @@ void change(const Range& r, Set&& set)
     for (const auto& a : r.areas())
         for (int32_t row = a.row1; row <= std::min(a.row2, s.maxRow + 1); ++row)
             for (int32_t c = a.col1; c <= std::min(a.col2, s.maxCol + 1); ++c) {
-                auto st = s.book->style(s.styleAt(row, c));
+                auto st = s.book->style(s.styleForChange(row, c));
                 set(st);
                 s.columnForWrite(c).styles.insert_front(row, row + 1, s.book->addStyle(st));
             }

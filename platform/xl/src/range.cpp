@@ -539,7 +539,7 @@ void Range::setNumberFormat(const std::string& format)
         }
         for (int32_t r = a.row1; r <= a.row2; ++r)
             for (int32_t c = a.col1; c <= a.col2; ++c) {
-                auto st = sheet_->book->style(sheet_->styleAt(r, c));
+                auto st = sheet_->book->style(sheet_->styleForChange(r, c));
                 st.numberFormat = format;
                 auto& col = sheet_->columnForWrite(c);
                 col.styles.insert_front(r, r + 1, sheet_->book->addStyle(st));

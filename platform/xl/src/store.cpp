@@ -219,6 +219,16 @@ StyleId SheetData::styleAt(int32_t row, int32_t col) const
     return s;
 }
 
+StyleId SheetData::styleForChange(int32_t row, int32_t col) const
+{
+    StyleId s = 0;
+    if (auto* c = column(col))
+        c->styles.search(row, s);
+    if (s == 0)
+        colStyle.search(col, s);
+    return s;
+}
+
 void SheetData::setStyle(int32_t row, int32_t col, StyleId style)
 {
     auto& c = columnForWrite(col);

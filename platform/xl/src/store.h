@@ -261,6 +261,9 @@ struct SheetData {
     bool colIsHidden(int32_t col) const;
     double columnWidth(int32_t col) const;
     StyleId styleAt(int32_t row, int32_t col) const;
+    // The same style found without the column's search tree, for code that changes styles
+    // cell by cell: each change drops the tree, which would be built again for every cell.
+    StyleId styleForChange(int32_t row, int32_t col) const;
     void setStyle(int32_t row, int32_t col, StyleId style);
     FormulaCell* formulaAt(int32_t row, int32_t col) const;
 };
