@@ -10,8 +10,11 @@ namespace klv {
 
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
-// A block of `bytes` (a multiple of kHugePageBytes); throws std::bad_alloc.
-void* mapHugeBlock(std::size_t bytes);
+// A block of `bytes` (a multiple of `alignment`, a power of two) starting on a multiple of
+// `alignment`, asking for huge pages if `hugePages`; throws std::bad_alloc.
+void* mapAligned(std::size_t bytes, std::size_t alignment, bool hugePages);
+// A block of `bytes` (a multiple of kHugePageBytes) on a huge-page boundary, in huge pages.
+inline void* mapHugeBlock(std::size_t bytes) { return mapAligned(bytes, kHugePageBytes, true); }
 void unmapHugeBlock(void* block, std::size_t bytes) noexcept;
 
 }  // namespace klv

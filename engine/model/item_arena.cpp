@@ -1,5 +1,7 @@
 #include "engine/model/item_arena.h"
 
+#include "engine/model/huge_block.h"
+
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -10,18 +12,13 @@ namespace klv {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePage = kHugePageBytes;
 constexpr std::size_t kLargestMapping = std::size_t(64) << 20;
 // Mappings are cut into chunks aligned on their size, each starting with a pointer to its
 // arena: a block's arena is the one named at the start of the chunk the block lies in.
 constexpr std::size_t kChunk = std::size_t(256) << 10;
 
 ItemArena*& arenaOfChunk(void* chunk) { return *static_cast<ItemArena**>(chunk); }
-
-char* alignUp(char* p, std::size_t alignment)
-{
-    return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + alignment - 1) & ~(alignment - 1));
-}
 
 thread_local std::shared_ptr<ItemArena> currentArena;
 
@@ -64,20 +61,7 @@ ItemArena::Mapping ItemArena::map(std::size_t atLeast)
     // pages: one fault then brings 2 MB instead of 4 KB. Any other starts on a chunk's.
     const bool huge = size >= 2 * kHugePage;
     const std::size_t alignment = huge ? kHugePage : kChunk;
-    const std::size_t reserve = size + alignment;
-    void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    char* base = static_cast<char*>(raw);
-    char* aligned = alignUp(base, alignment);
-    if (aligned > base)
-        ::munmap(base, static_cast<std::size_t>(aligned - base));
-    const std::size_t tail = reserve - static_cast<std::size_t>(aligned - base) - size;
-    if (tail > 0)
-        ::munmap(aligned + size, tail);
-    base = aligned;
-    if (huge)
-        ::madvise(base, size, MADV_HUGEPAGE);
+    char* base = static_cast<char*>(mapAligned(size, alignment, huge));
     try {
         mappings_.push_back({base, size});
     } catch (...) {
