@@ -11,6 +11,7 @@
 #include <xl/xl.h>
 
 #include <span>
+#include <utility>
 
 TRK_MODULE("Parser")
 
@@ -99,6 +100,9 @@ std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const 
         }
         if (!from || !to)
             return;
+        // The host spans the sheets between the two, whichever is written first.
+        if (from > to)
+            std::swap(from, to);
         std::vector<xl::WorksheetPtr> span;
         for (const auto& s : all)
             if (s->Index() >= from && s->Index() <= to)
@@ -140,7 +144,15 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
             TRK(markError());
             continue;
         }
+        TRK(range = withinUsedArea(range));
+        if (!range)
+            continue;
+        int64_t sinceCheck = 0;
         for (auto it = range->begin(), end = range->end(); it != end; ++it) {
+            bool more = true;
+            TRK(more = mayListMore(sinceCheck));
+            if (!more)
+                return;
             TRK(part = ModelPart::make(it.place()));
             TRK(addQuietly(target, part));
         }
@@ -285,13 +297,29 @@ void ParserImpl::followCell(const xl::CellPlace& cell)
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::followRange(const xl::RangePtr& range)
+void ParserImpl::followRange(const xl::RangePtr& whole)
 {
     KLV_PROC("followRange");
+    xl::RangePtr range;
+    TRK(range = withinUsedArea(whole));
     if (!range)
         return;
-    for (auto it = range->begin(), end = range->end(); it != end; ++it)
+    int64_t sinceCheck = 0;
+    for (auto it = range->begin(), end = range->end(); it != end; ++it) {
+        bool more = true;
+        TRK(more = mayListMore(sinceCheck));
+        if (!more)
+            return;
         TRK(followCell(it.place()));
+    }
+}
+
+bool ParserImpl::mayListMore(int64_t& listedSinceCheck)
+{
+    if (++listedSinceCheck < kCellsPerCheck)
+        return true;
+    listedSinceCheck = 0;
+    return !itemCheck_ || itemCheck_(static_cast<int64_t>(found_precedents->size()));
 }
 
 }  // namespace klv
