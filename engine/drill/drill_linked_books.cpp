@@ -259,7 +259,7 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
             return;
         int64_t sinceCheck = 0;
         for (auto it = found->begin(), end = found->end(); it != end; ++it) {
-            if (++sinceCheck % 4096 == 0 && !check_listed_items(static_cast<int64_t>(PrecCollection.size())))
+            if (++sinceCheck % Parser::kCellsPerItemCheck == 0 && !check_listed_items(static_cast<int64_t>(PrecCollection.size())))
                 return;
             TRK(PrecCollection.AddExisting(ModelPart::make(it.place())));
         }

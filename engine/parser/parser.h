@@ -71,6 +71,7 @@ public:
     // number of parts the parse holds so far; false ends the listing of that range and
     // of those after it (the drill's item limit stopped the run). Null: never asked.
     void setItemCheck(std::function<bool(int64_t listed)> check);
+    static constexpr int64_t kCellsPerItemCheck = 4096;
 
 private:
     friend class ParserImpl;

@@ -54,10 +54,9 @@ public:
     void RemoveParentRange();
     void setParseOptions(const std::shared_ptr<DrillOptions>& options) { ParseOptions = options; }
     void setItemCheck(std::function<bool(int64_t)> check) { itemCheck_ = std::move(check); }
-    // Counts one more cell listed from a range; every kCellsPerCheck cells the item check
+    // Counts one more cell listed from a range; every kCellsPerItemCheck cells the item check
     // is asked. False: stop listing.
     bool mayListMore(int64_t& listedSinceCheck);
-    static constexpr int64_t kCellsPerCheck = 4096;
 
     // Binds the item whose formula is read: its book, sheet and path texts (read when
     // first asked for) and the sheet on which its arguments are evaluated. Parse does

@@ -316,7 +316,7 @@ void ParserImpl::followRange(const xl::RangePtr& whole)
 
 bool ParserImpl::mayListMore(int64_t& listedSinceCheck)
 {
-    if (++listedSinceCheck < kCellsPerCheck)
+    if (++listedSinceCheck < Parser::kCellsPerItemCheck)
         return true;
     listedSinceCheck = 0;
     return !itemCheck_ || itemCheck_(static_cast<int64_t>(found_precedents->size()));
