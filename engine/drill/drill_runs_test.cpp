@@ -48,6 +48,18 @@ protected:
         return from;
     }
 
+    // The three runs, by name.
+    struct Run {
+        const char* run;
+        std::function<void()> call;
+    };
+    std::vector<Run> runs()
+    {
+        return {{"DrillHere", [this] { dd->DrillHere(); }},
+                {"FindInputs", [this] { dd->FindInputs(); }},
+                {"TraceError", [this] { dd->TraceError(); }}};
+    }
+
     std::shared_ptr<DrillDown> dd;
     std::unique_ptr<EventLog> events;
 };
@@ -133,13 +145,7 @@ TEST_F(DrillRunTest, ACircularStartWorkbookIsRefusedWhereTheRunMustBeComplete)
     sheetOf({{"S1", "=X1"}, {"X1", "=Y1"}, {"Y1", "=X1"}});
     book->setAcceptLabelsInFormulas(true);
     startAt("S1");
-    const struct {
-        const char* run;
-        std::function<void()> call;
-    } runs[] = {{"DrillHere", [&] { dd->DrillHere(); }},
-                {"FindInputs", [&] { dd->FindInputs(); }},
-                {"TraceError", [&] { dd->TraceError(); }}};
-    for (const auto& r : runs) {
+    for (const auto& r : runs()) {
         EXPECT_EQ(errorOf(r.call), engine_error::CircularReference) << r.run;
         ASSERT_NE(dd->PartsAnalysed(), nullptr) << r.run;
         EXPECT_EQ(dd->PartsAnalysed()->Count(), 0) << r.run;
@@ -164,13 +170,7 @@ TEST_F(DrillRunTest, ARefusalAfterASuccessfulRunLeavesThatRunsGraph)
     ASSERT_TRUE(x);
     ASSERT_TRUE(below(x, {"Y1"}));
     cell("Y1")->setFormula(Variant("=X1"));  // now X1 and Y1 refer to each other
-    const struct {
-        const char* run;
-        std::function<void()> call;
-    } runs[] = {{"DrillHere", [&] { dd->DrillHere(); }},
-                {"FindInputs", [&] { dd->FindInputs(); }},
-                {"TraceError", [&] { dd->TraceError(); }}};
-    for (const auto& r : runs) {
+    for (const auto& r : runs()) {
         EXPECT_EQ(errorOf(r.call), engine_error::CircularReference) << r.run;
         EXPECT_EQ(dd->result(), graph) << r.run;
         ASSERT_NE(start()->DirectPrecedents(), nullptr) << r.run;

@@ -89,6 +89,12 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         {"own sheet's name among two, from Sheet1", twoLocals, false, "=Loc*2", 6, "Sheet1!Loc"},
         {"own sheet's name over the book's", bookAndSheetRate, false, "=Rate", 0.2, "Sheet1!Rate"},
         {"the book's name where the sheet has none", bookAndSheetRate, true, "=Rate", 0.1, "Rate"},
+        {"another sheet's own name is none here",
+         [this] {
+             put(sheet, "C1", 3);
+             sheet->Names()->Add("Loc", "=Sheet1!$C$1");
+         },
+         true, "=Loc", 0, "", true},
         // 2. A span of sheets, whichever end is written first.
         {"3-D span in tab order", onBothSheets, false, "=SUM(Sheet2:Sheet1!A1)", 11, "Sheet2!A1 Sheet1!A1"},
         {"3-D span in reverse tab order", onBothSheets, false, "=SUM(Sheet1:Sheet2!A1)", 11, "Sheet2!A1 Sheet1!A1"},

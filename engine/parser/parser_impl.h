@@ -57,6 +57,9 @@ public:
     // Counts one more cell listed from a range; every kCellsPerItemCheck cells the item check
     // is asked. False: stop listing.
     bool mayListMore(int64_t& listedSinceCheck);
+    // The cells of a range within its sheet's used area, one part each in the range's
+    // order, the item check asked as they are listed; false when it stopped the listing.
+    bool listCells(const xl::RangePtr& range, ModelParts& target);
 
     // Binds the item whose formula is read: its book, sheet and path texts (read when
     // first asked for) and the sheet on which its arguments are evaluated. Parse does

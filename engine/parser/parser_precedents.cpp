@@ -144,19 +144,31 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
             TRK(markError());
             continue;
         }
-        TRK(range = withinUsedArea(range));
-        if (!range)
-            continue;
-        int64_t sinceCheck = 0;
-        for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-            bool more = true;
-            TRK(more = mayListMore(sinceCheck));
-            if (!more)
-                return;
-            TRK(part = ModelPart::make(it.place()));
-            TRK(addQuietly(target, part));
-        }
+        bool more = true;
+        TRK(more = listCells(range, target));
+        if (!more)
+            return;
     }
+}
+
+bool ParserImpl::listCells(const xl::RangePtr& whole, ModelParts& target)
+{
+    bool result = true;
+    KLV_FUNC("add_cell_precedents", result);
+    xl::RangePtr range;
+    TRK(range = withinUsedArea(whole));
+    if (!range)
+        return result;
+    int64_t sinceCheck = 0;
+    for (auto it = range->begin(), end = range->end(); it != end; ++it) {
+        TRK(result = mayListMore(sinceCheck));
+        if (!result)
+            return result;
+        std::shared_ptr<ModelPart> part;
+        TRK(part = ModelPart::make(it.place()));
+        TRK(addQuietly(target, part));
+    }
+    return result;
 }
 
 void ParserImpl::add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column)
@@ -297,21 +309,10 @@ void ParserImpl::followCell(const xl::CellPlace& cell)
     TRK(addQuietly(*found_precedents, part));
 }
 
-void ParserImpl::followRange(const xl::RangePtr& whole)
+void ParserImpl::followRange(const xl::RangePtr& range)
 {
     KLV_PROC("followRange");
-    xl::RangePtr range;
-    TRK(range = withinUsedArea(whole));
-    if (!range)
-        return;
-    int64_t sinceCheck = 0;
-    for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-        bool more = true;
-        TRK(more = mayListMore(sinceCheck));
-        if (!more)
-            return;
-        TRK(followCell(it.place()));
-    }
+    TRK(listCells(range, *found_precedents));
 }
 
 bool ParserImpl::mayListMore(int64_t& listedSinceCheck)
