@@ -175,6 +175,7 @@ TEST_F(HostCases, ReferencesEndAtTheUsedArea)
         put(sheet, "A" + std::to_string(r), r);
     put(sheet, "C2", 9);  // the used area: A1:C4
     options->setParseIndirect(klvDrillIndirectReal);
+    options->setParseSumif(klvdrillusedsection);
     struct Case {
         const char* formula;
         double hostValue;
@@ -187,6 +188,9 @@ TEST_F(HostCases, ReferencesEndAtTheUsedArea)
         {"=SUM(E1:F9)", 0, ""},
         {"=E7+A1", 1, "Sheet1!E7 Sheet1!A1"},  // a single cell stays what it is
         {"=SUM(INDIRECT(\"A:A\"))", 10, "Sheet1!A1 Sheet1!A2 Sheet1!A3 Sheet1!A4"},
+        {"=SUMIF(A:A,\">2\")", 7, "Sheet1!A3 Sheet1!A4"},
+        {"=SUMIF(A:A,\">2\",B:B)", 0, "Sheet1!B3 Sheet1!B4"},
+        {"=SUMIF(A:A,\">2\",E:E)", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
