@@ -147,6 +147,9 @@ void BM_CommandLineBigModel(benchmark::State& state)
     const int64_t cells = state.range(0);
     const auto run = static_cast<Run>(state.range(1));
     const std::string& path = bigModel(cells, false);
+    // The program's start and end on a model of eight cells, to set apart the time per node.
+    const std::vector<std::string> tiny{run == kInputs ? "--inputs" : "--drill", bigModelLastCell(8), bigModel(8, false), "--json"};
+    const double startSeconds = program(tiny, rlim_t(8) << 20).seconds;
     EngineFigures engine;
     ProgramFigures p;
     for (auto _ : state) {
@@ -167,6 +170,8 @@ void BM_CommandLineBigModel(benchmark::State& state)
     state.counters["peak_MB"] = p.peakMB;
     state.counters["nodes"] = nodes;
     state.counters["us_per_node"] = p.seconds / nodes * 1e6;
+    state.counters["start_s"] = startSeconds;
+    state.counters["us_per_node_after_start"] = (p.seconds - startSeconds) / nodes * 1e6;
     state.counters["output_MB"] = p.outputMB;
 }
 
