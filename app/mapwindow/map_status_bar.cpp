@@ -110,6 +110,8 @@ void TreeForm::refresh_status_bar(TreePart* part)
     TRK_IF(!constant) TRK(checked = item->CheckedForPrecedents());
     TRK_IF(checked) TRK(status = part->IntelligentDrillingStatus());
     TRK(setDrillPanel(*panel("PanelDrill"), loc(), constant, checked, status));
+    // After the item limit stopped the drill, "all precedents shown" would not be true.
+    TRK_IF(itemsLimited_ && !constant && checked && status == 0) TRK(panel("PanelDrill")->setText(text(90)));
     bool hidden = false;
     QString formula;
     TRK_IF(!constant) TRK(hidden = item->FormulaHidden());
@@ -119,6 +121,11 @@ void TreeForm::refresh_status_bar(TreePart* part)
     bool circular = false;
     TRK(circular = onCircularSheet(*item));
     TRK(setPanel(panel("PanelCircular"), circular ? text(57) : QString(), StatusPanel::Inset, false));
+}
+
+void TreeForm::setPanelIdle()
+{
+    setPanel(panel("PanelRefresh"), panelText(loc(), NeedsRefresh_ ? 46 : 55), StatusPanel::Raised, true);
 }
 
 bool TreeForm::show_warnings_toolbar(klv::ModelPart& cell)

@@ -118,7 +118,7 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
             }
         }
     } else if (TreeForm* form = mapShown() ? TreeForm::loadedInstance() : nullptr) {
-        if (auto* root = static_cast<MapNode*>(form->TreeView1->topLevelItem(0)))
+        if (auto* root = form->TreeView1->TopLevel(0))
             map = entryOf(*root);
         form->Unload();
     } else {
