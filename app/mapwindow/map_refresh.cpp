@@ -32,9 +32,7 @@ void TreeForm::setNeedsRefresh(bool v)
             return;
         NeedsRefresh_ = v;
         button("Refresh")->setEnabled(v);
-        StatusPanel* p = panel("PanelRefresh");
-        p->setText(QString::fromStdString(loc().TextLocal(v ? 46 : 55)));
-        p->setEnabled(v);
+        statusBar_->showRefreshState(v, false);
     });
 }
 
@@ -109,8 +107,7 @@ void TreeForm::RefreshTree()
     TRK(setWindowTitle(QString::fromStdString(loc().TextLocal(17))));
     restore.captionSet = true;
     TRK_IF(settings().ShowStatusBar()) {
-        TRK(panel("PanelRefresh")->setText(QString::fromStdString(loc().TextLocal(47))));
-        TRK(panel("PanelRefresh")->setEnabled(true));
+        TRK(statusBar_->showRefreshing());
     }
     FreezeScope frozen(*this);
     // The nodes shown so far are read and composed again; the others are read when first

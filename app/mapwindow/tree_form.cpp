@@ -9,6 +9,7 @@
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapnodes/tree_part.h"
 #include "app/mapnodes/tree_parts.h"
+#include "app/mapwindow/map_status_bar.h"
 #include "app/mapwindow/toolbar_images.h"
 #include "app/settings/settings.h"
 
@@ -45,19 +46,6 @@ FormState& state()
     static FormState s;
     return s;
 }
-
-struct PanelDesign {
-    const char* key;
-    const char* text;
-    int width;  // twips; 0 fills the rest
-};
-constexpr PanelDesign kPanels[] = {
-    {"PanelRefresh", "OK", 1100},
-    {"PanelWarnings", "No Warnings", 1300},
-    {"PanelDrill", "All precedents shown", 2400},
-    {"PanelFormula", "", 0},
-    {"PanelCircular", "", 900},
-};
 
 struct ButtonDesign {
     const char* key;
@@ -247,20 +235,9 @@ void TreeForm::buildToolbar()
 
 void TreeForm::buildStatusBar()
 {
-    TreeStatusBar = new QStatusBar(this);
-    TreeStatusBar->setObjectName("TreeStatusBar");
-    TreeStatusBar->setSizeGripEnabled(false);
-    // Without the grip the last panel would touch the window's edge: the same small
-    // margin on the right as on the left.
-    TreeStatusBar->setContentsMargins(0, 0, twips(60), 0);
-    for (const PanelDesign& p : kPanels) {
-        auto* panel = new StatusPanel(p.key, QString::fromUtf8(p.text), TreeStatusBar);
-        panel->setDesignWidth(twips(p.width));
-        TreeStatusBar->addPermanentWidget(panel, p.width ? 0 : 1);
-        connect(panel, &StatusPanel::clicked, this,
-                APP_SLOT("TreeStatusBar_PanelClick", [this](StatusPanel* clicked) { TreeStatusBar_PanelClick(clicked); }));
-        panels_.push_back(panel);
-    }
+    statusBar_ = std::make_unique<MapStatusBar>(
+        this, APP_SLOT("TreeStatusBar_PanelClick", [this](StatusPanel* clicked) { TreeStatusBar_PanelClick(clicked); }));
+    TreeStatusBar = statusBar_->bar();
 }
 
 void TreeForm::buildMenus()
@@ -296,13 +273,7 @@ void TreeForm::buildMenus()
                                 &TreeForm::MenuShowKeensiftOnly_Click);
 }
 
-StatusPanel* TreeForm::panel(const QString& key) const
-{
-    for (StatusPanel* p : panels_)
-        if (p->key() == key)
-            return p;
-    return nullptr;
-}
+StatusPanel* TreeForm::panel(const QString& key) const { return statusBar_->panel(key); }
 
 QToolButton* TreeForm::button(const QString& key) const
 {

@@ -16,6 +16,7 @@
 #include "app/context/app_context.h"
 #include "app/mapnodes/node_map.h"
 #include "app/mapwindow/map_engine.h"
+#include "app/mapwindow/map_status_bar.h"
 #include "app/mapwindow/status_panel.h"
 
 #include <automation/object.h>
@@ -239,6 +240,7 @@ private:
     void refresh_status_bar(TreePart* part);
     // The refresh panel at the text of the refresh state, with nothing running.
     void setPanelIdle();
+    MapStatusBar::WarningEntries warningEntries() const;
     bool show_warnings_toolbar(klv::ModelPart& cell);
 
     // Highlighting and tracer arrows.
@@ -281,7 +283,7 @@ private:
     std::vector<std::shared_ptr<klv::ModelPartGraph>> results_;
 
     QTimer Timer1_;
-    std::vector<StatusPanel*> panels_;
+    std::unique_ptr<MapStatusBar> statusBar_;
     std::vector<QToolButton*> buttons_;
     bool refreshing_ = false;
     bool itemsLimited_ = false;  // the drill stopped at the item limit
