@@ -104,6 +104,7 @@ const std::vector<Entry>& expectedTable()
              "under that name; your own file was not changed.",
          16448},
         {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?", 16436},
+        {90, "Not all items shown", -1},
         {301, "You cannot drilldown on that.", 16432},
         {302, "That cell does not depend on anything else so you cannot drilldown on it.", 16432},
         {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "

@@ -122,6 +122,7 @@ std::map<int32_t, std::string> buildTable()
         {408, "16400"},
         {409, "16432"},
 
+        {90, "Not all items shown"},
         {901, deployment::SupplierLine},
     };
     return t;

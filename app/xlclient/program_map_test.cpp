@@ -54,8 +54,8 @@ protected:
             for (int i = 0; i < n->ChildCount(); ++i)
                 walk(n->Child(i), level + 1);
         };
-        for (int i = 0; i < f.TreeView1->topLevelItemCount(); ++i)
-            walk(static_cast<MapNode*>(f.TreeView1->topLevelItem(i)), 0);
+        for (int i = 0; i < f.TreeView1->TopLevelCount(); ++i)
+            walk(f.TreeView1->TopLevel(i), 0);
         return out;
     }
     static bool mentions(const std::vector<std::string>& lines, const std::string& what)
@@ -141,7 +141,7 @@ TEST_F(ProgramWindows, AHighlightInTheMapDrawsTracerArrowsInTheGridAndACollapseR
     TreeForm* f = awaitMap();
     ASSERT_TRUE(f);
     // The net sales' node, one level below the result.
-    MapNode* root = static_cast<MapNode*>(f->TreeView1->topLevelItem(0));
+    MapNode* root = f->TreeView1->TopLevel(0);
     MapNode* netSales = nullptr;
     for (int i = 0; i < root->ChildCount(); ++i)
         if (root->Child(i)->Text().find("['Calc'!B7]") != std::string::npos)
