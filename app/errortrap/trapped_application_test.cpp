@@ -1,0 +1,59 @@
+// A fault in code that the event loop runs while a trapped statement waits in it (a
+// question box is open) is a fault outside trapped code: it takes the fault ending, not
+// the waiting statement's error tail.
+
+#include "app/errortrap/exception_filter.h"
+#include "app/errortrap/trapped_application.h"
+#include "engine/errortrap/procedure.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Faulting : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        volatile int* volatile p = nullptr;
+        *p = 1;
+        return true;
+    }
+};
+
+// Opens the program's application and, inside a trapped statement, runs an event
+// that faults, as a question box's loop would.
+[[noreturn]] void faultInAnEventWhileAStatementWaits()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kelvor-test";
+    static char* argv[] = {name, nullptr};
+    trk::TrappedApplication app(argc, argv);
+    trk::trkHandleException();
+    trk::Trap trap{[](int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
+                      int32_t) -> int32_t {
+                       std::_Exit(7);  // the waiting statement's tail must not see it
+                   },
+                   [] {}, nullptr, nullptr};
+    Faulting target;
+    trk::Procedure trk_proc_{trap, "Localisation", "MsgBoxLocal"};
+    trk_proc_.run(__LINE__, [&] {
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+    });
+    std::_Exit(9);
+}
+
+}  // namespace
+
+TEST(TrappedApplication, AFaultInAnEventWhileAStatementWaitsTakesTheFaultEnding)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(faultInAnEventWhileAStatementWaits(), ::testing::ExitedWithCode(1),
+                "Description: Exception: Memory Access Fault");
+}
