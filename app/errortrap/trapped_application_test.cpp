@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +53,33 @@ public:
     std::_Exit(9);
 }
 
+// The same, with the fault arriving while the loop waits for events (signalled from
+// another thread to the waiting one).
+[[noreturn]] void faultWhileTheLoopWaits()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kelvor-test";
+    static char* argv[] = {name, nullptr};
+    trk::TrappedApplication app(argc, argv);
+    trk::trkHandleException();
+    trk::Trap trap{[](int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
+                      int32_t) -> int32_t { std::_Exit(7); },
+                   [] {}, nullptr, nullptr};
+    const pthread_t waiting = ::pthread_self();
+    std::thread signaller([waiting] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::pthread_kill(waiting, SIGSEGV);
+    });
+    signaller.detach();
+    trk::Procedure trk_proc_{trap, "Localisation", "MsgBoxLocal"};
+    trk_proc_.run(__LINE__, [&] {
+        for (;;)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    std::_Exit(9);
+}
+
 }  // namespace
 
 TEST(TrappedApplication, AFaultInAnEventWhileAStatementWaitsTakesTheFaultEnding)
@@ -56,4 +87,5 @@ TEST(TrappedApplication, AFaultInAnEventWhileAStatementWaitsTakesTheFaultEnding)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(faultInAnEventWhileAStatementWaits(), ::testing::ExitedWithCode(1),
                 "Description: Exception: Memory Access Fault");
+    EXPECT_EXIT(faultWhileTheLoopWaits(), ::testing::ExitedWithCode(1), "Description: Exception: Memory Access Fault");
 }
