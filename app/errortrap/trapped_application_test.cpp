@@ -10,6 +10,7 @@
 #include <QEvent>
 
 #include <csignal>
+#include <functional>
 #include <pthread.h>
 #include <thread>
 
@@ -29,33 +30,9 @@ public:
     }
 };
 
-// Opens the program's application and, inside a trapped statement, runs an event
-// that faults, as a question box's loop would.
-[[noreturn]] void faultInAnEventWhileAStatementWaits()
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kelvor-test";
-    static char* argv[] = {name, nullptr};
-    trk::TrappedApplication app(argc, argv);
-    trk::trkHandleException();
-    trk::Trap trap{[](int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
-                      int32_t) -> int32_t {
-                       std::_Exit(7);  // the waiting statement's tail must not see it
-                   },
-                   [] {}, nullptr, nullptr};
-    Faulting target;
-    trk::Procedure trk_proc_{trap, "Localisation", "MsgBoxLocal"};
-    trk_proc_.run(__LINE__, [&] {
-        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
-        QCoreApplication::processEvents();
-    });
-    std::_Exit(9);
-}
-
-// The same, with the fault arriving while the loop waits for events (signalled from
-// another thread to the waiting one).
-[[noreturn]] void faultWhileTheLoopWaits()
+// In the death test's own process: the program's application and fault handler, and a
+// trapped statement running `wait` whose tail must never be reached.
+[[noreturn]] void waitInATrappedStatement(const std::function<void()>& wait)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
@@ -66,18 +43,35 @@ public:
     trk::Trap trap{[](int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
                       int32_t) -> int32_t { std::_Exit(7); },
                    [] {}, nullptr, nullptr};
+    trk::Procedure trk_proc_{trap, "Localisation", "MsgBoxLocal"};
+    trk_proc_.run(__LINE__, wait);
+    std::_Exit(9);
+}
+
+// An event that faults, run by the loop as a question box's loop would.
+[[noreturn]] void faultInAnEventWhileAStatementWaits()
+{
+    Faulting target;
+    waitInATrappedStatement([&] {
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+    });
+}
+
+// A fault arriving while the loop waits for events (signalled from another thread to the
+// waiting one).
+[[noreturn]] void faultWhileTheLoopWaits()
+{
     const pthread_t waiting = ::pthread_self();
     std::thread signaller([waiting] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::pthread_kill(waiting, SIGSEGV);
     });
     signaller.detach();
-    trk::Procedure trk_proc_{trap, "Localisation", "MsgBoxLocal"};
-    trk_proc_.run(__LINE__, [&] {
+    waitInATrappedStatement([] {
         for (;;)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
-    std::_Exit(9);
 }
 
 }  // namespace

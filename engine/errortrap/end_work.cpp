@@ -36,8 +36,14 @@ void resetNow()
     resetPending = false;
     std::vector<QPointer<QTimer>> timers = std::move(timersToResume);
     timersToResume.clear();
-    if (auto& reset = workReset())
-        reset();
+    // Called from the event loop: nothing may leave it (a report during the reset that is
+    // ended again has scheduled the next reset already).
+    if (auto& reset = workReset()) {
+        try {
+            reset();
+        } catch (...) {
+        }
+    }
     for (const QPointer<QTimer>& timer : timers) {
         if (!timer)
             continue;
