@@ -57,7 +57,7 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
     // The "end" answer of an error report ends the program's work, not the windows.
     trk::setWorkReset([this] { restart(); });
-    start();
+    startOrGiveUp();
 }
 
 ProgramClient::~ProgramClient()
@@ -88,7 +88,19 @@ void ProgramClient::restart()
     // The engine's context as a fresh start has it: no host, no linked books.
     klv::MainModule::installNewBookLists();
     klv::MainModule::setExcelApplication(nullptr);
-    start();
+    startOrGiveUp();
+}
+
+void ProgramClient::startOrGiveUp()
+{
+    // A start-up whose own error report was ended is not tried again: the windows go on
+    // without the program's commands.
+    try {
+        start();
+    } catch (const trk::WorkEnded&) {
+        shutDown();
+        windows_.reportError(tr("The program could not start; its commands are not offered."));
+    }
 }
 
 bool ProgramClient::started() const

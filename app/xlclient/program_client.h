@@ -51,6 +51,7 @@ public:
 
 private:
     void start();
+    void startOrGiveUp();
     void allDone();
     void setAnalysesEnabled(bool enabled);
 
