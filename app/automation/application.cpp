@@ -1,5 +1,6 @@
 #include "app/automation/application.h"
 
+#include "app/automation/copy_folders.h"
 #include "app/automation/dd_events.h"
 #include "app/automation/form_working.h"
 #include "app/errortrap/app_trap.h"
@@ -141,6 +142,8 @@ void Application::setExcelInstance(const xl::ApplicationPtr& excel)
         ShutDown();
         return;
     }
+    // Working copies left by a process that ended abnormally go now.
+    trk::ignoreErrors([] { removeStaleCopyFolders(globals().AppTexts->TempDirectory()); });
     TRK(InitializedOK_ = klvInitializationOK);
     TRK(eventsOn(excel));
 }

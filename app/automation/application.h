@@ -35,6 +35,7 @@ namespace kapp {
 class Settings;
 class Localisation;
 class DDEvents;
+class CopyFolderClaim;
 
 enum klvInitializationStage : int32_t {
     klvInitializationStageNothing = 0,
@@ -153,6 +154,8 @@ private:
     automation::ScopedConnection beforeCloseConnection_;
     automation::ScopedConnection calculateConnection_;
     std::string WorkingCopyFolder_;
+    // This process's hold on its working-copy folder (copy_folders.h).
+    std::unique_ptr<CopyFolderClaim> copyFolderClaim_;
     xl::WorksheetPtr InputsSheet_;
 
     std::vector<std::string> workingCopies_;
@@ -165,6 +168,10 @@ private:
     // its AllDone handler started.
     uint64_t requestSerial_ = 0;
 };
+
+// Whether the book is a working copy (carries the copy's marker); such a book is never
+// written as a recovery copy.
+bool isWorkingCopy(const xl::WorkbookPtr& book);
 
 // The clock by which the recalculation guard stamps the second of the minute (null:
 // the local time).

@@ -46,15 +46,18 @@ void Application::connect_host(const xl::ApplicationPtr& excel)
     excel_instance_ = excel;
     if (!excel)
         return;
-    // The host holds the handlers; they reach this object only while it lives.
+    // The host holds the handlers; they reach this object only while it lives. The host
+    // raises them from its own code, so nothing may leave them (the "end" answer of a
+    // report raised in them included).
     std::weak_ptr<Application> self = std::static_pointer_cast<Application>(shared_from_this());
     beforeCloseConnection_ = excel->WorkbookBeforeClose.connect([self](xl::WorkbookPtr Wb, bool& Cancel) {
         if (auto app = self.lock())
-            app->excel_instance_WorkbookBeforeClose(Wb, Cancel);
+            trk::appGuard(trk_module_, "excel_instance_WorkbookBeforeClose",
+                          [&] { app->excel_instance_WorkbookBeforeClose(Wb, Cancel); });
     });
     calculateConnection_ = excel->SheetCalculate.connect([self](automation::ObjectRef Sh) {
         if (auto app = self.lock())
-            app->excel_instance_SheetCalculate(Sh);
+            trk::appGuard(trk_module_, "excel_instance_SheetCalculate", [&] { app->excel_instance_SheetCalculate(Sh); });
     });
 }
 

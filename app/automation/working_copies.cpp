@@ -3,6 +3,7 @@
 // this process opened there and removes what it created.
 
 #include "app/automation/application.h"
+#include "app/automation/copy_folders.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/settings/settings.h"
@@ -69,15 +70,24 @@ void switches_on(const xl::ApplicationPtr& excel)
 
 }  // namespace
 
+bool isWorkingCopy(const xl::WorkbookPtr& book) { return book && marker(book) == MarkerValue; }
+
 std::string Application::get_copy_folder()
 {
-    // Made once per process, with a random name, in the user's private temp directory.
-    if (own_directory(WorkingCopyFolder_))
+    // Made once per process, with a random name, in the user's private temp directory,
+    // and claimed by this process for as long as it lives.
+    if (own_directory(WorkingCopyFolder_) && copyFolderClaim_)
         return WorkingCopyFolder_;
     std::string base = globals().AppTexts->TempDirectory();
-    std::string pattern = base + "copies-XXXXXX";
+    std::string pattern = base + CopyFolderPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw automation::AutomationError(automation::err::PathNotFound);
+    copyFolderClaim_ = CopyFolderClaim::claim(pattern);
+    if (!copyFolderClaim_) {
+        std::error_code ec;
+        fs::remove(pattern, ec);
+        throw automation::AutomationError(automation::err::PathNotFound);
+    }
     return pattern;
 }
 
@@ -156,6 +166,11 @@ void Application::close_working_copies(const std::shared_ptr<Localisation>& text
         fs::remove(file, ec);
     }
     workingCopies_ = kept;
+    // The claim goes with the last copy; a copy still open keeps the folder claimed.
+    if (kept.empty() && copyFolderClaim_) {
+        copyFolderClaim_->release();
+        copyFolderClaim_.reset();
+    }
     std::error_code ec;
     fs::remove(WorkingCopyFolder_, ec);
 }

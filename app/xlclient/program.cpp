@@ -7,12 +7,17 @@
 #include "xlview/workbook_window.h"
 
 #include "app/xlclient/program_client.h"
+#include "app/xlclient/recovery_offer.h"
+#include "app/automation/application.h"
+#include "app/errortrap/recovery.h"
+#include "engine/errortrap/end_work.h"
 
 #include <xl/application.h>
 #include <xl/workbooks.h>
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -69,13 +74,20 @@ int runWindows(const CommandLine& commandLine)
     if (host->Workbooks()->Count() == 0)
         host->Workbooks()->Add();  // an empty book to start from, as a spreadsheet opens
     windows.syncFromHost();
+    // A processor fault ends the process after saving the changed books of this host
+    // (the working copies left out), and the next start offers them.
+    trk::setRecoveryHost(host, isWorkingCopy);
+    trk::setProcessEnd(trk::endUntrustedProcess);
     // The program's Application, with its commands on the windows' menus.
     ProgramClient program(windows);
+    QTimer::singleShot(0, &windows, [&windows] { offerRecoveredBooks(windows, trk::takeRecoveredBooks()); });
     QObject::connect(&windows, &xlview::WindowSet::windowClosed, [&windows] {
         if (windows.windows().empty())
             windows.quit();
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    trk::setRecoveryHost(nullptr);
+    return status;
 }
 }  // namespace
 

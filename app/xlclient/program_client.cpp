@@ -2,6 +2,8 @@
 
 #include "app/automation/application.h"
 #include "app/settings/settings.h"
+#include "engine/errortrap/end_work.h"
+#include "engine/model/main_module.h"
 
 #include "xlview/window_set.h"
 
@@ -50,7 +52,23 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
     }
     separator_ = new QAction(this);
     separator_->setSeparator(true);
+    // Quitting asks about unsaved books first (the window set), then the program ends.
+    connect(&windows_, &xlview::WindowSet::aboutToQuit, this, &ProgramClient::shutDown);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
+    // The "end" answer of an error report ends the program's work, not the windows.
+    trk::setWorkReset([this] { restart(); });
+    startOrGiveUp();
+}
 
+ProgramClient::~ProgramClient()
+{
+    trk::setWorkReset(nullptr);
+    shutDown();
+}
+
+void ProgramClient::start()
+{
+    shutDown_ = false;
     app_ = Application::create();
     app_->setExcelInstance(windows_.application());
     if (!started()) {
@@ -58,13 +76,32 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
         return;
     }
     allDoneConnection_ = app_->AllDone.connect([this](bool) { allDone(); });
-    // Quitting asks about unsaved books first (the window set), then the program ends.
-    connect(&windows_, &xlview::WindowSet::aboutToQuit, this, &ProgramClient::shutDown);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
+    setAnalysesEnabled(true);
     placeCommands();
 }
 
-ProgramClient::~ProgramClient() { shutDown(); }
+void ProgramClient::restart()
+{
+    if (shutDown_)
+        return;  // the windows are quitting
+    shutDown();
+    // The engine's context as a fresh start has it: no host, no linked books.
+    klv::MainModule::installNewBookLists();
+    klv::MainModule::setExcelApplication(nullptr);
+    startOrGiveUp();
+}
+
+void ProgramClient::startOrGiveUp()
+{
+    // A start-up whose own error report was ended is not tried again: the windows go on
+    // without the program's commands.
+    try {
+        start();
+    } catch (const trk::WorkEnded&) {
+        shutDown();
+        windows_.reportError(tr("The program could not start; its commands are not offered."));
+    }
+}
 
 bool ProgramClient::started() const
 {
@@ -100,6 +137,7 @@ void ProgramClient::run(Command command)
 {
     if (!started())
         return;
+    // The "end" answer of a report raised on the way stops here; the reset follows.
     try {
         if (isAnalysis(command)) {
             // The start object is what the person selected: a cell, a block or a series.
@@ -138,6 +176,7 @@ void ProgramClient::run(Command command)
         }
     } catch (const automation::AutomationError& e) {
         windows_.reportError(QString::fromStdString(e.description().empty() ? e.what() : e.description()));
+    } catch (const trk::WorkEnded&) {
     }
 }
 
