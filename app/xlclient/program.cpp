@@ -2,17 +2,9 @@
 
 #include "app/mapwindow/tree_form.h"
 #include "app/xlclient/command_line_request.h"
-
-#include "xlview/window_set.h"
-#include "xlview/workbook_window.h"
-
-#include "app/xlclient/program_client.h"
-
-#include <xl/application.h>
-#include <xl/workbooks.h>
+#include "app/xlclient/program_session.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 #include <iostream>
 
@@ -29,22 +21,7 @@ QString versionText()
 
 int runWindows(const CommandLine& commandLine)
 {
-    auto host = xl::Application::create();
-    host->setCaption("Kelvor Spreadsheet");
-    xlview::WindowSet windows(host);
-    QObject::connect(&windows, &xlview::WindowSet::errorReported,
-                     [](const QString& message) { std::cerr << "kelvorapp: " << message.toStdString() << "\n"; });
-    for (const QString& file : commandLine.files)
-        windows.open(file);
-    if (host->Workbooks()->Count() == 0)
-        host->Workbooks()->Add();  // an empty book to start from, as a spreadsheet opens
-    windows.syncFromHost();
-    // The program's Application, with its commands on the windows' menus.
-    ProgramClient program(windows);
-    QObject::connect(&windows, &xlview::WindowSet::windowClosed, [&windows] {
-        if (windows.windows().empty())
-            windows.quit();
-    });
+    ProgramSession session(commandLine.files);
     return QApplication::exec();
 }
 }  // namespace
