@@ -20,12 +20,14 @@ namespace {
 
 using namespace kapp::testing;
 
-// The requests end in the program's own map window, drilled at once to full depth.
-class ProgramWindows : public ClientTest {
+// The requests end in the program's own map window, on the options that `options` leaves
+// in the store.
+class MapWindowTest : public ClientTest {
 protected:
+    virtual void options() {}
     void beforeStart() override
     {
-        store->values = {{"drill_depth", "0"}, {"Make_Working_Copy", "False"}, {"Open_Linked_Books", "0"}};
+        options();
         TreeForm::connectToProgram();
         TreeForm::setClock([this] { return second; });
         TreeForm::setPrinterSource([] { return QStringList{}; });
@@ -77,6 +79,15 @@ protected:
     }
 
     int32_t second = 10;
+};
+
+// Drilled at once to full depth, on the book itself, linked books opened without a question.
+class ProgramWindows : public MapWindowTest {
+protected:
+    void options() override
+    {
+        store->values = {{"drill_depth", "0"}, {"Make_Working_Copy", "False"}, {"Open_Linked_Books", "0"}};
+    }
 };
 
 TEST_F(ProgramWindows, EachRequestFromTheMenuShowsItsMap)
@@ -210,40 +221,15 @@ TEST_F(ProgramWindows, TheExamplesMapsShowTitlesAPersonWouldGive)
 
 // The program with the options of its first run: drills go to a working copy, one level
 // at a time, linked books after a question, the map refreshing itself.
-class FactoryOptions : public ClientTest {
+class FactoryOptions : public MapWindowTest {
 protected:
-    void beforeStart() override
-    {
-        TreeForm::connectToProgram();
-        TreeForm::setClock([this] { return second; });
-        TreeForm::setPrinterSource([] { return QStringList{}; });
-        setRecalcClock([this] { return second; });
-    }
     void SetUp() override
     {
-        ClientTest::SetUp();
+        MapWindowTest::SetUp();
         windows->setSaveQuestion([this](xlview::WorkbookWindow& w) {
             saveQuestions.push_back(w.book()->Name());
             return xlview::WindowSet::Answer::Discard;
         });
-    }
-    void afterEnd() override
-    {
-        TreeForm::UnloadInstance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TreeForm::setEngine(nullptr);
-        TreeForm::setClock(nullptr);
-        TreeForm::setPrinterSource(nullptr);
-        setRecalcClock(nullptr);
-    }
-    static TreeForm* awaitMap()
-    {
-        auto shown = [] {
-            TreeForm* f = TreeForm::loadedInstance();
-            return f && f->isVisible() && !FormWorking::loadedInstance() ? f : nullptr;
-        };
-        waitFor([&] { return shown() != nullptr; });
-        return shown();
     }
     // Drills one more level below every item not drilled yet, as a person double-clicks them.
     static void drillEveryLeaf(TreeForm& f)
@@ -272,7 +258,6 @@ protected:
     }
 
     std::vector<std::string> saveQuestions;
-    int32_t second = 10;
 };
 
 TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQuitting)
@@ -340,6 +325,10 @@ TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQ
     EXPECT_GT(rootChanges, 0);
     EXPECT_NE(f->TreeView1->viewport()->grab(area).toImage(), before);
     EXPECT_NE(f->panel("PanelRefresh")->text(), "Refreshing");
+    // Nothing is left frozen: a window that does not update is never painted again.
+    EXPECT_TRUE(f->updatesEnabled() && f->TreeView1->updatesEnabled() &&
+                f->TreeView1->viewport()->updatesEnabled());
+    EXPECT_EQ(f->windowTitle(), "Kelvor");
     QObject::disconnect(watch);
 
     // Close everything: the map, then the program. Nobody is asked about the copy (whose
