@@ -152,8 +152,6 @@ void Application::ShutDown()
 {
     APP_TRACE_ONLY("ShutDown");
     Globals& g = globals();
-    // The clean-up of the working copies may ask about a changed copy after the texts went.
-    std::shared_ptr<Localisation> texts = g.AppTexts;
     // A running request ends here with its one AllDone; its drill stops at its next
     // step and the runner, finding its request ended, builds nothing.
     trk::ignoreErrors([&] {
@@ -170,7 +168,7 @@ void Application::ShutDown()
     trk::ignoreErrors([&] { g.AppTexts.reset(); });
     trk::ignoreErrors([&] { g.AppSettings.reset(); });
     trk::ignoreErrors([&] { g.AppEngine.reset(); });
-    trk::ignoreErrors([&] { close_working_copies(texts); });
+    trk::ignoreErrors([&] { close_working_copies(); });
     trk::ignoreErrors([&] { g.XLApp.reset(); });
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,11 @@ public:
     xl::WorksheetPtr InputsSheet() const { return InputsSheet_; }
     // The working copies this process opened, by full path.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
+    // The full name of the book that the working copy (by full path) was made from;
+    // empty for any other file.
+    std::string originalOf(const std::string& copyFile) const;
+    // Whether the book carries the working copies' marker.
+    static bool isWorkingCopy(const xl::WorkbookPtr& book);
     // True from a request call until its AllDone.
     bool requestOpen() const { return phase_ != RequestPhase::None; }
     // The options dialog's end (its own AllDone; the open request stays open).
@@ -132,7 +138,7 @@ private:
 
     // Working copies (working_copies.cpp).
     std::string get_copy_folder();
-    void close_working_copies(const std::shared_ptr<Localisation>& texts);
+    void close_working_copies();
 
     // The worksheet of inputs (inputs_worksheet.cpp).
     void transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelParts>& inputs);
@@ -141,6 +147,9 @@ private:
     void input_line_show(const std::shared_ptr<klv::ModelPart>& item, int32_t row,
                          const std::shared_ptr<klv::ModelPart>& start);
     bool sheet_protected(const klv::ModelPart& item);
+    // Whether the item's cell may be rewired: any cell when the request runs on the
+    // user's book, only the copy's own when it runs on a working copy.
+    bool linked_here(const klv::ModelPart& item, const klv::ModelPart& start);
 
     // The host's events (host_guards.cpp).
     void excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, bool& Cancel);
@@ -159,6 +168,7 @@ private:
     xl::WorksheetPtr InputsSheet_;
 
     std::vector<std::string> workingCopies_;
+    std::map<std::string, std::string> copyOriginals_;
     std::shared_ptr<ApplicationLink> optionsLink_;
     // Where the open request is: recorded in the progress window, being run, or shown
     // as a map until the map closes.
@@ -168,10 +178,6 @@ private:
     // its AllDone handler started.
     uint64_t requestSerial_ = 0;
 };
-
-// Whether the book is a working copy (carries the copy's marker); such a book is never
-// written as a recovery copy.
-bool isWorkingCopy(const xl::WorkbookPtr& book);
 
 // The clock by which the recalculation guard stamps the second of the minute (null:
 // the local time).

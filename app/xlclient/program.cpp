@@ -2,22 +2,9 @@
 
 #include "app/mapwindow/tree_form.h"
 #include "app/xlclient/command_line_request.h"
-
-#include "xlview/window_set.h"
-#include "xlview/workbook_window.h"
-
-#include "app/xlclient/program_client.h"
-#include "app/xlclient/recovery_offer.h"
-#include "app/automation/application.h"
-#include "app/errortrap/recovery.h"
-#include "engine/errortrap/end_work.h"
-
-#include <xl/application.h>
-#include <xl/workbooks.h>
+#include "app/xlclient/program_session.h"
 
 #include <QApplication>
-#include <QStatusBar>
-#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -64,30 +51,8 @@ void restartWithHugePagesForTheHeap()
 
 int runWindows(const CommandLine& commandLine)
 {
-    auto host = xl::Application::create();
-    host->setCaption("Kelvor Spreadsheet");
-    xlview::WindowSet windows(host);
-    QObject::connect(&windows, &xlview::WindowSet::errorReported,
-                     [](const QString& message) { std::cerr << "kelvorapp: " << message.toStdString() << "\n"; });
-    for (const QString& file : commandLine.files)
-        windows.open(file);
-    if (host->Workbooks()->Count() == 0)
-        host->Workbooks()->Add();  // an empty book to start from, as a spreadsheet opens
-    windows.syncFromHost();
-    // A processor fault ends the process after saving the changed books of this host
-    // (the working copies left out), and the next start offers them.
-    trk::setRecoveryHost(host, isWorkingCopy);
-    trk::setProcessEnd(trk::endUntrustedProcess);
-    // The program's Application, with its commands on the windows' menus.
-    ProgramClient program(windows);
-    QTimer::singleShot(0, &windows, [&windows] { offerRecoveredBooks(windows, trk::takeRecoveredBooks()); });
-    QObject::connect(&windows, &xlview::WindowSet::windowClosed, [&windows] {
-        if (windows.windows().empty())
-            windows.quit();
-    });
-    const int status = QApplication::exec();
-    trk::setRecoveryHost(nullptr);
-    return status;
+    ProgramSession session(commandLine.files);
+    return QApplication::exec();
 }
 }  // namespace
 
