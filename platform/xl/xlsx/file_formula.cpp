@@ -1,7 +1,7 @@
-#include "xl/xlsx/file_formula.h"
+#include "xlsx/file_formula.h"
 
 #include <automation/text.h>
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 #include <algorithm>
 #include <array>
