@@ -5,7 +5,7 @@
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
-#include "engine/errortrap/twips_layout.h"
+#include <qtforms/twips_layout.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>

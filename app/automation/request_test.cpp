@@ -3,7 +3,7 @@
 
 #include "app/automation/automation_test_support.h"
 
-#include "engine/errortrap/layout_check.h"
+#include <qtforms/layout_check.h>
 
 #include <QLabel>
 

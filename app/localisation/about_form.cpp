@@ -6,7 +6,7 @@
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/string_table.h"
-#include "engine/errortrap/twips_layout.h"
+#include <qtforms/twips_layout.h>
 
 #include <automation/error.h>
 #include <automation/variant.h>

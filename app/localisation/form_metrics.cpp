@@ -1,6 +1,6 @@
 #include "app/localisation/form_metrics.h"
 
-#include "engine/errortrap/twips.h"
+#include <qtforms/twips.h>
 
 #include <QApplication>
 #include <QScreen>

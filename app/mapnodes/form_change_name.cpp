@@ -3,7 +3,7 @@
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
 #include "app/mapnodes/map_context.h"
-#include "engine/errortrap/twips_layout.h"
+#include <qtforms/twips_layout.h>
 
 #include <automation/error.h>
 #include <xl/application.h>

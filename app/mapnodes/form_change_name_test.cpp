@@ -1,7 +1,7 @@
 #include "app/mapnodes/form_change_name.h"
 
 #include "app/mapnodes/map_nodes_test_support.h"
-#include "engine/errortrap/layout_check.h"
+#include <qtforms/layout_check.h>
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
-#include "engine/errortrap/twips_layout.h"
+#include <qtforms/twips_layout.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "app/settings/settings.h"
 #include "app/settings/settings_test_support.h"
 #include "engine/errortrap/frm_err_handler.h"
-#include "engine/errortrap/layout_check.h"
+#include <qtforms/layout_check.h>
 
 #include <automation/text.h>
 

@@ -2,7 +2,7 @@
 #include "engine/errortrap/frm_err_handler.h"
 #include "engine/errortrap/modal_script.h"
 #include "engine/errortrap/procedure.h"
-#include "engine/errortrap/twips.h"
+#include <qtforms/twips.h>
 
 #include <gtest/gtest.h>
 #include <shell/desktop.h>

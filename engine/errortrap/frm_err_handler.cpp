@@ -1,7 +1,7 @@
 #include "engine/errortrap/frm_err_handler.h"
 
-#include "engine/errortrap/twips.h"
-#include "engine/errortrap/twips_layout.h"
+#include <qtforms/twips.h>
+#include <qtforms/twips_layout.h>
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,6 +3,8 @@
 // window, in order. Runs from a parentless timer, which the handler's timer pause does
 // not touch.
 
+#include <qtforms/layout_check.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -66,19 +68,5 @@ private:
     QPointer<QWidget> last_;
     QTimer poll_;
 };
-
-// Creates the process's QApplication on the offscreen platform, once. Never destroyed:
-// widgets still alive at exit are not torn down after the statics they refer to.
-inline void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kelvor-test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 }  // namespace trk::test

@@ -14,13 +14,13 @@ namespace {
 
 // The order of the folders: each may include those before it.
 constexpr std::array kOrder = {
-    "platform/automation", "platform/shell",   "platform/xl",     "platform/xlview", "engine/errortrap",
-    "engine/model",        "engine/parser",    "engine/drill",    "engine",          "app/errortrap",
-    "app/context",         "app/localisation", "app/settings",    "app/automation",  "app/mapnodes",
-    "app/mapwindow",       "app/xlclient",     "app",
+    "platform/automation", "platform/shell",   "platform/xl",      "platform/qtforms", "platform/xlview",
+    "engine/errortrap",    "engine/model",     "engine/parser",    "engine/drill",     "engine",
+    "app/errortrap",       "app/context",      "app/localisation", "app/settings",     "app/automation",
+    "app/mapnodes",        "app/mapwindow",    "app/xlclient",     "app",
 };
 
-constexpr std::array kPlatformLibraries = {"automation", "shell", "xl", "xlview"};
+constexpr std::array kPlatformLibraries = {"automation", "shell", "xl", "qtforms", "xlview"};
 
 // The host's own folders in their order: each may include those before it. The public
 // headers come first (every folder may include them); the object model (src) opens and
@@ -152,8 +152,10 @@ std::string refusal(const std::string& from, const Target& to)
     } else if (!to.quoted) {
         return "the tree's own headers are included with quotes and their path from the root";
     }
-    if (from == "platform/xlview" && to.folder != "platform/xl" && to.folder != "platform/automation")
-        return "the spreadsheet window includes only the host's public headers, platform/automation and Qt";
+    if (from == "platform/xlview" && to.folder != "platform/xl" && to.folder != "platform/automation" &&
+        to.folder != "platform/qtforms")
+        return "the spreadsheet window includes only the host's public headers, platform/automation, "
+               "platform/qtforms and Qt";
     return {};
 }
 

@@ -2,14 +2,15 @@
 // The include graph between the tree's folders: which folder a file belongs to, where
 // an include directive leads, and whether the folder may include that one.
 //
-//   platform/automation <- platform/shell <- platform/xl <- engine <- app
+//   platform/automation <- platform/shell <- platform/xl <- platform/qtforms
+//     <- platform/xlview <- engine <- app
 //
 // Each folder includes only those before it: engine/errortrap, model, parser, drill in
 // that order, and app/errortrap, context, localisation, settings, automation, mapnodes,
 // mapwindow, xlclient. A library of platform/ is reached from outside only through its
 // public headers (include/<lib>/..., in angle brackets); platform/xl has no Qt;
 // platform/xlview (a Qt window over the host) includes only the host's public headers,
-// platform/automation and Qt, and only app/ includes it. Inside platform/xl the host's
+// platform/automation, platform/qtforms and Qt, and only app/ includes it. Inside platform/xl the host's
 // folders keep an order of their own (see hostRefusal). Folders that do not exist yet
 // take their place in the order when they come.
 

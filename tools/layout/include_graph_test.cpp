@@ -18,6 +18,7 @@ const std::set<std::string> kFiles = {
     "platform/xl/include/xl/range.h", "platform/xl/numfmt/number_format.h", "platform/xl/src/store.h",
     "platform/xl/xlsx/xlsx_errors.h", "platform/automation/include/automation/error.h",
     "platform/xlview/include/xlview/sheet_view.h", "platform/shell/include/shell/paths.h",
+    "platform/qtforms/include/qtforms/twips_layout.h",
     "engine/errortrap/procedure.h", "engine/model/model_part.h", "engine/drill/drill_down.h",
     "app/errortrap/app_trap.h", "app/context/app_context.h", "app/settings/settings.h",
     "app/automation/application.h", "app/mapwindow/tree_form.h", "app/newfolder/thing.h",
@@ -59,6 +60,10 @@ TEST(IncludeGraph, FoldersIncludeOnlyThoseBeforeThem)
         {"platform/xlview/src/sheet_view.cpp", "xl/range.h", false, true},
         {"platform/xlview/src/sheet_view.cpp", "QWidget", false, true},
         {"platform/xlview/src/sheet_view.cpp", "shell/paths.h", false, false},
+        {"platform/xlview/src/sheet_view.cpp", "qtforms/twips_layout.h", false, true},
+        {"engine/errortrap/frm_err_handler.cpp", "qtforms/twips_layout.h", false, true},
+        {"engine/errortrap/frm_err_handler.cpp", "qtforms/twips_layout.h", true, false},  // a library's header in quotes
+        {"platform/xl/src/range.cpp", "qtforms/twips_layout.h", false, false},            // the host comes first
         {"platform/xlview/src/sheet_view.cpp", "engine/model/model_part.h", true, false},
         {"engine/drill/drill_down.cpp", "xlview/sheet_view.h", false, false},      // only the program
         {"app/xlclient/client.cpp", "xlview/sheet_view.h", false, true},

@@ -1,8 +1,7 @@
-#include "engine/errortrap/twips_layout.h"
+#include "qtforms/twips_layout.h"
 
-#include "engine/errortrap/layout_check.h"
-#include "engine/errortrap/modal_script.h"
-#include "engine/errortrap/twips.h"
+#include "qtforms/layout_check.h"
+#include "qtforms/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -18,6 +18,20 @@
 
 namespace trk::test {
 
+// Creates the process's QApplication on the offscreen platform, once. Never destroyed:
+// widgets still alive at exit are not torn down after the statics they refer to.
+inline void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kelvor-test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
 inline std::string describe(const QWidget* w)
 {
     QString name = w->objectName();

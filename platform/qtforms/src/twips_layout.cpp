@@ -1,6 +1,6 @@
-#include "engine/errortrap/twips_layout.h"
+#include "qtforms/twips_layout.h"
 
-#include "engine/errortrap/twips.h"
+#include "qtforms/twips.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
