@@ -184,6 +184,27 @@ TEST(CommandLineMap, AnItemMetAgainIsPrintedWithTheNumberOfItsFirstNode)
     EXPECT_FALSE(nodes[2].toObject().contains("same_as"));
 }
 
+// An output that takes nothing (a full disk) ends the request with a failure.
+TEST(CommandLineMap, AnOutputThatFailsIsNoSuccess)
+{
+    struct Full : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    testing::ensureApplication();
+    const QString example = QString::fromStdString(std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx");
+    for (const char* json : {"", "--json"}) {
+        QStringList args{"--drill", "Result", example};
+        if (*json)
+            args << json;
+        out.clear();
+        EXPECT_EQ(runCommandLineRequest(parseCommandLine(args), out, err, std::make_shared<testing::MemoryStore>()), 1);
+        EXPECT_NE(err.str().find("the map could not be written"), std::string::npos) << err.str();
+    }
+}
+
 // The printed inputs map puts each input under the heading the map window puts it under.
 TEST(CommandLineMap, InputsGoUnderTheWindowsHeadings)
 {
