@@ -66,8 +66,8 @@ std::map<int32_t, std::string> buildTable()
         {67, "You cannot close any workbooks while Kelvor is working."},
         {68, "Version [%1].[%2].[%3]"},
         {69, "About [%1]"},
-        {71, "You must enter a value."},
-        {72, "Sorry that value is not valid. Please try again."},
+        {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3]."},
+        {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again."},
         {73, "You cannot choose to never show anything!"},
         {74, "You must choose at least one location for the Kelvor menu!"},
         {75, "Formula is hidden"},
@@ -78,6 +78,7 @@ std::map<int32_t, std::string> buildTable()
         {80, "The open book [%1] had the same name as a linked book, so Kelvor saved it as [%2]. It is still open "
              "under that name; your own file was not changed."},
         {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?"},
+        {84, "You cannot close a workbook while the Kelvor map is shown. Close the map first."},
 
         // Message-box styles: text N+100 for message N.
         {111, "16420"},
@@ -100,6 +101,7 @@ std::map<int32_t, std::string> buildTable()
         {179, "16432"},
         {180, "16448"},
         {181, "16436"},
+        {184, "16432"},
 
         // The program's error numbers 0x80040001 to 0x80040009.
         {301, "You cannot drilldown on that."},

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinterInfo>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -339,6 +340,7 @@ void TreeForm::Form_Load()
     TRK(Parts_ = std::make_unique<TreeParts>());
     TRK(Parts_->setView(TreeView1));
     bool bar = false;
+    TRK(placement_.setOnTop(settings().AlwaysOnTop()));
     TRK(bar = settings().ShowStatusBar());
     TRK(TreeStatusBar->setVisible(bar));
     TRK(resize(width(), twips(kTreeTop + kTreeHeight + (bar ? 10 + kStatusHeight : 0) + 20)));
@@ -378,16 +380,8 @@ void TreeForm::Form_Activate()
         if (TemporarilyHidden_) {
             Minimize();
         } else {
-            const bool onTop = settings().AlwaysOnTop();
-            if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-                // Changing a window's flags hides it; its place and size stay.
-                const QRect place = geometry();
-                const bool shown = isVisible();
-                setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-                setGeometry(place);
-                if (shown)
-                    show();
-            }
+            // On top: above its spreadsheet window, not above every window of the desktop.
+            placement_.setOnTop(settings().AlwaysOnTop());
             SetAppIcon();
         }
         setWindowTitle(QString::fromStdString(TreeTitle_));
@@ -443,13 +437,18 @@ void TreeForm::MakeNiceSize(bool)
 {
     APP_PROC("MoveOutOfTheWay");
     TRK(setWindowState(Qt::WindowNoState));
-    QRect frame;
-    TRK(frame = frameGeometry());
-    TRK(move(frame.x(), twips(8000)));
-    TRK(resize(width(), std::max(1, twips(4000) - (frame.height() - height()))));
+    TRK(placement_.moveAside());
     MapNode* selected = nullptr;
     TRK(selected = TreeView1->SelectedNode());
     TRK_IF(selected) TRK(selected->EnsureVisible());
+}
+
+void TreeForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Placed before the window manager first maps it.
+    if (!e->spontaneous())
+        trk::appGuard(trk_module_, "Form_Show", [this] { placement_.aboutToShow(); });
 }
 
 void TreeForm::setStatusBarVisible(bool visible)
@@ -545,6 +544,7 @@ void TreeForm::doUnload()
     if (globals().treeForm == this)
         globals().treeForm = nullptr;
     forgetLoadedForm(this);
+    placement_.remember();
     Form_Unload();
     emit unloaded();
     deleteLater();

@@ -16,6 +16,7 @@
 #include "app/context/app_context.h"
 #include "app/mapnodes/node_map.h"
 #include "app/mapwindow/map_engine.h"
+#include "app/mapwindow/map_placement.h"
 #include "app/mapwindow/status_panel.h"
 
 #include <automation/object.h>
@@ -187,6 +188,7 @@ signals:
 protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -275,6 +277,7 @@ private:
     std::vector<std::shared_ptr<klv::ModelPartGraph>> results_;
 
     QTimer Timer1_;
+    MapPlacement placement_{*this};
     std::vector<StatusPanel*> panels_;
     std::vector<QToolButton*> buttons_;
     bool refreshing_ = false;

@@ -180,6 +180,9 @@ void WorkbookWindow::buildMenus()
     programMenu_ = menuBar()->addMenu(QString());
     programMenu_->setObjectName("programMenu");
     programMenu_->menuAction()->setVisible(false);
+    // The program's commands say in their tips why they are not available.
+    for (QMenu* menu : {toolsMenu_, programMenu_})
+        menu->setToolTipsVisible(true);
 }
 
 void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)
