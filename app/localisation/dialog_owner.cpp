@@ -74,6 +74,15 @@ QRect expectedFrame(const QWidget& window, const QWidget* framed)
                                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
+void setFrameGeometry(QWidget& window, const QRect& frame, const QWidget* framed)
+{
+    const QRect outer = expectedFrame(window, framed);
+    const QRect inner = window.geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    window.setGeometry(frame.marginsRemoved(margins));
+}
+
 void placeOver(QWidget& window, QWidget* owner)
 {
     QWidget* top = owner ? owner->window() : nullptr;
@@ -90,9 +99,7 @@ void placeOver(QWidget& window, QWidget* owner)
     QRect frame = expectedFrame(window, top);
     const QPoint centre = top ? top->frameGeometry().center() : area.center();
     frame.moveCenter(centre);
-    frame = keptInside(frame, area);
-    // A top-level window's position is its frame's.
-    window.move(frame.topLeft());
+    setFrameGeometry(window, keptInside(frame, area), top);
 }
 
 OpenQuestions& OpenQuestions::instance()

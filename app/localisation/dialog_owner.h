@@ -35,6 +35,9 @@ QRect availableArea(const QWidget* window);
 // The frame a window will have once the window manager frames it: its frame when it has
 // been shown, else its size with the frame that `framed` (a shown window) has.
 QRect expectedFrame(const QWidget& window, const QWidget* framed);
+// Puts a window's frame at `frame`: its client area inside the frame that expectedFrame
+// gives it (a window's geometry is that of its client area).
+void setFrameGeometry(QWidget& window, const QRect& frame, const QWidget* framed);
 
 // The questions open while the program works: the progress window steps aside while the
 // user answers one.

@@ -146,11 +146,7 @@ QRect MapPlacement::frame() const { return expectedFrame(map_, owner_.data()); }
 
 void MapPlacement::applyFrame(const QRect& f)
 {
-    const QRect outer = frame();
-    const QRect inner = map_.geometry();
-    map_.resize(f.width() - (outer.width() - inner.width()), f.height() - (outer.height() - inner.height()));
-    // A window's position is its frame's.
-    map_.move(f.topLeft());
+    setFrameGeometry(map_, f, owner_.data());
     placed_ = f;
 }
 
@@ -170,13 +166,11 @@ void MapPlacement::aboutToShow()
                         ? keptInside(lastPlace(), area)
                         : besideOwner(owner ? owner->frameGeometry() : QRect(), gridTop(owner), frame().size(), area);
     applyFrame(f);
-    // The frame is known once the window manager has framed the window: should it be
-    // larger than the one expected, the map comes back inside the screen.
+    // The frame is known once the window manager has framed the window: should it differ
+    // from the one expected, the map goes where it was meant to, inside the screen.
     QTimer::singleShot(100, &map_, [this] {
-        const QRect now = frame();
-        const QRect inside = keptInside(now, availableArea(&map_));
-        if (map_.isVisible() && inside != now)
-            applyFrame(inside);
+        if (map_.isVisible() && !map_.isMinimized() && frame() != placed_)
+            applyFrame(keptInside(placed_, availableArea(&map_)));
     });
 }
 
@@ -192,6 +186,36 @@ void MapPlacement::setOnTop(bool onTop)
     map_.setGeometry(place);
     if (shown)
         map_.show();
+}
+
+void MapPlacement::minimize()
+{
+    if (map_.isMinimized())
+        return;
+    if (map_.windowType() != Qt::Tool || !map_.isVisible()) {
+        map_.setWindowState(map_.windowState() | Qt::WindowMinimized);
+        return;
+    }
+    // An ordinary window while minimised, so that the spreadsheet window stays.
+    beforeMinimized_ = map_.geometry();
+    map_.hide();
+    setKind(false);
+    map_.setGeometry(beforeMinimized_);
+    map_.showMinimized();
+}
+
+void MapPlacement::restore()
+{
+    if (!beforeMinimized_.isValid() || !map_.isVisible()) {
+        map_.setWindowState(map_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        return;
+    }
+    const QRect place = std::exchange(beforeMinimized_, QRect());
+    map_.hide();
+    setKind(true);
+    setOwner(owner_.data());
+    map_.setGeometry(place);
+    map_.showNormal();
 }
 
 void MapPlacement::remember()

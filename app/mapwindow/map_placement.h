@@ -23,6 +23,10 @@ public:
     void setOnTop(bool onTop);
     // Before the map is first shown (from its show event): its owner and place.
     void aboutToShow();
+    // Minimises the map on its own, and gives it back to its place above its spreadsheet
+    // window (a window manager minimises a transient window together with its owner).
+    void minimize();
+    void restore();
     // The map is closing: its place is kept for the next map when the user moved or sized it.
     void remember();
     // After a go to: out of the way of the row of the cell gone to (the active cell of the
@@ -52,6 +56,7 @@ private:
     QWidget& map_;
     QPointer<QWidget> owner_;
     QRect placed_;  // the frame as the program last placed it
+    QRect beforeMinimized_;  // where a tool window minimised on its own goes back to
     bool shown_ = false;
 };
 

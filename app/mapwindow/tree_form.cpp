@@ -424,13 +424,13 @@ void TreeForm::SetTreeTitle(const std::string& title) { TreeTitle_ = title.empty
 void TreeForm::Restore()
 {
     APP_PROC("Restore");
-    TRK(setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    TRK(placement_.restore());
 }
 
 void TreeForm::Minimize()
 {
     APP_PROC("Minimize");
-    TRK(setWindowState(windowState() | Qt::WindowMinimized));
+    TRK(placement_.minimize());
 }
 
 void TreeForm::MakeNiceSize(bool)
