@@ -14,7 +14,13 @@
 #include <QApplication>
 #include <QStatusBar>
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace kapp {
 
@@ -25,6 +31,30 @@ QString versionText()
         .arg(KELVORAPP_VERSION_MAJOR)
         .arg(KELVORAPP_VERSION_MINOR)
         .arg(KELVORAPP_VERSION_PATCH);
+}
+
+// A printed map reads a record of texts for every item it shows, on the C library's heap;
+// that heap in huge pages spares a big map most of its page faults (a fifth of a run over
+// 500,000 inputs). The C library takes the choice from its environment only as a process
+// starts, so a request starts the program once more with it; if that fails it runs here.
+void restartWithHugePagesForTheHeap()
+{
+    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
+        return;
+    const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kTunable : kTunable;
+    std::vector<QByteArray> arguments;
+    for (const QString& a : QCoreApplication::arguments())
+        arguments.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (argv.size() < 2 || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    std::cout.flush();
+    ::execv("/proc/self/exe", argv.data());
 }
 
 int runWindows(const CommandLine& commandLine)
@@ -66,6 +96,7 @@ int runProgram(const CommandLine& commandLine)
     case CommandLine::Mode::Windows:
         return runWindows(commandLine);
     default:
+        restartWithHugePagesForTheHeap();
         return runCommandLineRequest(commandLine, std::cout, std::cerr);
     }
 }
