@@ -255,8 +255,16 @@ void MapPlacement::bringSpreadsheetForward()
         target->showNormal();
     target->raise();
     target->activateWindow();
-    if (target != owner_)
+    if (target != owner_ && map_.windowType() == Qt::Tool && map_.isVisible() && !map_.isMinimized()) {
+        // The window manager learns of a new owner when the window is shown again.
+        const QRect place = map_.geometry();
+        map_.hide();
         setOwner(target);
+        map_.setGeometry(place);
+        map_.show();
+    } else if (target != owner_) {
+        setOwner(target);
+    }
     map_.raise();
 }
 
