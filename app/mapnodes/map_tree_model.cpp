@@ -192,7 +192,6 @@ void MapTreeModel::reshapeNow()
     beginResetModel();
     rebuildRows();
     dirty_ = false;
-    restyled_ = false;
     endResetModel();
 }
 
@@ -200,13 +199,14 @@ void MapTreeModel::endBulk()
 {
     if (bulk_ > 0 && --bulk_ > 0)
         return;
-    if (dirty_) {
+    // Rows that changed their look are announced also after the rows were made anew, so
+    // that whoever follows the rows' changes hears of them.
+    const bool restyled = restyled_;
+    restyled_ = false;
+    if (dirty_)
         reshapeNow();
-    } else if (restyled_) {
-        restyled_ = false;
-        if (!rows_.empty())
-            emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
-    }
+    if (restyled && !rows_.empty())
+        emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
 }
 
 // ---- The nodes ------------------------------------------------------------------------------
