@@ -314,8 +314,10 @@ void TreeForm::pump_messages()
 void TreeForm::Form_Load()
 {
     APP_PROC("Form_Load");
+    // In the toolbar's own colours, a style sheet's included.
+    TRK(Toolbar1->ensurePolished());
     for (const ButtonDesign& b : kButtons)
-        TRK(button(b.key)->setIcon(toolbarImage(QString::fromUtf8(b.image) + "EN")));
+        TRK(button(b.key)->setIcon(toolbarImage(QString::fromUtf8(b.image) + "EN", Toolbar1->palette())));
     TRK(fillPrinterMenu());
     // Nothing to refresh until a recalculation asks for it.
     TRK(button("Refresh")->setEnabled(false));

@@ -291,9 +291,9 @@ TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQ
 
     MapNode* root = f->TreeView1->TopLevel(0);
     ASSERT_NE(root->Text().find("= 967.20"), std::string::npos) << root->Text();
-    f->TreeView1->showNode(root);
+    root->EnsureVisible();
     QApplication::processEvents();
-    const QRect area = f->TreeView1->visualRect(f->TreeView1->nodes().index(f->TreeView1->nodes().rowOf(root), 0));
+    const QRect area = f->TreeView1->visualRect(f->TreeView1->nodes().index(f->TreeView1->nodes().rowOf(root)));
     const QImage before = f->TreeView1->viewport()->grab(area).toImage();
     // The view repaints an item when its model says the item changed.
     int rootChanges = 0;
