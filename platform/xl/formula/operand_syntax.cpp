@@ -570,7 +570,8 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
             return r;
         }
     }
-    if (!isNameStart(static_cast<unsigned char>(body[0])) || body.find('$') != std::string_view::npos) {
+    // A name holds no "$", nor the brackets of R1C1 offsets ("R[" of "R[:C[0]" is no name).
+    if (!isNameStart(static_cast<unsigned char>(body[0])) || body.find_first_of("$[]") != std::string_view::npos) {
         r.end = e;
         return r;
     }
