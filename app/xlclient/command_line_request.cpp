@@ -31,6 +31,30 @@ std::string describe(const automation::AutomationError& e)
     return e.description().empty() ? e.what() : e.description();
 }
 
+// Why a file given on the command line cannot be opened, asked without throwing (a link
+// loop, a name too long, a folder that may not be read); empty when it may be tried.
+std::string unopenable(const std::string& file)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "no such file";
+    if (ec)
+        return "cannot be opened: " + ec.message();
+    if (std::filesystem::is_directory(status))
+        return "cannot be opened: it is a folder";
+    return {};
+}
+
+// The absolute form of a path the host keeps as the book's name; the path as given when
+// the working folder is gone.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
 // The options of a request on the command line: the first run's defaults, with the
 // whole map drilled at once on the book itself, every part of a node's text shown,
 // linked books opened and no item limit. The user's stored options are neither read
@@ -110,7 +134,7 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         } else {
             try {
                 const auto book = sheet->workbook();
-                book->SaveAs(std::filesystem::absolute(request.output.toStdString()).string());
+                book->SaveAs(absolutePath(request.output.toStdString()));
                 map = {book->FullName(), {}};
             } catch (const automation::AutomationError& e) {
                 err << "kelvorapp: " << request.output.toStdString() << ": " << describe(e) << "\n";
@@ -191,14 +215,18 @@ int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::os
     const std::string reference = request.reference.toStdString();
     auto host = xl::Application::create();
     xl::WorkbookPtr book;
+    if (const std::string why = unopenable(file); !why.empty()) {
+        err << "kelvorapp: " << file << ": " << why << "\n";
+        return exitcode::Failed;
+    }
     try {
-        if (!std::filesystem::exists(file)) {
-            err << "kelvorapp: " << file << ": no such file\n";
-            return exitcode::Failed;
-        }
-        book = host->Workbooks()->Open(std::filesystem::absolute(file).string(), {}, true);
+        book = host->Workbooks()->Open(absolutePath(file), {}, true);
     } catch (const automation::AutomationError& e) {
-        err << "kelvorapp: " << file << " cannot be opened: " << describe(e) << "\n";
+        if (e.number() == xl::err::WrongPassword)
+            err << "kelvorapp: " << file << " is protected by a password: open it in the spreadsheet window "
+                << "(kelvorapp " << file << "), which asks for the password; the command line takes none\n";
+        else
+            err << "kelvorapp: " << file << " cannot be opened: " << describe(e) << "\n";
         return exitcode::Failed;
     }
     std::string why;

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include <iostream>
+#include <new>
 
 namespace kapp {
 
@@ -66,7 +67,13 @@ int runProgram(const CommandLine& commandLine)
     case CommandLine::Mode::Windows:
         return runWindows(commandLine);
     default:
-        return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        try {
+            return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kelvorapp: " << commandLine.file.toStdString()
+                      << ": the workbook is too large for the memory available (out of memory)\n";
+            return exitcode::Failed;
+        }
     }
 }
 
