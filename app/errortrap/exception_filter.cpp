@@ -103,9 +103,6 @@ void writeAll(const char* text)
             e = currentError();
         }
     }
-    // Memory running out is no fault of the program: say so plainly.
-    if (e.number == 7)
-        lastReport("7", "Out of memory: the workbook is too large for the memory available");
     lastReport(std::to_string(e.number).c_str(), e.description.c_str());
 }
 

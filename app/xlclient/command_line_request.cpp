@@ -3,12 +3,14 @@
 #include "app/automation/application.h"
 #include "app/automation/form_working.h"
 #include "app/automation/map_builders.h"
+#include "app/errortrap/app_trap.h"
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapwindow/tree_form.h"
 #include "app/settings/option_store.h"
 #include "app/settings/settings.h"
 #include "app/xlclient/request_map.h"
 #include "app/xlclient/unattended_answers.h"
+#include "engine/errortrap/trap.h"
 
 #include <xl/xl.h>
 
@@ -78,6 +80,37 @@ private:
     };
 };
 
+// While a request runs, the program's and the engine's error reports tell their error on
+// the error stream before their dialog (answered unattended, it shows no error text).
+class ErrorsToStream {
+public:
+    explicit ErrorsToStream(std::ostream& err)
+        : app_(trk::appTrap().handleError), engine_(trk::engineTrap().handleError)
+    {
+        auto tell = [&err](const trk::HandleErrorFn& report) -> trk::HandleErrorFn {
+            return [&err, report](int32_t number, const std::string& description, const std::string& project,
+                                  const std::string& module, const std::string& procedure, int32_t line) {
+                if (number != trk::SendReportNumber)
+                    err << "kelvorapp: error " << number << ": " << description << " (" << module << "." << procedure
+                        << ")\n";
+                return report(number, description, project, module, procedure, line);
+            };
+        };
+        trk::appTrap().handleError = tell(app_);
+        trk::engineTrap().handleError = tell(engine_);
+    }
+    ~ErrorsToStream()
+    {
+        trk::appTrap().handleError = app_;
+        trk::engineTrap().handleError = engine_;
+    }
+    ErrorsToStream(const ErrorsToStream&) = delete;
+    ErrorsToStream& operator=(const ErrorsToStream&) = delete;
+
+private:
+    trk::HandleErrorFn app_, engine_;
+};
+
 MapEntry entryOf(const MapNode& node)
 {
     MapEntry e{node.Text(), {}};
@@ -101,6 +134,7 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         return exitcode::Failed;
     }
     UnattendedAnswers answers(err);
+    const ErrorsToStream errors(err);
     bool ended = false;
     auto done = app->AllDone.connect([&ended](bool) { ended = true; });
     const automation::ObjectRef target = start;

@@ -207,7 +207,7 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
 TEST(CommandLineProgram, ExitStatusesAndMessages)
 {
     const QString program = QString::fromStdString(KELVORAPP_PATH);
-    auto start = [&](const QStringList& args, const QString& home = {}) {
+    auto start = [&](const QStringList& args, const QString& home = {}, const QString& tmp = {}) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
@@ -219,6 +219,8 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
             env.remove("XDG_STATE_HOME");
             env.remove("XDG_CONFIG_HOME");
         }
+        if (!tmp.isEmpty())
+            env.insert("TMPDIR", tmp);
         p.setProcessEnvironment(env);
         p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
@@ -254,6 +256,11 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
         auto [status, text, err] = start({"--inputs-sheet", "Result", example, out}, dir.filePath("file/home"));
         EXPECT_EQ(status, 0) << err;
         EXPECT_TRUE(QFile::exists(out));
+        // With no temp folder either, the request fails and says why.
+        auto [failed, none, why] = start({"--inputs-sheet", "Result", example, out + "2.xlsx"}, dir.filePath("file/home"),
+                                         dir.filePath("file/tmp"));
+        EXPECT_EQ(failed, 1);
+        EXPECT_NE(why.find("cannot create the temp directory"), std::string::npos) << why;
     }
     {
         auto [status, out, err] = start({"--errors", "Result", "/nonexistent/book.xlsx"});
