@@ -145,7 +145,7 @@ void FormWorking::Timer1_Timer()
         &description);
     if (number != 0) {
         if (auto texts = globals().AppTexts)
-            trk::ignoreErrors([&] { texts->ErrorLocal(number, std::nullopt, description); });
+            trk::ignoreErrors([&] { texts->ErrorLocal(number, std::nullopt, description, sub == "trace_error"); });
         // Closed before the request ends, so that a request its AllDone handler starts
         // finds a fresh window.
         if (self) {

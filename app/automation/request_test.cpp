@@ -60,18 +60,25 @@ TEST_F(Requests, FailuresBeforeTheDrillAreShownAndEndTheRequestOnce)
     struct Case {
         std::function<automation::ObjectRef()> target;
         const char* message;
+        bool traceError = false;
     };
     settings->setMakeWorkingCopy(true);
     const Case cases[] = {
         {[] { return nullptr; }, "You must select something to drill down on!"},
-        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot drilldown on that."},
-        {[&] { return cell("B1"); }, "That cell does not depend on anything else so you cannot drilldown on it."},
+        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot drill down on that."},
+        {[&] { return cell("B1"); }, "That cell does not depend on anything else so you cannot drill down on it."},
+        // Trace error's refusals speak of tracing errors.
+        {[] { return nullptr; }, "You must select something to trace errors from!", true},
+        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot trace errors from that.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         doneEvents.clear();
         Boxes boxes;
-        app->DrillHere(c.target());
+        if (c.traceError)
+            app->TraceError(c.target());
+        else
+            app->DrillHere(c.target());
         ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
         settle();
         EXPECT_EQ(boxes.shown, (std::vector<std::string>{c.message}));
@@ -96,7 +103,7 @@ TEST_F(Requests, TheWorksheetRequestEndsOnceAlsoWhenTheRunnerFailed)
     QCoreApplication::processEvents();
     EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], "That cell does not depend on anything else so you cannot drilldown on it.");
+    EXPECT_EQ(boxes.shown[0], "That cell does not depend on anything else so you cannot drill down on it.");
 }
 
 TEST_F(Requests, EachRecordedRequestRunsOnceAndASecondCallIsRefused)

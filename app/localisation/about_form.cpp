@@ -119,9 +119,11 @@ std::string AboutForm::contactLink()
 AboutForm::AboutForm()
 {
     setObjectName("AboutForm");
-    // A fixed dialog that stays above other windows whenever it is shown.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // A fixed dialog that stays above other windows whenever it is shown. The hints are
+    // the only decorations asked for (no minimise or maximise button) only when the
+    // window says it customises them.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(false);
     setWindowIcon(programIcon());
 
@@ -147,15 +149,17 @@ AboutForm::AboutForm()
     lblDisclaimer = form.add(aboutLabel("lblDisclaimer"), 255, 2640, 3870, 705);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(twips(141));
-    ButtonOK = aboutButton("ButtonOK", "OK");
+    // One button closes the box: OK and Cancel did the same. Cancel stays as Escape.
+    ButtonOK = aboutButton("ButtonOK", "&Close");
     ButtonCancel = aboutButton("ButtonCancel", "Cancel");
+    ButtonCancel->setVisible(false);
     ButtonContact = aboutButton("ButtonContact", "&E-mail us");
     ButtonHelp = aboutButton("ButtonHelp", "&Help");
-    for (QPushButton* b : {ButtonOK, ButtonCancel, ButtonContact, ButtonHelp}) {
+    for (QPushButton* b : {ButtonOK, ButtonContact, ButtonHelp}) {
         b->setMinimumSize(twips(1254), twips(339));
         buttons->addWidget(b);
     }
-    form.add(buttons, 4254, 2880, 1254, 1779);
+    form.add(buttons, 4254, 2880, 1254, 1299);
     form.apply(5730, 4935);
     ButtonOK->setDefault(true);  // once it stands in the dialog
     layout()->setSizeConstraint(QLayout::SetFixedSize);

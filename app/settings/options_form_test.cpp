@@ -751,10 +751,12 @@ TEST_F(OptionsFormTest, EveryDialogFitsItsTextsAtLargerFonts)
         check(*kapp::AboutForm::loadedInstance(), points, "About");
         kapp::AboutForm::Unload();
         for (auto variant : {trk::ReportVariant::Program, trk::ReportVariant::Engine})
-            for (bool sent : {false, true}) {
-                trk::trkFrmErrHandler report(variant, sent, trk::EngineIntroText);
-                check(report, points, std::string("report dialog") + (sent ? ", thanks" : ""));
-            }
+            for (auto state : {trk::ReportState::Asking, trk::ReportState::Sent, trk::ReportState::NotSent})
+                for (bool processEnds : {false, true}) {
+                    trk::trkFrmErrHandler report(variant, state, "Error 13: Type mismatch\nModule: Settings",
+                                                 processEnds);
+                    check(report, points, "report dialog, state " + std::to_string(int(state)));
+                }
         kapp::MessageDialog message(QString::fromStdString(kapp::globals().AppTexts->TextLocal(60)), 16436, "Kelvor",
                                     [] {});
         check(message, points, "message box");
