@@ -117,6 +117,9 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
     struct AccessGone {
         ~AccessGone() { setMapWindowAccess({}); }
     } accessGone;
+    // From the program's start on: setting it up may already report an error.
+    UnattendedAnswers answers(err);
+    const ErrorsToStream errors(err);
     Application::setContextFactories({[storedOptions] { return commandLineSettings(storedOptions); }, nullptr});
     auto app = Application::create();
     app->setExcelInstance(host);
@@ -125,8 +128,6 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         err << "kelvorapp: the program could not start\n";
         return exitcode::Failed;
     }
-    UnattendedAnswers answers(err);
-    const ErrorsToStream errors(err);
     bool ended = false;
     auto done = app->AllDone.connect([&ended](bool) { ended = true; });
     const automation::ObjectRef target = start;
