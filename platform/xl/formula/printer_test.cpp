@@ -146,6 +146,8 @@ TEST(Printer, R1C1BracketsNeverEndUpInAName)
 {
     for (const char* text : {"=R[:C[0]", "=C[:C[0]", "=R[1]X", "=RC[1]:R[:C"})
         EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1).rfind("error: ", 0), 0u) << text;
+    // Nor is a book whose file name holds a folder's "/" (it printed as another book).
+    EXPECT_EQ(reprint("='/[/ndput]'!$C$3", RefStyle::A1, RefStyle::A1).rfind("error: ", 0), 0u);
     for (const char* text : {"=R[-1]C:R[1]C[2]", "=SUM(R:R[1])"})
         EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1, 5, 5), text) << text;
 }
