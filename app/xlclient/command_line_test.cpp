@@ -270,7 +270,7 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
         QTemporaryDir dir;
         std::ofstream(dir.filePath("file").toStdString()) << "x";
         const QString out = dir.filePath("inputs.xlsx");
-        auto [status, text, err] = start({"--inputs-sheet", "Result", example, out}, dir.filePath("file/home"));
+        auto [status, text, err] = start({"--inputs-sheet", "Result", example, out}, dir.filePath("file/home"), dir.path());
         EXPECT_EQ(status, 0) << err;
         EXPECT_TRUE(QFile::exists(out));
         // With no temp folder either, the request fails and says why.
