@@ -1,6 +1,7 @@
 #include "app/localisation/localisation.h"
 
 #include "app/context/app_context.h"
+#include "app/errortrap/app_trap.h"
 #include "app/localisation/deployment.h"
 #include "app/localisation/dialog_owner.h"
 #include "app/localisation/message_box.h"
@@ -23,6 +24,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 using automation::SafeArray;
 using automation::Variant;
@@ -542,6 +545,28 @@ TEST_F(LocalisationTest, TempDirectoryIsPrivateToTheUserAndCreatedOnce)
     std::ofstream(other.path().toStdString() + "/Kelvor/temp") << "x";
     EXPECT_EQ(loc.TempDirectory(), other.path().toStdString() + "/Kelvor/temp/");
     EXPECT_TRUE(fs::is_regular_file(other.path().toStdString() + "/Kelvor/temp"));
+
+    // A cache folder that cannot be made (a home missing or read-only): a folder of the
+    // user's own in the system's temp folder, refused when someone else may enter it.
+    QTemporaryDir tmp;
+    std::ofstream(other.path().toStdString() + "/file") << "x";
+    qputenv("XDG_CACHE_HOME", (other.path() + "/file/cache").toUtf8());
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const std::string shared = tmp.path().toStdString() + "/kelvor-" + std::to_string(::getuid()) + "/";
+    EXPECT_EQ(loc.TempDirectory(), shared);
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(shared, fs::perms::all);
+    const auto saved = trk::appTrap().handleError;
+    int reports = 0;
+    trk::appTrap().handleError = [&](int32_t, const std::string&, const std::string&, const std::string&,
+                                     const std::string&, int32_t) {
+        ++reports;
+        return int32_t{0};  // leaves the procedure
+    };
+    EXPECT_EQ(loc.TempDirectory(), "");
+    EXPECT_EQ(reports, 1);
+    trk::appTrap().handleError = saved;
+    qunsetenv("TMPDIR");
     qunsetenv("XDG_CACHE_HOME");
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,13 @@ int runProgram(const CommandLine& commandLine)
         return runWindows(commandLine);
     default:
         restartWithHugePagesForTheHeap();
-        return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        try {
+            return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kelvorapp: " << commandLine.file.toStdString()
+                      << ": the workbook is too large for the memory available (out of memory)\n";
+            return exitcode::Failed;
+        }
     }
 }
 
