@@ -5,12 +5,11 @@
 #include "app/context/host_mail.h"
 #include "app/xlclient/program.h"
 #include "app/errortrap/app_trap.h"
+#include "app/errortrap/trapped_application.h"
 #include "app/errortrap/trk_common.h"
 #include "engine/errortrap/err_handler.h"
 #include "engine/errortrap/xl_mail_host.h"
 #include "engine/model/main_module.h"
-
-#include <QApplication>
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +20,7 @@ int main(int argc, char* argv[])
     // A request on the command line runs without a display.
     if (commandLine.runsWithoutWindows() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    trk::TrappedApplication app(argc, argv);
     trk::trkInitialize();
 
     // Error reports are e-mailed through the spreadsheet host of the moment: the

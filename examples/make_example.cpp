@@ -31,6 +31,12 @@ void fill(const xl::WorksheetPtr& sheet, const std::vector<CellText>& cells)
     }
 }
 
+// The sheet's title row stands out.
+void boldTitles(const xl::WorksheetPtr& sheet, const char* titles)
+{
+    sheet->Range(titles)->Font()->setBold(true);
+}
+
 xl::WorksheetPtr addSheet(const xl::WorkbookPtr& book, const std::string& name)
 {
     auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Add());
@@ -49,6 +55,7 @@ xl::WorkbookPtr writePrices(const xl::ApplicationPtr& app, const std::filesystem
                   {"A4", "Gizmo"}, {"B4", 7.25},
                   {"A5", "Sprocket"}, {"B5", 3.0}});
     prices->Range("B2:B5")->setNumberFormat("0.00");
+    boldTitles(prices, "A1:B1");
     prices->Range("A1")->EntireColumn()->setColumnWidth(14);
     book->SaveAs(file.string());
     return book;
@@ -65,13 +72,16 @@ void writeModel(const xl::ApplicationPtr& app, const std::filesystem::path& file
     auto history = addSheet(book, "History");
     auto lookup = addSheet(book, "Regions");
     auto inputs = addSheet(book, "Inputs");
-    fill(inputs, {{"A1", "Inputs"},
+    // Row 1 of every sheet is its title row: a cell's title joins the label at the head of
+    // its row with the one at the head of its column ("Net sales.Amount").
+    fill(inputs, {{"A1", "Inputs"}, {"B1", "Value"},
                   {"A2", "Quantity"}, {"B2", 120.0},
                   {"A3", "Product"}, {"B3", "Gadget"},
                   {"A4", "Discount rate"}, {"B4", 0.1},
                   {"A5", "Region"}, {"B5", "North"},
                   {"A6", "Tax rate"}, {"B6", 0.2},
                   {"A7", "Working days"}, {"B7", 0.0}});
+    boldTitles(inputs, "A1:B1");
     inputs->Range("B4")->setNumberFormat("0%");
     inputs->Range("B6")->setNumberFormat("0%");
     inputs->Range("A1")->EntireColumn()->setColumnWidth(16);
@@ -82,6 +92,7 @@ void writeModel(const xl::ApplicationPtr& app, const std::filesystem::path& file
                   {"A4", "East"}, {"B4", 0.06}, {"C4", 35.0},
                   {"A5", "West"}, {"B5", 0.045}, {"C5", 60.0}});
     lookup->Range("B2:B5")->setNumberFormat("0.0%");
+    boldTitles(lookup, "A1:C1");
 
     fill(history, {{"A1", "Region"}, {"B1", "Sales"}, {"C1", "Target"},
                    {"A2", "North"}, {"B2", 1200.0}, {"C2", 1100.0},
@@ -90,6 +101,7 @@ void writeModel(const xl::ApplicationPtr& app, const std::filesystem::path& file
                    {"A5", "East"}, {"B5", 780.0}, {"C5", 800.0},
                    {"A6", "West"}, {"B6", 1010.0}, {"C6", 900.0},
                    {"A7", "North"}, {"B7", 1405.0}, {"C7", 1300.0}});
+    boldTitles(history, "A1:C1");
     auto chart = history->ChartObjects()->Add(200, 10, 360, 216)->Chart();
     chart->SeriesCollection()->NewSeries()->setFormula("=SERIES(History!$B$1,History!$A$2:$A$7,History!$B$2:$B$7,1)");
     chart->SeriesCollection()->NewSeries()->setFormula("=SERIES(History!$C$1,History!$A$2:$A$7,History!$C$2:$C$7,2)");
@@ -100,7 +112,7 @@ void writeModel(const xl::ApplicationPtr& app, const std::filesystem::path& file
     book->Names()->Add("DiscountRate", "=Inputs!$B$4");
     book->Names()->Add("RegionTable", "=Regions!$A$2:$C$5");
 
-    fill(calc, {{"A1", "Calculation"},
+    fill(calc, {{"A1", "Calculation"}, {"B1", "Amount"},
                 {"A2", "Unit price"},
                 {"A3", "Gross sales"}, {"B3", "=Quantity*B2"},
                 {"A4", "Volume discount"}, {"B4", "=IF(Quantity>=100,B3*DiscountRate,0)"},
@@ -123,15 +135,17 @@ void writeModel(const xl::ApplicationPtr& app, const std::filesystem::path& file
         ld.finish();
     }
     calc->Range("B2:B9")->setNumberFormat("#,##0.00");
+    boldTitles(calc, "A1:B1");
     calc->Range("B5")->setNumberFormat("0.0%");
     calc->Range("A1")->EntireColumn()->setColumnWidth(18);
     calc->Range("A11")->EntireRow()->setHidden(true);
 
-    fill(summary, {{"A1", "Summary"},
+    fill(summary, {{"A1", "Summary"}, {"B1", "Value"},
                    {"A2", "Profit after tax"}, {"B2", "=Calc!B7-Calc!B8"},
                    {"A3", "Share of regional history"}, {"B3", "=B2/Calc!B9"},
                    {"A4", "Daily output"}, {"B4", "=Calc!B10*2"}});
     summary->Range("B2")->setNumberFormat("#,##0.00");
+    boldTitles(summary, "A1:B1");
     summary->Range("B3")->setNumberFormat("0.0%");
     summary->Range("A1")->EntireColumn()->setColumnWidth(24);
     book->Names()->Add("Result", "=Summary!$B$2");

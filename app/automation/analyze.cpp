@@ -125,10 +125,11 @@ void Application::Analyze(const automation::ObjectRef& target, klvDrillAction ac
         },
         &description);
     if (emptyTarget)
-        throw automation::AutomationError(NothingToDrill);
+        throw automation::AutomationError(NothingToDrill);  // its box is worded for the request's kind
     if (failed != 0 || gaveUp) {
         if (std::shared_ptr<Localisation> texts = g.AppTexts; failed != 0 && texts)
-            trk::ignoreErrors([&] { texts->ErrorLocal(failed, std::nullopt, description); });
+            trk::ignoreErrors(
+                [&] { texts->ErrorLocal(failed, std::nullopt, description, action == klvDrillErrors); });
         // Closed before the request ends, so that a request its AllDone handler starts
         // finds a fresh window.
         close_progress_window();

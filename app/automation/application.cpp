@@ -1,5 +1,6 @@
 #include "app/automation/application.h"
 
+#include "app/automation/copy_folders.h"
 #include "app/automation/dd_events.h"
 #include "app/automation/form_working.h"
 #include "app/errortrap/app_trap.h"
@@ -141,6 +142,8 @@ void Application::setExcelInstance(const xl::ApplicationPtr& excel)
         ShutDown();
         return;
     }
+    // Working copies left by a process that ended abnormally go now.
+    trk::ignoreErrors([] { removeStaleCopyFolders(globals().AppTexts->TempDirectory()); });
     TRK(InitializedOK_ = klvInitializationOK);
     TRK(eventsOn(excel));
 }
@@ -149,8 +152,6 @@ void Application::ShutDown()
 {
     APP_TRACE_ONLY("ShutDown");
     Globals& g = globals();
-    // The clean-up of the working copies may ask about a changed copy after the texts went.
-    std::shared_ptr<Localisation> texts = g.AppTexts;
     // A running request ends here with its one AllDone; its drill stops at its next
     // step and the runner, finding its request ended, builds nothing.
     trk::ignoreErrors([&] {
@@ -167,7 +168,7 @@ void Application::ShutDown()
     trk::ignoreErrors([&] { g.AppTexts.reset(); });
     trk::ignoreErrors([&] { g.AppSettings.reset(); });
     trk::ignoreErrors([&] { g.AppEngine.reset(); });
-    trk::ignoreErrors([&] { close_working_copies(texts); });
+    trk::ignoreErrors([&] { close_working_copies(); });
     trk::ignoreErrors([&] { g.XLApp.reset(); });
 }
 

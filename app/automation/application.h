@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ namespace kapp {
 class Settings;
 class Localisation;
 class DDEvents;
+class CopyFolderClaim;
 
 enum klvInitializationStage : int32_t {
     klvInitializationStageNothing = 0,
@@ -101,6 +103,11 @@ public:
     xl::WorksheetPtr InputsSheet() const { return InputsSheet_; }
     // The working copies this process opened, by full path.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
+    // The full name of the book that the working copy (by full path) was made from;
+    // empty for any other file.
+    std::string originalOf(const std::string& copyFile) const;
+    // Whether the book carries the working copies' marker.
+    static bool isWorkingCopy(const xl::WorkbookPtr& book);
     // True from a request call until its AllDone.
     bool requestOpen() const { return phase_ != RequestPhase::None; }
     // The options dialog's end (its own AllDone; the open request stays open).
@@ -131,7 +138,7 @@ private:
 
     // Working copies (working_copies.cpp).
     std::string get_copy_folder();
-    void close_working_copies(const std::shared_ptr<Localisation>& texts);
+    void close_working_copies();
 
     // The worksheet of inputs (inputs_worksheet.cpp).
     void transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelParts>& inputs);
@@ -140,6 +147,9 @@ private:
     void input_line_show(const std::shared_ptr<klv::ModelPart>& item, int32_t row,
                          const std::shared_ptr<klv::ModelPart>& start);
     bool sheet_protected(const klv::ModelPart& item);
+    // Whether the item's cell may be rewired: any cell when the request runs on the
+    // user's book, only the copy's own when it runs on a working copy.
+    bool linked_here(const klv::ModelPart& item, const klv::ModelPart& start);
 
     // The host's events (host_guards.cpp).
     void excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, bool& Cancel);
@@ -153,9 +163,12 @@ private:
     automation::ScopedConnection beforeCloseConnection_;
     automation::ScopedConnection calculateConnection_;
     std::string WorkingCopyFolder_;
+    // This process's hold on its working-copy folder (copy_folders.h).
+    std::unique_ptr<CopyFolderClaim> copyFolderClaim_;
     xl::WorksheetPtr InputsSheet_;
 
     std::vector<std::string> workingCopies_;
+    std::map<std::string, std::string> copyOriginals_;
     std::shared_ptr<ApplicationLink> optionsLink_;
     // Where the open request is: recorded in the progress window, being run, or shown
     // as a map until the map closes.

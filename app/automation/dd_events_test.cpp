@@ -187,7 +187,7 @@ TEST_F(Adapter, TheLabelsQuestionOnlyWhenWarned)
     EXPECT_THROW(dd->mydd_RemoveRowAndColumnLabels(model), trk::UserCancel);
     ASSERT_EQ(asked.shown.size(), 2u);
     EXPECT_EQ(asked.shown[0], "The book " + model->Name() +
-                                  " may contain row and/ or column labels. Are you happy for Kelvor to remove them?");
+                                  " may contain row or column labels. Are you happy for Kelvor to remove them?");
 }
 
 }  // namespace

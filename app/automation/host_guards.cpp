@@ -10,7 +10,16 @@
 #include <xl/application.h>
 #include <xl/workbook.h>
 
+#include "engine/model/linked_books.h"
+#include "engine/model/main_module.h"
+
+#include <automation/text.h>
+
 #include <QTime>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 TRK_MODULE("Application")
 
@@ -23,6 +32,9 @@ std::function<int32_t()>& secondOfMinute()
     static std::function<int32_t()> clock = [] { return QTime::currentTime().second(); };
     return clock;
 }
+
+// The refusal of a close while the map of the open request is shown.
+constexpr int32_t MapShownMessage = 85;
 }  // namespace
 
 void setRecalcClock(std::function<int32_t()> clock)
@@ -37,16 +49,41 @@ void Application::connect_host(const xl::ApplicationPtr& excel)
     excel_instance_ = excel;
     if (!excel)
         return;
-    // The host holds the handlers; they reach this object only while it lives.
+    // The host holds the handlers; they reach this object only while it lives. The host
+    // raises them from its own code, so nothing may leave them (the "end" answer of a
+    // report raised in them included).
     std::weak_ptr<Application> self = std::static_pointer_cast<Application>(shared_from_this());
     beforeCloseConnection_ = excel->WorkbookBeforeClose.connect([self](xl::WorkbookPtr Wb, bool& Cancel) {
         if (auto app = self.lock())
-            app->excel_instance_WorkbookBeforeClose(Wb, Cancel);
+            trk::appGuard(trk_module_, "excel_instance_WorkbookBeforeClose",
+                          [&] { app->excel_instance_WorkbookBeforeClose(Wb, Cancel); });
     });
     calculateConnection_ = excel->SheetCalculate.connect([self](automation::ObjectRef Sh) {
         if (auto app = self.lock())
-            app->excel_instance_SheetCalculate(Sh);
+            trk::appGuard(trk_module_, "excel_instance_SheetCalculate", [&] { app->excel_instance_SheetCalculate(Sh); });
     });
+}
+
+// During a request the engine closes, unsaved, a linked book it has just opened and
+// found circular, recording the refusal first: that close is the program's own, and
+// the book must not stay open for later references to resolve into.
+static bool closedByEngine(const xl::WorkbookPtr& Wb)
+{
+    std::shared_ptr<klv::LinkedBooks> refused = klv::MainModule::BooksNotOpened();
+    if (!refused)
+        return false;
+    const std::string name = Wb->Name();
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(Wb->Path()), ec);
+    for (const auto& entry : *refused) {
+        const klv::LinkedBookRef& record = entry.item;
+        if (record->WhyNotOpened() != klv::klvWNOCircularReference || !automation::equalsNoCase(record->Name(), name))
+            continue;
+        std::error_code ec2;
+        if (fs::weakly_canonical(fs::path(record->Path()), ec2) == folder)
+            return true;
+    }
+    return false;
 }
 
 // A map whose window is not loaded is not shown; asking does not load it.
@@ -61,9 +98,17 @@ void Application::excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, 
     APP_PROC("excel_instance_WorkbookBeforeClose");
     bool working = false;
     TRK(working = Working_);
+    bool ownClose = false;
+    TRK(ownClose = working && closedByEngine(Wb));
+    if (ownClose)
+        return;
     if (working) {
+        // Once its map is shown the request waits for nothing but the map's closing, and
+        // the refusal says so rather than that the program is working.
+        bool mapShown = false;
+        TRK(mapShown = phase_ == RequestPhase::Shown && shownMap());
         std::shared_ptr<Localisation> texts = globals().AppTexts;
-        TRK(texts->MsgBoxLocal(67, 32));
+        TRK(texts->MsgBoxLocal(mapShown ? MapShownMessage : 67, 32));
         TRK(Cancel = true);
         return;
     }

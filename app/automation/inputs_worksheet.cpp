@@ -28,6 +28,9 @@ namespace kapp {
 namespace {
 
 constexpr int32_t CannotLink = 15;
+constexpr int32_t Consent = 65;
+// The consent as it really is when the links go into a working copy.
+constexpr int32_t WorkingCopyConsent = 84;
 
 // The host's switches and calculation mode as they were, put back on every way out
 // of the writing, failures included.
@@ -80,9 +83,10 @@ void Application::transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelP
     Globals& g = globals();
     klv::ModelPartRef start;
     TRK(start = DDEvents::current()->DrillDown_StartModelPart());
-    int32_t answer = 0;
+    int32_t answer = 0, consent = Consent;
     std::shared_ptr<Localisation> texts = g.AppTexts;
-    TRK(answer = texts->MsgBoxLocal(65, 42));
+    TRK_IF(isWorkingCopy(start->Workbook())) TRK(consent = WorkingCopyConsent);
+    TRK(answer = texts->MsgBoxLocal(consent, 42));
     // Cancel, or the context released meanwhile: nothing is written.
     if (answer != 1 || !g.AppSettings || !xlApp())
         return;
@@ -175,8 +179,9 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
         value = as_text(item->Text());
     } else if (!item->IsConstant()) {
         value = as_text("[hidden input]");
-    } else if (item->ObjectType() != "Range" || sheet_protected(*item)) {
-        // Only cells can be linked to the worksheet.
+    } else if (item->ObjectType() != "Range" || sheet_protected(*item) || !linked_here(*item, *start)) {
+        // Only cells can be linked to the worksheet, and while the request runs on a
+        // working copy only the copy's: a linked book is the user's own file.
         value = as_text(globals().AppTexts->TextLocal(CannotLink));
     } else {
         value = typed(item->value());
@@ -188,6 +193,12 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
     line.at(valueColumn) = value;
     xl::RangePtr cells = InputsSheet_->Range(InputsSheet_->Cells(row, 1), InputsSheet_->Cells(row, 4));
     cells->setFormula(automation::Variant(std::move(line)));
+}
+
+bool Application::linked_here(const klv::ModelPart& item, const klv::ModelPart& start)
+{
+    const xl::WorkbookPtr startBook = start.Workbook();
+    return !isWorkingCopy(startBook) || item.Workbook()->FullName() == startBook->FullName();
 }
 
 bool Application::sheet_protected(const klv::ModelPart& item)

@@ -48,6 +48,9 @@ TEST_F(InputsSheet, ColumnsByTheNameSettingWithTypedValuesAndLinks)
         host->setCalculation(xl::xlCalculationAutomatic);
         run();
         EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
+        // The consent says what happens: the links go into the working copy.
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], globals().AppTexts->TextLocal(84));
         xl::WorksheetPtr out = app->InputsSheet();
         ASSERT_TRUE(out);
         const int32_t valueColumn = cellName ? 4 : 3;
@@ -140,13 +143,23 @@ TEST_F(InputsSheet, ProtectedAndNonCellInputsAreNotLinked)
     ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
     xl::WorksheetPtr out = app->InputsSheet();
     ASSERT_TRUE(out);
-    bool sawProtected = false;
-    for (int32_t r = 4; r <= 6; ++r)
-        if (out->Cells(r, 1)->Value().toString() == "A1") {
+    bool sawProtected = false, sawLinkedBook = false;
+    for (int32_t r = 4; r <= 6; ++r) {
+        const std::string location = out->Cells(r, 1)->Value().toString();
+        if (location == "A1") {
             EXPECT_EQ(out->Cells(r, 3)->Value().toString(), "Cannot link to the originals.");
             sawProtected = true;
+        } else if (location.find("Model.xlsx") != std::string::npos) {
+            // The request ran on a working copy: the book it links to is the user's own
+            // file, whose cells are not rewired.
+            EXPECT_EQ(out->Cells(r, 3)->Value().toString(), "Cannot link to the originals.");
+            sawLinkedBook = true;
         }
+    }
     EXPECT_TRUE(sawProtected);
+    EXPECT_TRUE(sawLinkedBook);
+    EXPECT_EQ(sheet(model)->Range("A1")->Formula().toString(), "5");
+    EXPECT_TRUE(model->Saved());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "engine/errortrap/layout_check.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 
 using namespace kapp;
 using namespace kapp::testing;
@@ -60,18 +63,25 @@ TEST_F(Requests, FailuresBeforeTheDrillAreShownAndEndTheRequestOnce)
     struct Case {
         std::function<automation::ObjectRef()> target;
         const char* message;
+        bool traceError = false;
     };
     settings->setMakeWorkingCopy(true);
     const Case cases[] = {
         {[] { return nullptr; }, "You must select something to drill down on!"},
-        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot drilldown on that."},
-        {[&] { return cell("B1"); }, "That cell does not depend on anything else so you cannot drilldown on it."},
+        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot drill down on that."},
+        {[&] { return cell("B1"); }, "That cell does not depend on anything else so you cannot drill down on it."},
+        // Trace error's refusals speak of tracing errors.
+        {[] { return nullptr; }, "You must select something to trace errors from!", true},
+        {[&] { return sheet(model)->Range("A1:A2"); }, "You cannot trace errors from that.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         doneEvents.clear();
         Boxes boxes;
-        app->DrillHere(c.target());
+        if (c.traceError)
+            app->TraceError(c.target());
+        else
+            app->DrillHere(c.target());
         ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
         settle();
         EXPECT_EQ(boxes.shown, (std::vector<std::string>{c.message}));
@@ -96,7 +106,7 @@ TEST_F(Requests, TheWorksheetRequestEndsOnceAlsoWhenTheRunnerFailed)
     QCoreApplication::processEvents();
     EXPECT_EQ(doneEvents, (std::vector<bool>{true}));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], "That cell does not depend on anything else so you cannot drilldown on it.");
+    EXPECT_EQ(boxes.shown[0], "That cell does not depend on anything else so you cannot drill down on it.");
 }
 
 TEST_F(Requests, EachRecordedRequestRunsOnceAndASecondCallIsRefused)
@@ -259,6 +269,41 @@ TEST_F(Requests, TheMaxItemsTitleAndTheShowAllPresetAfterInputsAndErrors)
     EXPECT_EQ(settings->IntelligentDrillSettings(), options);
     EXPECT_EQ(options->ParseIf(), klv::klvDrillAll);
     map.close();
+}
+
+TEST_F(Requests, TheProgressWindowIsASmallDialogOverTheRequestsWindowAndStepsAsideForAQuestion)
+{
+    QWidget sheetWindow;
+    sheetWindow.setWindowTitle("Kelvor Spreadsheet - model");
+    sheetWindow.setGeometry(40, 60, 500, 400);
+    sheetWindow.show();
+    sheetWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheetWindow));
+
+    settings->setWarnRowColumnLabels(true);
+    model->setAcceptLabelsInFormulas(true);
+    bool shownDuringQuestion = true;
+    QWidget* questionOwner = nullptr;
+    Boxes boxes;
+    boxes.then("ButtonYes", {}, [&] {
+        FormWorking* f = FormWorking::loadedInstance();
+        shownDuringQuestion = f && f->isVisible();
+        questionOwner = QApplication::activeModalWidget()->parentWidget();
+    });
+    app->DrillHere(cell("A3"));
+    FormWorking* f = FormWorking::loadedInstance();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(sheetWindow.frameGeometry().contains(f->frameGeometry().center()));
+    ASSERT_TRUE(f->windowHandle());
+    EXPECT_EQ(f->windowHandle()->transientParent(), sheetWindow.windowHandle());
+    ASSERT_TRUE(waitFor([&] { return !map.calls.empty(); })) << ::testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(shownDuringQuestion);
+    EXPECT_EQ(questionOwner, &sheetWindow);
+    map.close();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(Requests, TheProgressWindowShowsItsTextsWholeAtLargerFonts)

@@ -1,8 +1,10 @@
 // Working copies: a request can run on a marked, read-only copy of its start workbook,
 // saved in a folder private to this user and this process; ShutDown closes the copies
-// this process opened there and removes what it created.
+// this process opened there, changed or not, without a question, and removes what it
+// created.
 
 #include "app/automation/application.h"
+#include "app/automation/copy_folders.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/settings/settings.h"
@@ -30,7 +32,6 @@ namespace {
 
 constexpr const char* MarkerName = "Kelvor";
 constexpr const char* MarkerValue = "Copy";
-constexpr int32_t ChangedCopyQuestion = 81;
 
 // The marker of a working copy; empty for any other book, or when it cannot be read.
 std::string marker(const xl::WorkbookPtr& book)
@@ -69,15 +70,30 @@ void switches_on(const xl::ApplicationPtr& excel)
 
 }  // namespace
 
+bool Application::isWorkingCopy(const xl::WorkbookPtr& book) { return book && marker(book) == MarkerValue; }
+
+std::string Application::originalOf(const std::string& copyFile) const
+{
+    auto it = copyOriginals_.find(copyFile);
+    return it == copyOriginals_.end() ? std::string() : it->second;
+}
+
 std::string Application::get_copy_folder()
 {
-    // Made once per process, with a random name, in the user's private temp directory.
-    if (own_directory(WorkingCopyFolder_))
+    // Made once per process, with a random name, in the user's private temp directory,
+    // and claimed by this process for as long as it lives.
+    if (own_directory(WorkingCopyFolder_) && copyFolderClaim_)
         return WorkingCopyFolder_;
     std::string base = globals().AppTexts->TempDirectory();
-    std::string pattern = base + "copies-XXXXXX";
+    std::string pattern = base + CopyFolderPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw automation::AutomationError(automation::err::PathNotFound);
+    copyFolderClaim_ = CopyFolderClaim::claim(pattern);
+    if (!copyFolderClaim_) {
+        std::error_code ec;
+        fs::remove(pattern, ec);
+        throw automation::AutomationError(automation::err::PathNotFound);
+    }
     return pattern;
 }
 
@@ -109,6 +125,7 @@ xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook
         const std::string file = (fs::path(WorkingCopyFolder_) / copyName).string();
         OriginalBook->SaveCopyAs(file);
         workingCopies_.push_back(file);
+        copyOriginals_[file] = OriginalBook->FullName();
         xl::WorkbookPtr copy = excel->Workbooks()->Open(file, {}, true);
         copy->CustomDocumentProperties()->Add(MarkerName, false, xl::msoPropertyTypeString,
                                               automation::Variant(std::string(MarkerValue)));
@@ -120,12 +137,12 @@ xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook
     return result;
 }
 
-void Application::close_working_copies(const std::shared_ptr<Localisation>& texts)
+void Application::close_working_copies()
 {
     if (WorkingCopyFolder_.empty())
         return;
-    // Only the copies this process opened from its own folder, each still marked; a
-    // changed one is closed only when the user agrees.
+    // Only the copies this process opened from its own folder, each still marked, and
+    // each without saving: what was changed in a copy goes with it.
     std::vector<std::string> kept;
     if (xl::ApplicationPtr excel = xlApp()) {
         for (const xl::WorkbookPtr& book : excel->Workbooks()->items()) {
@@ -134,13 +151,7 @@ void Application::close_working_copies(const std::shared_ptr<Localisation>& text
             if (std::find(workingCopies_.begin(), workingCopies_.end(), fullName) == workingCopies_.end() ||
                 marker(book).empty())
                 continue;
-            bool close = true;
-            trk::ignoreErrors([&] {
-                if (!book->Saved())
-                    close = texts && texts->MsgBoxLocal(ChangedCopyQuestion, 0, automation::Variant(book->Name())) == 6;
-            });
-            if (close)
-                trk::ignoreErrors([&] { book->Close(false); });
+            trk::ignoreErrors([&] { book->Close(false); });
             if (book->isOpen())
                 kept.push_back(fullName);
         }
@@ -156,6 +167,14 @@ void Application::close_working_copies(const std::shared_ptr<Localisation>& text
         fs::remove(file, ec);
     }
     workingCopies_ = kept;
+    // The claim goes with the last copy; a copy still open keeps the folder claimed.
+    if (kept.empty() && copyFolderClaim_) {
+        copyFolderClaim_->release();
+        copyFolderClaim_.reset();
+    }
+    std::erase_if(copyOriginals_, [&](const auto& copy) {
+        return std::find(kept.begin(), kept.end(), copy.first) == kept.end();
+    });
     std::error_code ec;
     fs::remove(WorkingCopyFolder_, ec);
 }

@@ -86,7 +86,7 @@ TEST_F(WorkingCopies, AFailedCopyTurnsTheSwitchesOnAndGivesNothing)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(WorkingCopies, ShutDownClosesOnlyThisProcesssCopiesAndRemovesItsFiles)
+TEST_F(WorkingCopies, ShutDownClosesThisProcesssCopiesChangedOrNotWithoutAskingAndRemovesItsFiles)
 {
     xl::WorkbookPtr copy = app->MakeWorkingCopy(model, true);
     xl::WorkbookPtr changed = app->MakeWorkingCopy(model, true);
@@ -100,19 +100,20 @@ TEST_F(WorkingCopies, ShutDownClosesOnlyThisProcesssCopiesAndRemovesItsFiles)
     std::ofstream(std::filesystem::path(folder) / "other.txt") << "not ours";
     sheet(changed)->Range("A1")->setValue(automation::Variant(5.0));
 
+    EXPECT_EQ(app->originalOf(changed->FullName()), model->FullName());
+    EXPECT_EQ(app->originalOf(model->FullName()), "");
+
     Boxes boxes;
-    boxes.then("ButtonNo");  // keep the changed copy open
     app->ShutDown();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], "The working copy klv2Model.xlsx has changes that are not saved. Do you want to close it "
-                              "without saving?");
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(copy->isOpen());
-    EXPECT_TRUE(changed->isOpen());
+    EXPECT_FALSE(changed->isOpen());
     EXPECT_TRUE(kept->isOpen());
     EXPECT_TRUE(model->isOpen());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "klv1Model.xlsx"));
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "klv2Model.xlsx"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "klv2Model.xlsx"));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "other.txt"));
+    EXPECT_EQ(sheet(model)->Range("A1")->Value().toDouble(), 1.0);  // the user's book as it was
 }
 
 TEST_F(WorkingCopies, ADrillOnACopyMovesTheStartByObject)

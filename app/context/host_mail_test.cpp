@@ -43,7 +43,6 @@ TEST(HostMail, ReportsAreMailedThroughTheProgramsHost)
     auto host = std::make_shared<RecordingHostApplication>();
     kapp::globals().XLApp = host;
     trk::useHostForMail(trk::programMailHost());
-    trk::appErrHandler().setSendWait(std::chrono::milliseconds(1));
     trk::appErrHandler().setContactsProvider([] { return trk::ReportContacts{"errors@kelvor.example", "0"}; });
 
     using trk::test::ModalScript;

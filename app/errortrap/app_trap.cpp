@@ -1,10 +1,9 @@
 #include "app/errortrap/app_trap.h"
 
 #include "app/errortrap/trk_common.h"
+#include "engine/errortrap/end_work.h"
 #include "engine/errortrap/err_handler.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace trk {
@@ -39,11 +38,7 @@ trkErrHandler& appErrHandler()
     return handler;
 }
 
-void endProgram()
-{
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
-}
+void endProgram() { endWork(); }
 
 Trap& appTrap()
 {

@@ -21,7 +21,8 @@ trkErrHandler& appErrHandler();
 // no tracing.
 Trap& commonTrap();
 
-// What the answer 3 does: ends the program at once.
+// What the answer 3 does: ends the program's work, or the process after a processor
+// fault (engine/errortrap/end_work.h).
 [[noreturn]] void endProgram();
 
 // The program's report is e-mailed through the host the provider gives at the moment

@@ -1,5 +1,7 @@
 #include "app/errortrap/exception_filter.h"
 
+#include "app/errortrap/recovery.h"
+#include "engine/errortrap/end_work.h"
 #include "engine/errortrap/procedure.h"
 
 #include <automation/error.h>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <cstring>
 #include <pthread.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ constexpr NamedCode exceptionNames[] = {
     {0x80000002, "Exception: Datatype Misalignment"},
     {0x80000003, "Exception: Breakpoint"},
     {0x80000004, "Exception: Single Step"},
-    {0xC0000005, "Exception: Access Violation"},
+    {0xC0000005, "Exception: Memory Access Fault"},
     {0xC0000006, "Exception: In Page Error"},
     {0xC0000008, "Exception: Invalid Handle"},
     {0xC000001D, "Exception: Illegal Instruction"},
@@ -67,32 +68,8 @@ bool nearStackPointer(const void* address, const void* context)
     return sp != 0 && a + stackWindow >= sp && a <= sp + stackWindow;
 }
 
-void writeAll(const char* text)
-{
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, text, left);
-        if (n <= 0)
-            return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-// Nothing on this thread takes the error: tell what happened and end, with only
-// async-signal-safe calls.
-[[noreturn]] void lastReport(const char* number, const char* description)
-{
-    writeAll("Kelvor: an unexpected error has occurred and the program must end.\r\nError ");
-    writeAll(number);
-    writeAll("\r\nDescription: ");
-    writeAll(description);
-    writeAll("\r\n");
-    ::_exit(EXIT_FAILURE);
-}
-
 // An exception that nothing caught (one that left a noexcept function, or a thread):
-// the same last report.
+// the same ending as a fault.
 [[noreturn]] void lastChanceTerminate()
 {
     ErrorInfo e{0, "Unknown error"};
@@ -103,7 +80,7 @@ void writeAll(const char* text)
             e = currentError();
         }
     }
-    lastReport(std::to_string(e.number).c_str(), e.description.c_str());
+    endAfterFault(std::to_string(e.number).c_str(), e.description.c_str());
 }
 
 thread_local bool raising = false;
@@ -150,9 +127,13 @@ void trkExceptionFilter(int signo, siginfo_t* info, void* context)
 {
     const bool overflow = signo == SIGSEGV && nearStackPointer(info->si_addr, context);
     const char* name = trkExceptionName(exceptionCode(signo, info->si_code, overflow));
-    // A fault while raising the last one (the heap itself broken) cannot be raised again.
+    // From here on nothing in the process can be trusted: the "end" answer ends it.
+    markProcessUntrusted();
+    // A fault while raising the last one (the heap itself broken) cannot be raised again;
+    // one outside any trapped code has nobody to report to. Both end the process after
+    // saving the changed books.
     if (raising || Procedure::armedCount() <= 0)
-        lastReport("65535", name);
+        endAfterFault("65535", name);
 
     sigset_t faulting;
     sigemptyset(&faulting);

@@ -110,7 +110,7 @@ TEST_F(FaultTest, ANullPointerWriteReachesTheHandlerAsError65535)
     ASSERT_EQ(r.calls.size(), 2u);
     for (const auto& c : r.calls) {
         EXPECT_EQ(c.number, 65535);
-        EXPECT_EQ(c.description, "Exception: Access Violation");
+        EXPECT_EQ(c.description, "Exception: Memory Access Fault");
         EXPECT_EQ(c.procedure, "get_tokens");
     }
     EXPECT_EQ(trk::Procedure::armedCount(), 0);
@@ -122,7 +122,7 @@ TEST_F(FaultTest, ANullPointerWriteReachesTheHandlerAsError65535)
     EXPECT_EQ(r.calls[0].procedure, "Parse");
     std::string description;
     EXPECT_EQ(trk::ignoreErrors([] { faultingHelper(); }, &description), 65535);
-    EXPECT_EQ(description, "Exception: Access Violation");
+    EXPECT_EQ(description, "Exception: Memory Access Fault");
 }
 
 TEST_F(FaultTest, AnEngineProcedureTakesTheFaultWithItsOwnHandler)
@@ -150,7 +150,7 @@ TEST_F(FaultTest, OtherFaultsByTheirNames)
     // The alternate stack is still usable after an overflow.
     std::vector<int> steps;
     writeThroughNull(steps);
-    EXPECT_EQ(r.calls.back().description, "Exception: Access Violation");
+    EXPECT_EQ(r.calls.back().description, "Exception: Memory Access Fault");
 }
 
 TEST_F(FaultTest, WithoutAnArmedProcedureTheProgramEndsWithALastReport)
@@ -161,7 +161,7 @@ TEST_F(FaultTest, WithoutAnArmedProcedureTheProgramEndsWithALastReport)
             trk::trkHandleException();
             faultingHelper();
         },
-        ::testing::ExitedWithCode(1), "Error 65535\r\nDescription: Exception: Access Violation");
+        ::testing::ExitedWithCode(1), "Error 65535\r\nDescription: Exception: Memory Access Fault");
 }
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(FaultTest, AnExceptionNothingCatchesEndsWithTheSameLastReport)
 
 TEST(ExceptionName, TableAndSignals)
 {
-    EXPECT_STREQ(trk::trkExceptionName(0xC0000005), "Exception: Access Violation");
+    EXPECT_STREQ(trk::trkExceptionName(0xC0000005), "Exception: Memory Access Fault");
     EXPECT_STREQ(trk::trkExceptionName(0xC000013A), "Exception: Control C Exit");
     EXPECT_STREQ(trk::trkExceptionName(0x80000001), "Exception: Guard Page");
     EXPECT_STREQ(trk::trkExceptionName(0x12345678), "Unknown Exception");
@@ -193,9 +193,9 @@ TEST(ExceptionName, TableAndSignals)
         bool overflow;
         const char* name;
     } cases[] = {
-        {SIGSEGV, SEGV_MAPERR, false, "Exception: Access Violation"},
+        {SIGSEGV, SEGV_MAPERR, false, "Exception: Memory Access Fault"},
         {SIGSEGV, SEGV_MAPERR, true, "Exception: Stack Overflow"},
-        {SIGBUS, BUS_ADRERR, false, "Exception: Access Violation"},
+        {SIGBUS, BUS_ADRERR, false, "Exception: Memory Access Fault"},
         {SIGILL, ILL_ILLOPC, false, "Exception: Illegal Instruction"},
         {SIGILL, ILL_PRVOPC, false, "Exception: Priv Instruction"},
         {SIGFPE, FPE_INTDIV, false, "Exception: Integer Divide By Zero"},

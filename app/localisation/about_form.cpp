@@ -3,6 +3,7 @@
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/deployment.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/string_table.h"
@@ -119,9 +120,11 @@ std::string AboutForm::contactLink()
 AboutForm::AboutForm()
 {
     setObjectName("AboutForm");
-    // A fixed dialog that stays above other windows whenever it is shown.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // A fixed dialog that stays above other windows whenever it is shown. The hints are
+    // the only decorations asked for (no minimise or maximise button) only when the
+    // window says it customises them.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(false);
     setWindowIcon(programIcon());
 
@@ -147,15 +150,17 @@ AboutForm::AboutForm()
     lblDisclaimer = form.add(aboutLabel("lblDisclaimer"), 255, 2640, 3870, 705);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(twips(141));
-    ButtonOK = aboutButton("ButtonOK", "OK");
+    // One button closes the box: OK and Cancel did the same. Cancel stays as Escape.
+    ButtonOK = aboutButton("ButtonOK", "&Close");
     ButtonCancel = aboutButton("ButtonCancel", "Cancel");
+    ButtonCancel->setVisible(false);
     ButtonContact = aboutButton("ButtonContact", "&E-mail us");
     ButtonHelp = aboutButton("ButtonHelp", "&Help");
-    for (QPushButton* b : {ButtonOK, ButtonCancel, ButtonContact, ButtonHelp}) {
+    for (QPushButton* b : {ButtonOK, ButtonContact, ButtonHelp}) {
         b->setMinimumSize(twips(1254), twips(339));
         buttons->addWidget(b);
     }
-    form.add(buttons, 4254, 2880, 1254, 1779);
+    form.add(buttons, 4254, 2880, 1254, 1299);
     form.apply(5730, 4935);
     ButtonOK->setDefault(true);  // once it stands in the dialog
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -221,9 +226,10 @@ void AboutForm::reject()
 void AboutForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Opened centred, in its final size; brought forward again, it stays where it is.
+    // Opened centred over the window the user is looking at, in its final size; brought
+    // forward again, it stays where it is.
     if (!e->spontaneous() && !centred_) {
-        centreWindow(this);
+        placeOver(*this, dialogOwner(this));
         centred_ = true;
     }
 }

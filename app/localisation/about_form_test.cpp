@@ -119,6 +119,14 @@ TEST_F(AboutFormTest, OpensCentredInThePalettesColoursAndEnterIsOk)
     // Centred within a few pixels (the window's frame, where the platform draws one).
     EXPECT_LE((f->frameGeometry().center() - screen.center()).manhattanLength(), 8);
     EXPECT_TRUE(f->ButtonOK->isDefault());
+    // One button closes it, and the window offers no maximise or minimise button.
+    QStringList shown;
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->isVisible())
+            shown << b->text();
+    EXPECT_EQ(shown, (QStringList{"&Close", "&E-mail us", "&Help"}));
+    EXPECT_FALSE(f->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(f->windowFlags() & Qt::CustomizeWindowHint);
     QTest::keyClick(f, Qt::Key_Return);
     EXPECT_EQ(AboutForm::loadedInstance(), nullptr);
     QApplication::setPalette(saved);

@@ -136,7 +136,8 @@ int32_t Localisation::errorHelpContext(int32_t errorId)
     return contexts[ownErrorIndex(errorId)];
 }
 
-void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, const std::string& description)
+void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, const std::string& description,
+                              bool tracingErrors)
 {
     APP_PROC("ErrorLocal");
     if (ErrorID == 0)
@@ -145,7 +146,8 @@ void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, con
     std::string text;
     int32_t style = 0;
     if (n != 0) {
-        TRK(text = tableText(300 + n));
+        const bool ownWording = tracingErrors && stringTableText(310 + n).has_value();
+        TRK(text = tableText((ownWording ? 310 : 300) + n));
         // A value that cannot be shown leaves its placeholder: the box itself must come up.
         trk::ignoreErrors([&] { text = fillHolders(text, subStrings); });
         TRK(style = tableStyle(400 + n));

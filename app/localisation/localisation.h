@@ -29,8 +29,10 @@ public:
     // Shows the box for an error number: the program's own numbers with their texts,
     // any other non-zero number as an internal error followed by its number and
     // description (the runtime's text for the number when none is given); 0 shows nothing.
+    // `tracingErrors`: the refusal of a trace-error request, worded for it where the
+    // table has its own text (310 plus the number's last digit).
     void ErrorLocal(int32_t ErrorID, const SubStrings& subStrings = std::nullopt,
-                    const std::string& description = {});
+                    const std::string& description = {}, bool tracingErrors = false);
     // Opens help at a context: the program's help file, or the host's own help.
     void Help(int32_t HelpContext, bool KLVHelpFile = true);
     void SetLanguage(int32_t Language);

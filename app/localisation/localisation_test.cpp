@@ -2,16 +2,19 @@
 
 #include "app/context/app_context.h"
 #include "app/localisation/deployment.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/message_box.h"
 #include "app/localisation/string_table.h"
 #include "app/localisation/test_support.h"
 
 #include <automation/error.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +61,7 @@ const std::vector<Entry>& expectedTable()
         {36, "The book [%1] cannot be opened because it has the same name as a book that is already open.", 16400},
         {37, "Refers to cells or names that do not exist.", -1},
         {38, "[multiple values]", -1},
-        {40, "The book [%1] may contain row and/ or column labels. Are you happy for Kelvor to remove them?", 16436},
+        {40, "The book [%1] may contain row or column labels. Are you happy for Kelvor to remove them?", 16436},
         {41, "Location", -1},
         {42, "Value", -1},
         {43, "Original Value", -1},
@@ -91,8 +94,9 @@ const std::vector<Entry>& expectedTable()
         {67, "You cannot close any workbooks while Kelvor is working.", 16432},
         {68, "Version [%1].[%2].[%3]", -1},
         {69, "About [%1]", -1},
-        {71, "You must enter a value.", 16384},
-        {72, "Sorry that value is not valid. Please try again.", 16384},
+        {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3].", 16384},
+        {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again.",
+         16384},
         {73, "You cannot choose to never show anything!", 16384},
         {74, "You must choose at least one location for the Kelvor menu!", 16384},
         {75, "Formula is hidden", -1},
@@ -103,10 +107,20 @@ const std::vector<Entry>& expectedTable()
         {80, "The open book [%1] had the same name as a linked book, so Kelvor saved it as [%2]. It is still open "
              "under that name; your own file was not changed.",
          16448},
-        {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?", 16436},
-        {301, "You cannot drilldown on that.", 16432},
-        {302, "That cell does not depend on anything else so you cannot drilldown on it.", 16432},
-        {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "
+        {82, "[%1] - read-only working copy of [%2]", -1},
+        {83, "This is a read-only working copy of [%1], which Kelvor analyzes in place of your book. Changes made "
+             "here stay in the copy: it is closed without saving and removed when Kelvor ends.",
+         -1},
+        {84, "Kelvor will now display the results in the spreadsheet. This may pause the spreadsheet for a few "
+             "moments. Kelvor will also change the working copy of your spreadsheet so that it is dynamically linked "
+             "to the results; your own spreadsheet is not changed. The copy, and with it these links, goes when "
+             "Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified.",
+         16385},
+        {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first.", 16432},
+        {90, "Not all items shown", -1},
+        {301, "You cannot drill down on that.", 16432},
+        {302, "That cell does not depend on anything else so you cannot drill down on it.", 16432},
+        {303, "You chose 'drill down as far as possible' or 'drill to inputs', but the book contains a circular "
               "reference.",
          16432},
         {304, "An internal error has occurred.", 16400},
@@ -115,6 +129,9 @@ const std::vector<Entry>& expectedTable()
         {307, "Kelvor could not analyze the formula [%1].", 16400},
         {308, "One of the files that Kelvor needs is missing. Please check your installation.", 16400},
         {309, "You must select something to drill down on!", 16432},
+        {311, "You cannot trace errors from that.", -1},
+        {312, "That cell does not depend on anything else so you cannot trace errors from it.", -1},
+        {319, "You must select something to trace errors from!", -1},
         {901, kapp::deployment::SupplierLine, -1},
     };
     return t;
@@ -364,13 +381,19 @@ TEST_F(BoxTest, ErrorLocalShowsOwnNumbersAndNeverHidesOtherFailures)
         std::string text;
         bool stopIcon;
         int32_t helpContext;
+        bool tracingErrors = false;
     };
     const Case cases[] = {
         {automation::hresult(0x80040004), "", "An internal error has occurred.", true, 0},
         {automation::hresult(0x80040003), "",
-         "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular reference.",
+         "You chose 'drill down as far as possible' or 'drill to inputs', but the book contains a circular reference.",
          false, 27},
         {automation::hresult(0x80040009), "", "You must select something to drill down on!", false, 45},
+        // A trace-error request's refusals speak of tracing errors, with the same style and help.
+        {automation::hresult(0x80040009), "", "You must select something to trace errors from!", false, 45, true},
+        {automation::hresult(0x80040001), "", "You cannot trace errors from that.", false, 25, true},
+        {automation::hresult(0x80040006), "",
+         "That cell does not contain an error so you cannot use Trace Error on it.", false, 38, true},
         {13, "", "An internal error has occurred.\n\nError 13: Type mismatch", true, 0},
         {automation::hresult(0x80040010), "Bad request",
          "An internal error has occurred.\n\nError 0x80040010: Bad request", true, 0},
@@ -387,7 +410,7 @@ TEST_F(BoxTest, ErrorLocalShowsOwnNumbersAndNeverHidesOtherFailures)
             clickButton(w, "ButtonHelp");
             clickButton(w, "ButtonOK");
         });
-        loc.ErrorLocal(c.number, std::nullopt, c.description);
+        loc.ErrorLocal(c.number, std::nullopt, c.description, c.tracingErrors);
         EXPECT_EQ(text.toStdString(), c.text);
         EXPECT_EQ((style & kapp::mb::IconMask) == kapp::mb::IconStop, c.stopIcon);
         ASSERT_EQ(host->helps.size(), 1u);
@@ -428,6 +451,73 @@ TEST_F(BoxTest, HelpGoesThroughTheRunningHostAndMovesAVisibleMapAside)
     // Without a running host nothing is shown and nothing is raised.
     kapp::setRunningHost(nullptr);
     EXPECT_NO_THROW(loc.Help(1));
+}
+
+// The boxes open over the window the user is looking at: an open modal dialog, else the
+// map while it is shown, else the active window, else the request's spreadsheet window.
+TEST_F(BoxTest, BoxesAreOwnedByTheWindowTheUserIsLookingAt)
+{
+    struct MapWidget : QWidget, MapDouble {};
+    QWidget sheetWindow;
+    sheetWindow.setGeometry(20, 40, 400, 300);
+    sheetWindow.show();
+    kapp::setRequestWindow(&sheetWindow);
+    MapWidget map;
+    map.setGeometry(300, 200, 300, 250);
+    kapp::globals().treeForm = &map;
+
+    auto ownerOfTheNextBox = [&](std::function<void()> ask) {
+        QWidget* owner = nullptr;
+        ModalScript script;
+        script.then([&](QWidget* box) {
+            owner = box->parentWidget();
+            kapp::testing::clickButton(box, box->findChild<QPushButton*>("ButtonOK") ? "ButtonOK" : "ButtonYes");
+        });
+        ask();
+        return owner;
+    };
+    auto message = [&] { loc.MsgBoxLocal(27, 22); };
+    // No map shown: the spreadsheet window the request came from.
+    EXPECT_EQ(ownerOfTheNextBox(message), &sheetWindow);
+    // The map shown: the map, also for an input box.
+    map.show();
+    EXPECT_EQ(ownerOfTheNextBox(message), &map);
+    EXPECT_EQ(ownerOfTheNextBox([&] { loc.InputBoxLocal(16, 0, "", automation::Variant(std::string("book.xlsx"))); }), &map);
+    // A box asked from a modal dialog: the dialog.
+    QDialog dialog(&map);
+    dialog.setModal(true);
+    dialog.show();
+    EXPECT_EQ(ownerOfTheNextBox(message), &dialog);
+    dialog.hide();
+    // The map minimised is no owner.
+    map.showMinimized();
+    EXPECT_NE(ownerOfTheNextBox(message), &map);
+
+    kapp::globals().treeForm = nullptr;
+    kapp::setRequestWindow(nullptr);
+}
+
+TEST(DialogPlace, AWindowOpensCentredOverItsOwnerOnTheScreen)
+{
+    kapp::testing::ensureApplication();
+    QWidget owner;
+    owner.setGeometry(100, 120, 500, 400);
+    owner.show();
+    QWidget window;
+    window.resize(200, 100);
+    kapp::placeOver(window, &owner);
+    window.show();
+    EXPECT_EQ(window.frameGeometry().center(), owner.frameGeometry().center());
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
+    // An owner at the screen's edge: the window stays on the screen.
+    const QRect area = kapp::availableArea(&owner);
+    owner.move(area.right() - 150, area.bottom() - 80);
+    QWidget edge;
+    edge.resize(300, 200);
+    kapp::placeOver(edge, &owner);
+    edge.show();
+    EXPECT_TRUE(area.contains(edge.frameGeometry()));
 }
 
 // ---- Directories and the help file --------------------------------------------------
@@ -493,6 +583,21 @@ TEST(HelpFile, HasASectionForEveryContextTheProgramOpens)
     };
     EXPECT_EQ(count("999999"), 1);
     EXPECT_EQ(count("1,000,000"), 0);
+
+    // What the program does, for a person new to it: a start, the shortcuts, every command
+    // of the map, and the close of books while a map is shown; one spelling throughout,
+    // as the program's texts write it.
+    for (const char* topic : {"getting-started", "shortcuts", "working-copies"}) {
+        EXPECT_NE(html.find("<section id=\"" + std::string(topic) + "\">"), std::string::npos) << topic;
+        EXPECT_NE(contents.find("href=\"#" + std::string(topic) + "\""), std::string::npos) << topic;
+    }
+    const std::string mapTopic = html.substr(html.find("<section id=\"context-14\">"));
+    for (const char* command : {"Go to", "Rename", "Refresh", "Collapse", "Home", "Print", "Copy", "Help"})
+        EXPECT_NE(mapTopic.find("<dt>" + std::string(command) + "</dt>"), std::string::npos) << command;
+    const std::string closing = html.substr(html.find("<section id=\"context-32\">"));
+    EXPECT_NE(closing.find("Close the map first"), std::string::npos);
+    for (const char* never : {"analysing", "analysed", "analyse ", "drilldown", "drill-down", "holds no error value"})
+        EXPECT_EQ(count(never), 0) << never;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::map<int32_t, std::string> buildTable()
         {36, "The book [%1] cannot be opened because it has the same name as a book that is already open."},
         {37, "Refers to cells or names that do not exist."},
         {38, "[multiple values]"},
-        {40, "The book [%1] may contain row and/ or column labels. Are you happy for Kelvor to remove them?"},
+        {40, "The book [%1] may contain row or column labels. Are you happy for Kelvor to remove them?"},
         {41, "Location"},
         {42, "Value"},
         {43, "Original Value"},
@@ -66,8 +66,8 @@ std::map<int32_t, std::string> buildTable()
         {67, "You cannot close any workbooks while Kelvor is working."},
         {68, "Version [%1].[%2].[%3]"},
         {69, "About [%1]"},
-        {71, "You must enter a value."},
-        {72, "Sorry that value is not valid. Please try again."},
+        {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3]."},
+        {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again."},
         {73, "You cannot choose to never show anything!"},
         {74, "You must choose at least one location for the Kelvor menu!"},
         {75, "Formula is hidden"},
@@ -77,7 +77,14 @@ std::map<int32_t, std::string> buildTable()
         {79, "Kelvor is still working on your last request. Please wait until it has finished."},
         {80, "The open book [%1] had the same name as a linked book, so Kelvor saved it as [%2]. It is still open "
              "under that name; your own file was not changed."},
-        {81, "The working copy [%1] has changes that are not saved. Do you want to close it without saving?"},
+        {82, "[%1] - read-only working copy of [%2]"},
+        {83, "This is a read-only working copy of [%1], which Kelvor analyzes in place of your book. Changes "
+             "made here stay in the copy: it is closed without saving and removed when Kelvor ends."},
+        {84, "Kelvor will now display the results in the spreadsheet. This may pause the spreadsheet for a few "
+             "moments. Kelvor will also change the working copy of your spreadsheet so that it is dynamically "
+             "linked to the results; your own spreadsheet is not changed. The copy, and with it these links, goes "
+             "when Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified."},
+        {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first."},
 
         // Message-box styles: text N+100 for message N.
         {111, "16420"},
@@ -99,12 +106,13 @@ std::map<int32_t, std::string> buildTable()
         {177, "16384"},
         {179, "16432"},
         {180, "16448"},
-        {181, "16436"},
+        {184, "16385"},
+        {185, "16432"},
 
         // The program's error numbers 0x80040001 to 0x80040009.
-        {301, "You cannot drilldown on that."},
-        {302, "That cell does not depend on anything else so you cannot drilldown on it."},
-        {303, "You chose 'drilldown as far as possible' or 'drill to inputs', but the book contains a circular "
+        {301, "You cannot drill down on that."},
+        {302, "That cell does not depend on anything else so you cannot drill down on it."},
+        {303, "You chose 'drill down as far as possible' or 'drill to inputs', but the book contains a circular "
               "reference."},
         {304, "An internal error has occurred."},
         {305, "You pressed Cancel."},
@@ -112,6 +120,10 @@ std::map<int32_t, std::string> buildTable()
         {307, "Kelvor could not analyze the formula [%1]."},
         {308, "One of the files that Kelvor needs is missing. Please check your installation."},
         {309, "You must select something to drill down on!"},
+        // The same refusals when the request traces an error (shown in place of 301 to 309).
+        {311, "You cannot trace errors from that."},
+        {312, "That cell does not depend on anything else so you cannot trace errors from it."},
+        {319, "You must select something to trace errors from!"},
         {401, "16432"},
         {402, "16432"},
         {403, "16432"},
@@ -122,6 +134,7 @@ std::map<int32_t, std::string> buildTable()
         {408, "16400"},
         {409, "16432"},
 
+        {90, "Not all items shown"},
         {901, deployment::SupplierLine},
     };
     return t;

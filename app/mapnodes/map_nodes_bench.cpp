@@ -24,7 +24,7 @@
 namespace {
 
 struct Map : kapp::NodeMap {
-    Map() { parts->setView(&tree); }
+    Map() { parts->setView(&tree, this); }
     kapp::TreeParts& Parts() override { return *parts; }
     bool InputsOnly() const override { return false; }
     kapp::MapTreeView tree;

@@ -31,7 +31,7 @@ namespace kapp::testing {
 
 // A map as the map window keeps one.
 struct TestMap : NodeMap {
-    TestMap() { parts->setView(&tree); }
+    TestMap() { parts->setView(&tree, this); }
     ~TestMap() override { parts.reset(); }
     TreeParts& Parts() override { return *parts; }
     bool InputsOnly() const override { return inputsOnly; }

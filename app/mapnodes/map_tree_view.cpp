@@ -1,8 +1,15 @@
 #include "app/mapnodes/map_tree_view.h"
 
+#include "app/errortrap/app_trap.h"
+
 #include <automation/error.h>
 
-#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace kapp {
 
@@ -20,111 +27,116 @@ uint32_t bgrFromColour(const QColor& colour)
            (static_cast<uint32_t>(colour.blue()) << 16);
 }
 
-// ---- MapNode ----------------------------------------------------------------------------
+namespace {
 
-MapNode::MapNode(MapTreeView* view, std::string key) : QTreeWidgetItem(NodeType), key_(std::move(key)), view_(view) {}
+// Draws a row as a tree draws it: indented by level, with the expander, then the text;
+// below the last indented level the level number comes first.
+class NodeDelegate : public QStyledItemDelegate {
+public:
+    explicit NodeDelegate(MapTreeView* view) : QStyledItemDelegate(view), view_(view) {}
 
-MapNode::~MapNode()
-{
-    // Runs before the base class takes the children down, so the tree hears of this
-    // node before it hears of those below it.
-    if (view_)
-        view_->forget(this);
-}
-
-std::string MapNode::Text() const { return text(0).toStdString(); }
-
-void MapNode::setText(const std::string& text) { QTreeWidgetItem::setText(0, QString::fromStdString(text)); }
-
-uint32_t MapNode::ForeColour() const
-{
-    const QBrush b = foreground(0);
-    return b.style() == Qt::NoBrush ? 0 : bgrFromColour(b.color());
-}
-
-void MapNode::setForeColour(uint32_t bgr)
-{
-    // Black is the tree's own text colour, so that it reads on a dark palette too.
-    const bool unset = foreground(0).style() == Qt::NoBrush;
-    if (bgr == 0) {
-        if (!unset)
-            setData(0, Qt::ForegroundRole, QVariant());
-    } else if (unset || ForeColour() != bgr) {
-        setForeground(0, colourFromBgr(bgr));
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int level = index.data(MapTreeModel::LevelRole).toInt();
+        const int step = view_->indentation();
+        const int indent = view_->indentOf(level);
+        const QRect expander(option.rect.left() + indent * step, option.rect.top(), step, option.rect.height());
+        if (index.data(MapTreeModel::ExpandableRole).toBool()) {
+            QStyleOption branch;
+            branch.initFrom(view_);
+            branch.rect = expander;
+            branch.state = QStyle::State_Item | QStyle::State_Children;
+            if (index.data(MapTreeModel::ExpandedRole).toBool())
+                branch.state |= QStyle::State_Open;
+            view_->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, view_);
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.rect.setLeft(expander.right() + 1);
+        if (level > indent)
+            item.text = QStringLiteral("%1 \u203a ").arg(level + 1) + item.text;
+        item.features &= ~QStyleOptionViewItem::HasDecoration;
+        view_->style()->drawControl(QStyle::CE_ItemViewItem, &item, painter, view_);
     }
-}
 
-bool MapNode::Bold() const { return font(0).bold(); }
-
-void MapNode::setBold(bool bold)
-{
-    if (Bold() == bold)
-        return;
-    QFont f = font(0);
-    f.setBold(bold);
-    setFont(0, f);
-}
-
-MapNode* MapNode::Parent() const { return static_cast<MapNode*>(parent()); }
-
-MapNode* MapNode::Child(int32_t index) const { return static_cast<MapNode*>(child(index)); }
-
-MapNode* MapNode::FirstChild() const { return childCount() > 0 ? Child(0) : nullptr; }
-
-MapNode* MapNode::NextSibling() const
-{
-    if (auto* p = parent()) {
-        const int i = p->indexOfChild(const_cast<MapNode*>(this));
-        return i + 1 < p->childCount() ? static_cast<MapNode*>(p->child(i + 1)) : nullptr;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // One height for every row (the view asks the first row only); the text's width
+        // does not widen the list.
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), option.fontMetrics.height() + 2));
+        s.setWidth(1);
+        return s;
     }
-    if (auto* tree = treeWidget()) {
-        const int i = tree->indexOfTopLevelItem(const_cast<MapNode*>(this));
-        return i + 1 < tree->topLevelItemCount() ? static_cast<MapNode*>(tree->topLevelItem(i + 1)) : nullptr;
-    }
-    return nullptr;
-}
 
-void MapNode::EnsureVisible()
+private:
+    MapTreeView* view_;
+};
+
+}  // namespace
+
+MapTreeView::MapTreeView(QWidget* parent) : QListView(parent), nodes_(new MapTreeModel(this))
 {
-    for (auto* p = parent(); p; p = p->parent())
-        p->setExpanded(true);
-    if (auto* tree = treeWidget())
-        tree->scrollToItem(this);
-}
-
-// ---- MapTreeView ------------------------------------------------------------------------
-
-MapTreeView::MapTreeView(QWidget* parent) : QTreeWidget(parent)
-{
-    setColumnCount(1);
-    setHeaderHidden(true);
-    setUniformRowHeights(true);
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setModel(nodes_);
+    setItemDelegate(new NodeDelegate(this));
+    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (MapNode* n = nodeOf(i))
+            emit nodeClicked(n);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (MapNode* n = nodeOf(i))
+            emit nodeDoubleClicked(n);
+    });
+    connect(nodes_, &MapTreeModel::expandedChanged, this, [this](MapNode* n, bool expanded) {
+        if (expanded)
+            emit nodeExpanded(n);
+        else
+            emit nodeCollapsed(n);
+    });
+    connect(nodes_, &MapTreeModel::expandedAll, this, &MapTreeView::nodesExpanded);
+    // The selection outlives a remaking of the rows.
+    connect(nodes_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { keptSelection_ = SelectedNode(); });
+    connect(nodes_, &QAbstractItemModel::modelReset, this, [this] {
+        MapNode* kept = nodes_->count() > 0 ? keptSelection_ : nullptr;
+        keptSelection_ = nullptr;
+        if (const int row = kept ? nodes_->rowOf(kept) : -1; row >= 0) {
+            setCurrentIndex(nodes_->index(row));
+            selectionModel()->select(nodes_->index(row), QItemSelectionModel::ClearAndSelect);
+        }
+    });
 }
 
 MapTreeView::~MapTreeView()
 {
     // The nodes go with the widget; nobody is told any more.
-    nodeRemoved_ = nullptr;
-    Clear();
+    nodes_->removed = nullptr;
+    nodes_->maker = nullptr;
+}
+
+int MapTreeView::indentation() const { return std::max(12, fontMetrics().height()); }
+
+int MapTreeView::indentOf(int level) const
+{
+    const int room = std::max(1, viewport()->width() / (3 * indentation()));
+    return std::min({level, kIndentedLevels, room});
+}
+
+QRect MapTreeView::expanderRect(const QModelIndex& index) const
+{
+    const QRect row = visualRect(index);
+    const int step = indentation();
+    return QRect(row.left() + indentOf(index.data(MapTreeModel::LevelRole).toInt()) * step, row.top(), step,
+                 row.height());
 }
 
 MapNode* MapTreeView::Add(MapNode* parent, const std::string& key, const std::string& text)
 {
-    if (index_.count(std::string_view(key)))
-        throw AutomationError(errNodeKeyNotUnique, "Key is not unique in collection");
-    auto* node = new MapNode(this, key);
-    if (!text.empty())
-        node->setText(text);  // before the node is in the tree: no change to announce
-    index_.emplace(key, node);
-    if (parent)
-        parent->addChild(node);
-    else
-        addTopLevelItem(node);
-    return node;
+    return nodes_->add(parent, key, text);
 }
 
 MapNode* MapTreeView::Add(std::string_view parentKey, const std::string& key, const std::string& text)
@@ -132,11 +144,7 @@ MapNode* MapTreeView::Add(std::string_view parentKey, const std::string& key, co
     return Add(NodeAt(parentKey), key, text);
 }
 
-MapNode* MapTreeView::Node(std::string_view key) const
-{
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
-}
+MapNode* MapTreeView::Node(std::string_view key) const { return nodes_->find(key); }
 
 MapNode* MapTreeView::NodeAt(std::string_view key) const
 {
@@ -150,40 +158,22 @@ bool MapTreeView::Remove(std::string_view key)
     auto* node = Node(key);
     if (!node)
         return false;
-    delete node;  // takes the nodes below it, each telling forget()
+    if (scrollTarget_)
+        scrollTarget_ = nullptr;
+    nodes_->remove(node);
     return true;
 }
 
 void MapTreeView::Clear()
 {
-    // Every node goes: the listener hears each key, the index is emptied at once.
-    clearing_ = true;
-    if (nodeRemoved_)
-        for (const auto& entry : index_)
-            nodeRemoved_(entry.first);
-    index_.clear();
-    clear();
-    clearing_ = false;
-}
-
-void MapTreeView::forget(MapNode* node)
-{
-    if (clearing_)
-        return;
-    auto it = index_.find(std::string_view(node->Key()));
-    if (it == index_.end() || it->second != node)
-        return;
-    index_.erase(it);
-    if (nodeRemoved_)
-        nodeRemoved_(node->Key());
+    scrollTarget_ = nullptr;
+    nodes_->clear();
 }
 
 MapNode* MapTreeView::SelectedNode() const
 {
-    const auto items = selectedItems();
-    if (!items.isEmpty())
-        return static_cast<MapNode*>(items.front());
-    return nullptr;
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
+    return rows.isEmpty() ? nullptr : nodeOf(rows.front());
 }
 
 void MapTreeView::setSelectedNode(MapNode* node)
@@ -192,14 +182,99 @@ void MapTreeView::setSelectedNode(MapNode* node)
         clearSelection();
         return;
     }
-    setCurrentItem(node);
-    node->setSelected(true);
+    // As a tree does, the nodes above a node made current are expanded.
+    nodes_->expandAbove(node);
+    const int row = nodes_->rowOf(node);
+    if (row < 0)
+        return;
+    const QModelIndex at = nodes_->index(row);
+    setCurrentIndex(at);
+    selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
 }
 
 void MapTreeView::SortChildren(MapNode* node)
 {
     if (node)
-        node->sortChildren(0, Qt::AscendingOrder);
+        node->View()->nodes().sortChildren(node);
+}
+
+void MapTreeView::ExpandAll(MapNode* node) { nodes_->expandAll(node); }
+
+void MapTreeView::showNode(MapNode* node)
+{
+    nodes_->expandAbove(node);
+    scrollTarget_ = node;
+    if (!updatesEnabled())
+        return;  // scrolled when the painting lock ends
+    if (const int row = nodes_->rowOf(node); row >= 0)
+        scrollTo(nodes_->index(row));
+    scrollTarget_ = nullptr;
+}
+
+void MapTreeView::endBulk()
+{
+    nodes_->endBulk();
+    if (scrollTarget_ && updatesEnabled()) {
+        if (const int row = nodes_->rowOf(scrollTarget_); row >= 0)
+            scrollTo(nodes_->index(row));
+        scrollTarget_ = nullptr;
+    }
+}
+
+TreeBulkChange::~TreeBulkChange()
+{
+    trk::ignoreErrors([this] { view_->endBulk(); });
+}
+
+void MapTreeView::keyPressEvent(QKeyEvent* e)
+{
+    MapNode* n = nodeOf(currentIndex());
+    if (!n) {
+        QListView::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Asterisk:
+        ExpandAll(n);
+        return;
+    case Qt::Key_Plus:
+        n->setExpanded(true);
+        return;
+    case Qt::Key_Minus:
+        n->setExpanded(false);
+        return;
+    case Qt::Key_Right:
+        if (n->ChildCount() > 0 && !n->Expanded())
+            n->setExpanded(true);
+        else if (n->ChildCount() > 0)
+            setSelectedNode(n->FirstChild());
+        return;
+    case Qt::Key_Left:
+        if (n->Expanded() && n->ChildCount() > 0)
+            n->setExpanded(false);
+        else if (MapNode* p = n->Parent())
+            setSelectedNode(p);
+        return;
+    default:
+        QListView::keyPressEvent(e);
+    }
+}
+
+void MapTreeView::mousePressEvent(QMouseEvent* e)
+{
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (at.isValid() && e->button() == Qt::LeftButton && expanderRect(at).contains(e->position().toPoint()) &&
+        at.data(MapTreeModel::ExpandableRole).toBool()) {
+        if (MapNode* n = nodeOf(at)) {
+            if (n->ChildCount() > 0)
+                n->setExpanded(!n->Expanded());
+            else
+                emit drillAsked(n);
+        }
+        e->accept();
+        return;
+    }
+    QListView::mousePressEvent(e);
 }
 
 }  // namespace kapp

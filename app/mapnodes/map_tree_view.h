@@ -1,24 +1,23 @@
 #pragma once
-// The map's tree: a tree widget whose nodes carry a text key, unique in the tree and
-// found without regard to case, and a free-text tag. Nodes are added under a parent
-// node (or at the top), found by key, and removed with every node below them; the
-// tree tells a listener the key of each node that leaves it, so that what is kept
-// beside the nodes under the same keys can stay in step.
+// The map's tree: nodes with a text key, unique in the tree and found without regard
+// to case, and a free-text tag, added under a parent node (or at the top), found by key
+// and removed with every node below them. The view draws the rows its model shows,
+// asking for a row's text only when the row comes into view; each row is indented by
+// its level up to kIndentedLevels, below which the level is written before the text,
+// so that the end of a deep chain stays on screen.
 
-#include <automation/text.h>
+#include "app/mapnodes/map_node.h"
+#include "app/mapnodes/map_tree_model.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QColor>
+#include <QListView>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kapp {
-
-class MapTreeView;
 
 // Errors of the tree's node keys, as the platform's tree control numbers them.
 inline constexpr int32_t errNodeNotFound = 35601;    // "Element not found"
@@ -28,47 +27,13 @@ inline constexpr int32_t errNodeKeyNotUnique = 35602;  // "Key is not unique in 
 QColor colourFromBgr(uint32_t bgr);
 uint32_t bgrFromColour(const QColor& colour);
 
-class MapNode : public QTreeWidgetItem {
-public:
-    static constexpr int NodeType = QTreeWidgetItem::UserType + 15;
-    ~MapNode() override;
-
-    const std::string& Key() const { return key_; }
-    const std::string& Tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
-    std::string Text() const;
-    void setText(const std::string& text);
-    // &H00BBGGRR; black (0) stands for the tree's own text colour of the palette.
-    uint32_t ForeColour() const;
-    void setForeColour(uint32_t bgr);
-    bool Bold() const;
-    void setBold(bool bold);
-    bool Expanded() const { return isExpanded(); }
-    void setExpanded(bool expanded) { QTreeWidgetItem::setExpanded(expanded); }
-
-    // The parent node; null for a top-level node.
-    MapNode* Parent() const;
-    int32_t ChildCount() const { return childCount(); }
-    MapNode* Child(int32_t index) const;  // from 0
-    MapNode* FirstChild() const;
-    // The next node with the same parent; null for the last.
-    MapNode* NextSibling() const;
-    // Expands the nodes above it and scrolls the tree to show it.
-    void EnsureVisible();
-    MapTreeView* View() const { return view_; }
-
-private:
-    friend class MapTreeView;
-    MapNode(MapTreeView* view, std::string key);
-
-    std::string key_;
-    std::string tag_;
-    MapTreeView* view_;
-};
-
-class MapTreeView : public QTreeWidget {
+class MapTreeView : public QListView {
     Q_OBJECT
 public:
+    // Levels indented at most; a deeper node is drawn at the deepest indent with its level
+    // before its text. A narrow view indents fewer levels, so that the text stays in sight.
+    static constexpr int kIndentedLevels = 30;
+
     explicit MapTreeView(QWidget* parent = nullptr);
     ~MapTreeView() override;
 
@@ -85,28 +50,64 @@ public:
     bool Remove(std::string_view key);
     // Removes every node.
     void Clear();
-    int32_t Count() const { return static_cast<int32_t>(index_.size()); }
+    int32_t Count() const { return nodes_->count(); }
+    int32_t TopLevelCount() const { return nodes_->topLevelCount(); }
+    MapNode* TopLevel(int32_t index) const { return nodes_->topLevel(index); }
 
     MapNode* SelectedNode() const;
     // Makes the node current and selected (null clears the selection).
     void setSelectedNode(MapNode* node);
     // Puts the children of a node in the order of their texts.
     static void SortChildren(MapNode* node);
+    // Expands the node and every node below it (as the * key does).
+    void ExpandAll(MapNode* node);
+    // Expands the nodes above the node and scrolls to it.
+    void showNode(MapNode* node);
+    // The rows' model: the nodes and what is shown of them.
+    MapTreeModel& nodes() const { return *nodes_; }
+    // The node of a row of the view.
+    MapNode* nodeOf(const QModelIndex& index) const { return nodes_->nodeAtRow(index.row()); }
+    // The place of a row's expander, in the viewport.
+    QRect expanderRect(const QModelIndex& index) const;
+    int indentation() const;
+    // The levels a node of that level is indented by; fewer than its level when the level
+    // is written before its text.
+    int indentOf(int level) const;
 
-    // Called with the key of every node that leaves the tree, the nodes below a
-    // removed node included, while that node still exists.
-    void setNodeRemovedHandler(std::function<void(const std::string&)> handler)
-    {
-        nodeRemoved_ = std::move(handler);
-    }
+    // While held, the tree's shape is worked out once at the end (also while nested).
+    void beginBulk() { nodes_->beginBulk(); }
+    void endBulk();
+
+signals:
+    void nodeClicked(kapp::MapNode* node);
+    void nodeDoubleClicked(kapp::MapNode* node);
+    void nodeExpanded(kapp::MapNode* node);
+    void nodeCollapsed(kapp::MapNode* node);
+    // Expanded together by expand-all, in pre-order.
+    void nodesExpanded(const std::vector<kapp::MapNode*>& nodes);
+    // The expander of a node without child nodes was clicked: its precedents may be drilled.
+    void drillAsked(kapp::MapNode* node);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    friend class MapNode;
-    void forget(MapNode* node);
+    MapTreeModel* nodes_;
+    MapNode* keptSelection_ = nullptr;  // across a remaking of the rows
+    MapNode* scrollTarget_ = nullptr;
+};
 
-    std::unordered_map<std::string, MapNode*, automation::FoldedHash, automation::FoldedEqual> index_;
-    std::function<void(const std::string&)> nodeRemoved_;
-    bool clearing_ = false;
+// Holds the view's bulk change for a scope, released on every way out.
+class TreeBulkChange {
+public:
+    explicit TreeBulkChange(MapTreeView* view) : view_(view) { view_->beginBulk(); }
+    ~TreeBulkChange();
+    TreeBulkChange(const TreeBulkChange&) = delete;
+    TreeBulkChange& operator=(const TreeBulkChange&) = delete;
+
+private:
+    MapTreeView* view_;
 };
 
 }  // namespace kapp

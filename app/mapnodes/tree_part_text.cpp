@@ -45,16 +45,17 @@ void TreePart::RecalculateText()
 
     // The item against which the location is told.
     klv::ModelPartRef reference;
+    // Read from the nodes, so that composing a node never makes the parts above it.
     TRK({
         if (node()->Key() == "Root")
             reference = cell_;
         else if (map_.InputsOnly())
-            reference = map_.Parts().Item("Root")->AssociatedCell();
+            reference = map_.Parts().View()->NodeAt("Root")->Item();
         else {
             MapNode* parent = node()->Parent();
             if (!parent)
                 throw automation::AutomationError(automation::err::NoObject);
-            reference = map_.Parts().Item(parent->Key())->AssociatedCell();
+            reference = parent->Item();
         }
         if (!reference)
             throw automation::AutomationError(automation::err::NoObject);

@@ -103,7 +103,7 @@ TEST_F(TreePartsTest, ANodeGoneWithItsAncestorAndTheTreeClearedKeepNoEntries)
     map->tree.Add("Root", "Loose");
     map->parts.reset();
     EXPECT_EQ(map->tree.Count(), 0);
-    EXPECT_EQ(map->tree.topLevelItemCount(), 0);
+    EXPECT_EQ(map->tree.TopLevelCount(), 0);
 }
 
 TEST_F(TreePartsTest, ItemsKeepTheOrderOfAddingAndAReAddedKeyGoesLast)

@@ -96,18 +96,24 @@ void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::
     bool ignoreZeroOrOne = false;
     TRK(ignoreZeroOrOne = settings().IgnoreConstantsIfZeroOrOne());
     int32_t k = 0;
+    // The inputs' parts are made when their nodes are first shown or asked for.
+    MapNode* headings[std::size(kHeadings)] = {};
+    for (std::size_t h = 0; h < std::size(kHeadings); ++h)
+        TRK(headings[h] = TreeView1->NodeAt(kHeadings[h].key));
+    TreeBulkChange bulk(TreeView1);
     if (inputs) {
         for (const ModelPartRef& input : *inputs) {
             ++k;
-            const std::string key = "R" + std::to_string(k);
             TRK(input->SetResultsValues());
             std::string heading;
             TRK(heading = inputHeading(*input, ignoreZeroOrOne));
-            TRK(Parts_->Add(add_part(input, heading, key)));
+            std::size_t h = 0;
+            while (h + 1 < std::size(kHeadings) && heading != kHeadings[h].key)
+                ++h;
+            TRK(add_node(input, headings[h], "R" + std::to_string(k)));
         }
     }
-    for (const PartRef& part : Parts_->Items())
-        TRK(part->RecalculateText());
+    TRK(Parts_->Item("Root")->RecalculateText());
     for (const Heading& h : kHeadings)
         TRK(closeHeading(*TreeView1->NodeAt(h.key)));
     TRK(unfreeze_root());
@@ -129,8 +135,7 @@ void TreeForm::add_errors(const ModelPartRef& start, const std::shared_ptr<klv::
             if (item != start)
                 TRK(add_precedents(item, start, "Root"));
     }
-    for (const PartRef& part : Parts_->Items())
-        TRK(part->RecalculateText());
+    TRK(Parts_->Item("Root")->RecalculateText());
     TRK(unfreeze_root());
     TRK(Parts_->Item("Root")->setHighlighted(true));
     TRK(show());

@@ -61,10 +61,10 @@ TEST_F(InputsMapTest, InputsAreGroupedByTheFirstRuleThatHolds)
             expected["B2"] = "hdWarnings";
         EXPECT_EQ(headings(), expected) << ignoreZeroOrOne;
         EXPECT_TRUE(f.InputsOnly());
-        EXPECT_TRUE(node("Root")->isExpanded());
+        EXPECT_TRUE(node("Root")->Expanded());
         EXPECT_TRUE(part("Root")->Highlighted());
         for (const char* h : {"hdGeneral", "hdBlanks", "hdZeros", "hdDates", "hdWarnings"}) {
-            EXPECT_FALSE(node(h)->isExpanded()) << h;
+            EXPECT_FALSE(node(h)->Expanded()) << h;
             EXPECT_TRUE(part(h)->IsPlaceHolder()) << h;
             EXPECT_EQ(node(h)->Tag(), "Placeholder");
             EXPECT_NE(node(h)->ForeColour(), nodecolour::EmptyHeading) << h;  // every heading has inputs

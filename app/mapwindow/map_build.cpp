@@ -30,10 +30,8 @@ void TreeForm::ShowTree(const ModelPartRef& start)
 
 void TreeForm::set_tree_style()
 {
-    // Lines between each node and its parent, plus/minus buttons, text, no pictures.
-    TreeView1->setRootIsDecorated(true);
-    TreeView1->setItemsExpandable(true);
-    TreeView1->setHeaderHidden(true);
+    // Lines between each node and its parent, plus/minus buttons, text, no pictures:
+    // the tree's own drawing.
     TreeView1->setIconSize(QSize(0, 0));
 }
 
@@ -58,6 +56,13 @@ TreeForm::PartRef TreeForm::add_part(const ModelPartRef& item, const std::string
     return part;
 }
 
+MapNode* TreeForm::add_node(const ModelPartRef& item, MapNode* parent, const std::string& key)
+{
+    MapNode* node = TreeView1->Add(parent, key);
+    node->setItem(item);
+    return node;
+}
+
 TreeForm::PartList TreeForm::children(TreePart& part) { return part.Children().value_or(PartList{}); }
 
 // Depth first, pre-order, with an explicit stack: a map may be far deeper than the
@@ -68,7 +73,7 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
     APP_PROC("add_precedents");
     struct Frame {
         ModelPartRef item;
-        std::string key;
+        MapNode* node;
         std::shared_ptr<klv::ModelParts> precedents;
         int32_t next = 1;  // 1-based position of the next precedent
     };
@@ -77,41 +82,43 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
     // The first call of a drill-down build makes the root; so does no other, even when an
     // item is its own precedent.
     const bool rootCall = parentKey.empty() && item == parentItem;
+    // The tree's rows are worked out once, at the end.
+    TreeBulkChange bulk(TreeView1);
 
-    auto make_node = [&](const ModelPartRef& node_item, const std::string& under, bool root) {
+    // Only the root's part is made here; every other node's part is made when the node
+    // is first shown or asked for.
+    auto make_node = [&](const ModelPartRef& node_item, MapNode* under, bool root) {
         pump_messages();
         ++NodeCounter_;
         ++BuildCount_;
-        std::string key = "R" + std::to_string(NodeCounter_);
-        PartRef part;
+        MapNode* node = nullptr;
         if (root) {
-            part = add_part(node_item, {}, "Root");
-            part->AssociatedNode()->setExpanded(true);
+            PartRef part = add_part(node_item, {}, "Root");
+            node = part->AssociatedNode();
+            node->setExpanded(true);
             part->RecalculateText();
             Parts_->Add(part);
-            key = "Root";
             freeze_root();
         } else {
-            part = add_part(node_item, under, key);
-            node_item->SetResultsValues();
-            Parts_->Add(part);
-            part->RecalculateText();
+            node = add_node(node_item, under, "R" + std::to_string(NodeCounter_));
         }
         if (BuildCount_ == 0) {
-            part->AssociatedNode()->EnsureVisible();
-            part->AssociatedNode()->setExpanded(true);
+            node->EnsureVisible();
+            node->setExpanded(true);
         } else if (BuildCount_ == 1) {
-            part->AssociatedNode()->EnsureVisible();
-            part->AssociatedNode()->setExpanded(false);
+            node->EnsureVisible();
+            node->setExpanded(false);
         }
-        Frame frame{node_item, key, node_item->DirectPrecedents()};
+        Frame frame{node_item, node, node_item->DirectPrecedents()};
         if (frame.precedents && !onPath.contains(node_item.get())) {
             onPath.insert(node_item.get());
             stack.push_back(std::move(frame));
         }
     };
 
-    TRK(make_node(item, parentKey, rootCall));
+    MapNode* parentNode = nullptr;
+    TRK_IF(!rootCall) TRK(parentNode = TreeView1->NodeAt(parentKey));
+    TRK(make_node(item, parentNode, rootCall));
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next > top.precedents->Count()) {
@@ -122,8 +129,7 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
         ModelPartRef precedent = top.precedents->Item(top.next++);
         if (!precedent)
             continue;
-        const std::string under = top.key;
-        TRK(precedent->SetResultsValues());
+        MapNode* under = top.node;
         TRK(make_node(precedent, under, false));
     }
 }
@@ -166,14 +172,11 @@ void TreeForm::check_for_new_precedents(TreePart& part)
         return;
     }
     const std::string parentKey = part.NodeKey();
+    MapNode* parent = part.AssociatedNode();
     int32_t k = 0;
     for (const ModelPartRef& precedent : *precedents) {
-        TRK_IF(!precedent->ResultsSet() && !precedent->IsUnknown()) TRK(precedent->SetResultsValues());
         ++k;
-        PartRef child;
-        TRK(child = add_part(precedent, parentKey, parentKey + "N" + std::to_string(k)));
-        TRK(Parts_->Add(child));
-        TRK(child->RecalculateText());
+        TRK(add_node(precedent, parent, parentKey + "N" + std::to_string(k)));
     }
     TRK(part.RecalculateText());
 }

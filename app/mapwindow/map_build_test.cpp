@@ -32,10 +32,10 @@ TEST_F(MapTest, DrillDownMapIsKeyedDepthFirstWithSharedSubtreesRepeated)
     EXPECT_TRUE(f.TreeEventsOn());
     EXPECT_FALSE(f.InputsOnly());
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(node("Root")->isExpanded());
+    EXPECT_TRUE(node("Root")->Expanded());
     EXPECT_TRUE(part("Root")->Highlighted());
     for (const char* key : {"R2", "R3", "R5", "R6"}) {
-        EXPECT_FALSE(node(key)->isExpanded()) << key;
+        EXPECT_FALSE(node(key)->Expanded()) << key;
         EXPECT_FALSE(part(key)->Highlighted()) << key;
     }
     // Both nodes of the shared item follow it: they are bound to the one object.
@@ -101,7 +101,7 @@ TEST_F(MapTest, DoubleClickDrillsAChildlessNodeOneLevelKeyedUnderItsParent)
     f.TreeView1_DblClick();
     EXPECT_EQ(outline(), (Outline{"Root A1", "  R2 B1", "    R2N1 D1", "    R2N2 E1", "  R3 C1"}));
     EXPECT_EQ(engine->drills, drills + 1);
-    EXPECT_TRUE(node("R2")->isExpanded());
+    EXPECT_TRUE(node("R2")->Expanded());
     EXPECT_TRUE(part("R2")->Highlighted());
     EXPECT_EQ(f.TreeView1->SelectedNode(), node("R2"));
     EXPECT_TRUE(f.TreeEventsOn());

@@ -20,8 +20,6 @@
 #include <xl/workbooks.h>
 #include <xl/worksheet.h>
 
-#include <QTreeWidgetItemIterator>
-
 #include <algorithm>
 
 TRK_MODULE("TreeForm")
@@ -82,6 +80,14 @@ void TreeForm::TreeView1_Expand(MapNode* node)
     });
 }
 
+void TreeForm::expandedTogether(const std::vector<MapNode*>& nodes)
+{
+    if (!TreeEventsOn_ || settings().HighLightExpanded() != klvHighlightAllExpanded)
+        return;
+    for (MapNode* node : nodes)
+        TreeView1_Expand(node);
+}
+
 void TreeForm::TreeView1_Collapse(MapNode* node)
 {
     if (!TreeEventsOn_ || !node)
@@ -104,12 +110,14 @@ void TreeForm::collapse_except_current_path()
         return;
     FreezeScope frozen(*this);
     EventsOffScope muted(*this);
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-        auto* node = static_cast<MapNode*>(*it);
-        TRK_IF(node->isExpanded()) {
-            TRK(node->setExpanded(false));
-            TRK(Parts_->Item(node->Key())->setHighlighted(false));
-        }
+    std::vector<MapNode*> expanded;
+    TreeView1->nodes().forEach([&](MapNode& node) {
+        if (node.Expanded())
+            expanded.push_back(&node);
+    });
+    for (MapNode* node : expanded) {
+        TRK(node->setExpanded(false));
+        TRK(Parts_->Item(node->Key())->setHighlighted(false));
     }
     TRK(selected->EnsureVisible());
     PartRef onPath;
@@ -165,7 +173,8 @@ void TreeForm::redraw_tracers()
 {
     RemoveAllTracers();
     trk::ignoreErrors([&] {
-        for (const PartRef& part : Parts_->Items())
+        // A part not made yet is not highlighted.
+        for (const PartRef& part : Parts_->madeItems())
             if (part->Highlighted())
                 showPrecedents(*part, false);
     });

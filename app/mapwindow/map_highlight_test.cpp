@@ -81,10 +81,10 @@ TEST_F(HighlightTest, OnlyCurrentPathCollapsesEverythingElseAndHighlightsThePath
     select("R3");
     f.Toolbar1_ButtonClick("OnlyCurrentPath");
     EXPECT_EQ(highlighted(), (Keys{"Root", "R2", "R3"}));
-    EXPECT_TRUE(node("Root")->isExpanded());
-    EXPECT_TRUE(node("R2")->isExpanded());
-    EXPECT_FALSE(node("R3")->isExpanded());
-    EXPECT_FALSE(node("R5")->isExpanded());
+    EXPECT_TRUE(node("Root")->Expanded());
+    EXPECT_TRUE(node("R2")->Expanded());
+    EXPECT_FALSE(node("R3")->Expanded());
+    EXPECT_FALSE(node("R5")->Expanded());
     EXPECT_EQ(f.TreeView1->SelectedNode(), node("R3"));
 
     f.TreeView1->setSelectedNode(nullptr);

@@ -32,9 +32,7 @@ void TreeForm::setNeedsRefresh(bool v)
             return;
         NeedsRefresh_ = v;
         button("Refresh")->setEnabled(v);
-        StatusPanel* p = panel("PanelRefresh");
-        p->setText(QString::fromStdString(loc().TextLocal(v ? 46 : 55)));
-        p->setEnabled(v);
+        statusBar_->showRefreshState(v, false);
     });
 }
 
@@ -109,11 +107,17 @@ void TreeForm::RefreshTree()
     TRK(setWindowTitle(QString::fromStdString(loc().TextLocal(17))));
     restore.captionSet = true;
     TRK_IF(settings().ShowStatusBar()) {
-        TRK(panel("PanelRefresh")->setText(QString::fromStdString(loc().TextLocal(47))));
-        TRK(panel("PanelRefresh")->setEnabled(true));
+        TRK(statusBar_->showRefreshing());
     }
     FreezeScope frozen(*this);
-    for (const PartRef& part : Parts_->Items()) {
+    // The nodes shown so far are read and composed again; the others are read when first
+    // shown (their items are marked to be read again).
+    TreeView1->nodes().forEach([](MapNode& node) {
+        if (!node.madePart())
+            if (const ModelPartRef item = node.Item())
+                item->ForceResultsRecalc();
+    });
+    for (const PartRef& part : Parts_->madeItems()) {
         TRK_IF(part->IsPlaceHolder()) continue;
         TRK(part->ModelPart_ForceResultsRecalc());
         TRK(part->ModelPart_SetResultsValues());
@@ -134,6 +138,8 @@ void TreeForm::RefreshTree()
         if (MapNode* node = noted.empty() ? nullptr : TreeView1->Node(noted))
             TreeView1->setSelectedNode(node);
     });
+    // The first panel back at its idle text, also with no node selected.
+    TRK(setPanelIdle());
     TRK(refresh_status_bar(selected_node().get()));
     TRK(frozen.end());
 }
@@ -142,67 +148,89 @@ void TreeForm::RefreshTree()
 // finds them, comparing the items' unique keys: a child is kept while its item's key is
 // among the new precedents, whatever object it is bound to. So an item shown under
 // several parents is brought in line under each, and a precedent that goes and comes
-// back is removed and added again.
-void TreeForm::check_for_keensifting(const PartRef& part)
+// back is removed and added again. Walked with a stack of its own (a map may be deeper
+// than the call stack allows): a node's kept children are reconciled before its new
+// precedents are added below it.
+void TreeForm::check_for_keensifting(const PartRef& start)
 {
     APP_PROC("check_for_keensifting");
-    bool placeholder = false;
-    TRK(placeholder = part->IsPlaceHolder());
-    if (placeholder)
-        return;
-    bool exists = true;
-    TRK(exists = part->ModelPart_Exists());
-    if (!exists) {
-        TRK(Parts_->Remove(part->NodeKey()));
-        return;
-    }
-    bool unknown = false;
-    TRK(unknown = part->ModelPart_IsUnknown());
-    if (unknown) {
+    struct Frame {
+        PartRef part;
+        std::vector<PartRef> children;  // still to reconcile
+        std::size_t next = 0;
+        std::vector<ModelPartRef> fresh;  // precedents to add once the children are done
+        std::unordered_set<std::string> shown;
+    };
+    std::vector<Frame> stack;
+    // Reconciles the part's children against a new drill and stacks the part, unless it
+    // is done with at once.
+    auto open = [&](const PartRef& part) {
+        bool placeholder = false;
+        TRK(placeholder = part->IsPlaceHolder());
+        if (placeholder)
+            return;
+        bool exists = true;
+        TRK(exists = part->ModelPart_Exists());
+        if (!exists) {
+            TRK(Parts_->Remove(part->NodeKey()));
+            return;
+        }
+        Frame frame{part, {}, 0, {}, {}};
+        bool unknown = false;
+        TRK(unknown = part->ModelPart_IsUnknown());
+        if (unknown) {
+            TRK(frame.children = TreeForm::children(*part));
+            stack.push_back(std::move(frame));
+            return;
+        }
+        ModelPartRef drilled = drill_one_level(part->AssociatedCell());
+        std::shared_ptr<klv::ModelParts> fresh;
+        TRK(fresh = drilled ? drilled->DirectPrecedents() : nullptr);
+        std::unordered_set<std::string> freshKeys;
+        if (fresh) {
+            for (const ModelPartRef& p : *fresh) {
+                TRK(freshKeys.insert(p->UniqueKey()));
+                frame.fresh.push_back(p);
+            }
+        }
         std::vector<PartRef> children;
         TRK(children = TreeForm::children(*part));
-        for (const PartRef& child : children)
-            check_for_keensifting(child);
-        return;
-    }
-    ModelPartRef drilled = drill_one_level(part->AssociatedCell());
-    std::shared_ptr<klv::ModelParts> fresh;
-    TRK(fresh = drilled ? drilled->DirectPrecedents() : nullptr);
-    std::unordered_set<std::string> freshKeys;
-    std::vector<ModelPartRef> freshItems;
-    if (fresh) {
-        for (const ModelPartRef& p : *fresh) {
-            TRK(freshKeys.insert(p->UniqueKey()));
-            freshItems.push_back(p);
+        for (const PartRef& child : children) {
+            std::string key;
+            TRK(key = child->ModelPart_UniqueKey());
+            if (freshKeys.contains(key))
+                frame.shown.insert(key);
+            else
+                TRK(Parts_->Remove(child->NodeKey()));
         }
-    }
-    std::unordered_set<std::string> shown;
-    std::vector<PartRef> children;
-    TRK(children = TreeForm::children(*part));
-    for (const PartRef& child : children) {
-        std::string key;
-        TRK(key = child->ModelPart_UniqueKey());
-        if (freshKeys.contains(key))
-            shown.insert(key);
-        else
-            TRK(Parts_->Remove(child->NodeKey()));
-    }
-    TRK(children = TreeForm::children(*part));
-    for (const PartRef& child : children)
-        check_for_keensifting(child);
-    const std::string parentKey = part->NodeKey();
-    for (const ModelPartRef& precedent : freshItems) {
-        std::string key;
-        TRK(key = precedent->UniqueKey());
-        if (shown.contains(key))
+        TRK(frame.children = TreeForm::children(*part));
+        stack.push_back(std::move(frame));
+    };
+
+    open(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.children.size()) {
+            PartRef child = top.children[top.next++];
+            open(child);
             continue;
-        shown.insert(key);
-        PartRef child;
-        TRK(child = add_part(precedent, parentKey, parentKey + key));
-        TRK(precedent->ForceResultsRecalc());
-        TRK(precedent->SetResultsValues());
-        TRK(child->RecalculateText());
-        TRK(Parts_->Add(child));
+        }
+        Frame done = std::move(top);
+        stack.pop_back();
+        const std::string parentKey = done.part->NodeKey();
+        for (const ModelPartRef& precedent : done.fresh) {
+            std::string key;
+            TRK(key = precedent->UniqueKey());
+            if (done.shown.contains(key))
+                continue;
+            done.shown.insert(key);
+            PartRef child;
+            TRK(child = add_part(precedent, parentKey, parentKey + key));
+            TRK(precedent->ForceResultsRecalc());
+            TRK(precedent->SetResultsValues());
+            TRK(child->RecalculateText());
+            TRK(Parts_->Add(child));
+        }
     }
 }
 

@@ -65,8 +65,8 @@ protected:
             for (int i = 0; i < n->ChildCount(); ++i)
                 walk(n->Child(i), level + 1);
         };
-        for (int i = 0; i < f.TreeView1->topLevelItemCount(); ++i)
-            walk(static_cast<MapNode*>(f.TreeView1->topLevelItem(i)), 0);
+        for (int i = 0; i < f.TreeView1->TopLevelCount(); ++i)
+            walk(f.TreeView1->TopLevel(i), 0);
         return out;
     }
     static void closeMap(TreeForm& f)

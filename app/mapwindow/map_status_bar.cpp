@@ -1,9 +1,12 @@
 // The status bar: five panels describing one node (refresh state, warnings, drill
-// state, formula, circular reference), the warnings that apply to an item, and the
-// popup menus that three of the panels open.
+// state, formula, circular reference), the warnings that apply to an item; and the map
+// window's procedures for the bar and the popup menus that three of the panels open.
 
+#include "app/mapwindow/map_status_bar.h"
 #include "app/mapwindow/tree_form.h"
 #include "app/mapwindow/tree_form_scopes.h"
+
+#include "app/localisation/form_metrics.h"
 
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
@@ -16,6 +19,8 @@
 #include <xl/range.h>
 #include <xl/validation.h>
 #include <xl/worksheet.h>
+
+#include <QStatusBar>
 
 #include <optional>
 
@@ -84,14 +89,72 @@ bool warnsOfConstant(klv::ModelPart& cell, bool ignoreZeroOrOne)
 
 }  // namespace
 
-void TreeForm::refresh_status_bar(TreePart* part)
+// ---- The bar -------------------------------------------------------------------------------------
+
+namespace {
+struct PanelDesign {
+    const char* key;
+    const char* text;
+    int width;  // twips; 0 fills the rest
+};
+constexpr PanelDesign kPanels[] = {
+    {"PanelRefresh", "OK", 1100},
+    {"PanelWarnings", "No Warnings", 1300},
+    {"PanelDrill", "All precedents shown", 2400},
+    {"PanelFormula", "", 0},
+    {"PanelCircular", "", 900},
+};
+}  // namespace
+
+MapStatusBar::MapStatusBar(QWidget* window, std::function<void(StatusPanel*)> clicked) : bar_(new QStatusBar(window))
+{
+    bar_->setObjectName("TreeStatusBar");
+    bar_->setSizeGripEnabled(false);
+    // Without the grip the last panel would touch the window's edge: the same small
+    // margin on the right as on the left.
+    bar_->setContentsMargins(0, 0, twips(60), 0);
+    for (const PanelDesign& p : kPanels) {
+        auto* panel = new StatusPanel(p.key, QString::fromUtf8(p.text), bar_);
+        panel->setDesignWidth(twips(p.width));
+        bar_->addPermanentWidget(panel, p.width ? 0 : 1);
+        QObject::connect(panel, &StatusPanel::clicked, bar_, clicked);
+        panels_.push_back(panel);
+    }
+}
+
+StatusPanel* MapStatusBar::panel(const QString& key) const
+{
+    for (StatusPanel* p : panels_)
+        if (p->key() == key)
+            return p;
+    return nullptr;
+}
+
+Localisation& MapStatusBar::loc() const { return *globals().AppTexts; }
+
+void MapStatusBar::showRefreshState(bool needsRefresh, bool raised)
+{
+    StatusPanel* p = panel("PanelRefresh");
+    p->setText(panelText(loc(), needsRefresh ? 46 : 55));
+    if (raised)
+        p->setBevel(StatusPanel::Raised);
+    p->setEnabled(raised || needsRefresh);
+}
+
+void MapStatusBar::showRefreshing()
+{
+    StatusPanel* p = panel("PanelRefresh");
+    p->setText(panelText(loc(), 47));
+    p->setEnabled(true);
+}
+
+void MapStatusBar::describe(TreePart& node, bool needsRefresh, bool itemsLimited, const WarningEntries& entries)
 {
     APP_PROC("refresh_status_bar");
-    if (!part)
-        return;
+    TreePart* part = &node;
     auto text = [this](int32_t number, bool blank = false) { return panelText(loc(), number, blank); };
     TRK_IF(!part->IsPlaceHolder() && !part->ModelPart_ResultsSet()) TRK(part->ModelPart_SetResultsValues());
-    TRK(setPanel(panel("PanelRefresh"), text(NeedsRefresh_ ? 46 : 55), StatusPanel::Raised, true));
+    TRK(showRefreshState(needsRefresh, true));
     TRK_IF(part->IsPlaceHolder()) {
         TRK(setPanel(panel("PanelWarnings"), QString(), StatusPanel::Inset, false));
         TRK(setPanel(panel("PanelDrill"), QString(), StatusPanel::Inset, false));
@@ -99,17 +162,19 @@ void TreeForm::refresh_status_bar(TreePart* part)
         TRK(setPanel(panel("PanelCircular"), QString(), std::nullopt, false));
         return;
     }
-    ModelPartRef item;
+    std::shared_ptr<klv::ModelPart> item;
     TRK(item = part->AssociatedCell());
     bool constant = false;
     TRK(constant = item->IsConstant());
-    TRK_IF(show_warnings_toolbar(*item)) TRK(setPanel(panel("PanelWarnings"), text(51, true), StatusPanel::Raised, true));
+    TRK_IF(warnings(*item, entries)) TRK(setPanel(panel("PanelWarnings"), text(51, true), StatusPanel::Raised, true));
     else TRK(setPanel(panel("PanelWarnings"), QString(), StatusPanel::Inset, false));
     bool checked = false;
     int32_t status = 0;
     TRK_IF(!constant) TRK(checked = item->CheckedForPrecedents());
     TRK_IF(checked) TRK(status = part->IntelligentDrillingStatus());
     TRK(setDrillPanel(*panel("PanelDrill"), loc(), constant, checked, status));
+    // After the item limit stopped the drill, "all precedents shown" would not be true.
+    TRK_IF(itemsLimited && !constant && checked && status == 0) TRK(panel("PanelDrill")->setText(text(90)));
     bool hidden = false;
     QString formula;
     TRK_IF(!constant) TRK(hidden = item->FormulaHidden());
@@ -121,25 +186,42 @@ void TreeForm::refresh_status_bar(TreePart* part)
     TRK(setPanel(panel("PanelCircular"), circular ? text(57) : QString(), StatusPanel::Inset, false));
 }
 
-bool TreeForm::show_warnings_toolbar(klv::ModelPart& cell)
+bool MapStatusBar::warnings(klv::ModelPart& cell, const WarningEntries& entries)
 {
     bool result = false;
     APP_FUNC("show_warnings_toolbar", result);
     bool invalid = false;
     TRK(invalid = failsValidation(cell));
-    TRK(MenuWarnInvalidData->setEnabled(invalid));
+    TRK(entries.invalidData->setEnabled(invalid));
     bool constant = false;
-    TRK(constant = warnsOfConstant(cell, settings().IgnoreConstantsIfZeroOrOne()));
-    TRK(MenuWarnFormulaContainsConstant->setEnabled(constant));
+    TRK(constant = warnsOfConstant(cell, globals().AppSettings->IgnoreConstantsIfZeroOrOne()));
+    TRK(entries.formulaContainsConstant->setEnabled(constant));
     bool error = false;
     TRK(error = cell.HasError());
-    TRK(MenuWarnHasError->setEnabled(error));
+    TRK(entries.hasError->setEnabled(error));
     bool unknown = false;
     TRK(unknown = cell.IsUnknown());
-    TRK(MenuWarnIsUnknown->setEnabled(unknown));
+    TRK(entries.isUnknown->setEnabled(unknown));
     result = invalid || constant || error || unknown;
     return result;
 }
+
+// ---- The map window's status-bar procedures -------------------------------------------------------
+
+MapStatusBar::WarningEntries TreeForm::warningEntries() const
+{
+    return {MenuWarnFormulaContainsConstant, MenuWarnHasError, MenuWarnIsUnknown, MenuWarnInvalidData};
+}
+
+void TreeForm::refresh_status_bar(TreePart* part)
+{
+    if (part)
+        statusBar_->describe(*part, NeedsRefresh_, itemsLimited_, warningEntries());
+}
+
+bool TreeForm::show_warnings_toolbar(klv::ModelPart& cell) { return statusBar_->warnings(cell, warningEntries()); }
+
+void TreeForm::setPanelIdle() { statusBar_->showRefreshState(NeedsRefresh_, true); }
 
 void TreeForm::TreeStatusBar_PanelClick(StatusPanel* clicked)
 {

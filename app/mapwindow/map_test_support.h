@@ -215,8 +215,8 @@ protected:
             for (int i = 0; i < n->ChildCount(); ++i)
                 walk(n->Child(i), level + 1);
         };
-        for (int i = 0; i < map().TreeView1->topLevelItemCount(); ++i)
-            walk(static_cast<MapNode*>(map().TreeView1->topLevelItem(i)), 0);
+        for (int i = 0; i < map().TreeView1->TopLevelCount(); ++i)
+            walk(map().TreeView1->TopLevel(i), 0);
         return out;
     }
     std::vector<std::string> keys()

@@ -33,8 +33,9 @@ QSize StatusPanel::sizeHint() const
 
 QSize StatusPanel::minimumSizeHint() const
 {
+    // The panel that fills the rest keeps room for a short formula at any font.
     if (designWidth_ == 0)
-        return {0, QLabel::minimumSizeHint().height()};
+        return {fontMetrics().averageCharWidth() * 16, QLabel::minimumSizeHint().height()};
     return sizeHint();
 }
 

@@ -21,7 +21,7 @@ public:
     void setTag(const QString& tag) { tag_ = tag; }
     // The width the panel is designed with, in pixels. A panel never gets narrower than
     // its text (a larger font widens it); 0 is the panel that fills the rest of the bar,
-    // which may be as narrow as the others leave it and cuts its text.
+    // which keeps room for a short formula and cuts a longer one.
     void setDesignWidth(int pixels);
     // True when the text is wider than the panel shows (then its tooltip shows it whole).
     bool cutsText() const;

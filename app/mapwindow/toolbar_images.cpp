@@ -146,7 +146,9 @@ QPixmap render(const Image& image, int size, const QColor& ink)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
-    image.draw(p, ink, QColor(0x2e, 0x6d, 0xb4));
+    // A light blue on a dark palette, a dark one on a light palette.
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    image.draw(p, ink, dark ? QColor(0x8c, 0xbe, 0xf5) : QColor(0x2e, 0x6d, 0xb4));
     return pm;
 }
 
@@ -166,6 +168,10 @@ QIcon drawnToolbarImage(const QString& resourceName)
 QIcon toolbarImage(const QString& resourceName)
 {
     const Image& image = find(resourceName);
+    // The desktop's icon themes draw dark pictures for light palettes: on a dark palette
+    // the pictures are drawn here in the palette's own colours.
+    if (QApplication::palette().color(QPalette::Window).lightness() < 128)
+        return drawnToolbarImage(resourceName);
     return QIcon::fromTheme(QString::fromUtf8(image.theme), drawnToolbarImage(resourceName));
 }
 

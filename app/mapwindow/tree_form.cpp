@@ -9,15 +9,19 @@
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapnodes/tree_part.h"
 #include "app/mapnodes/tree_parts.h"
+#include "app/mapwindow/map_status_bar.h"
 #include "app/mapwindow/toolbar_images.h"
 #include "app/settings/settings.h"
 
+#include "engine/model/model_part.h"
 #include "engine/model/model_part_graph.h"
 
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinterInfo>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -44,19 +48,6 @@ FormState& state()
     return s;
 }
 
-struct PanelDesign {
-    const char* key;
-    const char* text;
-    int width;  // twips; 0 fills the rest
-};
-constexpr PanelDesign kPanels[] = {
-    {"PanelRefresh", "OK", 1100},
-    {"PanelWarnings", "No Warnings", 1300},
-    {"PanelDrill", "All precedents shown", 2400},
-    {"PanelFormula", "", 0},
-    {"PanelCircular", "", 900},
-};
-
 struct ButtonDesign {
     const char* key;
     const char* tag;
@@ -79,8 +70,6 @@ constexpr int kTreeHeight = 6135;
 constexpr int kTreeWidth = 8295;
 constexpr int kStatusHeight = 375;
 constexpr int kMinimumSide = 2500;
-
-MapNode* asNode(QTreeWidgetItem* item) { return item && item->type() == MapNode::NodeType ? static_cast<MapNode*>(item) : nullptr; }
 
 // Puts a new entry named so at the top of the menu.
 void insertFirst(QMenu& menu, const QString& text, const QString& name)
@@ -183,15 +172,26 @@ void TreeForm::buildControls()
     TreeView1 = new MapTreeView(this);
     TreeView1->setObjectName("TreeView1");
     TreeView1->setGeometry(twipsRect(0, kTreeTop, kTreeWidth, kTreeHeight));
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            APP_SLOT("TreeView1_NodeClick", [this](QTreeWidgetItem* node) { TreeView1_NodeClick(asNode(node)); }));
-    connect(TreeView1, &QTreeWidget::itemExpanded, this,
-            APP_SLOT("TreeView1_Expand", [this](QTreeWidgetItem* node) { TreeView1_Expand(asNode(node)); }));
-    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
-            APP_SLOT("TreeView1_Collapse", [this](QTreeWidgetItem* node) { TreeView1_Collapse(asNode(node)); }));
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, APP_METHOD_SLOT(TreeView1_DblClick));
-    // A double-click must not also fold the node: the map decides what it does.
-    TreeView1->setExpandsOnDoubleClick(false);
+    connect(TreeView1, &MapTreeView::nodeClicked, this,
+            APP_SLOT("TreeView1_NodeClick", [this](MapNode* node) { TreeView1_NodeClick(node); }));
+    connect(TreeView1, &MapTreeView::nodeExpanded, this,
+            APP_SLOT("TreeView1_Expand", [this](MapNode* node) { TreeView1_Expand(node); }));
+    connect(TreeView1, &MapTreeView::nodesExpanded, this,
+            APP_SLOT("TreeView1_Expand", [this](const std::vector<MapNode*>& nodes) { expandedTogether(nodes); }));
+    connect(TreeView1, &MapTreeView::nodeCollapsed, this,
+            APP_SLOT("TreeView1_Collapse", [this](MapNode* node) { TreeView1_Collapse(node); }));
+    connect(TreeView1, &MapTreeView::nodeDoubleClicked, this, APP_METHOD_SLOT(TreeView1_DblClick));
+    // A node selected by the keyboard shows its panels as a clicked one does.
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            APP_SLOT("TreeView1_NodeSelected", [this] {
+                if (TreeEventsOn_ && Parts_ && TreeStatusBar->isVisible())
+                    reportingErrors([this] { refresh_status_bar(selected_node().get()); });
+            }));
+    // The expander of a node not drilled yet drills it, as a double-click does.
+    connect(TreeView1, &MapTreeView::drillAsked, this, APP_SLOT("TreeView1_DblClick", [this](MapNode* node) {
+                TreeView1->setSelectedNode(node);
+                TreeView1_DblClick();
+            }));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     buildToolbar();
@@ -236,20 +236,9 @@ void TreeForm::buildToolbar()
 
 void TreeForm::buildStatusBar()
 {
-    TreeStatusBar = new QStatusBar(this);
-    TreeStatusBar->setObjectName("TreeStatusBar");
-    TreeStatusBar->setSizeGripEnabled(false);
-    // Without the grip the last panel would touch the window's edge: the same small
-    // margin on the right as on the left.
-    TreeStatusBar->setContentsMargins(0, 0, twips(60), 0);
-    for (const PanelDesign& p : kPanels) {
-        auto* panel = new StatusPanel(p.key, QString::fromUtf8(p.text), TreeStatusBar);
-        panel->setDesignWidth(twips(p.width));
-        TreeStatusBar->addPermanentWidget(panel, p.width ? 0 : 1);
-        connect(panel, &StatusPanel::clicked, this,
-                APP_SLOT("TreeStatusBar_PanelClick", [this](StatusPanel* clicked) { TreeStatusBar_PanelClick(clicked); }));
-        panels_.push_back(panel);
-    }
+    statusBar_ = std::make_unique<MapStatusBar>(
+        this, APP_SLOT("TreeStatusBar_PanelClick", [this](StatusPanel* clicked) { TreeStatusBar_PanelClick(clicked); }));
+    TreeStatusBar = statusBar_->bar();
 }
 
 void TreeForm::buildMenus()
@@ -285,13 +274,7 @@ void TreeForm::buildMenus()
                                 &TreeForm::MenuShowKeensiftOnly_Click);
 }
 
-StatusPanel* TreeForm::panel(const QString& key) const
-{
-    for (StatusPanel* p : panels_)
-        if (p->key() == key)
-            return p;
-    return nullptr;
-}
+StatusPanel* TreeForm::panel(const QString& key) const { return statusBar_->panel(key); }
 
 QToolButton* TreeForm::button(const QString& key) const
 {
@@ -337,11 +320,16 @@ void TreeForm::Form_Load()
     // Nothing to refresh until a recalculation asks for it.
     TRK(button("Refresh")->setEnabled(false));
     TRK(Parts_ = std::make_unique<TreeParts>());
-    TRK(Parts_->setView(TreeView1));
+    TRK(Parts_->setView(TreeView1, this));
     bool bar = false;
+    TRK(placement_.setOnTop(settings().AlwaysOnTop()));
     TRK(bar = settings().ShowStatusBar());
     TRK(TreeStatusBar->setVisible(bar));
-    TRK(resize(width(), twips(kTreeTop + kTreeHeight + (bar ? 10 + kStatusHeight : 0) + 20)));
+    // Opened wide enough for the status bar's panels at the current font (the user may
+    // make it narrower).
+    int wide = width();
+    TRK_IF(bar) TRK(wide = std::max(wide, TreeStatusBar->minimumSizeHint().width()));
+    TRK(resize(wide, twips(kTreeTop + kTreeHeight + (bar ? 10 + kStatusHeight : 0) + 20)));
     TRK(Form_Resize());
 }
 
@@ -351,12 +339,8 @@ void TreeForm::fillPrinterMenu()
     QStringList names;
     TRK(names = installedPrinters());
     TRK(PrinterMenu->clear());
-    QToolButton* printer = button("Printer");
-    if (names.isEmpty()) {
-        TRK(printer->setEnabled(false));
-        return;
-    }
-    TRK(printer->setEnabled(true));
+    // Enabled with no printer installed too: the print dialog offers printing to a file.
+    TRK(button("Printer")->setEnabled(true));
     // Each entry goes in first, so the menu lists the printers in reverse order.
     for (int i = 1; i <= names.size(); ++i)
         TRK(insertFirst(*PrinterMenu, names[i - 1], QString("Printer%1").arg(i)));
@@ -378,22 +362,17 @@ void TreeForm::Form_Activate()
         if (TemporarilyHidden_) {
             Minimize();
         } else {
-            const bool onTop = settings().AlwaysOnTop();
-            if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-                // Changing a window's flags hides it; its place and size stay.
-                const QRect place = geometry();
-                const bool shown = isVisible();
-                setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-                setGeometry(place);
-                if (shown)
-                    show();
-            }
+            // On top: above its spreadsheet window, not above every window of the desktop.
+            placement_.setOnTop(settings().AlwaysOnTop());
             SetAppIcon();
         }
         setWindowTitle(QString::fromStdString(TreeTitle_));
         if (settings().ShowStatusBar()) {
-            PartRef root = Parts_ ? Parts_->find("Root") : nullptr;
-            refresh_status_bar(root.get());
+            // The selected node's panels; the root's while none is selected.
+            PartRef shown = Parts_ ? selected_node() : nullptr;
+            if (!shown && Parts_)
+                shown = Parts_->find("Root");
+            refresh_status_bar(shown.get());
             TreeStatusBar->setVisible(true);
             TreeStatusBar->setEnabled(true);
         } else {
@@ -420,36 +399,51 @@ std::vector<std::string> TreeForm::NodeWorkBookNames()
     std::vector<std::string> names;
     if (!Parts_)
         return names;
-    for (const PartRef& part : Parts_->Items())
-        names.push_back(part->AssociatedCell() ? part->ModelPart_WorkBookName() : std::string());
+    // Read from the nodes' items: asking makes no part.
+    TreeView1->nodes().forEach([&](MapNode& node) {
+        if (!TreeView1->nodes().hasEntry(node))
+            return;
+        const ModelPartRef item = node.Item();
+        names.push_back(item ? item->WorkBookName() : std::string());
+    });
     return names;
 }
 
-void TreeForm::SetTreeTitle(const std::string& title) { TreeTitle_ = title.empty() ? "Kelvor" : title; }
+void TreeForm::SetTreeTitle(const std::string& title)
+{
+    TreeTitle_ = title.empty() ? "Kelvor" : title;
+    // A title is given only when the drill stopped at the item limit.
+    itemsLimited_ = !title.empty();
+}
 
 void TreeForm::Restore()
 {
     APP_PROC("Restore");
-    TRK(setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    TRK(placement_.restore());
 }
 
 void TreeForm::Minimize()
 {
     APP_PROC("Minimize");
-    TRK(setWindowState(windowState() | Qt::WindowMinimized));
+    TRK(placement_.minimize());
 }
 
 void TreeForm::MakeNiceSize(bool)
 {
     APP_PROC("MoveOutOfTheWay");
     TRK(setWindowState(Qt::WindowNoState));
-    QRect frame;
-    TRK(frame = frameGeometry());
-    TRK(move(frame.x(), twips(8000)));
-    TRK(resize(width(), std::max(1, twips(4000) - (frame.height() - height()))));
+    TRK(placement_.moveAside());
     MapNode* selected = nullptr;
     TRK(selected = TreeView1->SelectedNode());
     TRK_IF(selected) TRK(selected->EnsureVisible());
+}
+
+void TreeForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Placed before the window manager first maps it.
+    if (!e->spontaneous())
+        trk::appGuard(trk_module_, "Form_Show", [this] { placement_.aboutToShow(); });
 }
 
 void TreeForm::setStatusBarVisible(bool visible)
@@ -492,6 +486,7 @@ void TreeForm::Form_Resize()
         }
         const bool bar = settings().ShowStatusBar();
         TreeStatusBar->setVisible(bar);
+
         const int treeHeight = outerH - (bar ? 1350 : 750);
         const int treeWidth = outerW - 210;
         // A larger font makes the status bar taller than designed; the tree then stops
@@ -513,6 +508,7 @@ void TreeForm::Freeze()
     APP_PROC("Freeze");
     TRK(setUpdatesEnabled(false));
     TRK(TreeView1->setUpdatesEnabled(false));
+    TRK(TreeView1->beginBulk());
     TRK_IF(TreeView1->Count() > 0) TRK(freeze_root());
 }
 
@@ -520,6 +516,7 @@ void TreeForm::UnFreeze()
 {
     APP_PROC("UnFreeze");
     TRK(TreeView1->setUpdatesEnabled(true));
+    TRK(TreeView1->endBulk());
     TRK(setUpdatesEnabled(true));
     TRK_IF(TreeView1->Count() > 0) TRK(unfreeze_root());
 }
@@ -545,6 +542,7 @@ void TreeForm::doUnload()
     if (globals().treeForm == this)
         globals().treeForm = nullptr;
     forgetLoadedForm(this);
+    placement_.remember();
     Form_Unload();
     emit unloaded();
     deleteLater();

@@ -16,6 +16,8 @@
 #include "app/context/app_context.h"
 #include "app/mapnodes/node_map.h"
 #include "app/mapwindow/map_engine.h"
+#include "app/mapwindow/map_status_bar.h"
+#include "app/mapwindow/map_placement.h"
 #include "app/mapwindow/status_panel.h"
 
 #include <automation/object.h>
@@ -151,6 +153,8 @@ public:
     void TreeView1_NodeClick(MapNode* node);
     void TreeView1_Expand(MapNode* node);
     void TreeView1_Collapse(MapNode* node);
+    // Expand-all: TreeView1_Expand for each node it expanded.
+    void expandedTogether(const std::vector<MapNode*>& nodes);
     bool TreeView1_BeforeLabelEdit();  // true: the edit is cancelled
     void TreeStatusBar_PanelClick(StatusPanel* panel);
     void Toolbar1_ButtonClick(const QString& key);
@@ -187,6 +191,7 @@ signals:
 protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -222,6 +227,8 @@ private:
     ModelPartRef drill_one_level(const ModelPartRef& item);
     void set_tree_style();
     PartRef add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key);
+    // A node whose part is made when it is first shown or asked for.
+    MapNode* add_node(const ModelPartRef& item, MapNode* parent, const std::string& key);
     void add_placeholder(const std::string& key, const std::string& text);
     void add_start_root(const ModelPartRef& start);
     static PartList children(TreePart& part);
@@ -233,6 +240,9 @@ private:
 
     // Status bar.
     void refresh_status_bar(TreePart* part);
+    // The refresh panel at the text of the refresh state, with nothing running.
+    void setPanelIdle();
+    MapStatusBar::WarningEntries warningEntries() const;
     bool show_warnings_toolbar(klv::ModelPart& cell);
 
     // Highlighting and tracer arrows.
@@ -275,9 +285,11 @@ private:
     std::vector<std::shared_ptr<klv::ModelPartGraph>> results_;
 
     QTimer Timer1_;
-    std::vector<StatusPanel*> panels_;
+    std::unique_ptr<MapStatusBar> statusBar_;
+    MapPlacement placement_{*this};
     std::vector<QToolButton*> buttons_;
     bool refreshing_ = false;
+    bool itemsLimited_ = false;  // the drill stopped at the item limit
     bool unloading_ = false;
     bool loaded_ = false;
     int64_t lastPump_ = 0;

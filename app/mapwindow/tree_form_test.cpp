@@ -71,7 +71,7 @@ TEST_F(MapTest, ToolbarImagesAreFoundByResourceNameInAnyCaseAndAnUnknownOneIsAnE
     EXPECT_EQ(klv::test::errorOf([] { toolbarImage("GOAWAYEN"); }), 326);
 }
 
-TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderOrIsDisabledWithoutAny)
+TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderAndPrintStaysEnabledWithoutAny)
 {
     TreeForm::setPrinterSource([] { return QStringList{"A", "B"}; });
     {
@@ -89,7 +89,8 @@ TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderOrIsDisabledWithout
     TreeForm::setPrinterSource([] { return QStringList{}; });
     TreeForm& f = map();
     EXPECT_TRUE(f.PrinterMenu->actions().isEmpty());
-    EXPECT_FALSE(f.button("Printer")->isEnabled());
+    // The print dialog offers printing to a file.
+    EXPECT_TRUE(f.button("Printer")->isEnabled());
 }
 
 TEST_F(MapTest, ToolTipFollowsThePointerByTheButtonsLeftEdges)
@@ -215,7 +216,7 @@ TEST_F(MapTest, AFailureBetweenFreezeAndUnFreezeLeavesPaintingAndTreeEventsOn)
     EXPECT_TRUE(f.updatesEnabled());
     EXPECT_TRUE(f.TreeView1->updatesEnabled());
     EXPECT_TRUE(f.TreeEventsOn());
-    EXPECT_TRUE(node("Root")->isExpanded());
+    EXPECT_TRUE(node("Root")->Expanded());
     ASSERT_EQ(boxes.seen.size(), 1u);  // shown through ErrorLocal, not reported
     EXPECT_TRUE(reports.empty());
 }

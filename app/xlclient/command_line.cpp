@@ -86,6 +86,23 @@ QString usageText()
         "\n"
         "REF is a cell such as Sheet1!B4 or 'My Sheet'!B4, or a defined name of FILE.\n"
         "Linked workbooks that FILE refers to are opened from where FILE's links say.\n"
+        "\n"
+        "The map is printed one node per line, each node's text as the map window shows it\n"
+        "highlighted, two spaces per level; below level 32 the lines are indented no further\n"
+        "and start with \"level N: \". Nodes are numbered from 1 in the order printed. An item\n"
+        "whose precedents were printed already is printed again without them, ending in\n"
+        "\"(precedents as on line N)\", so the output grows with the items found, not with\n"
+        "the paths to them. With --json the map is one object {\"request\", \"reference\",\n"
+        "\"file\", \"nodes\"}, and \"nodes\" a flat list in the same order, each\n"
+        "{\"id\", \"parent\" (null for the first), \"depth\", \"text\"} and \"same_as\": N for\n"
+        "an item printed again.\n"
+        "\n"
+        "A request reads the options stored by the Options dialog (intelligent drilling, the\n"
+        "blank, zero and date filters, the pieces of a node's text, the constant warnings)\n"
+        "and never writes them. It overrides only what a run without a window needs: the\n"
+        "whole map is drilled at once with no item limit, linked books are opened without a\n"
+        "question, the book itself is drilled (no working copy), and no question is asked\n"
+        "(the program's messages go to stderr).\n"
         "Exit status: 0 done, 1 the request failed (the reason on stderr), 2 bad arguments.\n");
 }
 

@@ -3,11 +3,12 @@
 #include "app/automation/application.h"
 #include "app/automation/form_working.h"
 #include "app/automation/map_builders.h"
-#include "app/mapnodes/map_tree_view.h"
-#include "app/mapwindow/tree_form.h"
 #include "app/settings/option_store.h"
 #include "app/settings/settings.h"
+#include "app/xlclient/command_line_map.h"
+#include "app/xlclient/command_line_options.h"
 #include "app/xlclient/request_map.h"
+#include "app/xlclient/request_map_walk.h"
 #include "app/xlclient/unattended_answers.h"
 
 #include <xl/xl.h>
@@ -19,7 +20,6 @@
 #include <QString>
 
 #include <filesystem>
-#include <map>
 #include <ostream>
 
 namespace kapp {
@@ -31,44 +31,36 @@ std::string describe(const automation::AutomationError& e)
     return e.description().empty() ? e.what() : e.description();
 }
 
-// The options of a request on the command line: the first run's defaults, with the
-// whole map drilled at once on the book itself, every part of a node's text shown,
-// linked books opened and no item limit. The user's stored options are neither read
-// nor changed.
-class CommandLineOptions : public OptionStore {
-public:
-    std::string read(const std::string& key, const std::string& fallback) override
-    {
-        for (const auto& [k, v] : values_)
-            if (automation::equalsNoCase(k, key))
-                return v;
-        return fallback;
-    }
-    void write(const std::string&, const std::string&) override {}
-
-private:
-    std::map<std::string, std::string> values_{
-        {"drill_depth", "0"},      {"Make_Working_Copy", "False"}, {"Open_Linked_Books", "0"},
-        {"Max_Items_Option", "2"}, {"cell_formula", "1"},          {"Auto_Refresh", "False"},
-        {"Ask_Passwords", "False"},
-    };
-};
-
-MapEntry entryOf(const MapNode& node)
+const char* requestName(CommandLine::Mode mode)
 {
-    MapEntry e{node.Text(), {}};
-    for (int32_t i = 0; i < node.ChildCount(); ++i)
-        e.children.push_back(entryOf(*node.Child(i)));
-    return e;
+    return mode == CommandLine::Mode::Drill ? "drill" : mode == CommandLine::Mode::Inputs ? "inputs" : "errors";
+}
+
+// Prints the map the runner handed over, walked straight from the drill's result.
+void printMap(const CommandLine& request, const CommandLineMap& map, std::ostream& out)
+{
+    const auto printer = request.json ? jsonMapPrinter(out, requestName(request.mode), request.reference.toStdString(),
+                                                       request.file.toStdString())
+                                      : textMapPrinter(out);
+    RequestMapWalk walk(*globals().AppSettings, *globals().AppTexts, *printer);
+    switch (map.kind()) {
+    case CommandLineMap::Kind::Drill: walk.drillMap(map.start()); break;
+    case CommandLineMap::Kind::Inputs: walk.inputsMap(map.start(), map.list().get()); break;
+    default: walk.errorsMap(map.start(), map.list().get()); break;
+    }
 }
 
 // Runs the request through the program's Application, as the windows do, until its map
-// is shown or it has ended; the map is read from the map window's nodes.
+// is handed over or the request has ended; the map is printed from the drill's result.
 int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host, const xl::RangePtr& start,
-                      MapEntry& map, std::ostream& err)
+                      const std::shared_ptr<OptionStore>& storedOptions, std::ostream& out, std::ostream& err)
 {
-    const auto options = std::make_shared<CommandLineOptions>();
-    Application::setContextFactories({[options] { return std::make_shared<Settings>(options); }, nullptr});
+    CommandLineMap map;
+    setMapWindowAccess({[&map]() -> MapBuilders* { return &map; }, [&map]() -> MapBuilders* { return &map; }});
+    struct AccessGone {
+        ~AccessGone() { setMapWindowAccess({}); }
+    } accessGone;
+    Application::setContextFactories({[storedOptions] { return commandLineSettings(storedOptions); }, nullptr});
     auto app = Application::create();
     app->setExcelInstance(host);
     Application::setContextFactories({});
@@ -94,11 +86,7 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         app->TraceError(target);
         break;
     }
-    auto mapShown = [] {
-        MapBuilders* shown = loadedMapWindow();
-        return shown && shown->Visible();
-    };
-    while (!((ended || mapShown()) && !FormWorking::loadedInstance()) && app->requestOpen())
+    while (!((ended || map.Visible()) && !FormWorking::loadedInstance()) && app->requestOpen())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     int status = exitcode::Ok;
@@ -111,16 +99,21 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
             try {
                 const auto book = sheet->workbook();
                 book->SaveAs(std::filesystem::absolute(request.output.toStdString()).string());
-                map = {book->FullName(), {}};
+                out << "kelvorapp: the inputs of " << request.reference.toStdString() << " were written to "
+                    << book->FullName() << "\n";
             } catch (const automation::AutomationError& e) {
                 err << "kelvorapp: " << request.output.toStdString() << ": " << describe(e) << "\n";
                 status = exitcode::Failed;
             }
         }
-    } else if (TreeForm* form = mapShown() ? TreeForm::loadedInstance() : nullptr) {
-        if (auto* root = static_cast<MapNode*>(form->TreeView1->topLevelItem(0)))
-            map = entryOf(*root);
-        form->Unload();
+    } else if (map.Visible()) {
+        printMap(request, map, out);
+        map.Unload();
+        // A full disk or a closed output is no success.
+        if (!out.flush()) {
+            err << "kelvorapp: the map could not be written to the output\n";
+            status = exitcode::Failed;
+        }
     } else {
         // The program has told why (its message went to the error stream).
         err << "kelvorapp: " << request.reference.toStdString() << ": no map was made\n";
@@ -185,7 +178,8 @@ xl::RangePtr resolveReference(const xl::WorkbookPtr& book, const std::string& re
     }
 }
 
-int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err)
+int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err,
+                          const std::shared_ptr<OptionStore>& storedOptions)
 {
     const std::string file = request.file.toStdString();
     const std::string reference = request.reference.toStdString();
@@ -211,19 +205,7 @@ int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::os
         err << "kelvorapp: " << reference << " is " << start->Address(false, false) << ", not one cell\n";
         return exitcode::BadArguments;
     }
-    MapEntry map;
-    const int status = runThroughProgram(request, host, start, map, err);
-    if (status != exitcode::Ok)
-        return status;
-    if (request.mode == CommandLine::Mode::InputsSheet)
-        out << "kelvorapp: the inputs of " << reference << " were written to " << map.text << "\n";
-    else if (request.json)
-        printJson(map, request.mode == CommandLine::Mode::Drill ? "drill"
-                       : request.mode == CommandLine::Mode::Inputs ? "inputs" : "errors",
-                  reference, file, out);
-    else
-        printTree(map, out);
-    return exitcode::Ok;
+    return runThroughProgram(request, host, start, storedOptions, out, err);
 }
 
 }  // namespace kapp

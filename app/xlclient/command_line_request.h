@@ -1,17 +1,25 @@
 #pragma once
 // Runs one request of the command line without any window: opens the file in a host of
-// its own, finds the start cell, runs the analysis and prints the map. Linked books are
-// opened as the file's links say; nothing asks the person anything.
+// its own, finds the start cell, runs the analysis with the user's options (see
+// command_line_options.h) and prints the map as it walks the drill's result (see
+// request_map_walk.h). Linked books are opened as the file's links say; nothing asks
+// the person anything.
 
 #include "app/xlclient/command_line.h"
 
 #include <xl/fwd.h>
 
 #include <iosfwd>
+#include <memory>
 
 namespace kapp {
 
-int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err);
+class OptionStore;
+
+// `storedOptions`: where the user's options are read (never written); null for the
+// user's settings file.
+int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err,
+                          const std::shared_ptr<OptionStore>& storedOptions = nullptr);
 
 // The cell that REF names in the book: "Sheet!A1", "'My Sheet'!A1", "A1" (on the active
 // sheet) or a defined name. Null when it names none; `why` then says what was wrong.

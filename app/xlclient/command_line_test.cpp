@@ -5,6 +5,7 @@
 #include "app/xlclient/command_line_request.h"
 
 #include "app/localisation/test_support.h"
+#include "app/settings/settings_test_support.h"
 #include "app/mapwindow/tree_form.h"
 
 #include <xl/xl.h>
@@ -76,11 +77,12 @@ struct Ran {
 
 Ran run(const QStringList& args)
 {
-    // As the program starts: the map window is the program's.
+    // As the program starts: the map window is the program's (the command line's map
+    // stands in for it), and the options are a first run's.
     testing::ensureApplication();
     TreeForm::connectToProgram();
     std::ostringstream out, err;
-    const int status = runCommandLineRequest(parseCommandLine(args), out, err);
+    const int status = runCommandLineRequest(parseCommandLine(args), out, err, std::make_shared<testing::MemoryStore>());
     return {status, out.str(), err.str()};
 }
 
@@ -102,8 +104,21 @@ TEST(CommandLineRequest, EachRequestPrintsItsMapOfTheExample)
     ASSERT_EQ(json.status, 0) << json.err;
     const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
     EXPECT_EQ(doc["request"].toString(), "drill");
-    EXPECT_TRUE(doc["map"].toObject()["text"].toString().startsWith("Result [B2]"));
-    EXPECT_GT(doc["map"].toObject()["children"].toArray().size(), 0);
+    const QJsonArray nodes = doc["nodes"].toArray();
+    ASSERT_GT(nodes.size(), 1);
+    EXPECT_TRUE(nodes[0].toObject()["text"].toString().startsWith("Result [B2]"));
+    EXPECT_EQ(nodes[1].toObject()["parent"].toInteger(), 1);
+    EXPECT_EQ(nodes[1].toObject()["depth"].toInteger(), 1);
+    // The same nodes in the same order as the plain text.
+    auto plain = run({"--drill", "Summary!B2", example});
+    std::istringstream lines(plain.out);
+    std::string line;
+    for (qsizetype i = 0; std::getline(lines, line); ++i) {
+        ASSERT_LT(i, nodes.size());
+        const auto node = nodes[i].toObject();
+        EXPECT_EQ(line.substr(std::size_t(2 * node["depth"].toInt())), node["text"].toString().toStdString() +
+            (node.contains("same_as") ? "  (precedents as on line " + std::to_string(node["same_as"].toInt()) + ")" : ""));
+    }
 
     // Find inputs: the constants the result finally depends on, under the map's headings.
     auto inputs = run({"--inputs", "Result", example});
@@ -182,9 +197,11 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
 TEST(CommandLineProgram, ExitStatusesAndMessages)
 {
     const QString program = QString::fromStdString(KELVORAPP_PATH);
+    QTemporaryDir config;  // no stored options: a first run's
     auto start = [&](const QStringList& args) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");

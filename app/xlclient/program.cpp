@@ -2,19 +2,18 @@
 
 #include "app/mapwindow/tree_form.h"
 #include "app/xlclient/command_line_request.h"
-
-#include "xlview/window_set.h"
-#include "xlview/workbook_window.h"
-
-#include "app/xlclient/program_client.h"
-
-#include <xl/application.h>
-#include <xl/workbooks.h>
+#include "app/xlclient/program_session.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace kapp {
 
@@ -27,24 +26,35 @@ QString versionText()
         .arg(KELVORAPP_VERSION_PATCH);
 }
 
+// A printed map reads a record of texts for every item it shows, on the C library's heap;
+// that heap in huge pages spares a big map most of its page faults (a fifth of a run over
+// 500,000 inputs). The C library takes the choice from its environment only as a process
+// starts, so a request starts the program once more with it; if that fails it runs here.
+void restartWithHugePagesForTheHeap()
+{
+    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
+        return;
+    const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kTunable : kTunable;
+    // The arguments exactly as the process was given them.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string a; std::getline(in, a, '\0');)
+        arguments.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (argv.size() < 2 || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    std::cout.flush();
+    ::execv("/proc/self/exe", argv.data());
+}
+
 int runWindows(const CommandLine& commandLine)
 {
-    auto host = xl::Application::create();
-    host->setCaption("Kelvor Spreadsheet");
-    xlview::WindowSet windows(host);
-    QObject::connect(&windows, &xlview::WindowSet::errorReported,
-                     [](const QString& message) { std::cerr << "kelvorapp: " << message.toStdString() << "\n"; });
-    for (const QString& file : commandLine.files)
-        windows.open(file);
-    if (host->Workbooks()->Count() == 0)
-        host->Workbooks()->Add();  // an empty book to start from, as a spreadsheet opens
-    windows.syncFromHost();
-    // The program's Application, with its commands on the windows' menus.
-    ProgramClient program(windows);
-    QObject::connect(&windows, &xlview::WindowSet::windowClosed, [&windows] {
-        if (windows.windows().empty())
-            windows.quit();
-    });
+    ProgramSession session(commandLine.files);
     return QApplication::exec();
 }
 }  // namespace
@@ -66,6 +76,7 @@ int runProgram(const CommandLine& commandLine)
     case CommandLine::Mode::Windows:
         return runWindows(commandLine);
     default:
+        restartWithHugePagesForTheHeap();
         return runCommandLineRequest(commandLine, std::cout, std::cerr);
     }
 }

@@ -1,22 +1,32 @@
 #include "app/xlclient/program_client.h"
 
 #include "app/automation/application.h"
+#include "app/localisation/localisation.h"
 #include "app/settings/settings.h"
+#include "engine/errortrap/end_work.h"
+#include "engine/model/main_module.h"
 
 #include "xlview/window_set.h"
 
 #include <xl/application.h>
 #include <xl/range.h>
+#include <xl/workbook.h>
 
 #include <automation/error.h>
+#include <automation/variant.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include <filesystem>
+
 namespace kapp {
 
 namespace {
+constexpr int32_t WorkingCopyTitle = 82;
+constexpr int32_t WorkingCopyBar = 83;
+
 bool isAnalysis(ProgramClient::Command c)
 {
     using C = ProgramClient::Command;
@@ -34,11 +44,12 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
     const Entry entries[kCommands] = {
         {QT_TR_NOOP("&Drill down"), "actionDrillDown", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
         {QT_TR_NOOP("Find inputs as a &map"), "actionInputsMap", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
-        {QT_TR_NOOP("Find inputs to a &worksheet"), "actionInputsSheet", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
+        // Away from Ctrl+W, which closes the book.
+        {QT_TR_NOOP("Find inputs to a &worksheet"), "actionInputsSheet", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
         {QT_TR_NOOP("&Trace error"), "actionTraceError", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
         {QT_TR_NOOP("&Options..."), "actionOptions", {}},
         {QT_TR_NOOP("&Help"), "actionProgramHelp", QKeySequence(Qt::Key_F1)},
-        {QT_TR_NOOP("&About"), "actionAbout", {}},
+        {QT_TR_NOOP("&About Kelvor"), "actionAbout", {}},
     };
     for (int i = 0; i < kCommands; ++i) {
         auto* a = new QAction(tr(entries[i].text), this);
@@ -50,7 +61,23 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
     }
     separator_ = new QAction(this);
     separator_->setSeparator(true);
+    // Quitting asks about unsaved books first (the window set), then the program ends.
+    connect(&windows_, &xlview::WindowSet::aboutToQuit, this, &ProgramClient::shutDown);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
+    // The "end" answer of an error report ends the program's work, not the windows.
+    trk::setWorkReset([this] { restart(); });
+    startOrGiveUp();
+}
 
+ProgramClient::~ProgramClient()
+{
+    trk::setWorkReset(nullptr);
+    shutDown();
+}
+
+void ProgramClient::start()
+{
+    shutDown_ = false;
     app_ = Application::create();
     app_->setExcelInstance(windows_.application());
     if (!started()) {
@@ -58,13 +85,48 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
         return;
     }
     allDoneConnection_ = app_->AllDone.connect([this](bool) { allDone(); });
-    // Quitting asks about unsaved books first (the window set), then the program ends.
-    connect(&windows_, &xlview::WindowSet::aboutToQuit, this, &ProgramClient::shutDown);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
+    setAnalysesEnabled(true);
+    // A working copy's window says whose copy it is, and the copy goes without a question.
+    windows_.setBookNotices([this](const xl::WorkbookPtr& book) -> std::optional<xlview::BookNotice> {
+        if (!started() || !globals().AppTexts)
+            return std::nullopt;
+        const std::string original = app_->originalOf(book->FullName());
+        if (original.empty() || !Application::isWorkingCopy(book))
+            return std::nullopt;
+        Localisation& texts = *globals().AppTexts;
+        const std::string originalName = std::filesystem::path(original).filename().string();
+        automation::SafeArray names(1, 2);
+        names.at(1) = automation::Variant(book->Name());
+        names.at(2) = automation::Variant(originalName);
+        return xlview::BookNotice{QString::fromStdString(texts.TextLocal(WorkingCopyTitle, automation::Variant(names))),
+                                  QString::fromStdString(texts.TextLocal(WorkingCopyBar, automation::Variant(original))),
+                                  true};
+    });
     placeCommands();
 }
 
-ProgramClient::~ProgramClient() { shutDown(); }
+void ProgramClient::restart()
+{
+    if (shutDown_)
+        return;  // the windows are quitting
+    shutDown();
+    // The engine's context as a fresh start has it: no host, no linked books.
+    klv::MainModule::installNewBookLists();
+    klv::MainModule::setExcelApplication(nullptr);
+    startOrGiveUp();
+}
+
+void ProgramClient::startOrGiveUp()
+{
+    // A start-up whose own error report was ended is not tried again: the windows go on
+    // without the program's commands.
+    try {
+        start();
+    } catch (const trk::WorkEnded&) {
+        shutDown();
+        windows_.reportError(tr("The program could not start; its commands are not offered."));
+    }
+}
 
 bool ProgramClient::started() const
 {
@@ -92,6 +154,7 @@ void ProgramClient::placeCommands()
             commands.toolsMenu = all;
         if (settings->ShowOnShortcutMenu())
             commands.contextMenu = analyses;
+        commands.helpMenu = {actions_[std::size_t(Command::Help)], actions_[std::size_t(Command::About)]};
     }
     windows_.setProgramCommands(commands);
 }
@@ -100,6 +163,7 @@ void ProgramClient::run(Command command)
 {
     if (!started())
         return;
+    // The "end" answer of a report raised on the way stops here; the reset follows.
     try {
         if (isAnalysis(command)) {
             // The start object is what the person selected: a cell, a block or a series.
@@ -138,6 +202,7 @@ void ProgramClient::run(Command command)
         }
     } catch (const automation::AutomationError& e) {
         windows_.reportError(QString::fromStdString(e.description().empty() ? e.what() : e.description()));
+    } catch (const trk::WorkEnded&) {
     }
 }
 
@@ -154,9 +219,18 @@ void ProgramClient::allDone()
 
 void ProgramClient::setAnalysesEnabled(bool enabled)
 {
-    for (int i = 0; i < kCommands; ++i)
-        if (isAnalysis(Command(i)))
-            actions_[std::size_t(i)]->setEnabled(enabled);
+    // A greyed analysis says why, as its tool tip in the menus and in the status bar.
+    const QString why = enabled ? QString()
+                                : tr("Not available while an analysis is open: close the Kelvor map (or wait for the "
+                                     "analysis to end) first.");
+    for (int i = 0; i < kCommands; ++i) {
+        if (!isAnalysis(Command(i)))
+            continue;
+        QAction* a = actions_[std::size_t(i)];
+        a->setEnabled(enabled);
+        a->setToolTip(why);
+        a->setStatusTip(why);
+    }
 }
 
 void ProgramClient::shutDown()
@@ -169,6 +243,7 @@ void ProgramClient::shutDown()
     if (wasStarted)
         windows_.setProgramCommands({});
     app_->ShutDown();
+    windows_.setBookNotices({});
 }
 
 }  // namespace kapp

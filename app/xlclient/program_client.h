@@ -4,7 +4,8 @@
 // program's menu on the menu bar, the Tools menu, the cell's context menu), runs each
 // analysis on the host's selection (a cell or a chart series), keeps the analyses
 // disabled from a request until its AllDone, and shuts the Application down when the
-// windows quit.
+// windows quit. After the "end" answer of an error report it starts the program afresh
+// (restart): the windows and their books stay as they are.
 
 #include <automation/event.h>
 
@@ -44,8 +45,13 @@ public:
     // Runs a command on the host's selection, as its menu entry does.
     void run(Command command);
     void shutDown();
+    // Ends the open request, closes the map, releases the engine, the working copies and
+    // the rest of the program's state, and starts the Application again on the same host.
+    void restart();
 
 private:
+    void start();
+    void startOrGiveUp();
     void allDone();
     void setAnalysesEnabled(bool enabled);
 

@@ -141,7 +141,39 @@ TEST_F(Client, InputsToAWorksheetGetTheirOwnWindow)
     auto sheet = client->application()->InputsSheet();
     ASSERT_TRUE(sheet);
     waitFor([&] { return windows->windowOf(sheet->workbook()) != nullptr; });
-    EXPECT_TRUE(windows->windowOf(sheet->workbook()));
+    auto* inputs = windows->windowOf(sheet->workbook());
+    ASSERT_TRUE(inputs);
+    // The start row's value cell reads the working copy's result, and follows it.
+    xl::WorkbookPtr copy;
+    for (const auto& b : windows->application()->Workbooks()->items())
+        if (client->application()->isWorkingCopy(b))
+            copy = b;
+    ASSERT_TRUE(copy);
+    auto result = copy->Worksheets()->worksheet(std::string("Summary"))->Range("B2");
+    EXPECT_EQ(sheet->Range("D2")->Formula().toString(), "=[" + copy->Name() + "]Summary!B2");
+    auto shownD2 = [&] {
+        QCoreApplication::processEvents();
+        auto& m = inputs->grid().sheetModel();
+        return m.data(m.index(1, 3), Qt::DisplayRole).toString().toStdString();
+    };
+    EXPECT_EQ(shownD2(), "967.2");
+    EXPECT_EQ(sheet->Range("D2")->Value().toDouble(), result->Value().toDouble());
+    copy->Worksheets()->worksheet(std::string("Inputs"))->Range("B2")->setValue(automation::Variant(200.0));
+    EXPECT_EQ(shownD2(), "1620");
+    EXPECT_EQ(sheet->Range("D2")->Value().toDouble(), result->Value().toDouble());
+
+    // The price list that the drill opened is the user's own file: its input is not
+    // rewired, and the book stays unchanged.
+    xl::WorkbookPtr prices;
+    for (const auto& b : windows->application()->Workbooks()->items())
+        if (b->Name() == "prices.xlsx")
+            prices = b;
+    ASSERT_TRUE(prices);
+    EXPECT_TRUE(prices->Saved());
+    EXPECT_FALSE(prices->Worksheets()->worksheet(1)->Range("B3")->HasFormula().toBool());
+    for (int32_t row = 4; !sheet->Cells(row, 1)->Value().isEmpty(); ++row)
+        if (sheet->Cells(row, 1)->Value().toString().find("prices.xlsx") != std::string::npos)
+            EXPECT_EQ(sheet->Cells(row, 4)->Value().toString(), "Cannot link to the originals.");
 }
 
 TEST_F(Client, QuittingShutsTheProgramDown)

@@ -8,19 +8,26 @@
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapwindow/tree_form.h"
 
+#include "app/mapwindow/status_panel.h"
+
+#include <QAbstractItemModel>
+
 #include <functional>
+#include <set>
 
 namespace kapp {
 namespace {
 
 using namespace kapp::testing;
 
-// The requests end in the program's own map window, drilled at once to full depth.
-class ProgramWindows : public ClientTest {
+// The requests end in the program's own map window, on the options that `options` leaves
+// in the store.
+class MapWindowTest : public ClientTest {
 protected:
+    virtual void options() {}
     void beforeStart() override
     {
-        store->values = {{"drill_depth", "0"}, {"Make_Working_Copy", "False"}, {"Open_Linked_Books", "0"}};
+        options();
         TreeForm::connectToProgram();
         TreeForm::setClock([this] { return second; });
         TreeForm::setPrinterSource([] { return QStringList{}; });
@@ -54,8 +61,8 @@ protected:
             for (int i = 0; i < n->ChildCount(); ++i)
                 walk(n->Child(i), level + 1);
         };
-        for (int i = 0; i < f.TreeView1->topLevelItemCount(); ++i)
-            walk(static_cast<MapNode*>(f.TreeView1->topLevelItem(i)), 0);
+        for (int i = 0; i < f.TreeView1->TopLevelCount(); ++i)
+            walk(f.TreeView1->TopLevel(i), 0);
         return out;
     }
     static bool mentions(const std::vector<std::string>& lines, const std::string& what)
@@ -72,6 +79,15 @@ protected:
     }
 
     int32_t second = 10;
+};
+
+// Drilled at once to full depth, on the book itself, linked books opened without a question.
+class ProgramWindows : public MapWindowTest {
+protected:
+    void options() override
+    {
+        store->values = {{"drill_depth", "0"}, {"Make_Working_Copy", "False"}, {"Open_Linked_Books", "0"}};
+    }
 };
 
 TEST_F(ProgramWindows, EachRequestFromTheMenuShowsItsMap)
@@ -141,7 +157,7 @@ TEST_F(ProgramWindows, AHighlightInTheMapDrawsTracerArrowsInTheGridAndACollapseR
     TreeForm* f = awaitMap();
     ASSERT_TRUE(f);
     // The net sales' node, one level below the result.
-    MapNode* root = static_cast<MapNode*>(f->TreeView1->topLevelItem(0));
+    MapNode* root = f->TreeView1->TopLevel(0);
     MapNode* netSales = nullptr;
     for (int i = 0; i < root->ChildCount(); ++i)
         if (root->Child(i)->Text().find("['Calc'!B7]") != std::string::npos)
@@ -160,6 +176,171 @@ TEST_F(ProgramWindows, AHighlightInTheMapDrawsTracerArrowsInTheGridAndACollapseR
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grid().arrows().empty());
     closeMap(*f);
+}
+
+// Every title the example's maps show reads as a person names the cell: the label at the
+// head of its row and the one at the head of its column, or its defined name.
+TEST_F(ProgramWindows, TheExamplesMapsShowTitlesAPersonWouldGive)
+{
+    struct Case {
+        const char* action;
+        const char* sheet;
+        int row, column;
+    };
+    const Case cases[] = {
+        {"actionDrillDown", "Summary", 2, 2}, {"actionDrillDown", "Summary", 3, 2}, {"actionDrillDown", "Summary", 4, 2},
+        {"actionInputsMap", "Summary", 2, 2}, {"actionTraceError", "Summary", 4, 2},
+    };
+    std::set<std::string> titles;
+    for (const auto& c : cases) {
+        auto* w = select(c.sheet, c.row, c.column);
+        ASSERT_TRUE(w);
+        runFromMenu(*w, c.action);
+        TreeForm* f = awaitMap();
+        ASSERT_TRUE(f) << c.action;
+        for (const std::string& line : texts(*f)) {
+            const std::string text = line.substr(line.find_first_not_of(' '));
+            const auto at = text.find(" [");
+            if (!text.starts_with("[") && at != std::string::npos)
+                titles.insert(text.substr(0, at));
+        }
+        closeMap(*f);
+    }
+    const std::set<std::string> expected{
+        // Names, and the cells under the title rows of the model's own sheets.
+        "Result", "Quantity", "Product", "DiscountRate", "Share of regional history.Value", "Daily output.Value",
+        "Unit price.Amount", "Gross sales.Amount", "Volume discount.Amount", "Commission rate.Amount",
+        "Freight.Amount", "Net sales.Amount", "Tax.Amount", "Regional history.Amount", "Units per day.Amount",
+        "Manual adjustment.Amount", "Region.Value", "Tax rate.Value", "Working days.Value",
+        // The lookup tables and the linked price list.
+        "North.Commission", "South.Commission", "East.Commission", "West.Commission", "North.Freight",
+        "South.Freight", "East.Freight", "West.Freight", "North.Sales", "South.Sales", "East.Sales", "West.Sales",
+        "Widget.Unit price", "Gadget.Unit price", "Gizmo.Unit price", "Sprocket.Unit price"};
+    EXPECT_EQ(titles, expected);
+}
+
+// The program with the options of its first run: drills go to a working copy, one level
+// at a time, linked books after a question, the map refreshing itself.
+class FactoryOptions : public MapWindowTest {
+protected:
+    void SetUp() override
+    {
+        MapWindowTest::SetUp();
+        windows->setSaveQuestion([this](xlview::WorkbookWindow& w) {
+            saveQuestions.push_back(w.book()->Name());
+            return xlview::WindowSet::Answer::Discard;
+        });
+    }
+    // Drills one more level below every item not drilled yet, as a person double-clicks them.
+    static void drillEveryLeaf(TreeForm& f)
+    {
+        std::vector<MapNode*> leaves;
+        std::function<void(MapNode*)> walk = [&](MapNode* n) {
+            if (n->ChildCount() == 0)
+                leaves.push_back(n);
+            for (int i = 0; i < n->ChildCount(); ++i)
+                walk(n->Child(i));
+        };
+        walk(static_cast<MapNode*>(f.TreeView1->topLevelItem(0)));
+        for (MapNode* n : leaves) {
+            f.TreeView1->setSelectedNode(n);
+            f.TreeView1_DblClick();
+        }
+    }
+
+    // The open book of that name, or null.
+    xl::WorkbookPtr openBook(const std::string& name) const
+    {
+        for (const auto& b : windows->application()->Workbooks()->items())
+            if (b->Name() == name)
+                return b;
+        return nullptr;
+    }
+
+    std::vector<std::string> saveQuestions;
+};
+
+TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQuitting)
+{
+    auto* w = select("Summary", 2, 2);
+    ASSERT_TRUE(w);
+    menuEntry(*w, "actionDrillDown")->trigger();
+    TreeForm* f = awaitMap();
+    ASSERT_TRUE(f);
+    f->show();
+    auto app = client->application();
+    ASSERT_EQ(app->workingCopies().size(), 1u);
+    const std::string copyFile = app->workingCopies().front();
+    const std::string folder = app->WorkingCopyFolder();
+    xl::WorkbookPtr copy = openBook("klv1sales.xlsx");
+    ASSERT_TRUE(copy);
+    auto* copyWindow = windows->windowOf(copy);
+    ASSERT_TRUE(copyWindow);
+    // The copy's window says whose copy it is.
+    EXPECT_TRUE(copyWindow->windowTitle().endsWith("klv1sales.xlsx - read-only working copy of sales.xlsx"))
+        << copyWindow->windowTitle().toStdString();
+    EXPECT_TRUE(copyWindow->noticeBar().isVisibleTo(copyWindow));
+    EXPECT_TRUE(copyWindow->noticeBar().text().contains(QString::fromStdString(book->FullName())));
+    EXPECT_TRUE(w->windowTitle().endsWith(" - sales.xlsx")) << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->noticeBar().isVisibleTo(w));
+
+    // Drilled on to the price list, which the engine opens after its question.
+    for (int round = 0; round < 4 && !openBook("prices.xlsx"); ++round)
+        drillEveryLeaf(*f);
+    ASSERT_TRUE(openBook("prices.xlsx"));
+
+    MapNode* root = static_cast<MapNode*>(f->TreeView1->topLevelItem(0));
+    ASSERT_NE(root->Text().find("= 967.20"), std::string::npos) << root->Text();
+    f->TreeView1->scrollToItem(root);
+    QApplication::processEvents();
+    const QRect area = f->TreeView1->visualItemRect(root);
+    const QImage before = f->TreeView1->viewport()->grab(area).toImage();
+    // The view repaints an item when its model says the item changed.
+    int rootChanges = 0;
+    QAbstractItemModel* model = f->TreeView1->model();
+    auto watch = QObject::connect(model, &QAbstractItemModel::dataChanged,
+                                  [&](const QModelIndex& from, const QModelIndex& to) {
+                                      if (!from.parent().isValid() && from.row() <= 0 && to.row() >= 0)
+                                          ++rootChanges;
+                                  });
+
+    // The person types a new quantity into the copy; the map refreshes on the next second.
+    const int inputs = [&] {
+        for (int i = 0; i < copyWindow->tabs().count(); ++i)
+            if (copyWindow->tabs().tabText(i) == "Inputs")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(inputs, 0);
+    copyWindow->tabs().setCurrentIndex(inputs);
+    auto& cells = copyWindow->grid().sheetModel();
+    ASSERT_TRUE(cells.setData(cells.index(1, 1), "200", Qt::EditRole));
+    ASSERT_TRUE(f->Timer1().isActive());
+    second = 11;
+    ASSERT_TRUE(waitFor([&] { return !f->Timer1().isActive(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(root->Text().find("= 967.20"), std::string::npos) << root->Text();
+    // What is drawn changed: the view was told, the root's pixels differ, and the
+    // status bar is back from refreshing.
+    EXPECT_GT(rootChanges, 0);
+    EXPECT_NE(f->TreeView1->viewport()->grab(area).toImage(), before);
+    EXPECT_NE(f->panel("PanelRefresh")->text(), "Refreshing");
+    // Nothing is left frozen: a window that does not update is never painted again.
+    EXPECT_TRUE(f->updatesEnabled() && f->TreeView1->updatesEnabled() &&
+                f->TreeView1->viewport()->updatesEnabled());
+    EXPECT_EQ(f->windowTitle(), "Kelvor");
+    QObject::disconnect(watch);
+
+    // Close everything: the map, then the program. Nobody is asked about the copy (whose
+    // changes are meant to go) or the price list (the engine only opened it).
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windows->quit());
+    EXPECT_TRUE(saveQuestions.empty()) << ::testing::PrintToString(saveQuestions);
+    EXPECT_TRUE(boxes->shown.size() <= 1u) << ::testing::PrintToString(boxes->shown);  // the linked book's question
+    EXPECT_FALSE(std::filesystem::exists(copyFile));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(copy->isOpen());
 }
 
 }  // namespace

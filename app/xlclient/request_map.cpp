@@ -1,44 +1,148 @@
 #include "app/xlclient/request_map.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
+#include <algorithm>
+#include <charconv>
 #include <ostream>
 
 namespace kapp {
 
 namespace {
-void printLevel(const MapEntry& e, int depth, std::ostream& out)
-{
-    out << std::string(std::size_t(depth) * 2, ' ') << e.text << '\n';
-    for (const auto& c : e.children)
-        printLevel(c, depth + 1, out);
-}
 
-QJsonObject toJson(const MapEntry& e)
-{
-    QJsonObject o;
-    o["text"] = QString::fromStdString(e.text);
-    QJsonArray children;
-    for (const auto& c : e.children)
-        children.append(toJson(c));
-    o["children"] = children;
-    return o;
-}
+// Collects the output and hands it to the stream in large blocks.
+class Buffered {
+public:
+    explicit Buffered(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
+    std::string& text() { return text_; }
+    void maybeFlush()
+    {
+        if (text_.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+    void number(uint64_t n)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        text_.append(digits, end);
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::ostream& out_;
+    std::string text_;
+};
+
+class TextPrinter : public MapPrinter {
+public:
+    explicit TextPrinter(std::ostream& out) : out_(out) {}
+    void node(const PrintedNode& n) override
+    {
+        std::string& t = out_.text();
+        t.append(std::size_t(std::min(n.depth, kIndentCap)) * 2, ' ');
+        if (n.depth > kIndentCap) {
+            t += "level ";
+            out_.number(n.depth);
+            t += ": ";
+        }
+        t += n.text;
+        if (n.sameAs) {
+            t += "  (precedents as on line ";
+            out_.number(n.sameAs);
+            t += ')';
+        }
+        t += '\n';
+        out_.maybeFlush();
+    }
+    void finish() override { out_.flush(); }
+
+private:
+    Buffered out_;
+};
+
+class JsonPrinter : public MapPrinter {
+public:
+    JsonPrinter(std::ostream& out, const std::string& request, const std::string& reference, const std::string& file)
+        : out_(out)
+    {
+        std::string& t = out_.text();
+        t += "{\"request\": ";
+        appendJsonString(t, request);
+        t += ", \"reference\": ";
+        appendJsonString(t, reference);
+        t += ", \"file\": ";
+        appendJsonString(t, file);
+        t += ",\n \"nodes\": [";
+    }
+    void node(const PrintedNode& n) override
+    {
+        std::string& t = out_.text();
+        t += first_ ? "\n  {\"id\": " : ",\n  {\"id\": ";
+        first_ = false;
+        out_.number(n.id);
+        t += ", \"parent\": ";
+        if (n.parent)
+            out_.number(n.parent);
+        else
+            t += "null";
+        t += ", \"depth\": ";
+        out_.number(n.depth);
+        t += ", \"text\": ";
+        appendJsonString(t, n.text);
+        if (n.sameAs) {
+            t += ", \"same_as\": ";
+            out_.number(n.sameAs);
+        }
+        t += '}';
+        out_.maybeFlush();
+    }
+    void finish() override
+    {
+        out_.text() += "\n ]}\n";
+        out_.flush();
+    }
+
+private:
+    Buffered out_;
+    bool first_ = true;
+};
+
 }  // namespace
 
-void printTree(const MapEntry& root, std::ostream& out) { printLevel(root, 0, out); }
-
-void printJson(const MapEntry& root, const std::string& request, const std::string& reference,
-               const std::string& file, std::ostream& out)
+void appendJsonString(std::string& to, std::string_view text)
 {
-    QJsonObject o;
-    o["request"] = QString::fromStdString(request);
-    o["reference"] = QString::fromStdString(reference);
-    o["file"] = QString::fromStdString(file);
-    o["map"] = toJson(root);
-    out << QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+    static constexpr char hex[] = "0123456789abcdef";
+    to += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': to += "\\\""; break;
+        case '\\': to += "\\\\"; break;
+        case '\n': to += "\\n"; break;
+        case '\r': to += "\\r"; break;
+        case '\t': to += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                to += "\\u00";
+                to += hex[u >> 4];
+                to += hex[u & 15];
+            } else {
+                to += c;
+            }
+        }
+    }
+    to += '"';
+}
+
+std::unique_ptr<MapPrinter> textMapPrinter(std::ostream& out) { return std::make_unique<TextPrinter>(out); }
+
+std::unique_ptr<MapPrinter> jsonMapPrinter(std::ostream& out, const std::string& request, const std::string& reference,
+                                           const std::string& file)
+{
+    return std::make_unique<JsonPrinter>(out, request, reference, file);
 }
 
 }  // namespace kapp

@@ -1,22 +1,47 @@
 #pragma once
-// A map as the command line prints it: a tree of node texts, written as an indented
-// tree or as JSON.
+// A map as the command line prints it, written node by node as it is walked: as plain
+// text, one line per node (two spaces per level up to kIndentCap levels, the level as a
+// number below that), or as JSON, a flat list of nodes with their depth and parent.
+// Nodes are numbered from 1 in the order printed, so a node's number is its line in the
+// plain text and its id in JSON.
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace kapp {
 
-struct MapEntry {
-    std::string text;
-    std::vector<MapEntry> children;
+struct PrintedNode {
+    uint64_t id = 0;      // 1 for the root
+    uint64_t parent = 0;  // 0 for the root
+    uint32_t depth = 0;   // 0 for the root
+    std::string_view text;
+    // Not 0: the node's item was printed before as this node, with its precedents below
+    // it, which are not printed again here.
+    uint64_t sameAs = 0;
 };
 
-// Two spaces per level below the root.
-void printTree(const MapEntry& root, std::ostream& out);
-// {"request": ..., "reference": ..., "file": ..., "map": {"text": ..., "children": [...]}}
-void printJson(const MapEntry& root, const std::string& request, const std::string& reference,
-               const std::string& file, std::ostream& out);
+class MapPrinter {
+public:
+    virtual ~MapPrinter() = default;
+    // Nodes come in the map's order: depth first, each node before its children.
+    virtual void node(const PrintedNode& n) = 0;
+    // After the last node; writes what is left.
+    virtual void finish() = 0;
+};
+
+// Levels indented in the plain text; deeper nodes are indented as far and carry their level.
+inline constexpr uint32_t kIndentCap = 32;
+
+std::unique_ptr<MapPrinter> textMapPrinter(std::ostream& out);
+// {"request": ..., "reference": ..., "file": ...,
+//  "nodes": [{"id": 1, "parent": null, "depth": 0, "text": ...}, {..., "same_as": 4}, ...]}
+std::unique_ptr<MapPrinter> jsonMapPrinter(std::ostream& out, const std::string& request, const std::string& reference,
+                                           const std::string& file);
+
+// The text as a JSON string, quotes included.
+void appendJsonString(std::string& to, std::string_view text);
 
 }  // namespace kapp

@@ -4,6 +4,7 @@
 // in a process of its own. Reported as analysed items per second; the time per item
 // should not grow with the model.
 
+#include "engine/drill/big_model_bench_support.h"
 #include "engine/drill/drill_down.h"
 #include "engine/errortrap/trap.h"
 
@@ -27,14 +28,7 @@
 namespace {
 
 using namespace klv;
-
-std::string column(int32_t c)
-{
-    std::string s;
-    for (; c > 0; c = (c - 1) / 26)
-        s.insert(s.begin(), char('A' + (c - 1) % 26));
-    return s;
-}
+using namespace klv::bench;
 
 // Sheet "Calc" holds `chains` columns of running totals, each `length` cells long:
 //   Calc!X(i) = X(i-1) + SUM(Data!X(9i-8):X(9i+1))
@@ -119,12 +113,7 @@ BENCHMARK(BM_DrillHereFullDepth)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMi
 
 // ---- Big models, each measured in a process of its own ------------------------------------
 //
-// A generated workbook of `cells` cells, saved through the host and opened again: sheet
-// "Data" holds two value columns of cells/4 rows, sheet "Calc" two columns of running
-// totals over them, shared down each column:
-//   Calc!A(r) = A(r-1) + Data!A(r),  Calc!B(r) = B(r-1) + Data!B(r),  Calc!B1 = A(last) + Data!B1
-// so that the last cell, Calc!B(last), depends on every cell. The model for trace error
-// is the same with #N/A in Data!A1, which every total then carries.
+// The big model of big_model_bench_support.h, saved through the host and opened again.
 //
 // Each measurement runs in a new process (fork) on a fresh heap: open the file, run the
 // drill from the last cell, and report both times, the items reached and the peak
@@ -136,74 +125,6 @@ namespace fs = std::filesystem;
 
 enum BigRun : int64_t { kBigInputs, kBigDrillDown, kBigTraceError };
 
-std::string bigModelPath(int64_t cells, bool withError)
-{
-    return (fs::temp_directory_path() / ("kelvor_drill_bench_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(cells) + (withError ? "_error" : "") + ".xlsx"))
-        .string();
-}
-
-void writeBigModel(int64_t cells, bool withError, const std::string& path)
-{
-    const int32_t rows = static_cast<int32_t>(cells / 4);
-    auto app = xl::Application::create();
-    auto book = app->Workbooks()->addEmpty(fs::path(path).filename().string(), fs::path(path).parent_path().string());
-    {
-        auto ld = book->loader();
-        const int32_t calc = ld.addWorksheet("Calc");
-        const int32_t data = ld.addWorksheet("Data");
-        const automation::Variant na = automation::Variant::error(automation::xlerr::NA);
-        double total = 0;
-        for (int32_t c = 1; c <= 2; ++c) {
-            const std::string col = column(c);
-            for (int32_t r = 1; r <= rows; ++r) {
-                const double v = r % 7 + c;
-                if (withError && c == 1 && r == 1)
-                    ld.setError(data, r, c, automation::xlerr::NA);
-                else
-                    ld.setNumber(data, r, c, v);
-                total += v;
-                const automation::Variant cached = withError ? na : automation::Variant(total);
-                if (r == 1)
-                    ld.setFormula(calc, r, c, (c == 1 ? "" : "A" + std::to_string(rows) + "+") + "Data!" + col + "1", cached);
-                else if (r == 2)
-                    ld.setSharedFormulaMaster(calc, r, c, c, col + "1+Data!" + col + "2", cached);
-                else
-                    ld.setSharedFormula(calc, r, c, c, cached);
-            }
-        }
-        ld.finish();
-    }
-    book->SaveAs(path);
-}
-
-// The model's file, written once per process by a child of its own, so that its making
-// does not count towards any measurement; removed when the benchmark ends.
-const std::string& bigModel(int64_t cells, bool withError)
-{
-    static std::map<std::pair<int64_t, bool>, std::string> made;
-    auto [it, isNew] = made.try_emplace({cells, withError});
-    if (isNew) {
-        it->second = bigModelPath(cells, withError);
-        if (pid_t child = ::fork(); child == 0) {
-            writeBigModel(cells, withError, it->second);
-            ::_exit(0);
-        } else {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        }
-        static std::vector<std::string> remove;  // alive when the handler runs
-        if (remove.empty())
-            std::atexit([] {
-                std::error_code ec;
-                for (const auto& p : remove)
-                    fs::remove(p, ec);
-            });
-        remove.push_back(it->second);
-    }
-    return it->second;
-}
-
 struct BigFigures {
     double openSeconds = 0;
     double drillSeconds = 0;
@@ -213,26 +134,6 @@ struct BigFigures {
     double peakMB = 0;
     bool ok = false;
 };
-
-// "VmRSS" or the peak "VmHWM" of this process, in MB.
-double residentMB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
-    return 0;
-}
-
-// Processor time of this process, user and system, in seconds.
-double cpuSeconds()
-{
-    rusage use {};
-    ::getrusage(RUSAGE_SELF, &use);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(use.ru_utime) + seconds(use.ru_stime);
-}
 
 BigFigures measureBig(const std::string& path, int64_t cells, BigRun run)
 {

@@ -106,6 +106,7 @@ void DrillDown::Class_Initialize()
             [this](const std::string& app, const std::string& doc, const std::string& item, ModelPartRef& part) {
                 clsParser_ParserFoundDDEOLELink(app, doc, item, part);
             }));
+    TRK(clsParser_->setItemCheck([this](int64_t listed) { return check_listed_items(listed); }));
     TRK(StartModelPart_ = std::make_shared<ModelPart>());
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>());
     TRK(MainModule::installNewBookLists());

@@ -117,6 +117,7 @@ private:
 
     // Runs and traversal.
     void set_up();
+    void new_result();  // the run's own result, once the run is not refused
     enum class Walk { Down, Inputs, Errors };
     struct WalkStep;
     void walk(Walk kind);
@@ -130,6 +131,10 @@ private:
     bool already_seen(ModelPartRef& item, ModelParts* list);
     void add_found(ModelParts& found, ModelPartRef& item);
     void check_max_items(int32_t count);
+    // The item limit while the cells of a large range are listed for one item: the items
+    // registered and those listed count together, so that the question comes before
+    // the memory is spent. False once the run has stopped.
+    bool check_listed_items(int64_t listed);
     void yield_point();
     static int32_t free_memory();
     static bool contains_circular_reference(const xl::WorkbookPtr& workbook);

@@ -11,6 +11,7 @@
 
 #include "engine/errortrap/procedure.h"
 #include "engine/model/main_module.h"
+#include "engine/parser/host_lookup.h"
 
 #include <xl/application.h>
 #include <xl/name.h>
@@ -251,8 +252,17 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
             return;
         }
         TRK(PrecCollection.Remove(automation::Variant(part->UniqueKey())));
-        for (const auto& cell : *found)
-            TRK(PrecCollection.AddExisting(ModelPart::make(cell, "Range")));
+        // As for a reference of an open book: within the used area, the limit asked as
+        // the cells are listed.
+        TRK(found = withinUsedArea(found));
+        if (!found)
+            return;
+        int64_t sinceCheck = 0;
+        for (auto it = found->begin(), end = found->end(); it != end; ++it) {
+            if (++sinceCheck % Parser::kCellsPerItemCheck == 0 && !check_listed_items(static_cast<int64_t>(PrecCollection.size())))
+                return;
+            TRK(PrecCollection.AddExisting(ModelPart::make(it.place())));
+        }
     } else if (type == "Name") {
         xl::NamePtr found;
         trk::ignoreErrors([&] {

@@ -56,6 +56,10 @@ public:
                      });
             if (ready_ && circular)
                 proc.refuse(engine_error::CircularReference);
+            // Only a run that goes on replaces the result: a refused one leaves the previous
+            // run's graph, and its items' lists, as they were.
+            if (ready_)
+                ready_ = proc.run(line, [&] { dd_.new_result(); });
             if (ready_ && dd_.result_)
                 arena_.emplace(dd_.result_->arena());
         } catch (...) {
@@ -130,9 +134,14 @@ void DrillDown::set_up()
     KLV_PROC("set_up");
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>(); ExceededMaxItems_ = false);
     TRK(InputCells_ = nullptr; ErrorCells_ = nullptr);
-    TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
     TRK(lastYield_ = 0);
     TRK(remove_row_and_column_labels(StartWorkbook_));
+}
+
+void DrillDown::new_result()
+{
+    KLV_PROC("set_up");
+    TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
 }
 
 // ---- The walks -----------------------------------------------------------------------------
@@ -365,6 +374,19 @@ void DrillDown::check_max_items(int32_t count)
         const int64_t next = int64_t(MaxItemsThreshold_) + MaxItems_;
         TRK(MaxItemsThreshold_ = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
     }
+}
+
+bool DrillDown::check_listed_items(int64_t listed)
+{
+    bool result = true;
+    KLV_FUNC("check_max_items", result);
+    if (!running_ || !PartsAnalysed_)
+        return result;
+    const int64_t count = int64_t(PartsAnalysed_->size()) + listed;
+    TRK_IF(count >= MaxItemsThreshold_)
+        TRK(check_max_items(static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()))));
+    TRK(result = !ExceededMaxItems_);
+    return result;
 }
 
 // Lets the client and the host go on while a long walk runs. Pending messages are

@@ -48,6 +48,18 @@ protected:
         return from;
     }
 
+    // The three runs, by name.
+    struct Run {
+        const char* run;
+        std::function<void()> call;
+    };
+    std::vector<Run> runs()
+    {
+        return {{"DrillHere", [this] { dd->DrillHere(); }},
+                {"FindInputs", [this] { dd->FindInputs(); }},
+                {"TraceError", [this] { dd->TraceError(); }}};
+    }
+
     std::shared_ptr<DrillDown> dd;
     std::unique_ptr<EventLog> events;
 };
@@ -133,13 +145,7 @@ TEST_F(DrillRunTest, ACircularStartWorkbookIsRefusedWhereTheRunMustBeComplete)
     sheetOf({{"S1", "=X1"}, {"X1", "=Y1"}, {"Y1", "=X1"}});
     book->setAcceptLabelsInFormulas(true);
     startAt("S1");
-    const struct {
-        const char* run;
-        std::function<void()> call;
-    } runs[] = {{"DrillHere", [&] { dd->DrillHere(); }},
-                {"FindInputs", [&] { dd->FindInputs(); }},
-                {"TraceError", [&] { dd->TraceError(); }}};
-    for (const auto& r : runs) {
+    for (const auto& r : runs()) {
         EXPECT_EQ(errorOf(r.call), engine_error::CircularReference) << r.run;
         ASSERT_NE(dd->PartsAnalysed(), nullptr) << r.run;
         EXPECT_EQ(dd->PartsAnalysed()->Count(), 0) << r.run;
@@ -149,6 +155,29 @@ TEST_F(DrillRunTest, ACircularStartWorkbookIsRefusedWhereTheRunMustBeComplete)
     // The labels were switched off in the first run's reset, before its refusal.
     EXPECT_EQ(events->log, (std::vector<std::string>{"RemoveRowAndColumnLabels Book1"}));
     EXPECT_FALSE(book->AcceptLabelsInFormulas());
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+// A refused run leaves the graph of the run before it whole: the start item's list, the
+// lists below it and the result that keeps them alive.
+TEST_F(DrillRunTest, ARefusalAfterASuccessfulRunLeavesThatRunsGraph)
+{
+    sheetOf({{"S1", "=X1+B1"}, {"X1", "=Y1"}, {"Y1", "4"}, {"B1", "5"}});
+    startAt("S1");
+    dd->DrillHere();
+    const auto graph = dd->result();
+    const ModelPartRef x = below(start(), {"X1"});
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(below(x, {"Y1"}));
+    cell("Y1")->setFormula(Variant("=X1"));  // now X1 and Y1 refer to each other
+    for (const auto& r : runs()) {
+        EXPECT_EQ(errorOf(r.call), engine_error::CircularReference) << r.run;
+        EXPECT_EQ(dd->result(), graph) << r.run;
+        ASSERT_NE(start()->DirectPrecedents(), nullptr) << r.run;
+        EXPECT_EQ(start()->DirectPrecedents()->Count(), 2) << r.run;
+        EXPECT_EQ(below(start(), {"X1"}), x) << r.run;
+        EXPECT_TRUE(below(x, {"Y1"})) << r.run;
+    }
     EXPECT_TRUE(trap.reports.empty());
 }
 
@@ -204,6 +233,41 @@ TEST_F(DrillRunTest, ItemLimitAsksTheClientAndStopsOrGoesOn)
     dd->DrillHere();
     EXPECT_EQ(events->only("MaxItemsExceeded"),
               (std::vector<std::string>{"MaxItemsExceeded 3", "MaxItemsExceeded 6"}));
+}
+
+// A reference to a large block asks the item limit's question while its cells are
+// listed, before the item is done: nothing is registered yet when it comes, and a stop
+// leaves the block's list short.
+TEST_F(DrillRunTest, TheItemLimitIsAskedWhileALargeBlockIsListed)
+{
+    constexpr int32_t kRows = 20000;
+    for (int32_t r = 1; r <= kRows; ++r)
+        cell("A" + std::to_string(r))->setValue(Variant(double(r)));
+    cell("C1")->setFormula(Variant("=SUM(A1:A" + std::to_string(kRows) + ")"));
+    startAt("C1");
+    dd->setMaxItems(1000);
+    std::vector<int32_t> registeredWhenAsked;
+    automation::ScopedConnection asked = dd->MaxItemsExceeded.connect(
+        [&](int32_t, int32_t, bool&, int32_t) { registeredWhenAsked.push_back(dd->PartsAnalysed()->Count()); });
+    dd->FindInputs();
+    ASSERT_EQ(events->only("MaxItemsExceeded").size(), 1u);
+    EXPECT_EQ(registeredWhenAsked, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(dd->ExceededMaxItems());
+    ASSERT_NE(start()->DirectPrecedents(), nullptr);
+    EXPECT_GE(start()->DirectPrecedents()->Count(), 1000);
+    EXPECT_LT(start()->DirectPrecedents()->Count(), kRows);
+
+    // Going on each time, the whole block is listed and every question still comes.
+    events->log.clear();
+    events->stopAtMax = false;
+    startAt("C1");
+    dd->setMaxItems(1000);
+    dd->FindInputs();
+    EXPECT_FALSE(dd->ExceededMaxItems());
+    EXPECT_EQ(start()->DirectPrecedents()->Count(), kRows);
+    EXPECT_EQ(dd->InputCells()->Count(), kRows);
+    EXPECT_GE(events->only("MaxItemsExceeded").size(), 4u);
+    EXPECT_TRUE(trap.reports.empty());
 }
 
 TEST_F(DrillRunTest, FindInputsCollectsCellsConstantsAndUnresolvedItemsInPreOrder)

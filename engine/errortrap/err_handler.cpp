@@ -1,12 +1,14 @@
 #include "engine/errortrap/err_handler.h"
 
+#include "engine/errortrap/end_work.h"
 #include "engine/errortrap/frm_err_handler.h"
 #include "engine/errortrap/trap.h"
 
 #include <shell/desktop.h>
 
+#include <automation/error.h>
+
 #include <QApplication>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -53,9 +55,7 @@ private:
 }  // namespace
 
 trkErrHandler::trkErrHandler(ReportVariant variant, std::string version)
-    : variant_(variant),
-      version_(std::move(version)),
-      sendWait_(variant == ReportVariant::Engine ? std::chrono::milliseconds(0) : std::chrono::milliseconds(5000))
+    : variant_(variant), version_(std::move(version))
 {
 }
 
@@ -83,17 +83,30 @@ int32_t trkErrHandler::reportCall(int32_t number, const std::string& description
     QCoreApplication::processEvents();
     call.reportText = buildReport(variant_, number, description, project, module, line, version_);
     call.particulars = errorParticulars(number, description, module, procedure, line);
+    if (number == automation::err::ProcessorException)
+        markProcessUntrusted();
+    call.processEnds = !endsWorkOnly();
     lastReport_ = call.reportText;
     lastParticulars_ = call.particulars;
+    lastProcessEnds_ = call.processEnds;
 
-    const int32_t answer = showDialog(false, call.particulars);
+    const int32_t answer = showDialog(call, ReportState::Asking);
     if (answer == SendReport) {
         pending_.push_back(std::move(call));  // the send call takes it over, timers still paused
         return answer;
     }
+    afterAnswer(answer, call);
+    return answer;
+}
+
+void trkErrHandler::afterAnswer(int32_t answer, Call& call)
+{
+    if (answer == SendReport)
+        return;
     if (answer != EndProgram)
         ResumeTimers(call.pausedTimers);
-    return answer;
+    else if (endsWorkOnly())
+        resumeAfterReset(std::move(call.pausedTimers));
 }
 
 int32_t trkErrHandler::sendCall()
@@ -105,20 +118,20 @@ int32_t trkErrHandler::sendCall()
     } else {
         call.reportText = lastReport_;
         call.particulars = lastParticulars_;
+        call.processEnds = lastProcessEnds_;
     }
     ResumeOnFailure resume(call.pausedTimers);
 
-    sendReport(call.reportText);
+    const bool appeared = sendReport(call.reportText);
 
     restoreCursor();
     QCoreApplication::processEvents();
-    const int32_t answer = showDialog(true, call.particulars);
-    if (answer != SendReport && answer != EndProgram)
-        ResumeTimers(call.pausedTimers);
+    const int32_t answer = showDialog(call, appeared ? ReportState::Sent : ReportState::NotSent);
+    afterAnswer(answer, call);
     return answer;
 }
 
-void trkErrHandler::sendReport(const std::string& reportText)
+bool trkErrHandler::sendReport(const std::string& reportText)
 {
     const ReportContacts contacts = contacts_();
     const std::string link = composeMailLink(contacts.address, "Error", reportText);
@@ -135,15 +148,12 @@ void trkErrHandler::sendReport(const std::string& reportText)
         shell::openMailLink(link);
     }
 
-    if (sendWait_.count() > 0) {
-        QEventLoop wait;
-        QTimer::singleShot(sendWait_, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-
+    // Asked at once: the user answers when the mail program has come up.
     QMessageBox question(QMessageBox::NoIcon, messageTitle, "Did the e-mail appear correctly?",
                          QMessageBox::Yes | QMessageBox::No);
-    if (question.exec() == QMessageBox::No) {
+    if (question.exec() != QMessageBox::No)
+        return true;
+    {
         const std::string apology =
             "We apologize that Kelvor was unable to create the e-mail. Please call us with details of the error on " +
             contacts.telephone + ". " +
@@ -153,16 +163,14 @@ void trkErrHandler::sendReport(const std::string& reportText)
         QMessageBox sorry(QMessageBox::NoIcon, messageTitle, displayed(apology), QMessageBox::Ok);
         sorry.exec();
     }
+    return false;
 }
 
-int32_t trkErrHandler::showDialog(bool reportSent, const std::string& particulars)
+int32_t trkErrHandler::showDialog(const Call& call, ReportState state)
 {
-    // The engine's text box shows what the person reporting needs to see: the error's
-    // number, description and place, below the introduction.
-    const QString text = variant_ == ReportVariant::Engine
-                             ? QString(EngineIntroText) + "\r\n\r\n" + QString::fromStdString(particulars)
-                             : QString();
-    trkFrmErrHandler dialog(variant_, reportSent, text);
+    // The text box shows what the person reporting needs to see: the error's number,
+    // description and place.
+    trkFrmErrHandler dialog(variant_, state, QString::fromStdString(call.particulars), call.processEnds);
     dialog.exec();
     return dialog.ReportAnswer();
 }
@@ -194,10 +202,6 @@ void trkErrHandler::ResumeTimers(const std::vector<QPointer<QTimer>>& paused)
     }
 }
 
-void trkExitThread()
-{
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
-}
+void trkExitThread() { endWork(); }
 
 }  // namespace trk

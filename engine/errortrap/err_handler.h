@@ -1,8 +1,11 @@
 #pragma once
 // The central handler behind every error tail of one deliverable: it builds the report,
 // pauses the program's timers, shows the report dialog and returns the user's answer.
-// Asked again with the number -1 after the answer 8, it sends the report as a mail link
-// and shows the dialog in its thank-you state.
+// Asked again with the number -1 after the answer 8, it sends the report as a mail link,
+// asks at once whether the e-mail appeared and shows the dialog again, thanking for the
+// report only when it did. The "end" answer (3) is acted on by the tail (end_work.h); the
+// dialog says what it does: the analysis ends and the books stay open, or, after a
+// processor fault, the program closes and saves the changed books as recovery copies.
 //
 // Each call keeps its own report and its own paused timers, so an error that arrives
 // while a dialog is open (timers and events still run there) is reported in its own
@@ -15,7 +18,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,9 +41,6 @@ public:
     void setMailHostProvider(MailHostProvider provider) { mailHost_ = std::move(provider); }
     // Where the error-report address and support telephone number come from (the settings by default).
     void setContactsProvider(std::function<ReportContacts()> provider) { contacts_ = std::move(provider); }
-    // How long the UI stays live after the link was opened before asking whether the mail
-    // appeared (the mail program takes a while to start); the engine asks at once.
-    void setSendWait(std::chrono::milliseconds wait) { sendWait_ = wait; }
 
     ReportVariant variant() const { return variant_; }
     // Reports answered with 8 whose send call has not come yet.
@@ -52,29 +51,35 @@ private:
         std::string reportText;
         std::string particulars;  // number, description and place, as the engine's dialog shows them
         std::vector<QPointer<QTimer>> pausedTimers;
+        bool processEnds = false;  // the "end" answer ends the process (a processor fault)
     };
 
     int32_t reportCall(int32_t number, const std::string& description, const std::string& project,
                        const std::string& module, const std::string& procedure, int32_t line);
     int32_t sendCall();
-    void sendReport(const std::string& reportText);
-    int32_t showDialog(bool reportSent, const std::string& particulars);
+    // Opens the mail link and asks whether the e-mail appeared; true when it did.
+    bool sendReport(const std::string& reportText);
+    int32_t showDialog(const Call& call, ReportState state);
+    // The timers of a call whose answer is known: run again after a retry, after the
+    // reset for the "end" answer, left off when the process ends.
+    static void afterAnswer(int32_t answer, Call& call);
 
     ReportVariant variant_;
     std::string version_;
     MailHostProvider mailHost_;
     std::function<ReportContacts()> contacts_ = readReportContacts;
-    std::chrono::milliseconds sendWait_;
     std::vector<Call> pending_;
     std::string lastReport_;
     std::string lastParticulars_;
+    bool lastProcessEnds_ = false;
 };
 
-// kelvorcore's handler (the engine's dialog, no wait after sending).
+// kelvorcore's handler (the engine's dialog).
 trkErrHandler& engineErrHandler();
 
-// What the engine's tails do on the answer 3: end the program. Ending only the calling
-// thread would leave the program without its user-interface thread, so the process ends.
+// What the engine's tails do on the answer 3: end the program's work as the program's own
+// answer does (end_work.h). Ending only the calling thread would leave the program
+// without its user-interface thread.
 [[noreturn]] void trkExitThread();
 
 }  // namespace trk

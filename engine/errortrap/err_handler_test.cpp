@@ -54,7 +54,6 @@ protected:
         host = std::make_shared<RecordingHost>();
         handler.setMailHostProvider([this] { return host; });
         handler.setContactsProvider([] { return trk::ReportContacts{"errors@kelvor.example", "+1 555 0100"}; });
-        handler.setSendWait(std::chrono::milliseconds(0));
         trap.handleError = [this](int32_t n, const std::string& d, const std::string& p, const std::string& m,
                                   const std::string& proc, int32_t line) {
             return handler.HandleError(n, d, p, m, proc, line);
@@ -78,38 +77,64 @@ protected:
 
 }  // namespace
 
-TEST_F(ErrHandlerTest, ProgramDialogInBothStates)
+// Both reporters' dialogs look and read alike: the error's particulars in the text box,
+// what happens next, and thanks only for a report whose e-mail appeared.
+TEST_F(ErrHandlerTest, BothDialogsInTheirStates)
 {
-    trk::trkFrmErrHandler asking(trk::ReportVariant::Program, false);
-    EXPECT_EQ(asking.windowTitle(), "Kelvor");
-    EXPECT_EQ(asking.lblReport->text(),
-              "An unexpected error has occurred. We are very sorry for this inconvenience. It would be a great help "
-              "to us in fixing this error if you could report it by clicking on the button below. Thank you for "
-              "your time.");
-    EXPECT_EQ(asking.cmdSendMail->text(), "&Report Error");
-    EXPECT_EQ(asking.cmdAction->text(), "&Don't report");
-    EXPECT_TRUE(asking.cmdSendMail->isDefault());
-    EXPECT_EQ(asking.txtErrorString, nullptr);
-    // Never smaller than designed; the buttons where the design puts them, side by side.
-    EXPECT_GE(asking.width(), trk::twipsToPixels(5700));
-    EXPECT_GE(asking.height(), trk::twipsToPixels(2865));
-    EXPECT_GE(asking.cmdAction->width(), trk::twipsToPixels(1400));
-    EXPECT_GE(asking.cmdAction->height(), trk::twipsToPixels(345));
-    EXPECT_EQ(asking.cmdAction->y(), asking.cmdSendMail->y());
-    EXPECT_GT(asking.cmdAction->x(), asking.cmdSendMail->geometry().right());
-    const Qt::WindowFlags flags = asking.windowFlags();
-    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
-    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
-
-    trk::trkFrmErrHandler thanking(trk::ReportVariant::Program, true);
-    EXPECT_EQ(thanking.lblReport->text(), "Thank you for reporting this error. \nPlease click OK to end the program.");
-    EXPECT_FALSE(thanking.cmdSendMail->isEnabled());
-    EXPECT_EQ(thanking.cmdAction->text(), "OK");
-    EXPECT_TRUE(thanking.cmdAction->isDefault());
-    EXPECT_FALSE(thanking.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(thanking.windowFlags() & Qt::WindowCloseButtonHint);
+    using S = trk::ReportState;
+    const std::string analysisEnds = "Kelvor's analysis has ended; your workbooks are still open.";
+    const std::string processEnds = "Kelvor must close";
+    struct Case {
+        trk::ReportVariant variant;
+        S state;
+        bool processEnds;
+        const char* title;
+        const char* begins;
+    } cases[] = {
+        {trk::ReportVariant::Program, S::Asking, false, "Kelvor: unexpected error", "An unexpected error has occurred."},
+        {trk::ReportVariant::Engine, S::Asking, false, "Kelvor Engine: unexpected error",
+         "An unexpected error has occurred."},
+        {trk::ReportVariant::Program, S::Sent, false, "Kelvor: unexpected error", "Thank you for reporting this error."},
+        {trk::ReportVariant::Engine, S::NotSent, false, "Kelvor Engine: unexpected error",
+         "The error was not reported."},
+        {trk::ReportVariant::Program, S::Asking, true, "Kelvor: unexpected error", "An unexpected error has occurred."},
+        {trk::ReportVariant::Engine, S::NotSent, true, "Kelvor Engine: unexpected error",
+         "The error was not reported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " state " + std::to_string(int(c.state)));
+        trk::trkFrmErrHandler dialog(c.variant, c.state, "Error 13: Type mismatch\r\nModule: Settings", c.processEnds);
+        EXPECT_EQ(dialog.windowTitle(), c.title);
+        const std::string text = dialog.lblReport->text().toStdString();
+        EXPECT_EQ(text.rfind(c.begins, 0), 0u) << text;
+        EXPECT_NE(text.find(c.processEnds ? processEnds : analysisEnds), std::string::npos) << text;
+        EXPECT_EQ(text.find("Thank you for reporting") != std::string::npos, c.state == S::Sent) << text;
+        ASSERT_NE(dialog.txtErrorString, nullptr);
+        EXPECT_EQ(dialog.txtErrorString->toPlainText(), "Error 13: Type mismatch\nModule: Settings");
+        EXPECT_TRUE(dialog.txtErrorString->isReadOnly());
+        const bool asking = c.state == S::Asking;
+        EXPECT_EQ(dialog.cmdSendMail->isEnabled(), asking);
+        EXPECT_EQ(dialog.cmdAction->text(), asking ? "&Don't report" : "OK");
+        EXPECT_EQ(dialog.cmdSendMail->isDefault(), asking);
+        EXPECT_EQ(dialog.cmdAction->isDefault(), !asking);
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
+        EXPECT_EQ(bool(flags & Qt::WindowStaysOnTopHint), asking);
+        // Never smaller than designed; the buttons side by side below the texts.
+        EXPECT_GE(dialog.width(), trk::twipsToPixels(5675));
+        EXPECT_GE(dialog.cmdAction->width(), trk::twipsToPixels(1400));
+        EXPECT_EQ(dialog.cmdAction->y(), dialog.cmdSendMail->y());
+        EXPECT_GT(dialog.cmdAction->x(), dialog.cmdSendMail->geometry().right());
+        EXPECT_GT(dialog.cmdSendMail->y(), dialog.lblReport->geometry().bottom());
+        EXPECT_LE(dialog.height() - dialog.cmdSendMail->geometry().bottom(), trk::twipsToPixels(360) + 2);
+    }
+    // One look: the same state gives the same window from either reporter.
+    trk::trkFrmErrHandler program(trk::ReportVariant::Program, S::Asking, "Error 5");
+    trk::trkFrmErrHandler engine(trk::ReportVariant::Engine, S::Asking, "Error 5");
+    EXPECT_EQ(program.size(), engine.size());
+    EXPECT_EQ(program.lblReport->text(), engine.lblReport->text());
 }
 
 TEST_F(ErrHandlerTest, DialogAnswers)
@@ -128,34 +153,14 @@ TEST_F(ErrHandlerTest, DialogAnswers)
         {true, [](QWidget* w) { w->close(); }, 3},
     };
     for (const auto& c : cases) {
-        trk::trkFrmErrHandler dialog(trk::ReportVariant::Program, c.reportSent);
+        trk::trkFrmErrHandler dialog(trk::ReportVariant::Program,
+                                     c.reportSent ? trk::ReportState::Sent : trk::ReportState::Asking);
         ModalScript script({c.act});
         dialog.exec();
         EXPECT_EQ(dialog.ReportAnswer(), c.answer);
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
-}
-
-TEST_F(ErrHandlerTest, EngineDialog)
-{
-    trk::trkFrmErrHandler asking(trk::ReportVariant::Engine, false, trk::EngineIntroText);
-    EXPECT_EQ(asking.windowTitle(), "Kelvor Engine");
-    ASSERT_NE(asking.txtErrorString, nullptr);
-    EXPECT_EQ(asking.txtErrorString->toPlainText(),
-              "An unexpected error has occurred in this application. \nPlease help us by reporting this error.");
-    EXPECT_TRUE(asking.txtErrorString->isReadOnly());
-    EXPECT_EQ(asking.lblReport->text(),
-              "We are very sorry for this inconvenience. It would be a great help to us in fixing this error if you "
-              "could report it by e-mail. Thank you for your time.");
-    // As wide as designed, and ending a margin below its buttons.
-    EXPECT_GE(asking.width(), trk::twipsToPixels(5675));
-    EXPECT_LE(asking.height() - asking.cmdSendMail->geometry().bottom(), trk::twipsToPixels(360) + 2);
-    EXPECT_TRUE(asking.windowFlags() & Qt::WindowStaysOnTopHint);
-
-    trk::trkFrmErrHandler thanking(trk::ReportVariant::Engine, true, trk::EngineIntroText);
-    EXPECT_EQ(thanking.txtErrorString->toPlainText(), asking.txtErrorString->toPlainText());
-    EXPECT_EQ(thanking.cmdAction->text(), "OK");
 }
 
 // A tail that fails with a description full of delimiters, answered "report", then "OK".
@@ -206,7 +211,7 @@ TEST_F(ErrHandlerTest, ReportingThroughAHostWithoutWorkbooks)
 TEST_F(ErrHandlerTest, MailThatDidNotAppearShowsTheTelephoneAndTheReport)
 {
     host->workbooks = 2;  // none added, none closed
-    QString apology;
+    QString apology, afterward;
     ModalScript script({
         [](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); },
         [](QWidget* w) { dynamic_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); },
@@ -216,7 +221,10 @@ TEST_F(ErrHandlerTest, MailThatDidNotAppearShowsTheTelephoneAndTheReport)
             apology = box->text();
             box->button(QMessageBox::Ok)->click();
         },
-        [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Escape); },
+        [&](QWidget* w) {
+            afterward = asReportDialog(w)->lblReport->text();
+            ModalScript::pressKey(w, Qt::Key_Escape);
+        },
     });
     EXPECT_EQ(report(13), trk::SendReport);
     EXPECT_EQ(handler.pendingReports(), 1u);
@@ -228,6 +236,9 @@ TEST_F(ErrHandlerTest, MailThatDidNotAppearShowsTheTelephoneAndTheReport)
                                    "pleased to help you. Please give them the following information: \nError 13\n"
                                    "Description: Type mismatch\nProject: Kelvor\nModule: Settings\nLine: 42\n"))
         << apology.toStdString();
+    // No thanks for a report that did not go.
+    EXPECT_TRUE(afterward.startsWith("The error was not reported.")) << afterward.toStdString();
+    EXPECT_FALSE(afterward.contains("Thank you"));
 }
 
 TEST_F(ErrHandlerTest, TimersPauseWhileTheDialogIsShownAndStayOffWhenTheProgramEnds)
@@ -300,22 +311,25 @@ TEST_F(ErrHandlerTest, EngineHandlerAsksAtOnceAndWithoutAHostUsesTheDesktop)
         opened.push_back(target);
         return true;
     });
-    QString intro;
+    QString intro, thanks;
     ModalScript script({
         [&](QWidget* w) {
             intro = asReportDialog(w)->txtErrorString->toPlainText();
             asReportDialog(w)->cmdSendMail->click();
         },
         [](QWidget* w) { dynamic_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
-        [](QWidget* w) { ModalScript::pressKey(w, Qt::Key_Return); },
+        [&](QWidget* w) {
+            thanks = asReportDialog(w)->lblReport->text();
+            ModalScript::pressKey(w, Qt::Key_Return);
+        },
     });
     EXPECT_EQ(engine.HandleError(9, "Subscript out of range", "Kelvor", "DrillDown", "drill_this_cell", 12),
               trk::SendReport);
     EXPECT_EQ(engine.HandleError(-1, "", "Kelvor", "DrillDown", "drill_this_cell", 12), trk::EndProgram);
-    // The text box shows the error's number, description and place below the introduction.
-    EXPECT_TRUE(intro.startsWith("An unexpected error has occurred"));
-    EXPECT_TRUE(intro.endsWith("Error 9: Subscript out of range\nModule: DrillDown\nProcedure: drill_this_cell\nLine: 12"))
+    // The text box shows the error's number, description and place.
+    EXPECT_TRUE(intro.startsWith("Error 9: Subscript out of range\nModule: DrillDown\nProcedure: drill_this_cell\nLine: 12"))
         << intro.toStdString();
+    EXPECT_TRUE(thanks.startsWith("Thank you for reporting this error.")) << thanks.toStdString();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("%0D%0A%20Module%3A%20DrillDown%0D%0A"), std::string::npos);
 }

@@ -19,34 +19,40 @@ struct Box {
     int left, top, width, height;  // twips
 };
 
-// Where each control stands in the two variants; each window ends a margin below its
-// buttons.
-struct Layout {
-    Box image, text, label, sendMail, action;
-    int width, height;  // the window, twips
-};
+// Where each control stands (both reporters alike); the window ends a margin below its
+// buttons and is as wide as the text box reaches plus 260.
+constexpr Box imageBox{150, 240, 480, 480};
+constexpr Box textBox{720, 240, 4695, 1455};
+constexpr Box labelBox{720, 1800, 4695, 1335};
+constexpr Box sendMailBox{720, 3360, 1395, 345};
+constexpr Box actionBox{4015, 3360, 1400, 345};
+constexpr int designWidth = 720 + 4695 + 260;
+constexpr int designHeight = 3360 + 345 + 360;
 
-constexpr Layout programLayout{
-    {150, 240, 480, 480}, {0, 0, 0, 0}, {720, 240, 4815, 1575}, {720, 2280, 1395, 345}, {3720, 2280, 1400, 345},
-    5700, 2865};
-// The engine's window is as wide as its text box reaches plus 260.
-constexpr Layout engineLayout{
-    {150, 240, 480, 480}, {720, 240, 4695, 1455}, {480, 1800, 4815, 1335}, {600, 3360, 1395, 345},
-    {3480, 3360, 1400, 345}, 720 + 4695 + 260, 3360 + 345 + 360};
-
-const char* reportStateText(ReportVariant variant)
+// What the "end" answer does, as the dialog tells it.
+const char* whatHappens(bool processEnds)
 {
-    if (variant == ReportVariant::Engine)
-        return "We are very sorry for this inconvenience. "
-               "It would be a great help to us in fixing this error if you could report it by e-mail. "
-               "Thank you for your time.";
-    return "An unexpected error has occurred. We are very sorry for this inconvenience. "
-           "It would be a great help to us in fixing this error if you could report it by clicking on the button below. "
-           "Thank you for your time.";
+    return processEnds ? "Kelvor must close: after this error nothing in the program can be trusted. Workbooks with "
+                         "unsaved changes are saved as recovery copies, and Kelvor offers to open them when it "
+                         "starts again."
+                       : "Kelvor's analysis has ended; your workbooks are still open.";
 }
 
-// After a report only the end of the program is offered, and the text says so.
-constexpr const char* thankYouText = "Thank you for reporting this error. \r\nPlease click OK to end the program.";
+QString stateText(ReportState state, bool processEnds)
+{
+    const QString next = whatHappens(processEnds);
+    switch (state) {
+    case ReportState::Asking:
+        return "An unexpected error has occurred. We are very sorry for this inconvenience. " + next +
+               "\nIt would be a great help to us in fixing this error if you could report it by clicking on the "
+               "button below. Thank you for your time.";
+    case ReportState::Sent:
+        return "Thank you for reporting this error. " + next + "\nPlease click OK to continue.";
+    case ReportState::NotSent:
+        return "The error was not reported. " + next + "\nPlease click OK to continue.";
+    }
+    return next;
+}
 
 // Qt breaks lines at LF; the texts keep their CR LF pairs.
 QString displayed(const QString& text)
@@ -65,28 +71,26 @@ W* placed(TwipsLayout& form, W* w, const char* name, const Box& b)
 
 }  // namespace
 
-trkFrmErrHandler::trkFrmErrHandler(ReportVariant variant, bool reportSent, const QString& introText, QWidget* parent)
+trkFrmErrHandler::trkFrmErrHandler(ReportVariant variant, ReportState state, const QString& particulars,
+                                   bool processEnds, QWidget* parent)
     : QDialog(parent), variant_(variant)
 {
-    const Layout& design = variant == ReportVariant::Engine ? engineLayout : programLayout;
     setObjectName("trkFrmErrHandler");
     TwipsLayout form(this);
 
-    Image1 = placed(form, new QLabel, "Image1", design.image);
-    const int iconSize = twipsToPixels(design.image.width);
+    Image1 = placed(form, new QLabel, "Image1", imageBox);
+    const int iconSize = twipsToPixels(imageBox.width);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(iconSize, iconSize));
 
-    if (variant == ReportVariant::Engine) {
-        txtErrorString = placed(form, new QPlainTextEdit, "txtErrorString", design.text);
-        txtErrorString->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
+    txtErrorString = placed(form, new QPlainTextEdit, "txtErrorString", textBox);
+    txtErrorString->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    lblReport = placed(form, new QLabel, "lblReport", design.label);
+    lblReport = placed(form, new QLabel, "lblReport", labelBox);
     lblReport->setWordWrap(true);
     lblReport->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    cmdSendMail = placed(form, new QPushButton("&Report Error"), "cmdSendMail", design.sendMail);
-    cmdAction = placed(form, new QPushButton("&Don't report"), "cmdAction", design.action);
+    cmdSendMail = placed(form, new QPushButton("&Report Error"), "cmdSendMail", sendMailBox);
+    cmdAction = placed(form, new QPushButton("&Don't report"), "cmdAction", actionBox);
     cmdAction->setAutoDefault(true);
     cmdSendMail->setAutoDefault(true);
 
@@ -94,31 +98,28 @@ trkFrmErrHandler::trkFrmErrHandler(ReportVariant variant, bool reportSent, const
     connect(cmdAction, &QPushButton::clicked, this, [this] { cmdAction_Click(cmdActionIndex); });
 
     // The texts decide the height a larger font needs; the widest of them, the width.
-    Form_Load(reportSent, introText);
-    form.apply(design.width, design.height);
+    Form_Load(state, particulars, processEnds);
+    form.apply(designWidth, designHeight);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     centre();
 }
 
-void trkFrmErrHandler::Form_Load(bool reportSent, const QString& introText)
+void trkFrmErrHandler::Form_Load(ReportState state, const QString& particulars, bool processEnds)
 {
     setWindowTitle(reportTitle(variant_));
-    if (txtErrorString) {
-        txtErrorString->setPlainText(displayed(introText));
-        txtErrorString->setReadOnly(true);  // readable, scrollable and selectable, not editable
-    }
-    if (!reportSent) {
-        lblReport->setText(reportStateText(variant_));
+    txtErrorString->setPlainText(displayed(particulars));
+    txtErrorString->setReadOnly(true);  // readable, scrollable and selectable, not editable
+    lblReport->setText(stateText(state, processEnds));
+    if (state == ReportState::Asking) {
         cmdAction->setText("&Don't report");
         cmdSendMail->setDefault(true);
         cmdAction->setDefault(false);
     } else {
-        lblReport->setText(displayed(thankYouText));
         cmdSendMail->setEnabled(false);
         cmdAction->setText("OK");
         cmdAction->setDefault(true);
     }
-    remove_close_item(!reportSent);
+    remove_close_item(state == ReportState::Asking);
     QApplication::beep();
 }
 

@@ -7,8 +7,11 @@
 //
 // An error that reaches the guard is reported through the deliverable's handler like an
 // error tail's, with statement number 0: 4 runs the body again, 3 ends the program, 8
-// sends the report and asks again, anything else returns to the event loop.
+// sends the report and asks again, anything else returns to the event loop. The "end"
+// answer's unwinding (WorkEnded) stops here too: the slot returns to the event loop,
+// from which the program's reset runs.
 
+#include "engine/errortrap/end_work.h"
 #include "engine/errortrap/procedure.h"
 
 namespace trk {
@@ -25,10 +28,18 @@ void lastChance(Trap& trap, const char* module, const char* member, F&& body)
             ErrorTakerScope taking;
             body();
             return;
+        } catch (const WorkEnded&) {
+            return;
         } catch (const ProgramEnded&) {
             throw;
         } catch (...) {
-            if (!lastChanceTail(trap, module, member))
+            bool again = false;
+            try {
+                again = lastChanceTail(trap, module, member);
+            } catch (const WorkEnded&) {
+                return;  // the guard's own report ended
+            }
+            if (!again)
                 return;
         }
     }

@@ -26,7 +26,7 @@ std::string errorParticulars(int32_t number, const std::string& description, con
 
 const char* reportTitle(ReportVariant variant)
 {
-    return variant == ReportVariant::Engine ? "Kelvor Engine" : "Kelvor";
+    return variant == ReportVariant::Engine ? "Kelvor Engine: unexpected error" : "Kelvor: unexpected error";
 }
 
 }  // namespace trk

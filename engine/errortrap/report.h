@@ -7,8 +7,13 @@
 
 namespace trk {
 
-// Which deliverable reports: the program, or the engine with its own texts and layout.
+// Which deliverable reports: the program or the engine. The two dialogs look and read
+// alike; the variant names the reporter in the title and the report's labels.
 enum class ReportVariant { Program, Engine };
+
+// The report dialog's states: asking whether to report; after a report whose e-mail
+// appeared; after one whose e-mail did not appear (no thanks then).
+enum class ReportState { Asking, Sent, NotSent };
 
 // "Error n", "Description: ", "Project: ", "Module: ", "Line: ", "Version: ", each line
 // ending with CR LF; the engine's labels after the first begin with a blank. The
@@ -22,11 +27,7 @@ std::string buildReport(ReportVariant variant, int32_t number, const std::string
 std::string errorParticulars(int32_t number, const std::string& description, const std::string& module,
                              const std::string& procedure, int32_t line);
 
-// The engine's dialog text above the error's particulars.
-inline constexpr const char* EngineIntroText =
-    "An unexpected error has occurred in this application. \r\nPlease help us by reporting this error.";
-
-// The program's title as the dialogs' captions show it.
+// The dialog's caption: the reporter's title and "unexpected error".
 const char* reportTitle(ReportVariant variant);
 
 }  // namespace trk

@@ -4,7 +4,9 @@
 #include <automation/text.h>
 #include <xl/xl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace klv {
 
@@ -52,6 +54,42 @@ xl::NamePtr findBookName(const xl::WorkbookPtr& book, const std::string& name)
 xl::NamePtr findSheetName(const xl::WorksheetPtr& sheet, const std::string& name)
 {
     return sheet ? itemOrNull(sheet->Names(), name) : nullptr;
+}
+
+xl::NamePtr findBookLevelName(const xl::WorkbookPtr& book, const std::string& name)
+{
+    // The book's list gives its own name first and another sheet's only when it has none.
+    xl::NamePtr n = findBookName(book, name);
+    return n && !automation::objectAs<xl::Worksheet>(n->Parent()) ? n : nullptr;
+}
+
+xl::RangePtr withinUsedArea(const xl::RangePtr& range)
+{
+    if (!range)
+        return range;
+    const xl::CellRects& areas = range->areas();
+    int64_t cells = 0;
+    for (const xl::CellRect& a : areas)
+        cells += a.count();
+    if (cells <= 1)
+        return range;
+    const xl::CellRect used = range->Worksheet()->UsedRange()->areas().front();
+    std::vector<xl::CellRect> kept;
+    bool cut = false;
+    for (xl::CellRect a : areas) {
+        if (a.row2 > used.row2 || a.col2 > used.col2) {
+            cut = true;
+            a.row2 = std::min(a.row2, used.row2);
+            a.col2 = std::min(a.col2, used.col2);
+        }
+        if (a.row1 <= a.row2 && a.col1 <= a.col2)
+            kept.push_back(a);
+    }
+    if (!cut)
+        return range;
+    if (kept.empty())
+        return nullptr;
+    return std::make_shared<xl::Range>(range->sheetData(), xl::CellRects(std::move(kept)));
 }
 
 std::string_view trimBlanks(std::string_view text)

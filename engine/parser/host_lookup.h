@@ -18,6 +18,14 @@ xl::WorksheetPtr findWorksheet(const xl::WorkbookPtr& book, const std::string& n
 // or of one worksheet; null when there is none.
 xl::NamePtr findBookName(const xl::WorkbookPtr& book, const std::string& name);
 xl::NamePtr findSheetName(const xl::WorksheetPtr& sheet, const std::string& name);
+// A name of the book itself, never one of its sheets; null when there is none.
+xl::NamePtr findBookLevelName(const xl::WorkbookPtr& book, const std::string& name);
+
+// The part of a range of several cells that lies within its sheet's used area: rows
+// and columns past the sheet's last cell that holds anything are left out (they hold
+// no value, formula or format). The range itself when nothing is left out, null when
+// every cell is; a single cell is always kept.
+xl::RangePtr withinUsedArea(const xl::RangePtr& range);
 
 // True for the text of a plain A1 address the host accepts on any worksheet: a cell,
 // a block, whole columns or whole rows, with or without "$", blanks around it

@@ -68,6 +68,8 @@ void Parser::setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> to
     impl_->setParentRangeSource(std::move(top));
 }
 
+void Parser::setItemCheck(std::function<bool(int64_t listed)> check) { impl_->setItemCheck(std::move(check)); }
+
 void Parser::setParseOptions(const std::shared_ptr<DrillOptions>& options)
 {
     KLV_PROC("ParseOptions[Set]");
@@ -290,8 +292,12 @@ void ParserImpl::parse_zeros_blanks_dates_intelligently()
 bool ParserImpl::hidden(ModelPart& p, bool zeros, bool blanks, bool dates)
 {
     const std::string type = p.ObjectType();
-    const Variant v = p.value();
-    if (p.IsUnknown() || v.isError() || (type != kRange && type != kName))
+    Variant v = p.value();
+    // A name that refers to one cell holds that cell: its value is what is shown.
+    if (v.isObject())
+        if (auto cell = automation::objectAs<xl::Range>(v.object()))
+            v = cell->Value();
+    if (p.IsUnknown() || v.isError() || v.isObject() || (type != kRange && type != kName))
         return false;
     return (!zeros && !v.isBool() && automation::isNumeric(v) && !v.isArray() && v.toDouble() == 0) ||
            (!blanks && v.isEmpty()) || (!dates && v.isDate());

@@ -67,6 +67,11 @@ public:
     void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top);
     // The shared options object, kept by reference (engine-internal; no read accessor).
     void setParseOptions(const std::shared_ptr<DrillOptions>& options);
+    // Asked every few thousand cells while the cells of a range are listed, with the
+    // number of parts the parse holds so far; false ends the listing of that range and
+    // of those after it (the drill's item limit stopped the run). Null: never asked.
+    void setItemCheck(std::function<bool(int64_t listed)> check);
+    static constexpr int64_t kCellsPerItemCheck = 4096;
 
 private:
     friend class ParserImpl;

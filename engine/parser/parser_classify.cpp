@@ -2,6 +2,7 @@
 // text tells and from the host (defined names, addresses) where it does not.
 
 #include "engine/errortrap/procedure.h"
+#include "engine/parser/formula_words.h"
 #include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
 
@@ -131,6 +132,7 @@ bool ParserImpl::constant_word(std::string_view text) { return isConstantWord(st
 FormulaTokens ParserImpl::classify_text(const std::string& formula, std::vector<int32_t>& hostKinds)
 {
     FormulaTokens tokens = get_tokens(formula);
+    joinQualifiedIntersections(tokens);
     int32_t braces = 0;  // inside an array constant every word is one of its elements
     for (int32_t u = 1; u <= tokens.count(); ++u) {
         // Quoted qualifier: split into its folder, book and sheet pieces (blanks typed
@@ -187,6 +189,7 @@ FormulaTokens ParserImpl::classify_text(const std::string& formula, std::vector<
         }
         hostKinds.push_back(u);
     }
+    markLetVariables(tokens, hostKinds);
     return tokens;
 }
 
@@ -217,7 +220,12 @@ std::string ParserImpl::is_name(const std::string& text, std::string& book, std:
     TRK(host = app());
     TRK(trk::ignoreErrors([&] {
         if (book.empty() && sheet.empty()) {
-            if (auto n = findBookName(findOpenBook(host, itemBook()), word); n && n->Index() != 0)
+            // As the host reads a name: the formula sheet's own first, then the book's;
+            // another sheet's own name is none here.
+            auto wb = findOpenBook(host, itemBook());
+            if (auto n = findSheetName(findWorksheet(wb, itemSheet()), word); n && n->Index() != 0)
+                result = WorksheetName;
+            else if (auto n = findBookLevelName(wb, word); n && n->Index() != 0)
                 result = WorkbookName;
             return;
         }

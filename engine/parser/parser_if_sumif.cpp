@@ -1,6 +1,7 @@
 // IF follows the branch its condition selects; SUMIF the cells it adds up.
 
 #include "engine/errortrap/procedure.h"
+#include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
 
 #include <xl/xl.h>
@@ -115,6 +116,21 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
         TRK_IF(criteriaRange->areas().size() == 1)
             TRK(const xl::CellRect& r = criteriaRange->areas().front();
                 sumRange = sumRange->Cells(1, 1)->Resize(r.rows(), r.columns()));
+        // Only the cells added within the sum range's used area are followed (the others
+        // hold nothing), so only the criteria beside them are asked.
+        xl::RangePtr used;
+        TRK(used = withinUsedArea(sumRange));
+        TRK_IF(!used) TRK(criteriaRange = nullptr);
+        else TRK_IF(used != sumRange && criteriaRange->areas().size() == 1 && used->areas().size() == 1)
+            TRK(const xl::CellRect& u = used->areas().front();
+                criteriaRange = criteriaRange->Cells(1, 1)->Resize(u.rows(), u.columns()); sumRange = used);
+    } else {
+        // The criteria cells themselves are followed: only those within the used area.
+        TRK(criteriaRange = withinUsedArea(criteriaRange));
+    }
+    if (!criteriaRange) {
+        TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
+        return;
     }
     std::vector<bool> marks;
     xl::WorksheetFunctionPtr wf;

@@ -53,6 +53,13 @@ public:
     void setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> top) { parentSource_ = std::move(top); }
     void RemoveParentRange();
     void setParseOptions(const std::shared_ptr<DrillOptions>& options) { ParseOptions = options; }
+    void setItemCheck(std::function<bool(int64_t)> check) { itemCheck_ = std::move(check); }
+    // Counts one more cell listed from a range; every kCellsPerItemCheck cells the item check
+    // is asked. False: stop listing.
+    bool mayListMore(int64_t& listedSinceCheck);
+    // The cells of a range within its sheet's used area, one part each in the range's
+    // order, the item check asked as they are listed; false when it stopped the listing.
+    bool listCells(const xl::RangePtr& range, ModelParts& target);
 
     // Binds the item whose formula is read: its book, sheet and path texts (read when
     // first asked for) and the sheet on which its arguments are evaluated. Parse does
@@ -184,6 +191,7 @@ private:
     std::vector<std::shared_ptr<ModelPart>> parent_stack;
     std::function<std::shared_ptr<ModelPart>()> parentSource_;  // the walk's own stack, when it gives one
     std::shared_ptr<DrillOptions> ParseOptions;
+    std::function<bool(int64_t)> itemCheck_;
     xl::WorksheetPtr evalSheet_;   // found once per parse
     int32_t evalRow_ = 0, evalColumn_ = 0;  // the cell evaluations stand in; 0: the sheet's active cell
     xl::RangePtr parentRange_;     // the cell on top of the parent stack, read once per parse

@@ -93,6 +93,14 @@ void ParserImpl::lookupCommon(int32_t& pos, const FormulaTokens& tokens, int whi
         return;
     }
 
+    // The array form over a block of several rows and columns: MATCH cannot say which
+    // cell the lookup reads there, so every cell of the block stays a precedent.
+    if (which == kLookup && count == 2 && table->Rows()->Count() > 1 && table->Columns()->Count() > 1) {
+        followRange(table);
+        followLookupValue();
+        return;
+    }
+
     int32_t match = 0;
     xl::RangePtr searched;
     if (which == kVLookup)

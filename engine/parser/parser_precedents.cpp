@@ -11,6 +11,7 @@
 #include <xl/xl.h>
 
 #include <span>
+#include <utility>
 
 TRK_MODULE("Parser")
 
@@ -99,6 +100,9 @@ std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const 
         }
         if (!from || !to)
             return;
+        // The host spans the sheets between the two, whichever is written first.
+        if (from > to)
+            std::swap(from, to);
         std::vector<xl::WorksheetPtr> span;
         for (const auto& s : all)
             if (s->Index() >= from && s->Index() <= to)
@@ -140,11 +144,31 @@ void ParserImpl::add_cell_precedents(const xl::WorkbookPtr& workbook, const std:
             TRK(markError());
             continue;
         }
-        for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-            TRK(part = ModelPart::make(it.place()));
-            TRK(addQuietly(target, part));
-        }
+        bool more = true;
+        TRK(more = listCells(range, target));
+        if (!more)
+            return;
     }
+}
+
+bool ParserImpl::listCells(const xl::RangePtr& whole, ModelParts& target)
+{
+    bool result = true;
+    KLV_FUNC("add_cell_precedents", result);
+    xl::RangePtr range;
+    TRK(range = withinUsedArea(whole));
+    if (!range)
+        return result;
+    int64_t sinceCheck = 0;
+    for (auto it = range->begin(), end = range->end(); it != end; ++it) {
+        TRK(result = mayListMore(sinceCheck));
+        if (!result)
+            return result;
+        std::shared_ptr<ModelPart> part;
+        TRK(part = ModelPart::make(it.place()));
+        TRK(addQuietly(target, part));
+    }
+    return result;
 }
 
 void ParserImpl::add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column)
@@ -288,10 +312,15 @@ void ParserImpl::followCell(const xl::CellPlace& cell)
 void ParserImpl::followRange(const xl::RangePtr& range)
 {
     KLV_PROC("followRange");
-    if (!range)
-        return;
-    for (auto it = range->begin(), end = range->end(); it != end; ++it)
-        TRK(followCell(it.place()));
+    TRK(listCells(range, *found_precedents));
+}
+
+bool ParserImpl::mayListMore(int64_t& listedSinceCheck)
+{
+    if (++listedSinceCheck < Parser::kCellsPerItemCheck)
+        return true;
+    listedSinceCheck = 0;
+    return !itemCheck_ || itemCheck_(static_cast<int64_t>(found_precedents->size()));
 }
 
 }  // namespace klv

@@ -6,6 +6,8 @@
 
 #include <xl/xl.h>
 
+#include <algorithm>
+
 TRK_MODULE("Parser")
 
 namespace klv {
@@ -40,9 +42,21 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
             // prints a block from its top left corner, and a moved one that would turn
             // around is read from its text (stepsAt).
             const ShapeTokens::A1Part& last = parts[s.count - 1];
-            for (int32_t row = parts[0].row; row <= last.row; ++row)
-                for (int32_t column = parts[0].column; column <= last.column; ++column)
-                    TRK(add_cell_at(*ws, row + 1, column + 1));
+            int32_t lastRow = last.row, lastColumn = last.column;
+            if (last.row != parts[0].row || last.column != parts[0].column) {
+                // A block, as any reference of several cells, ends at the sheet's used area.
+                xl::CellRect used;
+                TRK(used = ws->UsedRange()->areas().front());
+                lastRow = std::min(lastRow, used.row2 - 1);
+                lastColumn = std::min(lastColumn, used.col2 - 1);
+            }
+            int64_t sinceCheck = 0;
+            bool more = true;
+            for (int32_t row = parts[0].row; row <= lastRow && more; ++row)
+                for (int32_t column = parts[0].column; column <= lastColumn && more; ++column) {
+                    TRK(more = mayListMore(sinceCheck));
+                    TRK_IF(more) TRK(add_cell_at(*ws, row + 1, column + 1));
+                }
             break;
         }
         }

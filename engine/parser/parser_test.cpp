@@ -52,7 +52,7 @@ TEST_F(ParserTest, ReferencesBecomeOnePartPerCell)
         {"=Sheet2!A1+B1", "Sheet2!A1 Sheet1!B1"},  // a qualifier serves the next reference only
         {"=SUM(Sheet3:Sheet1!C1)", "Sheet3!C1 Sheet2!C1 Sheet1!C1"},
         {"=SUM('Sheet2:Sheet1'!C1)", "Sheet2!C1 Sheet1!C1"},
-        {"=SUM(Sheet1:Sheet3!C1)", ""},
+        {"=SUM(Sheet1:Sheet3!C1)", "Sheet3!C1 Sheet2!C1 Sheet1!C1"},  // written in reverse: the same span
         {"=NoSuchSheet!A1+D4", "Sheet1!D4"},
         {"=$A$1+A1", "Sheet1!A1"},
         {"=A1 + Sheet2!B1 + 'Sheet2'!C1 * SUM( D1 )", "Sheet1!A1 Sheet2!B1 Sheet2!C1 Sheet1!D1"},

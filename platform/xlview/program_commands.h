@@ -16,6 +16,7 @@ struct ProgramCommands {
     QList<QAction*> menuBar;       // that menu's entries; none: no such menu
     QList<QAction*> toolsMenu;     // added to the Tools menu
     QList<QAction*> contextMenu;   // added to the cell's context menu
+    QList<QAction*> helpMenu;      // the Help menu's entries; none: no Help menu
 };
 
 }  // namespace xlview

@@ -87,7 +87,13 @@ WorkbookWindow* WindowSet::open(const QString& file)
             return windowOf(book);
         } catch (const automation::AutomationError& e) {
             if (e.number() != xl::err::WrongPassword) {
-                reportError(QString::fromStdString(e.description().empty() ? e.what() : e.description()));
+                const QString reason = QString::fromStdString(e.description().empty() ? e.what() : e.description());
+                reportError(reason);
+                if (tellOpenFailure_)
+                    tellOpenFailure_(file, reason);
+                else
+                    QMessageBox::warning(QApplication::activeWindow(), tr("Open"),
+                                         tr("The file %1 cannot be opened.\n\n%2").arg(file, reason));
                 return nullptr;
             }
         }
@@ -166,6 +172,20 @@ void WindowSet::cellsChangedEverywhere()
             w->cellsChanged();
 }
 
+void WindowSet::setBookNotices(BookNotices notices)
+{
+    notices_ = std::move(notices);
+    for (const auto& w : windows_)
+        w->pullFromHost();
+}
+
+std::optional<BookNotice> WindowSet::noticeFor(const xl::WorkbookPtr& book) const
+{
+    if (!notices_ || !book || !book->isOpen())
+        return std::nullopt;
+    return notices_(book);
+}
+
 void WindowSet::setProgramCommands(const ProgramCommands& commands)
 {
     commands_ = commands;
@@ -189,7 +209,7 @@ bool WindowSet::quit()
     if (quitting_)
         return true;
     for (const auto& w : windows_) {
-        if (!w->book()->isOpen() || w->book()->Saved())
+        if (!w->book()->isOpen() || w->book()->Saved() || w->closesWithoutSaving())
             continue;
         switch (askToSave(*w)) {
         case Answer::Cancel:

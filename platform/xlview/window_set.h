@@ -5,6 +5,7 @@
 // changes cells, selects, unhides, recalculates or traces arrows, the windows show it
 // once the host's call is over.
 
+#include "xlview/book_notice.h"
 #include "xlview/program_commands.h"
 #include "xlview/sheet_grid.h"
 
@@ -46,6 +47,9 @@ public:
     void cellsChangedEverywhere();
     void setProgramCommands(const ProgramCommands& commands);
     const ProgramCommands& programCommands() const { return commands_; }
+    // What the program says about the books it opened for itself; every window shows it.
+    void setBookNotices(BookNotices notices);
+    std::optional<BookNotice> noticeFor(const xl::WorkbookPtr& book) const;
     // Whether new windows are shown (the command line works without any).
     void setShowWindows(bool show) { showWindows_ = show; }
 
@@ -61,6 +65,12 @@ public:
     void setPasswordQuestion(PasswordQuestion ask) { askPassword_ = std::move(ask); }
     std::optional<QString> askPassword(const QString& file, bool again);
     void reportError(const QString& message) { emit errorReported(message); }
+    // A file that could not be opened: reported, and told to the person in a message
+    // box that names the file and the reason (tests take the message instead).
+    void setOpenFailureNotice(std::function<void(const QString& file, const QString& reason)> tell)
+    {
+        tellOpenFailure_ = std::move(tell);
+    }
 
 signals:
     void windowOpened(xlview::WorkbookWindow* window);
@@ -83,6 +93,8 @@ private:
     bool quitting_ = false;
     std::function<Answer(WorkbookWindow&)> askToSave_;
     PasswordQuestion askPassword_;
+    std::function<void(const QString&, const QString&)> tellOpenFailure_;
+    BookNotices notices_;
 };
 
 }  // namespace xlview

@@ -60,6 +60,19 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
+    // What the program says about the book (a working copy), in the theme's tooltip colours.
+    noticeBar_ = new QLabel(central);
+    noticeBar_->setObjectName("noticeBar");
+    noticeBar_->setWordWrap(true);
+    noticeBar_->setTextFormat(Qt::PlainText);
+    noticeBar_->setAutoFillBackground(true);
+    noticeBar_->setBackgroundRole(QPalette::ToolTipBase);
+    noticeBar_->setForegroundRole(QPalette::ToolTipText);
+    noticeBar_->setFrameShape(QFrame::StyledPanel);
+    noticeBar_->setMargin(4);
+    noticeBar_->hide();
+    layout->addWidget(noticeBar_);
+
     auto* bar = new QHBoxLayout;
     nameBox_ = new QComboBox(central);
     nameBox_->setObjectName("nameBox");
@@ -67,6 +80,8 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
     nameBox_->setInsertPolicy(QComboBox::NoInsert);
     nameBox_->setMinimumContentsLength(12);
     nameBox_->setToolTip(tr("Name box: type a cell address or a defined name and press Enter"));
+    // Typing a reference replaces what the box shows.
+    nameBox_->lineEdit()->installEventFilter(this);
     formulaBar_ = new QLineEdit(central);
     formulaBar_->setObjectName("formulaBar");
     formulaBar_->setToolTip(tr("Formula bar: the selected cell's formula or value"));
@@ -152,6 +167,26 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
     resize(960, 640);
     sheetsChanged();
     pullFromHost();
+    // The person starts in the cells, not in the name box.
+    grid_->setFocus();
+}
+
+bool WorkbookWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == nameBox_->lineEdit() && event->type() == QEvent::FocusIn) {
+        // After the click that brought the focus, which would place the cursor instead.
+        QTimer::singleShot(0, nameBox_->lineEdit(), &QLineEdit::selectAll);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WorkbookWindow::stepSheet(int step)
+{
+    for (int i = tabs_->currentIndex() + step; i >= 0 && i < tabs_->count(); i += step)
+        if (tabs_->isTabVisible(i)) {
+            tabs_->setCurrentIndex(i);
+            return;
+        }
 }
 
 void WorkbookWindow::buildMenus()
@@ -166,13 +201,20 @@ void WorkbookWindow::buildMenus()
     };
     add(tr("&Open..."), QKeySequence::Open, [this] { set_.openWithDialog(this); }, "actionOpen");
     add(tr("&Save"), QKeySequence::Save, [this] { save(); }, "actionSave");
-    add(tr("Save &As..."), QKeySequence::SaveAs, [this] { saveAs(); }, "actionSaveAs");
+    add(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); }, "actionSaveAs");
     add(tr("&Close"), QKeySequence::Close, [this] { closeBook(); }, "actionClose");
     file->addSeparator();
     add(tr("&Quit"), QKeySequence::Quit, [this] { set_.quit(); }, "actionQuit");
 
     auto* view = menuBar()->addMenu(tr("&View"));
     view->addAction(findChild<QDockWidget*>("chartsDock")->toggleViewAction());
+    view->addSeparator();
+    auto* next = view->addAction(tr("&Next sheet"), this, [this] { stepSheet(1); });
+    next->setObjectName("actionNextSheet");
+    next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    auto* previous = view->addAction(tr("&Previous sheet"), this, [this] { stepSheet(-1); });
+    previous->setObjectName("actionPreviousSheet");
+    previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
 
     toolsMenu_ = menuBar()->addMenu(tr("&Tools"));
     toolsMenu_->setObjectName("toolsMenu");
@@ -180,6 +222,12 @@ void WorkbookWindow::buildMenus()
     programMenu_ = menuBar()->addMenu(QString());
     programMenu_->setObjectName("programMenu");
     programMenu_->menuAction()->setVisible(false);
+    helpMenu_ = menuBar()->addMenu(tr("&Help"));
+    helpMenu_->setObjectName("helpMenu");
+    helpMenu_->menuAction()->setVisible(false);
+    // The program's commands say in their tips why they are not available.
+    for (QMenu* menu : {toolsMenu_, programMenu_})
+        menu->setToolTipsVisible(true);
 }
 
 void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)
@@ -192,8 +240,11 @@ void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)
     toolsMenu_->addActions(commands.toolsMenu);
     toolsMenu_->menuAction()->setVisible(!commands.toolsMenu.isEmpty());
     grid_->setContextActions(commands.contextMenu);
+    helpMenu_->clear();
+    helpMenu_->addActions(commands.helpMenu);
+    helpMenu_->menuAction()->setVisible(!commands.helpMenu.isEmpty());
     // Shortcuts work whichever menu shows the action, and also when none does.
-    for (auto* list : {&commands.menuBar, &commands.toolsMenu, &commands.contextMenu})
+    for (auto* list : {&commands.menuBar, &commands.toolsMenu, &commands.contextMenu, &commands.helpMenu})
         for (auto* a : *list)
             if (!actions().contains(a))
                 addAction(a);
@@ -255,7 +306,13 @@ void WorkbookWindow::pullFromHost()
     const bool wasPulling = std::exchange(pulling_, true);
     try {
         auto app = book_->Application();
-        setWindowTitle(QString::fromStdString(app->Caption() + " - " + book_->Name()));
+        const auto notice = set_.noticeFor(book_);
+        const QString name = notice && !notice->name.isEmpty() ? notice->name : QString::fromStdString(book_->Name());
+        setWindowTitle(QString::fromStdString(app->Caption()) + " - " + name);
+        const QString bar = notice ? notice->bar : QString();
+        if (noticeBar_->text() != bar)
+            noticeBar_->setText(bar);
+        noticeBar_->setVisible(!bar.isEmpty());
         std::vector<std::string> names;
         for (const auto& s : book_->Sheets()->items())
             names.push_back(s->Name());
@@ -462,11 +519,17 @@ bool WorkbookWindow::saveAs(const QString& file)
     return true;
 }
 
+bool WorkbookWindow::closesWithoutSaving() const
+{
+    const auto notice = set_.noticeFor(book_);
+    return notice && notice->closesWithoutSaving;
+}
+
 bool WorkbookWindow::closeBook()
 {
     if (!book_->isOpen())
         return true;
-    if (!book_->Saved()) {
+    if (!book_->Saved() && !closesWithoutSaving()) {
         switch (set_.askToSave(*this)) {
         case WindowSet::Answer::Cancel:
             return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTabBar;
@@ -49,14 +50,21 @@ public:
 
     // Goes to an address or a defined name typed in the name box.
     bool goTo(const QString& reference);
-    // Closes the book in the host (asking about unsaved changes); false when it stays open.
+    // Closes the book in the host (asking about unsaved changes, unless the program says
+    // the book's changes are meant to go); false when it stays open.
     bool closeBook();
+    bool closesWithoutSaving() const;
+    // The bar across the top that tells what the program says about the book.
+    QLabel& noticeBar() { return *noticeBar_; }
+    // Shows the next (+1) or previous (-1) visible sheet.
+    void stepSheet(int step);
     bool save();
     bool saveAs(const QString& file = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -79,6 +87,8 @@ private:
     QLineEdit* formulaBar_ = nullptr;
     QMenu* programMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QLabel* noticeBar_ = nullptr;
     QList<QAction*> ownTools_;
     bool pulling_ = false;
     QString shownAddress_;  // the active cell's address as the name box last showed it  // while the window shows the host's state, it does not push it back

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
@@ -367,14 +368,18 @@ TEST_F(Host, ProgramCommandsGoWhereTheyAreAsked)
     ASSERT_TRUE(w);
     QAction drill("Drill down"), about("About");
     drill.setShortcut(QKeySequence("Ctrl+Shift+D"));
-    set->setProgramCommands({"Kelvor", {&drill, &about}, {}, {&drill}});
+    set->setProgramCommands({"Kelvor", {&drill, &about}, {}, {&drill}, {}});
     auto* menu = w->menuBar()->findChild<QMenu*>("programMenu");
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->menuAction()->isVisible());
     EXPECT_EQ(menu->title(), "Kelvor");
     EXPECT_EQ(menu->actions(), (QList<QAction*>{&drill, &about}));
     EXPECT_FALSE(w->toolsMenu().menuAction()->isVisible());
-    set->setProgramCommands({"Kelvor", {}, {&drill}, {}});
+    set->setProgramCommands({"Kelvor", {}, {&drill}, {}, {&about}});
+    auto* help = w->menuBar()->findChild<QMenu*>("helpMenu");
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->menuAction()->isVisible());
+    EXPECT_EQ(help->actions(), QList<QAction*>{&about});
     EXPECT_FALSE(menu->menuAction()->isVisible());
     EXPECT_TRUE(w->toolsMenu().menuAction()->isVisible());
     EXPECT_EQ(w->toolsMenu().actions(), QList<QAction*>{&drill});
@@ -386,6 +391,88 @@ TEST_F(Host, ProgramCommandsGoWhereTheyAreAsked)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keyClick(&w->grid(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(triggered, 1);
+}
+
+TEST_F(Host, KeysFollowTheDesktopsConventions)
+{
+    auto* w = open(std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx");
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The person starts in the cells, so the arrow keys move the cell, not the name box's list.
+    EXPECT_EQ(QApplication::focusWidget(), &w->grid());
+
+    // Ctrl+PgDn and Ctrl+PgUp step through the sheets.
+    w->tabs().setCurrentIndex(0);
+    QTest::keyClick(&w->grid(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs().currentIndex(), 1);
+    QTest::keyClick(&w->grid(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs().currentIndex(), 0);
+    QTest::keyClick(&w->grid(), Qt::Key_PageUp, Qt::ControlModifier);  // the first stays
+    EXPECT_EQ(w->tabs().currentIndex(), 0);
+
+    // Save As has its usual keys.
+    auto* saveAs = w->findChild<QAction*>("actionSaveAs");
+    ASSERT_TRUE(saveAs);
+    EXPECT_EQ(saveAs->shortcut(), QKeySequence("Ctrl+Shift+S"));
+
+    // The name box takes the focus with its text selected: a typed reference replaces it.
+    QLineEdit* box = w->nameBox().lineEdit();
+    ASSERT_FALSE(box->text().isEmpty());
+    box->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->selectedText(), box->text());
+    QTest::keyClicks(box, "Calc!B7");
+    EXPECT_EQ(box->text(), "Calc!B7");
+    QTest::keyClick(box, Qt::Key_Return);
+    auto sel = std::dynamic_pointer_cast<xl::Range>(app->Selection());
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->Worksheet()->Name(), "Calc");
+    EXPECT_EQ(sel->Address(), "$B$7");
+}
+
+TEST_F(Host, ABookThatTheProgramKeepsForItselfSaysSoAndClosesWithoutTheQuestion)
+{
+    auto* w = open(kModel);
+    ASSERT_TRUE(w);
+    auto other = app->Workbooks()->Add();
+    QCoreApplication::processEvents();
+    auto* plain = set->windowOf(other);
+    ASSERT_TRUE(plain);
+    const xl::WorkbookPtr kept = w->book();
+    set->setBookNotices([&](const xl::WorkbookPtr& b) -> std::optional<BookNotice> {
+        if (b != kept)
+            return std::nullopt;
+        return BookNotice{"copy of model.xlsx", "A copy kept by the program.", true};
+    });
+    EXPECT_TRUE(w->windowTitle().endsWith(" - copy of model.xlsx")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->noticeBar().isVisibleTo(w));
+    EXPECT_EQ(w->noticeBar().text(), "A copy kept by the program.");
+    EXPECT_FALSE(plain->noticeBar().isVisibleTo(plain));
+    EXPECT_TRUE(plain->windowTitle().endsWith(" - " + QString::fromStdString(other->Name())));
+
+    // Both changed: only the ordinary book is asked about, at its close and at quitting.
+    sheet(kept, "Inputs")->Range("B2")->setValue(automation::Variant(1.0));
+    other->Worksheets()->worksheet(1)->Range("A1")->setValue(automation::Variant(1.0));
+    std::vector<std::string> asked;
+    set->setSaveQuestion([&](WorkbookWindow& x) {
+        asked.push_back(x.book()->Name());
+        return WindowSet::Answer::Discard;
+    });
+    EXPECT_TRUE(set->quit());
+    EXPECT_EQ(asked, std::vector<std::string>{other->Name()});
+}
+
+TEST_F(Host, AFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    std::vector<std::pair<QString, QString>> told;
+    set->setOpenFailureNotice([&](const QString& f, const QString& r) { told.push_back({f, r}); });
+    const QString missing = QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/no-such-book.xlsx");
+    EXPECT_EQ(set->open(missing), nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, missing);
+    EXPECT_FALSE(told[0].second.isEmpty());
 }
 
 }  // namespace

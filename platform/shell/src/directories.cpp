@@ -57,6 +57,7 @@ std::string homeDirectory()
 std::string configDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
 std::string cacheDirectory() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
 std::string stateDirectory() { return xdgDirectory("XDG_STATE_HOME", ".local/state"); }
+std::string dataDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
 
 std::string programPath()
 {

@@ -44,9 +44,11 @@ TEST(Directories, XdgVariablesWinWhenAbsolute)
         ScopedEnv config("XDG_CONFIG_HOME", "/cfg/");
         ScopedEnv cache("XDG_CACHE_HOME", nullptr);
         ScopedEnv state("XDG_STATE_HOME", "relative/state");  // relative values are ignored
+        ScopedEnv data("XDG_DATA_HOME", nullptr);
         EXPECT_EQ(shell::configDirectory(), "/cfg");
         EXPECT_EQ(shell::cacheDirectory(), "/home/tester/.cache");
         EXPECT_EQ(shell::stateDirectory(), "/home/tester/.local/state");
+        EXPECT_EQ(shell::dataDirectory(), "/home/tester/.local/share");
     }
     {
         ScopedEnv tmp("TMPDIR", "/var/tmp/");

@@ -593,6 +593,42 @@ TEST_F(Host, FormulasReadOtherOpenBooksAndSheetRanges)
     EXPECT_EQ(ws->Range("D1")->Value().toDouble(), 13);
 }
 
+TEST_F(Host, FormulasWrittenAsARowOfValuesCalculateAndFollowWhatTheyRead)
+{
+    // Another open book, opened from its file, read by name; the row written in one step
+    // while calculation is manual.
+    auto other = app->Workbooks()->Add();
+    auto os = other->Worksheets()->worksheet(1);
+    os->setName("Summary");
+    os->Range("A1")->setValue(2.0);
+    os->Range("B2")->setFormula(Variant("=A1*10"));
+    const auto dir = std::filesystem::temp_directory_path() / ("xl-row-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    other->SaveAs((dir / "Model.xlsx").string());
+    other->Close(false);
+    other = app->Workbooks()->Open((dir / "Model.xlsx").string(), {}, true);
+    os = other->Worksheets()->worksheet(1);
+
+    app->setCalculation(xlCalculationManual);
+    automation::SafeArray row(1, 4);
+    row.at(1) = Variant(std::string("'B2"));
+    row.at(2) = Variant(3.0);
+    row.at(3) = Variant(std::string("=B1*2"));
+    row.at(4) = Variant(std::string("=[Model.xlsx]Summary!$B$2"));
+    ws->Range("A1:D1")->setFormula(Variant(std::move(row)));
+    app->setCalculation(xlCalculationAutomatic);
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 6);
+    EXPECT_EQ(ws->Range("D1")->Value().toDouble(), 20);
+    EXPECT_EQ(ws->Range("D1")->Text().toString(), "20");
+    // A change there reaches the cell without a full recalculation.
+    os->Range("A1")->setValue(3.0);
+    EXPECT_EQ(ws->Range("D1")->Value().toDouble(), 30);
+    ws->Range("B1")->setValue(4.0);
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 8);
+    other->Close(false);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Host, EvaluateActivatesNoLinkAndChangesNothing)
 {
     ws->Range("A1")->setValue(1.0);

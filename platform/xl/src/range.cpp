@@ -370,7 +370,9 @@ void setFormulas(detail::SheetData& s, std::span<const CellRect> areas, const au
                 }
                 detail::enterCell(s, r, c, item, r1c1, false);
             }
-        calc.blockChanged(s, a);
+        // The formulas among the values were placed without notice: registered and
+        // marked here, so that they calculate and follow what they read.
+        calc.formulasPlaced(s, a);
         detail::notifyCellsChanged(s, a);
         return;
     }

@@ -13,10 +13,11 @@ std::string tempDirectory();
 std::string homeDirectory();
 // The XDG base directories: the variable when it holds an absolute path, else the default
 // below the home directory ($XDG_CONFIG_HOME or ~/.config, $XDG_CACHE_HOME or ~/.cache,
-// $XDG_STATE_HOME or ~/.local/state).
+// $XDG_STATE_HOME or ~/.local/state, $XDG_DATA_HOME or ~/.local/share).
 std::string configDirectory();
 std::string cacheDirectory();
 std::string stateDirectory();
+std::string dataDirectory();
 
 // The running program's file (/proc/self/exe), its directory and its file name;
 // empty when the link cannot be read.

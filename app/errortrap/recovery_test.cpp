@@ -1,0 +1,169 @@
+// A processor fault in a process of its own (a forked child of the test): the changed
+// books go to recovery copies in the user's data folder, never over their files and never
+// for a working copy, a book that hangs is given up, and the next start lists the copies.
+
+#include "app/errortrap/app_trap.h"
+#include "app/errortrap/exception_filter.h"
+#include "app/errortrap/recovery.h"
+#include "engine/errortrap/end_work.h"
+
+#include <xl/application.h>
+#include <xl/range.h>
+#include <xl/workbook.h>
+#include <xl/workbooks.h>
+#include <xl/worksheet.h>
+#include <xl/sheets.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recovery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("kelvor-recovery-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        host = xl::Application::create();
+        model = book("1");
+        model->SaveAs((dir / "Model.xlsx").string());
+        set(model, "42");  // changed since it was saved
+        untouched = book("7");
+        untouched->SaveAs((dir / "Untouched.xlsx").string());
+        copy = book("3");  // stands for a working copy: changed, never written
+        fresh = book("5");  // never saved
+        trk::setRecoveryHost(host, [this](const xl::WorkbookPtr& b) {
+            if (b->Name() == hangingName)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            return b->Name() == copy->Name();
+        });
+    }
+    void TearDown() override
+    {
+        trk::setRecoveryHost(nullptr);
+        trk::setRecoveryTimeLimit(20);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    xl::WorkbookPtr book(const std::string& a1)
+    {
+        xl::WorkbookPtr b = host->Workbooks()->Add();
+        set(b, a1);
+        return b;
+    }
+    static xl::RangePtr a1(const xl::WorkbookPtr& b)
+    {
+        return std::dynamic_pointer_cast<xl::Worksheet>(b->Worksheets()->Item(1))->Range("A1");
+    }
+    static void set(const xl::WorkbookPtr& b, const std::string& value) { a1(b)->setFormula(automation::Variant(value)); }
+    static std::string valueOf(const std::string& file)
+    {
+        auto other = xl::Application::create();
+        return a1(other->Workbooks()->Open(file))->Value().toString();
+    }
+
+    // Runs the body in a child process; its exit status.
+    template <class F>
+    static int inChild(F body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            body();
+            ::_exit(99);  // the fault path did not end the process
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void expectModelAndFreshRecovered()
+    {
+        std::vector<trk::RecoveredBook> books = trk::takeRecoveredBooks();
+        ASSERT_EQ(books.size(), 2u);
+        std::sort(books.begin(), books.end(), [](auto& a, auto& b) { return a.original < b.original; });
+        EXPECT_EQ(books[0].original, (dir / "Model.xlsx").string());
+        EXPECT_EQ(books[1].original, fresh->Name());
+        for (const auto& b : books)
+            EXPECT_EQ(fs::path(b.copy).parent_path(), dir / "data" / "Kelvor" / "recovery") << b.copy;
+        EXPECT_EQ(fs::path(books[0].copy).filename(), "Model (recovered).xlsx");
+        EXPECT_EQ(valueOf(books[0].copy), "42");
+        EXPECT_EQ(valueOf(books[1].copy), "5");
+        EXPECT_EQ(valueOf((dir / "Model.xlsx").string()), "1");  // the original untouched
+        // Listed once; the copies stay.
+        EXPECT_TRUE(trk::takeRecoveredBooks().empty());
+        EXPECT_TRUE(fs::exists(books[0].copy));
+    }
+
+    fs::path dir;
+    xl::ApplicationPtr host;
+    xl::WorkbookPtr model, untouched, copy, fresh;
+    std::string hangingName;
+};
+
+}  // namespace
+
+TEST_F(Recovery, AFaultOutsideTrappedCodeSavesTheChangedBooksAndTheNextStartListsThem)
+{
+    const int status = inChild([] {
+        trk::trkHandleException();
+        volatile int* volatile p = nullptr;
+        *p = 1;
+    });
+    EXPECT_EQ(status, 1);
+    expectModelAndFreshRecovered();
+}
+
+TEST_F(Recovery, ATrappedFaultEndedFromTheReportTakesTheSamePath)
+{
+    const int status = inChild([] {
+        trk::trkHandleException();
+        trk::setProcessEnd(trk::endUntrustedProcess);
+        trk::setWorkReset([] {});  // an ordinary error would end only the work
+        trk::appTrap().handleError = [](int32_t number, const std::string&, const std::string&, const std::string&,
+                                        const std::string&, int32_t) {
+            return number == 65535 ? int32_t{trk::EndProgram} : int32_t{trk::SkipStatement};
+        };
+        trk::Procedure trk_proc_{trk::appTrap(), "DrillDown", "drill_this_cell"};
+        trk_proc_.run(__LINE__, [] {
+            volatile int* volatile p = nullptr;
+            *p = 1;
+        });
+    });
+    EXPECT_EQ(status, 1);
+    expectModelAndFreshRecovered();
+}
+
+TEST_F(Recovery, ABookThatHangsIsGivenUpAndTheOthersAreStillWritten)
+{
+    hangingName = model->Name();
+    trk::setRecoveryTimeLimit(1);
+    const int status = inChild([] {
+        trk::trkHandleException();
+        volatile int* volatile p = nullptr;
+        *p = 1;
+    });
+    EXPECT_EQ(status, 1);
+    const std::vector<trk::RecoveredBook> books = trk::takeRecoveredBooks();
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0].original, fresh->Name());
+    // A second recovery of the same book gets a name of its own.
+    hangingName.clear();
+    EXPECT_EQ(trk::saveRecoveryCopies(), 2);
+    EXPECT_EQ(trk::saveRecoveryCopies(), 2);
+    std::vector<std::string> names;
+    for (const auto& b : trk::takeRecoveredBooks())
+        names.push_back(fs::path(b.copy).filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[2], "Model (recovered 2).xlsx");
+    EXPECT_EQ(names[3], "Model (recovered).xlsx");
+}

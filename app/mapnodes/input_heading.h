@@ -1,0 +1,29 @@
+#pragma once
+// The headings of an inputs map, and which one an input goes under.
+
+#include <array>
+#include <cstddef>
+
+namespace klv {
+class ModelPart;
+}
+
+namespace kapp {
+
+struct InputHeading {
+    const char* key;
+    const char* text;
+};
+
+// In the order the map shows them.
+inline constexpr std::array<InputHeading, 5> kInputHeadings{{
+    {"hdGeneral", "General"}, {"hdBlanks", "Blanks"}, {"hdZeros", "Zeros"}, {"hdDates", "Dates"}, {"hdWarnings", "Warnings"},
+}};
+
+// The position in kInputHeadings of the heading the input goes under: a formula holding
+// a constant under Warnings (one whose only constants are 0 or 1 only when they are not
+// ignored), then blanks, dates, zeros, and everything else under General. The input's
+// results are read as they stand (SetResultsValues first).
+std::size_t inputHeadingOf(const klv::ModelPart& input, bool ignoreZeroOrOne);
+
+}  // namespace kapp

@@ -1,0 +1,117 @@
+// A map node's text and colour, composed from its item and the display options.
+
+#include "app/mapnodes/node_text.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/localisation/localisation.h"
+#include "app/mapnodes/tree_part.h"
+#include "app/settings/settings.h"
+
+#include "engine/model/model_part.h"
+#include "engine/model/model_types.h"
+
+TRK_MODULE("NodeText")
+
+namespace kapp {
+
+namespace {
+
+std::string trimmed(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Appends a piece to the always-shown or the highlight-only text, as its option says.
+void place(int32_t option, const std::string& piece, std::string& standard, std::string& highlightOnly)
+{
+    if (option == klvAlwaysDisplayInResults)
+        standard += piece;
+    else if (option == klvDisplayInResultsWhenHighlighted)
+        highlightOnly += piece;
+}
+
+// The value piece: the item's shown text, or why it has none.
+std::string valueText(const klv::ModelPart& item, Localisation& texts)
+{
+    const std::string shown = item.Text();
+    if (!item.Exists())
+        return texts.TextLocal(33);
+    if (item.IsUnknown())
+        return texts.TextLocal(14);
+    if (item.value().isNull())
+        return texts.TextLocal(38);
+    if (shown.empty())
+        return texts.TextLocal(28);
+    if (item.value().isError())
+        return texts.TextLocal(66);
+    return "= " + trimmed(shown) + " ";
+}
+
+// The location piece, told against the reference item: the short address on its sheet,
+// with the sheet, the book and (as the option says) the folder where they differ.
+std::string locationText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options)
+{
+    std::string address = item.AddressShortLocal();
+    if (item.WorkSheetName() != reference.WorkSheetName())
+        address = item.AddressLongLocal(klv::klvaddressSheet);
+    if (item.WorkBookName() != reference.WorkBookName())
+        address = item.AddressLongLocal(klv::klvaddressBook);
+    if (options.DisplayPath() && item.WorkBookPath() != reference.WorkBookPath())
+        address = item.AddressLongLocal(klv::klvaddressPath);
+    return " [" + address + "]";
+}
+
+std::string formulaText(const klv::ModelPart& item, Settings& options, Localisation& texts)
+{
+    if (item.IsUnknown())
+        return options.CellValue() == klvNeverDisplayInResults ? " (" + texts.TextLocal(14) + ")" : "";
+    if (item.FormulaHidden())
+        return " (" + texts.TextLocal(75) + ") ";
+    if (item.IsConstant())
+        return item.HasError() ? " (" + item.FormulaLocal() + ") - " + texts.TextLocal(37) : texts.TextLocal(23);
+    return " (" + item.FormulaLocal() + ")";
+}
+
+// A note that intelligent drilling left every precedent out.
+bool siftedToNothing(const klv::ModelPart& item)
+{
+    return item.IntelligentDrillingUsed() && !item.DirectPrecedents() && !item.IsConstant();
+}
+
+}  // namespace
+
+NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options,
+                         Localisation& texts)
+{
+    NodeText result;
+    APP_FUNC("composeNodeText", result);
+
+    std::string value, location, formula;
+    TRK(value = valueText(item, texts));
+    TRK(result.title = item.Title());
+    TRK(location = locationText(item, reference, options));
+    TRK(formula = formulaText(item, options, texts));
+    TRK(place(options.CellName(), result.title, result.standard, result.highlightOnly));
+    TRK(place(options.CellLocation(), location + " ", result.standard, result.highlightOnly));
+    TRK(place(options.CellValue(), value, result.standard, result.highlightOnly));
+    TRK(place(options.CellFormula(), formula, result.standard, result.highlightOnly));
+    TRK_IF(siftedToNothing(item)) TRK(result.highlightOnly += " (" + texts.TextLocal(34) + ")");
+    TRK(result.colour = nodeColour(item));
+    return result;
+}
+
+uint32_t nodeColour(const klv::ModelPart& item)
+{
+    if (!item.Exists() || item.HasError())
+        return nodecolour::Red;
+    if (item.IsConstant())
+        return nodecolour::DarkGreen;
+    if (item.IsUnknown())
+        return nodecolour::Violet;
+    return nodecolour::Black;
+}
+
+}  // namespace kapp

@@ -1,0 +1,177 @@
+// What the map window draws: the tree redrawn after a refresh, expanders on nodes still
+// to drill, the status bar following the selection and the item limit, and a chain far
+// deeper than the call stack drilled, shown, expanded, printed and closed.
+
+#include "app/mapnodes/klv_printer.h"
+#include "app/mapwindow/map_test_support.h"
+
+#include <xl/loader.h>
+
+#include <QImage>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kapp::testing {
+namespace {
+
+class MapViewTest : public MapTest {
+protected:
+    // As the window draws it once the pending layout and paint events have run.
+    QImage drawnTree()
+    {
+        QCoreApplication::processEvents();
+        return map().TreeView1->viewport()->grab().toImage();
+    }
+    QModelIndex rowOf(const std::string& key)
+    {
+        MapTreeView& tree = *map().TreeView1;
+        return tree.nodes().index(tree.nodes().rowOf(node(key)));
+    }
+    std::string panelText(const char* key) { return map().panel(key)->text().toStdString(); }
+};
+
+TEST_F(MapViewTest, ARefreshRedrawsTheChangedNodesAndTheStatusBarReturnsToReady)
+{
+    formula("A1", "=B1*2");
+    value("B1", 3);
+    TreeForm& f = drawn("A1");
+    f.resize(600, 400);
+    ASSERT_TRUE(rowOf("R2").isValid());
+    const QImage before = drawnTree();
+    QSignalSpy changed(&f.TreeView1->nodes(), &QAbstractItemModel::dataChanged);
+
+    for (bool automatic : {false, true}) {
+        value("B1", automatic ? 40 : 5);
+        changed.clear();
+        f.setNeedsRefresh(true);
+        if (automatic) {
+            settings().setAutoRefreshResults(true);
+            second = 30;
+            f.Timer1_Timer();
+        } else {
+            f.RefreshTree();
+        }
+        // The view heard of the root's new value, and draws it.
+        bool rootRow = false;
+        for (const QList<QVariant>& args : changed)
+            rootRow = rootRow || (args[0].toModelIndex().row() <= rowOf("Root").row() &&
+                                  args[1].toModelIndex().row() >= rowOf("Root").row());
+        EXPECT_TRUE(rootRow);
+        EXPECT_NE(drawnTree(), before);
+        EXPECT_EQ(panelText("PanelRefresh"), "Ready");
+        EXPECT_NE(node("Root")->Text().find(automatic ? "= 80" : "= 10"), std::string::npos);
+    }
+}
+
+TEST_F(MapViewTest, NodesStillToDrillShowAnExpanderThatDrillsThem)
+{
+    formula("A1", "=B1+C1");
+    formula("B1", "=D1*2");
+    value("C1", 3);
+    value("D1", 4);
+    TreeForm& f = drawn("A1", 1);
+    f.resize(600, 400);
+    MapTreeView& tree = *f.TreeView1;
+    const auto expandable = [&](const std::string& key) { return rowOf(key).data(MapTreeModel::ExpandableRole).toBool(); };
+    ASSERT_EQ(outline(), (std::vector<std::string>{"Root A1", "  R2 B1", "  R3 C1"}));
+    EXPECT_TRUE(expandable("Root"));
+    EXPECT_TRUE(expandable("R2"));   // a formula not drilled yet
+    EXPECT_FALSE(expandable("R3"));  // a constant
+
+    // A click on the expander drills the node one level and opens it.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.expanderRect(rowOf("R2")).center());
+    EXPECT_EQ(outline(), (std::vector<std::string>{"Root A1", "  R2 B1", "    R2N1 D1", "  R3 C1"}));
+    EXPECT_TRUE(node("R2")->Expanded());
+    EXPECT_TRUE(rowOf("R2N1").isValid());
+}
+
+TEST_F(MapViewTest, TheFormulaPanelShowsTheSelectedNodesFormulaAndTheItemLimitIsTold)
+{
+    formula("A1", "=B1+C1");
+    formula("B1", "=D1*2");
+    value("C1", 3);
+    TreeForm& f = map();
+    f.SetTreeTitle(globals().AppTexts->TextLocal(76));
+    f.ShowTree(drill("A1"));
+    f.Form_Activate();
+    EXPECT_EQ(panelText("PanelFormula"), "=B1+C1 ");
+    EXPECT_EQ(panelText("PanelDrill"), "Not all items shown");
+
+    // Chosen by the keyboard as well as by a click; a return to the window keeps it.
+    f.TreeView1->setCurrentIndex(rowOf("R2"));
+    EXPECT_EQ(panelText("PanelFormula"), "=D1*2 ");
+    f.Form_Activate();
+    EXPECT_EQ(panelText("PanelFormula"), "=D1*2 ");
+
+    f.SetTreeTitle("");
+    f.Form_Activate();
+    EXPECT_EQ(panelText("PanelDrill"), "All precedents shown");
+}
+
+TEST_F(MapViewTest, OnlyTheRowsDrawnMakeTheirParts)
+{
+    std::string sum = "=SUM(B1:B2000)";
+    formula("A1", sum);
+    for (int r = 1; r <= 2000; ++r)
+        value("B" + std::to_string(r), r);
+    TreeForm& f = drawn("A1");
+    f.resize(600, 400);
+    drawnTree();
+    EXPECT_EQ(f.Parts().Count(), 2001);
+    const std::size_t made = f.Parts().madeItems().size();
+    EXPECT_GT(made, 5u);
+    EXPECT_LT(made, 200u);
+    f.TreeView1->scrollToBottom();
+    drawnTree();
+    EXPECT_NE(node("R2001")->madePart(), nullptr);
+    EXPECT_EQ(node("R1000")->madePart(), nullptr);
+}
+
+// A chain of running totals 200,000 levels deep, made through the host's loader.
+TEST_F(MapViewTest, AChainDeeperThanTheCallStackIsDrilledShownExpandedPrintedAndClosed)
+{
+    constexpr int kDepth = 200'000;
+    auto deep = app->Workbooks()->addEmpty("deep.xlsx", QDir::tempPath().toStdString());
+    {
+        auto ld = deep->loader();
+        const int32_t s = ld.addWorksheet("Chain");
+        ld.setNumber(s, 1, 1, 1);
+        ld.setSharedFormulaMaster(s, 2, 1, 0, "A1+1");
+        for (int r = 3; r <= kDepth; ++r)
+            ld.setSharedFormula(s, r, 1, 0);
+        ld.finish();
+    }
+    engine->dd->setStartUnderlyingObject(deep->Worksheets()->worksheet(1)->Range("A" + std::to_string(kDepth)));
+    engine->dd->setMaximumDepth(0);
+    engine->dd->DrillHere();
+    TreeForm& f = map();
+    f.ShowTree(engine->dd->StartModelPart());
+    f.resize(600, 400);
+    MapTreeView& tree = *f.TreeView1;
+    EXPECT_EQ(f.Parts().Count(), kDepth);
+    drawnTree();
+
+    tree.setCurrentIndex(rowOf("Root"));
+    QTest::keyClick(&tree, Qt::Key_Asterisk);
+    EXPECT_EQ(tree.nodes().rowCount(), kDepth);
+    tree.scrollToBottom();
+    drawnTree();
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("map.pdf"));
+    KLVPrinter::PrintForm(&f, printer);
+    EXPECT_GT(QFileInfo(dir.filePath("map.pdf")).size(), 0);
+
+    f.RemoveAllTracers();
+    TreeForm::UnloadInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TreeForm::loadedInstance(), nullptr);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+}  // namespace
+}  // namespace kapp::testing

@@ -1,0 +1,282 @@
+// The maps the command line prints: walked from the drill's result without the map
+// window, to any depth, with an item met again printed once more with the number of its
+// first node instead of its precedents; plain text and JSON as they are written.
+
+#include "app/xlclient/command_line.h"
+#include "app/xlclient/command_line_request.h"
+#include "app/xlclient/request_map.h"
+
+#include "app/localisation/test_support.h"
+#include "app/mapnodes/input_heading.h"
+#include "app/mapwindow/tree_form.h"
+#include "app/settings/settings_test_support.h"
+
+#include "engine/model/main_module.h"
+#include "engine/model/model_types.h"
+
+#include <xl/xl.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <sys/resource.h>
+
+namespace kapp {
+namespace {
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+Ran run(const QStringList& args)
+{
+    testing::ensureApplication();
+    std::ostringstream out, err;
+    const int status = runCommandLineRequest(parseCommandLine(args), out, err, std::make_shared<testing::MemoryStore>());
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A chain of `cells` formulas down column A and on down column B of sheet "Chain", each
+// adding 1 to the one before, from the number in A1: drilled from its last cell, the map
+// is `cells` levels deep.
+QString chainBook(const QTemporaryDir& dir, int32_t cells)
+{
+    const QString path = dir.filePath("chain.xlsx");
+    const int32_t rows = cells / 2;
+    auto app = xl::Application::create();
+    auto book = app->Workbooks()->addEmpty("chain.xlsx", dir.path().toStdString());
+    {
+        auto ld = book->loader();
+        const int32_t s = ld.addWorksheet("Chain");
+        for (int32_t c = 1; c <= 2; ++c) {
+            for (int32_t r = 1; r <= rows; ++r) {
+                const double value = (c - 1) * rows + r;
+                if (c == 1 && r == 1)
+                    ld.setNumber(s, 1, 1, 1);
+                else if (r == 1)
+                    ld.setFormula(s, 1, 2, "A" + std::to_string(rows) + "+1", value);
+                else if (r == 2)
+                    ld.setSharedFormulaMaster(s, 2, c, c, std::string(c == 1 ? "A1" : "B1") + "+1", value);
+                else
+                    ld.setSharedFormula(s, r, c, c, value);
+            }
+        }
+        ld.finish();
+    }
+    book->SaveAs(path.toStdString());
+    return path;
+}
+
+TEST(CommandLineMap, AChainOfTwoHundredThousandLevelsPrintsAsTextAndJson)
+{
+    QTemporaryDir dir;
+    constexpr int32_t cells = 200'000;
+    const QString book = chainBook(dir, cells);
+    const QString last = QStringLiteral("Chain!B%1").arg(cells / 2);
+
+    const Ran text = run({"--drill", last, book});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto lines = linesOf(text.out);
+    ASSERT_EQ(lines.size(), std::size_t(cells));
+    EXPECT_EQ(lines[0].rfind(" [B100000] = 200000", 0), 0u) << lines[0];
+    // Two spaces per level up to the cap, then as far and the level as a number.
+    EXPECT_EQ(lines[kIndentCap], std::string(2 * kIndentCap, ' ') + lines[kIndentCap].substr(2 * kIndentCap));
+    EXPECT_EQ(lines[kIndentCap + 1].rfind(std::string(2 * kIndentCap, ' ') + "level 33:  [B99967]", 0), 0u)
+        << lines[kIndentCap + 1];
+    EXPECT_EQ(lines.back().rfind(std::string(2 * kIndentCap, ' ') + "level 199999:  [A1] = 1", 0), 0u) << lines.back();
+
+    const Ran json = run({"--drill", last, book, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonArray nodes = doc["nodes"].toArray();
+    ASSERT_EQ(nodes.size(), cells);
+    EXPECT_TRUE(nodes[0].toObject()["parent"].isNull());
+    const QJsonObject end = nodes.last().toObject();
+    EXPECT_EQ(end["id"].toInteger(), cells);
+    EXPECT_EQ(end["parent"].toInteger(), cells - 1);
+    EXPECT_EQ(end["depth"].toInteger(), cells - 1);
+    EXPECT_TRUE(end["text"].toString().startsWith(" [A1] = 1")) << end["text"].toString().toStdString();
+}
+
+// The program itself on a stack of 1 MB: nothing on the way recurses once per level.
+TEST(CommandLineMap, TheDeepChainNeedsNoDeepStack)
+{
+    QTemporaryDir dir;
+    constexpr int32_t cells = 200'000;
+    const QString book = chainBook(dir, cells);
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([] {
+        const rlimit small{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_STACK, &small);
+    });
+    p.start(QString::fromStdString(KELVORAPP_PATH), {"--drill", QStringLiteral("Chain!B%1").arg(cells / 2), book, "--json"});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(out.count("\"id\": "), cells);
+    EXPECT_TRUE(out.contains(QByteArray("\"depth\": ") + QByteArray::number(cells - 1)));
+}
+
+// Each row's two cells both depend on both cells of the row above: the paths to the first
+// row double with every row, the items grow by two.
+TEST(CommandLineMap, AnItemMetAgainIsPrintedWithTheNumberOfItsFirstNode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.xlsx");
+    constexpr int32_t rows = 60;
+    {
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        auto sheet = book->Worksheets()->worksheet(1);
+        sheet->Range("A1")->setValue(1.0);
+        sheet->Range("B1")->setValue(1.0);
+        for (int32_t r = 2; r <= rows; ++r) {
+            const std::string above = std::to_string(r - 1);
+            sheet->Range("A" + std::to_string(r))->setFormula("=A" + above + "+B" + above);
+            sheet->Range("B" + std::to_string(r))->setFormula("=A" + above + "-B" + above);
+        }
+        book->SaveAs(path.toStdString());
+    }
+    const Ran text = run({"--drill", QStringLiteral("Sheet1!A%1").arg(rows), path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto lines = linesOf(text.out);
+    // The root and, below each formula once, its two precedents: the output grows with the
+    // items, not with the paths to row 1.
+    EXPECT_EQ(lines.size(), std::size_t(1 + 2 * (1 + 2 * (rows - 2))));
+    // A59 with its precedents, then B59 with A58 met again (line 3 shows it in full).
+    EXPECT_EQ(lines[1].rfind("   [A59]", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("     [A58]", 0), 0u) << lines[2];
+    const auto b59 = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   [B59]", 0) == 0; });
+    ASSERT_NE(b59, lines.end());
+    EXPECT_EQ(b59[1].rfind("     [A58]", 0), 0u) << b59[1];
+    EXPECT_NE(b59[1].find("(precedents as on line 3)"), std::string::npos) << b59[1];
+
+    const Ran json = run({"--drill", QStringLiteral("Sheet1!A%1").arg(rows), path, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonArray nodes = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["nodes"].toArray();
+    ASSERT_EQ(nodes.size(), qsizetype(lines.size()));
+    const QJsonObject again = nodes[int(b59 - lines.begin()) + 1].toObject();
+    EXPECT_EQ(again["same_as"].toInteger(), 3);
+    EXPECT_FALSE(nodes[2].toObject().contains("same_as"));
+}
+
+// An output that takes nothing (a full disk) ends the request with a failure.
+TEST(CommandLineMap, AnOutputThatFailsIsNoSuccess)
+{
+    struct Full : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    testing::ensureApplication();
+    const QString example = QString::fromStdString(std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx");
+    for (const char* json : {"", "--json"}) {
+        QStringList args{"--drill", "Result", example};
+        if (*json)
+            args << json;
+        out.clear();
+        EXPECT_EQ(runCommandLineRequest(parseCommandLine(args), out, err, std::make_shared<testing::MemoryStore>()), 1);
+        EXPECT_NE(err.str().find("the map could not be written"), std::string::npos) << err.str();
+    }
+}
+
+// The printed inputs map puts each input under the heading the map window puts it under.
+TEST(CommandLineMap, InputsGoUnderTheWindowsHeadings)
+{
+    testing::ensureApplication();
+    auto app = xl::Application::create();
+    klv::MainModule::setExcelApplication(app);
+    auto sheet = app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    sheet->Range("A1")->setValue(5.0);
+    sheet->Range("A2")->setValue(0.0);
+    sheet->Range("A3")->setValue(automation::Variant(automation::Date{45000.0}));
+    sheet->Range("A4")->setValue(std::string("text"));
+    sheet->Range("A5")->setFormula("=1/0");
+    sheet->Range("A6")->setFormula("=A1*1");
+    sheet->Range("A7")->setFormula("=A1*7");
+    sheet->Range("A8")->setValue(std::string("0"));
+    const std::pair<const char*, int32_t> cells[] = {
+        {"A1", klv::klvNoConstantInFormula}, {"A2", klv::klvNoConstantInFormula}, {"A3", klv::klvNoConstantInFormula},
+        {"A4", klv::klvNoConstantInFormula}, {"A5", klv::klvNoConstantInFormula},
+        {"A6", klv::klvFormulaContainsConstZeroOrOne}, {"A7", klv::klvFormulaContainsConstant},
+        {"A8", klv::klvNoConstantInFormula}, {"A9", klv::klvNoConstantInFormula},
+    };
+    for (const auto& [a1, constant] : cells) {
+        auto item = klv::ModelPart::make(sheet->Range(a1), "Range");
+        item->setFormulaContainsConstant(constant);
+        item->SetResultsValues();
+        for (bool ignore : {false, true})
+            EXPECT_STREQ(kInputHeadings[inputHeadingOf(*item, ignore)].key, TreeForm::inputHeading(*item, ignore).c_str())
+                << a1 << (ignore ? " ignoring 0 and 1" : "");
+    }
+    klv::MainModule::setExcelApplication(nullptr);
+}
+
+TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)
+{
+    const PrintedNode nodes[] = {
+        {1, 0, 0, "Result [B2] = 5 ", 0},
+        {2, 1, 1, "Tab\there \"quoted\" \\ \x01", 0},
+        {3, 1, 1, "Again", 2},
+        {4, 3, 40, "Deep", 0},
+    };
+    std::ostringstream text;
+    {
+        auto printer = textMapPrinter(text);
+        for (const auto& n : nodes)
+            printer->node(n);
+        printer->finish();
+    }
+    EXPECT_EQ(text.str(), "Result [B2] = 5 \n"
+                          "  Tab\there \"quoted\" \\ \x01\n"
+                          "  Again  (precedents as on line 2)\n" +
+                              std::string(2 * kIndentCap, ' ') + "level 40: Deep\n");
+    std::ostringstream json;
+    {
+        auto printer = jsonMapPrinter(json, "drill", "Sheet \"1\"!A1", "a.xlsx");
+        for (const auto& n : nodes)
+            printer->node(n);
+        printer->finish();
+    }
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.str();
+    EXPECT_EQ(doc["reference"].toString(), "Sheet \"1\"!A1");
+    const QJsonArray read = doc["nodes"].toArray();
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(read[1].toObject()["text"].toString(), QString("Tab\there \"quoted\" \\ \x01"));
+    EXPECT_EQ(read[2].toObject()["same_as"].toInteger(), 2);
+    EXPECT_EQ(read[3].toObject()["depth"].toInteger(), 40);
+    EXPECT_EQ(read[3].toObject()["parent"].toInteger(), 3);
+    // One line per node: the output does not grow with the depth.
+    const std::string written = json.str();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4 + 3);
+}
+
+}  // namespace
+}  // namespace kapp

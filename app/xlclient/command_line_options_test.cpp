@@ -1,0 +1,200 @@
+// The command line's options: the user's stored options as the program's requests read
+// them, with only what a run without a window needs overridden, and nothing written back.
+
+#include "app/xlclient/command_line.h"
+#include "app/xlclient/command_line_options.h"
+#include "app/xlclient/command_line_request.h"
+
+#include "app/localisation/test_support.h"
+#include "app/settings/settings.h"
+#include "app/settings/settings_test_support.h"
+
+#include <xl/xl.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace kapp {
+namespace {
+
+using testing::MemoryStore;
+
+// D1 =IF(A1>0,B1,C1) with A1 = 1; E1 =B1+Z1 with Z1 = 0.
+QString narrowedBook(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("narrow.xlsx");
+    auto app = xl::Application::create();
+    auto book = app->Workbooks()->Add();
+    auto sheet = book->Worksheets()->worksheet(1);
+    sheet->Range("A1")->setValue(1.0);
+    sheet->Range("B1")->setValue(2.0);
+    sheet->Range("C1")->setValue(3.0);
+    sheet->Range("Z1")->setValue(0.0);
+    sheet->Range("D1")->setFormula("=IF(A1>0,B1,C1)");
+    sheet->Range("E1")->setFormula("=B1+Z1");
+    book->SaveAs(path.toStdString());
+    return path;
+}
+
+// A store holding the factory options as the program's first run wrote them, then
+// changed as the Options dialog would.
+std::shared_ptr<MemoryStore> storedOptions(const std::function<void(Settings&)>& change)
+{
+    auto store = std::make_shared<MemoryStore>();
+    Settings settings(store);
+    change(settings);
+    settings.StoreAllSettings();
+    store->writes.clear();
+    return store;
+}
+
+std::string drill(const QString& book, const char* cell, const std::shared_ptr<MemoryStore>& store, std::string* err = nullptr)
+{
+    testing::ensureApplication();
+    std::ostringstream out, errors;
+    EXPECT_EQ(runCommandLineRequest(parseCommandLine({"--drill", cell, book}), out, errors, store), 0) << errors.str();
+    if (err)
+        *err = errors.str();
+    return out.str();
+}
+
+TEST(CommandLineOptions, StoredOptionsNarrowTheDrillAndAreNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString book = narrowedBook(dir);
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> change;
+        const char* cell;
+        std::vector<const char*> shown, left;
+    };
+    const Case cases[] = {
+        {"factory options", [](Settings&) {}, "Sheet1!D1", {"[A1]", "[B1]", "[C1]"}, {}},
+        {"IF: the used part", [](Settings& s) { s.IntelligentDrillSettings()->setParseIf(klv::klvdrillusedsection); },
+         "Sheet1!D1", {"[B1]"}, {"[A1]", "[C1]"}},
+        {"IF: condition and used part",
+         [](Settings& s) { s.IntelligentDrillSettings()->setParseIf(klv::klvdrillconditionandused); }, "Sheet1!D1",
+         {"[A1]", "[B1]"}, {"[C1]"}},
+        {"zeros left out", [](Settings& s) { s.IntelligentDrillSettings()->setShowZeros(false); }, "Sheet1!E1",
+         {"[B1]"}, {"[Z1]"}},
+        // What the options say of the window's drill does not stop the printed map.
+        {"one level at a time, item limit of 1",
+         [](Settings& s) {
+             s.setDrillDepth(-1);
+             s.setMaxItems(1);
+             s.setMaxItemsOption(klvAskMaxItems);
+             s.setMakeWorkingCopy(true);
+         },
+         "Sheet1!D1", {"[A1]", "[B1]", "[C1]"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = storedOptions(c.change);
+        const auto before = store->values;
+        std::string err;
+        const std::string map = drill(book, c.cell, store, &err);
+        for (const char* s : c.shown)
+            EXPECT_NE(map.find(s), std::string::npos) << s << "\n" << map;
+        for (const char* s : c.left)
+            EXPECT_EQ(map.find(s), std::string::npos) << s << "\n" << map;
+        EXPECT_TRUE(store->writes.empty());
+        EXPECT_EQ(store->values, before);
+        EXPECT_TRUE(err.empty()) << err;  // no question was asked
+    }
+    // A first run: the factory options, and still nothing stored.
+    auto empty = std::make_shared<MemoryStore>();
+    EXPECT_NE(drill(book, "Sheet1!D1", empty).find("[C1]"), std::string::npos);
+    EXPECT_TRUE(empty->writes.empty());
+    EXPECT_TRUE(empty->values.empty());
+}
+
+TEST(CommandLineOptions, TheDisplayPiecesFollowTheStoredOptions)
+{
+    QTemporaryDir dir;
+    const QString book = narrowedBook(dir);
+    // The formula only while highlighted (the factory choice) is printed, as nobody
+    // highlights a printed node; a piece never shown is not.
+    const std::string factory = drill(book, "Sheet1!D1", storedOptions([](Settings&) {}));
+    EXPECT_EQ(factory.rfind(" [D1] = 2  (=IF(A1>0,B1,C1))\n", 0), 0u) << factory;
+    const std::string bare = drill(book, "Sheet1!D1", storedOptions([](Settings& s) {
+        s.setCellFormula(klvNeverDisplayInResults);
+        s.setCellValue(klvNeverDisplayInResults);
+    }));
+    EXPECT_EQ(bare.rfind(" [D1] \n", 0), 0u) << bare;
+}
+
+// The constant warnings of the inputs map follow the stored zero-or-one rule: D1 =C1*1
+// holds only a 1, a constant when the rule counts it.
+TEST(CommandLineOptions, TheInputsMapWarnsAsTheStoredOptionsSay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("warn.xlsx");
+    {
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        auto sheet = book->Worksheets()->worksheet(1);
+        sheet->Range("C1")->setValue(2.0);
+        sheet->Range("D1")->setFormula("=C1*1");
+        sheet->Range("E1")->setFormula("=D1+C1");
+        book->SaveAs(path.toStdString());
+    }
+    testing::ensureApplication();
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore);
+        auto store = storedOptions([ignore](Settings& s) { s.setIgnoreConstantsIfZeroOrOne(ignore); });
+        std::ostringstream out, err;
+        ASSERT_EQ(runCommandLineRequest(parseCommandLine({"--inputs", "Sheet1!E1", path}), out, err, store), 0) << err.str();
+        EXPECT_EQ(out.str().find("  Warnings\n     [D1] = 2  (=C1*1)\n") != std::string::npos, !ignore) << out.str();
+        EXPECT_NE(out.str().find("     [C1] = 2 (Input)"), std::string::npos) << out.str();
+        EXPECT_TRUE(store->writes.empty());
+    }
+}
+
+// The program itself reads the user's settings file and leaves it as it was; without one
+// it makes none.
+TEST(CommandLineOptions, TheProgramReadsTheSettingsFileAndLeavesItAlone)
+{
+    QTemporaryDir dir;
+    const QString book = narrowedBook(dir);
+    auto start = [&](const QString& config) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString(KELVORAPP_PATH), {"--drill", "Sheet1!D1", book});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput().toStdString();
+    };
+    const QString none = dir.filePath("none");
+    EXPECT_NE(start(none).find("[C1]"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(none + "/Kelvor/Kelvor.ini"));
+
+    const QString config = dir.filePath("config");
+    {
+        QSettings ini(config + "/Kelvor/Kelvor.ini", QSettings::IniFormat);
+        auto store = storedOptions([](Settings& s) { s.IntelligentDrillSettings()->setParseIf(klv::klvdrillusedsection); });
+        for (const auto& [key, value] : store->values)
+            ini.setValue(QString::fromStdString("Interface/" + key), QString::fromStdString(value));
+        ini.setValue("Interface/Max_Items", "not a number");  // read as its factory value, not mended
+    }
+    QFile file(config + "/Kelvor/Kelvor.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const std::string map = start(config);
+    EXPECT_NE(map.find("[B1]"), std::string::npos) << map;
+    EXPECT_EQ(map.find("[C1]"), std::string::npos) << map;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+}  // namespace
+}  // namespace kapp

@@ -1,0 +1,143 @@
+#include "app/xlclient/request_map_walk.h"
+
+#include "app/errortrap/app_trap.h"
+#include "app/mapnodes/input_heading.h"
+#include "app/mapnodes/node_text.h"
+#include "app/settings/settings.h"
+#include "app/xlclient/request_map.h"
+
+#include "engine/model/model_parts.h"
+
+#include <unordered_map>
+#include <vector>
+
+TRK_MODULE("RequestMapWalk")
+
+namespace kapp {
+
+struct RequestMapWalk::State {
+    uint64_t nextId = 1;
+    // Each item printed with its precedents below it, and the number of that node.
+    std::unordered_map<const klv::ModelPart*, uint64_t> expanded;
+    // The precedent lists being walked, one per level; the items and their lists live as
+    // long as the drill's result.
+    struct Frame {
+        const klv::ModelPart* item;
+        const klv::ModelParts* precedents;
+        std::size_t next;
+        uint64_t id;
+        uint32_t depth;
+    };
+    std::vector<Frame> stack;
+    std::string text;
+};
+
+RequestMapWalk::RequestMapWalk(Settings& options, Localisation& texts, MapPrinter& printer)
+    : options_(options), texts_(texts), printer_(printer), state_(std::make_unique<State>())
+{
+}
+
+RequestMapWalk::~RequestMapWalk() = default;
+
+uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent, uint32_t depth,
+                               uint64_t sameAs)
+{
+    State& s = *state_;
+    // As the map does before it makes an item's node.
+    item.SetResultsValues();
+    NodeText text = composeNodeText(item, reference, options_, texts_);
+    // Nobody highlights a printed node: it shows every piece the options show at all.
+    s.text = std::move(text.standard);
+    s.text += text.highlightOnly;
+    const uint64_t id = s.nextId++;
+    printer_.node({id, parent, depth, s.text, sameAs});
+    return id;
+}
+
+void RequestMapWalk::subtree(const klv::ModelPartRef& top, const klv::ModelPart& topReference, uint64_t parent,
+                             uint32_t depth, const klv::ModelPart* fixedReference)
+{
+    State& s = *state_;
+    auto visit = [&](klv::ModelPart& item, const klv::ModelPart& reference, uint64_t under, uint32_t level) {
+        // The item holds its list, and the drill's result the item.
+        const klv::ModelParts* precedents = item.DirectPrecedents().get();
+        if (!precedents || precedents->size() == 0) {
+            print(item, reference, under, level);
+            return;
+        }
+        if (const auto seen = s.expanded.find(&item); seen != s.expanded.end()) {
+            print(item, reference, under, level, seen->second);
+            return;
+        }
+        const uint64_t id = print(item, reference, under, level);
+        s.expanded.emplace(&item, id);
+        s.stack.push_back({&item, precedents, 0, id, level});
+    };
+    visit(*top, topReference, parent, depth);
+    while (!s.stack.empty()) {
+        State::Frame& frame = s.stack.back();
+        if (frame.next >= frame.precedents->size()) {
+            s.stack.pop_back();
+            continue;
+        }
+        const klv::ModelPartRef precedent = frame.precedents->at(frame.next++);
+        if (!precedent)
+            continue;
+        const klv::ModelPart& reference = fixedReference ? *fixedReference : *frame.item;
+        const uint64_t under = frame.id;
+        const uint32_t level = frame.depth + 1;
+        visit(*precedent, reference, under, level);  // may move the stack
+    }
+}
+
+void RequestMapWalk::drillMap(const klv::ModelPartRef& start)
+{
+    APP_PROC("drillMap");
+    TRK(subtree(start, *start, 0, 0, nullptr));
+    TRK(printer_.finish());
+}
+
+void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelParts* inputs)
+{
+    APP_PROC("inputsMap");
+    uint64_t root = 0;
+    TRK(root = print(*start, *start, 0, 0));
+    const std::size_t count = inputs ? inputs->size() : 0;
+    bool ignoreZeroOrOne = false;
+    TRK(ignoreZeroOrOne = options_.IgnoreConstantsIfZeroOrOne());
+    // Each input's heading, read once; the headings are then printed in their order.
+    std::vector<uint8_t> heading(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        klv::ModelPartRef input;
+        TRK(input = inputs->at(i));
+        TRK_IF(input) TRK(input->SetResultsValues(); heading[i] = uint8_t(inputHeadingOf(*input, ignoreZeroOrOne)));
+    }
+    for (std::size_t h = 0; h < kInputHeadings.size(); ++h) {
+        const uint64_t id = state_->nextId++;
+        TRK(printer_.node({id, root, 1, kInputHeadings[h].text, 0}));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (heading[i] != h)
+                continue;
+            klv::ModelPartRef input;
+            TRK(input = inputs->at(i));
+            TRK_IF(input) TRK(print(*input, *start, id, 2));
+        }
+    }
+    TRK(printer_.finish());
+}
+
+void RequestMapWalk::errorsMap(const klv::ModelPartRef& start, const klv::ModelParts* errors)
+{
+    APP_PROC("errorsMap");
+    uint64_t root = 0;
+    TRK(root = print(*start, *start, 0, 0));
+    const std::size_t count = errors ? errors->size() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        klv::ModelPartRef item;
+        TRK(item = errors->at(i));
+        TRK_IF(item && item != start) TRK(subtree(item, *start, root, 1, start.get()));
+    }
+    TRK(printer_.finish());
+}
+
+}  // namespace kapp
