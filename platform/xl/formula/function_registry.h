@@ -47,6 +47,11 @@ inline constexpr uint32_t Volatile = 1;          // recalculated on every recalc
 inline constexpr uint32_t DynamicReference = 2;  // its result refers to cells its arguments do not show (OFFSET, INDIRECT); implies volatile
 inline constexpr uint32_t ReturnsReference = 4;  // may return a reference (INDEX, OFFSET, CHOOSE, IF)
 inline constexpr uint32_t ReadsHiddenRows = 8;   // its result depends on which rows are hidden (SUBTOTAL)
+// Outside array formulas, a reference given for one of its values is intersected with the
+// formula's row or column even where the call is read as an array (SUMPRODUCT(EDATE(A1:A5,1))
+// reads one cell, #VALUE! where none meets); an array there is lifted as usual. The program's
+// functions that began as add-ins (EDATE, ISEVEN, YEARFRAC...) take their values so.
+inline constexpr uint32_t IntersectsReferences = 16;
 }  // namespace fnflag
 
 using FunctionImpl = Value (*)(CallContext& call);
