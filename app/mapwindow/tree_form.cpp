@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinterInfo>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -321,6 +322,7 @@ void TreeForm::Form_Load()
     TRK(Parts_ = std::make_unique<TreeParts>());
     TRK(Parts_->setView(TreeView1, this));
     bool bar = false;
+    TRK(placement_.setOnTop(settings().AlwaysOnTop()));
     TRK(bar = settings().ShowStatusBar());
     TRK(TreeStatusBar->setVisible(bar));
     // Opened wide enough for the status bar's panels at the current font (the user may
@@ -360,16 +362,8 @@ void TreeForm::Form_Activate()
         if (TemporarilyHidden_) {
             Minimize();
         } else {
-            const bool onTop = settings().AlwaysOnTop();
-            if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-                // Changing a window's flags hides it; its place and size stay.
-                const QRect place = geometry();
-                const bool shown = isVisible();
-                setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-                setGeometry(place);
-                if (shown)
-                    show();
-            }
+            // On top: above its spreadsheet window, not above every window of the desktop.
+            placement_.setOnTop(settings().AlwaysOnTop());
             SetAppIcon();
         }
         setWindowTitle(QString::fromStdString(TreeTitle_));
@@ -425,26 +419,31 @@ void TreeForm::SetTreeTitle(const std::string& title)
 void TreeForm::Restore()
 {
     APP_PROC("Restore");
-    TRK(setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    TRK(placement_.restore());
 }
 
 void TreeForm::Minimize()
 {
     APP_PROC("Minimize");
-    TRK(setWindowState(windowState() | Qt::WindowMinimized));
+    TRK(placement_.minimize());
 }
 
 void TreeForm::MakeNiceSize(bool)
 {
     APP_PROC("MoveOutOfTheWay");
     TRK(setWindowState(Qt::WindowNoState));
-    QRect frame;
-    TRK(frame = frameGeometry());
-    TRK(move(frame.x(), twips(8000)));
-    TRK(resize(width(), std::max(1, twips(4000) - (frame.height() - height()))));
+    TRK(placement_.moveAside());
     MapNode* selected = nullptr;
     TRK(selected = TreeView1->SelectedNode());
     TRK_IF(selected) TRK(selected->EnsureVisible());
+}
+
+void TreeForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Placed before the window manager first maps it.
+    if (!e->spontaneous())
+        trk::appGuard(trk_module_, "Form_Show", [this] { placement_.aboutToShow(); });
 }
 
 void TreeForm::setStatusBarVisible(bool visible)
@@ -543,6 +542,7 @@ void TreeForm::doUnload()
     if (globals().treeForm == this)
         globals().treeForm = nullptr;
     forgetLoadedForm(this);
+    placement_.remember();
     Form_Unload();
     emit unloaded();
     deleteLater();

@@ -109,6 +109,11 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
     } else if (map.Visible()) {
         printMap(request, map, out);
         map.Unload();
+        // A full disk or a closed output is no success.
+        if (!out.flush()) {
+            err << "kelvorapp: the map could not be written to the output\n";
+            status = exitcode::Failed;
+        }
     } else {
         // The program has told why (its message went to the error stream).
         err << "kelvorapp: " << request.reference.toStdString() << ": no map was made\n";

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,11 +37,13 @@ void restartWithHugePagesForTheHeap()
     if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
         return;
     const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kTunable : kTunable;
-    std::vector<QByteArray> arguments;
-    for (const QString& a : QCoreApplication::arguments())
-        arguments.push_back(a.toLocal8Bit());
+    // The arguments exactly as the process was given them.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string a; std::getline(in, a, '\0');)
+        arguments.push_back(a);
     std::vector<char*> argv;
-    for (QByteArray& a : arguments)
+    for (std::string& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     if (argv.size() < 2 || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
