@@ -93,6 +93,9 @@ void registerTextFunctions(FunctionRegistry& registry);         // functions/tex
 void registerDateFunctions(FunctionRegistry& registry);         // functions/date.cpp
 void registerFinancialFunctions(FunctionRegistry& registry);    // functions/financial.cpp
 void registerInformationFunctions(FunctionRegistry& registry);  // functions/information.cpp
+void registerDatabaseFunctions(FunctionRegistry& registry);     // functions/database.cpp
+void registerEngineeringFunctions(FunctionRegistry& registry);  // functions/engineering.cpp
+void registerEngineeringBaseFunctions(FunctionRegistry& registry);  // functions/engineering_bases.cpp
 // Math, text and date parts in files of their own.
 void registerMathTrigFunctions(FunctionRegistry& registry);      // functions/math_trig.cpp
 void registerMathRoundingFunctions(FunctionRegistry& registry);  // functions/math_rounding.cpp
@@ -102,6 +105,8 @@ void registerMathAggregateFunctions(FunctionRegistry& registry); // functions/ma
 void registerTextCodeFunctions(FunctionRegistry& registry);      // functions/text_codes.cpp
 void registerTextJoinFunctions(FunctionRegistry& registry);      // functions/text_join.cpp
 void registerTextLanguageFunctions(FunctionRegistry& registry);  // functions/text_language.cpp
+void registerTextPartFunctions(FunctionRegistry& registry);      // functions/text_parts.cpp
+void registerInformationSheetFunctions(FunctionRegistry& registry);  // functions/information_sheets.cpp
 void registerDateCountFunctions(FunctionRegistry& registry);     // functions/date_counts.cpp
 void registerDateWorkdayFunctions(FunctionRegistry& registry);   // functions/date_workdays.cpp
 void registerFinancialDepreciationFunctions(FunctionRegistry& registry);  // functions/financial_depreciation.cpp
