@@ -22,6 +22,12 @@ constexpr std::array kOrder = {
 
 constexpr std::array kPlatformLibraries = {"automation", "shell", "xl", "xlview"};
 
+// The host's own folders in their order: each may include those before it. The public
+// headers come first (every folder may include them); the object model (src) opens and
+// saves through the files (xlsx), which decrypt through crypt.
+constexpr std::string_view kHost = "platform/xl/";
+constexpr std::array kHostOrder = {"include", "numfmt", "formula", "crypt", "xlsx", "src"};
+
 // A platform folder without an include/ folder of its own: every header of it is public,
 // reached from platform/ as "<library>/<header>".
 constexpr std::string_view kFlatLibrary = "platform/xlview";
@@ -46,7 +52,36 @@ bool isSource(const fs::path& p)
     return ext == ".h" || ext == ".cpp" || ext == ".hpp" || ext == ".cc";
 }
 
+std::string hostFolderOf(const std::string& path)
+{
+    if (!startsWith(path, kHost))
+        return {};
+    const auto slash = path.find('/', kHost.size());
+    return slash == std::string::npos ? std::string() : path.substr(kHost.size(), slash - kHost.size());
+}
+
 }  // namespace
+
+std::string hostRefusal(const std::string& fromFile, const std::string& name, bool quoted, const std::string& targetPath)
+{
+    const std::string from = hostFolderOf(fromFile);
+    const std::string to = hostFolderOf(targetPath);
+    if (from.empty() || to.empty())
+        return {};
+    const auto hostRank = [](const std::string& folder) {
+        auto it = std::find(kHostOrder.begin(), kHostOrder.end(), folder);
+        return it == kHostOrder.end() ? std::ptrdiff_t(-1) : it - kHostOrder.begin();
+    };
+    if (hostRank(from) < 0 || hostRank(to) < 0)
+        return "the host's folder " + (hostRank(from) < 0 ? from : to) +
+               " has no place in its order (tools/layout/include_graph.cpp)";
+    if (hostRank(to) > hostRank(from))
+        return "the host's " + from + " comes before its " + to + " and must not include it";
+    const std::string path = to == "include" ? targetPath.substr(kHost.size() + 8) : targetPath.substr(kHost.size());
+    if (!quoted || name != path)
+        return "the host's own headers are included with quotes and their path from platform/xl (\"" + path + "\")";
+    return {};
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -67,7 +102,7 @@ std::optional<Target> resolve(const std::string& fromFile, const std::string& na
     auto placed = [&](const std::string& path) -> std::optional<Target> {
         if (!exists(path))
             return std::nullopt;
-        Target t{folderOf(path), false, quoted};
+        Target t{folderOf(path), false, quoted, path};
         if (startsWith(path, "platform/"))
             t.publicHeader = t.folder == kFlatLibrary || path.find("/include/") == t.folder.size();
         return t;
@@ -145,7 +180,10 @@ std::vector<Violation> check(const fs::path& root)
                 const auto target = resolve(file, m[2], quoted, exists);
                 if (!target)
                     continue;
-                if (std::string why = refusal(from, *target); !why.empty())
+                std::string why = refusal(from, *target);
+                if (why.empty())
+                    why = hostRefusal(file, m[2], quoted, target->path);
+                if (!why.empty())
                     found.push_back({file, line, m[0].str(), why});
             }
         }

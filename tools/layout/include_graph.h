@@ -9,7 +9,8 @@
 // mapwindow, xlclient. A library of platform/ is reached from outside only through its
 // public headers (include/<lib>/..., in angle brackets); platform/xl has no Qt;
 // platform/xlview (a Qt window over the host) includes only the host's public headers,
-// platform/automation and Qt, and only app/ includes it. Folders that do not exist yet
+// platform/automation and Qt, and only app/ includes it. Inside platform/xl the host's
+// folders keep an order of their own (see hostRefusal). Folders that do not exist yet
 // take their place in the order when they come.
 
 #include <filesystem>
@@ -26,6 +27,7 @@ struct Target {
     std::string folder;
     bool publicHeader = false;  // under platform/<lib>/include
     bool quoted = false;
+    std::string path;  // the file from the tree's root, when it is one of the tree's
 };
 
 // The folder a file (path from the tree's root) belongs to: "app" for app/main.cpp.
@@ -38,6 +40,12 @@ std::optional<Target> resolve(const std::string& fromFile, const std::string& na
 
 // Why the folder must not include the target; empty when it may.
 std::string refusal(const std::string& fromFolder, const Target& target);
+
+// Inside the host (platform/xl): why the file must not include the header at targetPath
+// as written; empty when it may. The host's folders keep the order include <- numfmt <-
+// formula <- crypt <- xlsx <- src, and its own headers are written one way: quoted, with
+// their path from platform/xl ("xlsx/opc.h"), the public ones from include/ ("xl/range.h").
+std::string hostRefusal(const std::string& fromFile, const std::string& name, bool quoted, const std::string& targetPath);
 
 struct Violation {
     std::string file;  // from the tree's root

@@ -75,6 +75,46 @@ TEST(IncludeGraph, FoldersIncludeOnlyThoseBeforeThem)
             << c.file << " including " << (c.quoted ? '"' : '<') << c.name << ": " << judge(c.file, c.name, c.quoted);
 }
 
+TEST(IncludeGraph, TheHostsFoldersKeepTheirOrderAndOneIncludeStyle)
+{
+    const std::set<std::string> files = {
+        "platform/xl/include/xl/range.h", "platform/xl/numfmt/number_format.h", "platform/xl/formula/parser.h",
+        "platform/xl/crypt/file_error.h", "platform/xl/xlsx/opc.h",   "platform/xl/src/store.h",
+        "platform/xl/newpart/thing.h",
+    };
+    auto judgeHost = [&](const std::string& file, const std::string& name, bool quoted) {
+        const auto target = layout::resolve(file, name, quoted, [&](const std::string& p) { return files.count(p) > 0; });
+        if (!target)
+            return std::string("unresolved");
+        std::string why = layout::refusal(layout::folderOf(file), *target);
+        if (why.empty())
+            why = layout::hostRefusal(file, name, quoted, target->path);
+        return why.empty() ? std::string("ok") : why;
+    };
+    struct Case {
+        const char* file;
+        const char* name;
+        bool quoted;
+        bool allowed;
+    } cases[] = {
+        {"platform/xl/formula/parser.cpp", "numfmt/number_format.h", true, true},
+        {"platform/xl/formula/parser.cpp", "xl/range.h", true, true},
+        {"platform/xl/numfmt/number_format.cpp", "formula/parser.h", true, false},  // a later folder
+        {"platform/xl/crypt/crypto.cpp", "xlsx/opc.h", true, false},                // the files decrypt, not the reverse
+        {"platform/xl/xlsx/opc.cpp", "crypt/file_error.h", true, true},
+        {"platform/xl/src/workbook.cpp", "xlsx/opc.h", true, true},
+        {"platform/xl/xlsx/opc.cpp", "src/store.h", true, false},
+        {"platform/xl/src/cells.cpp", "store.h", true, false},                      // bare name beside the file
+        {"platform/xl/src/cells.cpp", "src/store.h", true, true},
+        {"platform/xl/src/cells.cpp", "xl/range.h", false, false},                  // angle brackets inside the host
+        {"platform/xl/xlsx/opc.cpp", "xl/xlsx/opc.h", true, false},                 // from platform/, not platform/xl
+        {"platform/xl/newpart/thing.cpp", "src/store.h", true, false},              // no place in the order
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(judgeHost(c.file, c.name, c.quoted) == "ok", c.allowed)
+            << c.file << " including " << (c.quoted ? '"' : '<') << c.name << ": " << judgeHost(c.file, c.name, c.quoted);
+}
+
 TEST(IncludeGraph, DirectivesToNothingOfTheTreeAreNotJudged)
 {
     EXPECT_EQ(judge("engine/model/model_part.cpp", "vector", false), "unresolved");

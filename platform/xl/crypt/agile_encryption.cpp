@@ -1,6 +1,6 @@
-#include "xl/crypt/agile_encryption.h"
+#include "crypt/agile_encryption.h"
 
-#include "xl/crypt/crypt_errors.h"
+#include "crypt/crypt_errors.h"
 
 #include <pugixml.hpp>
 

@@ -4,9 +4,9 @@
 // package's secret key encrypted under it, a password verifier, AES-CBC over 4096-byte
 // segments and an HMAC over the whole encrypted stream.
 
-#include "xl/crypt/crypto.h"
+#include "crypt/crypto.h"
 
-#include <xl/loader.h>
+#include "xl/loader.h"
 
 #include <memory>
 #include <string>

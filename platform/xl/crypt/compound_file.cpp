@@ -1,6 +1,6 @@
-#include "xl/crypt/compound_file.h"
+#include "crypt/compound_file.h"
 
-#include "xl/xlsx/xlsx_error.h"
+#include "crypt/file_error.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

@@ -2,7 +2,7 @@
 // The faults of an encrypted file, before the file's name is known: the caller that
 // read the file adds it (see encrypted_package.cpp). No message holds the password.
 
-#include "xl/xlsx/xlsx_error.h"
+#include "crypt/file_error.h"
 
 #include <string>
 

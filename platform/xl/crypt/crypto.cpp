@@ -1,6 +1,6 @@
-#include "xl/crypt/crypto.h"
+#include "crypt/crypto.h"
 
-#include "xl/crypt/crypt_errors.h"
+#include "crypt/crypt_errors.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

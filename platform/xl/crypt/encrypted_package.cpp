@@ -1,10 +1,10 @@
-#include "xl/crypt/encrypted_package.h"
+#include "crypt/encrypted_package.h"
 
-#include "xl/crypt/agile_encryption.h"
-#include "xl/crypt/compound_file.h"
-#include "xl/crypt/crypt_errors.h"
-#include "xl/crypt/crypto.h"
-#include "xl/crypt/standard_encryption.h"
+#include "crypt/agile_encryption.h"
+#include "crypt/compound_file.h"
+#include "crypt/crypt_errors.h"
+#include "crypt/crypto.h"
+#include "crypt/standard_encryption.h"
 
 #include <map>
 #include <mutex>

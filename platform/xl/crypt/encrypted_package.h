@@ -3,7 +3,7 @@
 // description (EncryptionInfo) and the encrypted package (EncryptedPackage). The
 // package is decrypted and encrypted in memory only; its plain bytes never reach a file.
 
-#include <xl/loader.h>
+#include "xl/loader.h"
 
 #include <memory>
 #include <string>

@@ -2,15 +2,15 @@
 // (corpus/encrypted, made by tools/encrypted-fixtures), saves that encrypt, and damaged
 // or hostile encrypted files.
 
-#include "xl/crypt/compound_file.h"
+#include "crypt/compound_file.h"
 
-#include <xl/application.h>
-#include <xl/constants.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/constants.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <automation/error.h>
 

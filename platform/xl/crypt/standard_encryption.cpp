@@ -1,7 +1,7 @@
-#include "xl/crypt/standard_encryption.h"
+#include "crypt/standard_encryption.h"
 
-#include "xl/crypt/crypto.h"
-#include "xl/crypt/crypt_errors.h"
+#include "crypt/crypto.h"
+#include "crypt/crypt_errors.h"
 
 #include <cstring>
 

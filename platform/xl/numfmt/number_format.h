@@ -6,7 +6,7 @@
 // Compiled formats are cached by code: NumberFormat::get is a hash lookup after the
 // first call, and the returned reference stays valid for the life of the process.
 
-#include <xl/format_text.h>
+#include "xl/format_text.h"
 
 #include "numfmt/date_serial.h"
 

@@ -1,4 +1,4 @@
-#include "address.h"
+#include "src/address.h"
 
 #include "formula/printer.h"
 

@@ -1,9 +1,9 @@
 #include "xl/application.h"
 
-#include "address.h"
-#include "calc_engine.h"
-#include "cells.h"
-#include "store.h"
+#include "src/address.h"
+#include "src/calc_engine.h"
+#include "src/cells.h"
+#include "src/store.h"
 
 #include "xl/chart.h"
 #include "xl/range.h"

@@ -1,6 +1,6 @@
 #include "xl/areas.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/range.h"
 

@@ -1,14 +1,14 @@
 // Closing a book lets go of every listener its formulas held, in its own sheets and
 // in the other open books, so that later changes there reach only live formulas.
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
-#include <xl/sheets.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
+#include "xl/sheets.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include <gtest/gtest.h>
 

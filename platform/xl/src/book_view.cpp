@@ -1,7 +1,7 @@
 #include "xl/book_view.h"
 
-#include "calc_engine.h"
-#include "store.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
 
 #include "xl/workbook.h"
 

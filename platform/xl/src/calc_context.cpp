@@ -1,4 +1,4 @@
-#include "calc_context.h"
+#include "src/calc_context.h"
 
 #include "formula/parser.h"
 

@@ -2,7 +2,7 @@
 // The evaluation context over the store: how formulas see the host's cells, sheets,
 // books, names and tables, and the values closed books keep for their links.
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
 namespace xl::detail {
 

@@ -1,9 +1,9 @@
 // The engine's ids for books and sheets, and cell contents as the formula engine
 // stores them: constants, formula cells, compiling and printing formula text.
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
-#include "calc_context.h"
+#include "src/calc_context.h"
 
 #include "formula/parser.h"
 #include "formula/printer.h"

@@ -8,7 +8,7 @@
 // lie on a cycle: they are computed once, with a cycle's back edge reading the
 // cell's last value, and reported as the sheet's circular reference.
 
-#include "store.h"
+#include "src/store.h"
 
 #include "formula/eval_context.h"
 #include "formula/evaluator.h"

@@ -1,4 +1,4 @@
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
 #include "xl/xl.h"
 

@@ -3,9 +3,9 @@
 // depends on it dirty. Also the bulk registration of a loaded book and the rebuilds
 // after names, sheets or books change.
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
-#include "calc_context.h"
+#include "src/calc_context.h"
 
 #include "formula/parser.h"
 

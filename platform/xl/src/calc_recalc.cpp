@@ -2,10 +2,10 @@
 // cells left on a cycle are reported as the sheet's circular reference and, with the
 // cells that depend on them, show 0.
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
-#include "calc_context.h"
-#include "view_notices.h"
+#include "src/calc_context.h"
+#include "src/view_notices.h"
 
 #include "xl/application.h"
 #include "xl/sheet.h"

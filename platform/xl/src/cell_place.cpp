@@ -1,8 +1,8 @@
 #include "xl/cell_place.h"
 
-#include "address.h"
-#include "cells.h"
-#include "store.h"
+#include "src/address.h"
+#include "src/cells.h"
+#include "src/store.h"
 
 #include "xl/range.h"
 #include "xl/worksheet.h"

@@ -1,6 +1,6 @@
-#include "cells.h"
+#include "src/cells.h"
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
 #include "numfmt/column_fit.h"
 #include "numfmt/number_format.h"

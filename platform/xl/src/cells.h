@@ -1,7 +1,7 @@
 #pragma once
 // Reading and writing one cell as the object model's members do.
 
-#include "store.h"
+#include "src/store.h"
 
 #include "numfmt/number_format.h"
 

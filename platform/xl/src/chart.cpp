@@ -1,6 +1,6 @@
 #include "xl/chart.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/chart_area.h"
 #include "xl/chart_object.h"

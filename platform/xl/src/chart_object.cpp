@@ -1,6 +1,6 @@
 #include "xl/chart_object.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/chart.h"
 #include "xl/workbook.h"

@@ -1,6 +1,6 @@
 #include "xl/chart_objects.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/chart_object.h"
 #include "xl/worksheet.h"

@@ -1,6 +1,6 @@
 #include "xl/document_properties.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include <automation/text.h>
 

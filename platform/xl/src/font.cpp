@@ -1,7 +1,7 @@
 #include "xl/font.h"
 
-#include "store.h"
-#include "view_notices.h"
+#include "src/store.h"
+#include "src/view_notices.h"
 
 #include "xl/range.h"
 

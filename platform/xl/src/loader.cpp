@@ -1,7 +1,7 @@
 #include "xl/loader.h"
 
-#include "calc_engine.h"
-#include "store.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
 
 #include "formula/parser.h"
 #include "formula/relocate.h"

@@ -1,8 +1,8 @@
 #include "xl/names.h"
 
-#include "address.h"
-#include "calc_engine.h"
-#include "store.h"
+#include "src/address.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
 
 #include "xl/name.h"
 #include "xl/workbook.h"

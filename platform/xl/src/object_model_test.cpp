@@ -1,7 +1,7 @@
 #include "xl/range_name.h"
 #include "xl/xl.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include <automation/error.h>
 #include <shell/desktop.h>

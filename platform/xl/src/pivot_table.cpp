@@ -1,8 +1,8 @@
 #include "xl/pivot_table.h"
 #include "xl/pivot_tables.h"
 
-#include "address.h"
-#include "store.h"
+#include "src/address.h"
+#include "src/store.h"
 
 #include "xl/range.h"
 #include "xl/workbook.h"

@@ -1,10 +1,10 @@
 #include "xl/range.h"
 
-#include "address.h"
-#include "calc_engine.h"
-#include "cells.h"
-#include "store.h"
-#include "view_notices.h"
+#include "src/address.h"
+#include "src/calc_engine.h"
+#include "src/cells.h"
+#include "src/store.h"
+#include "src/view_notices.h"
 
 #include "xl/application.h"
 #include "xl/cell_place.h"

@@ -2,9 +2,9 @@
 
 #include "xl/worksheet.h"
 
-#include "calc_engine.h"
-#include "cells.h"
-#include "store.h"
+#include "src/calc_engine.h"
+#include "src/cells.h"
+#include "src/store.h"
 
 #include "numfmt/column_fit.h"
 #include "numfmt/number_format.h"

@@ -1,6 +1,6 @@
 #include "xl/series_collection.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/chart.h"
 #include "xl/series.h"

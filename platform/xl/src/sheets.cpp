@@ -1,8 +1,8 @@
 #include "xl/sheets.h"
 
-#include "calc_engine.h"
-#include "store.h"
-#include "view_notices.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
+#include "src/view_notices.h"
 
 #include "xl/application.h"
 #include "xl/chart.h"

@@ -1,6 +1,6 @@
-#include "store.h"
+#include "src/store.h"
 
-#include "calc_engine.h"
+#include "src/calc_engine.h"
 
 #include "xl/application.h"
 #include "xl/chart.h"

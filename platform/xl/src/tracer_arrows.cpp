@@ -4,9 +4,9 @@
 #include "xl/worksheet.h"
 #include "xl/tracer_arrows.h"
 
-#include "address.h"
-#include "calc_engine.h"
-#include "store.h"
+#include "src/address.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "view_notices.h"
+#include "src/view_notices.h"
 
 #include "xl/application.h"
 #include "xl/workbook.h"

@@ -2,7 +2,7 @@
 // Raising the view events (xl/view_events.h) from the host's own code. Each call does
 // nothing when no view listens, so the objects it would hand out are never made.
 
-#include "store.h"
+#include "src/store.h"
 
 #include <string>
 

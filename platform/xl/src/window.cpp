@@ -1,7 +1,7 @@
 #include "xl/window.h"
 #include "xl/pane.h"
 
-#include "store.h"
+#include "src/store.h"
 
 #include "xl/range.h"
 #include "xl/workbook.h"

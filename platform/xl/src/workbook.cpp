@@ -1,8 +1,8 @@
 #include "xl/workbook.h"
 
-#include "calc_engine.h"
-#include "store.h"
-#include "view_notices.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
+#include "src/view_notices.h"
 
 #include "xl/application.h"
 #include "xl/chart.h"
@@ -12,7 +12,7 @@
 #include "xl/sheets.h"
 #include "xl/window.h"
 #include "xl/worksheet.h"
-#include "xl/xlsx/workbook_file.h"
+#include "xlsx/workbook_file.h"
 
 #include <automation/text.h>
 #include <shell/desktop.h>

@@ -1,12 +1,12 @@
 #include "xl/workbooks.h"
 
-#include "calc_engine.h"
-#include "store.h"
+#include "src/calc_engine.h"
+#include "src/store.h"
 
 #include "xl/application.h"
 #include "xl/loader.h"
 #include "xl/workbook.h"
-#include "xl/xlsx/workbook_file.h"
+#include "xlsx/workbook_file.h"
 
 #include <automation/text.h>
 

@@ -1,6 +1,6 @@
-#include "xl/xlsx/cell_ref.h"
+#include "xlsx/cell_ref.h"
 
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 namespace xl::xlsx {
 

@@ -1,9 +1,9 @@
-#include "xl/xlsx/chart_writer.h"
+#include "xlsx/chart_writer.h"
 
-#include "xl/xlsx/save_xml.h"
-#include "xl/xlsx/xml_part.h"
+#include "xlsx/save_xml.h"
+#include "xlsx/xml_part.h"
 
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // (or chart sheet) placing its charts, and a chart part per chart with its series'
 // references.
 
-#include <xl/book_view.h>
+#include "xl/book_view.h"
 
 #include <string>
 #include <utility>

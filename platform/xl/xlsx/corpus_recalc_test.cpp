@@ -1,16 +1,16 @@
 // Recalculating the corpus files reproduces the values their writing programs cached,
 // for every formula whose functions the engine knows.
 
-#include "xl/xlsx/workbook_file.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/workbook_file.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <gtest/gtest.h>
 

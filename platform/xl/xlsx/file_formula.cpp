@@ -1,9 +1,9 @@
-#include "xl/xlsx/file_formula.h"
+#include "xlsx/file_formula.h"
 
 #include "formula/printer.h"
 
 #include <automation/text.h>
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "xl/xlsx/file_formula.h"
+#include "xlsx/file_formula.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // What a book keeps of the file it was read from, so that a save writes every part
 // the host does not model as it was and rewrites only the modelled ones.
 
-#include "xl/xlsx/phonetic_reading.h"
-#include "xl/xlsx/sheet_reader.h"
-#include "xl/xlsx/workbook_content.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/phonetic_reading.h"
+#include "xlsx/sheet_reader.h"
+#include "xlsx/workbook_content.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/loader.h>
+#include "xl/loader.h"
 
 #include <map>
 #include <memory>

@@ -3,15 +3,15 @@
 // text the parser cannot read (shared ones too), array formulas over whole columns and
 // sheets, and writes to part of an array formula.
 
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/test_package.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
-#include <xl/sheets.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
+#include "xl/sheets.h"
 
 #include <automation/error.h>
 

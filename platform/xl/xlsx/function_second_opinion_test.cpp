@@ -7,12 +7,12 @@
 // guess far from the rate, TYPE of a logical value, approximate MATCH over numbers and
 // texts...), the function tests hold the documented values.
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <gtest/gtest.h>
 

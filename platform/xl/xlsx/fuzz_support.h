@@ -2,10 +2,10 @@
 // Shared by the .xlsx fuzz targets: reads a package from bytes as opening a file does,
 // cells dropped, and builds small packages around one fuzzed part.
 
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/test_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/zip_package.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "xl/xlsx/opc.h"
+#include "xlsx/opc.h"
 
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
 namespace xl::xlsx {
 

@@ -1,4 +1,4 @@
-#include "xl/xlsx/phonetic_reading.h"
+#include "xlsx/phonetic_reading.h"
 
 #include <pugixml.hpp>
 

@@ -1,13 +1,13 @@
-#include "xl/xlsx/fuzz_support.h"
-#include "xl/xlsx/phonetic_reading.h"
-#include "xl/xlsx/test_package.h"
+#include "xlsx/fuzz_support.h"
+#include "xlsx/phonetic_reading.h"
+#include "xlsx/test_package.h"
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <gtest/gtest.h>
 

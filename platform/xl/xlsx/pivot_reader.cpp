@@ -1,11 +1,11 @@
-#include "xl/xlsx/pivot_reader.h"
+#include "xlsx/pivot_reader.h"
 
-#include "xl/xlsx/opc.h"
-#include "xl/xlsx/sheet_reader.h"
-#include "xl/xlsx/workbook_content.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/opc.h"
+#include "xlsx/sheet_reader.h"
+#include "xlsx/workbook_content.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
 #include <algorithm>
 #include <array>

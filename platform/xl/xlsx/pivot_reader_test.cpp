@@ -2,17 +2,17 @@
 // another program, a small table in the form the spreadsheet program writes, and
 // damaged definitions, caches and records.
 
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/test_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <gtest/gtest.h>
 

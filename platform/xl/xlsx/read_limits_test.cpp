@@ -2,11 +2,11 @@
 // passes what a cell can hold, whitespace between elements streams through, and the
 // shared strings are read without holding their part.
 
-#include "xl/xlsx/fuzz_support.h"
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/fuzz_support.h"
+#include "xlsx/test_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/zip_package.h"
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,20 @@
 // replaced, nor lose what formulas read or the charts made, nor speak of opening when
 // they fail.
 
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/test_package.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/application.h>
-#include <xl/chart.h>
-#include <xl/chart_object.h>
-#include <xl/chart_objects.h>
-#include <xl/range.h>
-#include <xl/series.h>
-#include <xl/series_collection.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/chart.h"
+#include "xl/chart_object.h"
+#include "xl/chart_objects.h"
+#include "xl/range.h"
+#include "xl/series.h"
+#include "xl/series_collection.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <automation/error.h>
 

@@ -1,9 +1,9 @@
-#include "xl/xlsx/save_tables.h"
+#include "xlsx/save_tables.h"
 
-#include "xl/xlsx/save_xml.h"
-#include "xl/xlsx/xml_part.h"
+#include "xlsx/save_xml.h"
+#include "xlsx/xml_part.h"
 
-#include "xl/numfmt/builtin_formats.h"
+#include "numfmt/builtin_formats.h"
 
 #include <algorithm>
 #include <sstream>

@@ -2,9 +2,9 @@
 // The tables a save builds while it writes the sheets: the shared strings and the
 // cell formats of the saved file.
 
-#include "xl/xlsx/file_source.h"
+#include "xlsx/file_source.h"
 
-#include <xl/loader.h>
+#include "xl/loader.h"
 
 #include <pugixml.hpp>
 

@@ -1,6 +1,6 @@
-#include "xl/xlsx/save_xml.h"
+#include "xlsx/save_xml.h"
 
-#include "xl/xlsx/file_formula.h"
+#include "xlsx/file_formula.h"
 
 #include <charconv>
 #include <functional>

@@ -2,7 +2,7 @@
 // What the writers of a saved workbook share: the namespaces and content types of
 // the parts, and numbers and formulas as the file writes them.
 
-#include "xl/xlsx/file_formula.h"
+#include "xlsx/file_formula.h"
 
 #include <functional>
 #include <string>

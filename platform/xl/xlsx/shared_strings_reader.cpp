@@ -1,9 +1,9 @@
-#include "xl/xlsx/shared_strings_reader.h"
+#include "xlsx/shared_strings_reader.h"
 
-#include "xl/xlsx/read_limits.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/read_limits.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
 #include <expat.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target: the XML of one worksheet part, in an otherwise sound workbook with a
 // few shared strings.
 
-#include "xl/xlsx/fuzz_support.h"
+#include "xlsx/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

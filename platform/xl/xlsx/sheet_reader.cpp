@@ -1,13 +1,13 @@
-#include "xl/xlsx/sheet_reader.h"
+#include "xlsx/sheet_reader.h"
 
-#include "xl/xlsx/channel.h"
-#include "xl/xlsx/file_formula.h"
-#include "xl/xlsx/read_limits.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/channel.h"
+#include "xlsx/file_formula.h"
+#include "xlsx/read_limits.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
-#include "xl/numfmt/date_serial.h"
+#include "numfmt/date_serial.h"
 
 #include <expat.h>
 

@@ -7,7 +7,7 @@
 // The part is inflated and parsed on two threads of the reader's own; the sink is
 // called on the caller's thread only, in the order the file writes the cells.
 
-#include "xl/xlsx/workbook_content.h"
+#include "xlsx/workbook_content.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "xl/xlsx/sheet_writer.h"
+#include "xlsx/sheet_writer.h"
 
-#include "xl/xlsx/cell_ref.h"
-#include "xl/xlsx/save_xml.h"
-#include "xl/xlsx/xml_part.h"
+#include "xlsx/cell_ref.h"
+#include "xlsx/save_xml.h"
+#include "xlsx/xml_part.h"
 
 #include <cmath>
 

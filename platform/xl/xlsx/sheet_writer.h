@@ -3,11 +3,11 @@
 // sheet's columns and cells from the model, put in the part the file had (whose
 // elements the host does not model stay as they were written) or in a new one.
 
-#include "xl/xlsx/save_tables.h"
-#include "xl/xlsx/save_xml.h"
-#include "xl/xlsx/sheet_reader.h"
+#include "xlsx/save_tables.h"
+#include "xlsx/save_xml.h"
+#include "xlsx/sheet_reader.h"
 
-#include <xl/book_view.h>
+#include "xl/book_view.h"
 
 #include <cstdint>
 #include <map>

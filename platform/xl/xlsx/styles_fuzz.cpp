@@ -1,6 +1,6 @@
 // Fuzz target: the styles part, read by a sheet whose cells use the first few formats.
 
-#include "xl/xlsx/fuzz_support.h"
+#include "xlsx/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -5,12 +5,12 @@
 // file's own form (no leading "=", external books as "[1]"); cells are streamed
 // separately (SheetCell) because a large sheet must not be held twice.
 
-#include "xl/xlsx/cell_ref.h"
+#include "xlsx/cell_ref.h"
 
 #include "formula/pivot_model.h"
 
 #include <automation/variant.h>
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 #include <cstdint>
 #include <map>

@@ -4,7 +4,7 @@
 // found, 76 path not found, 70 permission denied, 1004 with a description naming
 // the file and the fault).
 
-#include <xl/fwd.h>
+#include "xl/fwd.h"
 
 #include <memory>
 #include <string>

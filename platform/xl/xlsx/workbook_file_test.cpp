@@ -1,25 +1,25 @@
 // Workbook files through the host: Workbooks.Open, SaveAs and SaveCopyAs.
 
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/workbook_file.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/test_package.h"
+#include "xlsx/workbook_file.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
-#include <xl/application.h>
-#include <xl/book_view.h>
-#include <xl/chart.h>
-#include <xl/chart_object.h>
-#include <xl/document_properties.h>
-#include <xl/name.h>
-#include <xl/names.h>
-#include <xl/pivot_table.h>
-#include <xl/range.h>
-#include <xl/series.h>
-#include <xl/validation.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/book_view.h"
+#include "xl/chart.h"
+#include "xl/chart_object.h"
+#include "xl/document_properties.h"
+#include "xl/name.h"
+#include "xl/names.h"
+#include "xl/pivot_table.h"
+#include "xl/range.h"
+#include "xl/series.h"
+#include "xl/validation.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <automation/error.h>
 

@@ -1,21 +1,21 @@
 // Workbooks.Open's file half: reads a package into a new book through the bulk loader.
 
-#include "xl/xlsx/workbook_file.h"
+#include "xlsx/workbook_file.h"
 
-#include "xl/crypt/compound_file.h"
-#include "xl/crypt/encrypted_package.h"
+#include "crypt/compound_file.h"
+#include "crypt/encrypted_package.h"
 
-#include "xl/xlsx/file_formula.h"
-#include "xl/xlsx/file_source.h"
-#include "xl/xlsx/opc.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/xlsx_errors.h"
+#include "xlsx/file_formula.h"
+#include "xlsx/file_source.h"
+#include "xlsx/opc.h"
+#include "crypt/file_error.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/xlsx_errors.h"
 
-#include <xl/application.h>
-#include <xl/loader.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
+#include "xl/application.h"
+#include "xl/loader.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
 
 #include <automation/error.h>
 #include <automation/text.h>

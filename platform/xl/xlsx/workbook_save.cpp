@@ -2,25 +2,25 @@
 // back with the parts the host does not model copied unchanged; sheet data, names,
 // sheet state, external links and document properties come from the model.
 
-#include "xl/xlsx/workbook_file.h"
+#include "xlsx/workbook_file.h"
 
-#include "xl/crypt/encrypted_package.h"
+#include "crypt/encrypted_package.h"
 
-#include "xl/xlsx/chart_writer.h"
-#include "xl/xlsx/file_source.h"
-#include "xl/xlsx/opc.h"
-#include "xl/xlsx/save_tables.h"
-#include "xl/xlsx/save_xml.h"
-#include "xl/xlsx/sheet_writer.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xlsx_errors.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_writer.h"
+#include "xlsx/chart_writer.h"
+#include "xlsx/file_source.h"
+#include "xlsx/opc.h"
+#include "xlsx/save_tables.h"
+#include "xlsx/save_xml.h"
+#include "xlsx/sheet_writer.h"
+#include "crypt/file_error.h"
+#include "xlsx/xlsx_errors.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_writer.h"
 
-#include <xl/book_view.h>
-#include <xl/application.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
+#include "xl/book_view.h"
+#include "xl/application.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
 
 #include <automation/text.h>
 

@@ -5,19 +5,19 @@
 // as the ratio of BM_OpenWorkbook to it. BM_OpenWorkbook also reports the peak
 // resident memory against the size of the unpacked XML.
 
-#include "xl/crypt/encrypted_package.h"
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/zip_package.h"
-#include "xl/xlsx/zip_writer.h"
-#include "xl/xlsx/xlsx_reader.h"
-#include "xl/xlsx/sheet_reader.h"
+#include "crypt/encrypted_package.h"
+#include "xlsx/test_package.h"
+#include "xlsx/zip_package.h"
+#include "xlsx/zip_writer.h"
+#include "xlsx/xlsx_reader.h"
+#include "xlsx/sheet_reader.h"
 
-#include <xl/application.h>
-#include <xl/range.h>
-#include <xl/sheets.h>
-#include <xl/workbook.h>
-#include <xl/workbooks.h>
-#include <xl/worksheet.h>
+#include "xl/application.h"
+#include "xl/range.h"
+#include "xl/sheets.h"
+#include "xl/workbook.h"
+#include "xl/workbooks.h"
+#include "xl/worksheet.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -1,4 +1,4 @@
-#include "xl/xlsx/xlsx_errors.h"
+#include "xlsx/xlsx_errors.h"
 
 namespace xl::xlsx {
 

@@ -1,9 +1,9 @@
 #pragma once
 // How file faults reach automation clients.
 
-#include "xl/xlsx/xlsx_error.h"
+#include "crypt/file_error.h"
 
-#include <xl/constants.h>
+#include "xl/constants.h"
 
 #include <automation/error.h>
 

@@ -1,15 +1,15 @@
-#include "xl/xlsx/xlsx_reader.h"
+#include "xlsx/xlsx_reader.h"
 
-#include "xl/xlsx/opc.h"
-#include "xl/xlsx/pivot_reader.h"
-#include "xl/xlsx/shared_strings_reader.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/opc.h"
+#include "xlsx/pivot_reader.h"
+#include "xlsx/shared_strings_reader.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
-#include "xl/numfmt/builtin_formats.h"
+#include "numfmt/builtin_formats.h"
 
-#include <xl/sheet.h>
+#include "xl/sheet.h"
 
 #include <automation/text.h>
 

@@ -3,8 +3,8 @@
 // names, external links, charts, pivot tables, properties), then its cells, sheet
 // by sheet, into a CellSink. Throws XlsxError naming the file and the fault.
 
-#include "xl/xlsx/sheet_reader.h"
-#include "xl/xlsx/workbook_content.h"
+#include "xlsx/sheet_reader.h"
+#include "xlsx/workbook_content.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Fuzz target: a whole workbook file as bytes, read as opening it does (cells dropped).
 
-#include "xl/xlsx/fuzz_support.h"
+#include "xlsx/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -1,10 +1,10 @@
-#include "xl/xlsx/xlsx_reader.h"
+#include "xlsx/xlsx_reader.h"
 
-#include "xl/xlsx/opc.h"
-#include "xl/xlsx/test_package.h"
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/opc.h"
+#include "xlsx/test_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +201,7 @@ TEST(XlsxReader, LinkTargetsBecomePaths)
 }  // namespace
 }  // namespace xl::xlsx
 
-#include "xl/xlsx/test_package.h"
+#include "xlsx/test_package.h"
 
 namespace xl::xlsx {
 namespace {

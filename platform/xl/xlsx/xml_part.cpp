@@ -1,6 +1,6 @@
-#include "xl/xlsx/xml_part.h"
+#include "xlsx/xml_part.h"
 
-#include "xl/xlsx/xlsx_error.h"
+#include "crypt/file_error.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "xl/xlsx/xml_part.h"
+#include "xlsx/xml_part.h"
 
 #include <gtest/gtest.h>
 

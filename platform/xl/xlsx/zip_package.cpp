@@ -1,6 +1,6 @@
-#include "xl/xlsx/zip_package.h"
+#include "xlsx/zip_package.h"
 
-#include "xl/xlsx/xlsx_error.h"
+#include "crypt/file_error.h"
 
 #include <zip.h>
 

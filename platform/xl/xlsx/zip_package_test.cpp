@@ -1,6 +1,6 @@
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/xml_part.h"
-#include "xl/xlsx/zip_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/xml_part.h"
+#include "xlsx/zip_package.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

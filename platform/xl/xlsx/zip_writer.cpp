@@ -1,7 +1,7 @@
-#include "xl/xlsx/zip_writer.h"
+#include "xlsx/zip_writer.h"
 
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/zip_package.h"
+#include "crypt/file_error.h"
+#include "xlsx/zip_package.h"
 
 #include <zip.h>
 

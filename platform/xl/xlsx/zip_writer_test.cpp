@@ -1,6 +1,6 @@
-#include "xl/xlsx/xlsx_error.h"
-#include "xl/xlsx/zip_package.h"
-#include "xl/xlsx/zip_writer.h"
+#include "crypt/file_error.h"
+#include "xlsx/zip_package.h"
+#include "xlsx/zip_writer.h"
 
 #include <gtest/gtest.h>
 

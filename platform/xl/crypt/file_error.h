@@ -1,6 +1,7 @@
 #pragma once
 // What goes wrong while reading or writing a workbook file. The message names the
 // file and the fault; the host turns it into an automation error for its caller.
+// It sits here, below the package reader, so that the decryption can throw it too.
 
 #include <stdexcept>
 #include <string>
