@@ -16,12 +16,16 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const kapp::CommandLine commandLine = kapp::parseCommandLine(arguments);
+    kapp::CommandLine commandLine = kapp::parseCommandLine(arguments);
     // A request on the command line runs without a display.
     if (commandLine.runsWithoutWindows() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     trk::TrappedApplication app(argc, argv);
     trk::trkInitialize();
+    // The windows take Qt's own options (-style, -stylesheet, -platform ...), which the
+    // application has just taken out of the arguments: the files are what is left.
+    if (!commandLine.runsWithoutWindows())
+        commandLine = kapp::parseCommandLine(QCoreApplication::arguments().mid(1));
 
     // Error reports are e-mailed through the spreadsheet host of the moment: the
     // program's through its own, the engine's through the one its last drill used.

@@ -4,6 +4,7 @@
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/form_metrics.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/localisation.h"
 #include <qtforms/twips_layout.h>
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 TRK_MODULE("FormWorking")
 
@@ -63,8 +65,9 @@ void FormWorking::Unload()
 FormWorking::FormWorking()
 {
     setObjectName("FormWorking");
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    // A small dialog over the spreadsheet window of the request, without minimise and
+    // maximise buttons (its close button does nothing while the request runs).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
     // One line of text; the window follows it when a larger font or the next text needs more.
     Label1 = new QLabel;
@@ -75,6 +78,10 @@ FormWorking::FormWorking()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, APP_METHOD_SLOT(Timer1_Timer));
+    // While the user answers a question of the request, the box alone is over the
+    // spreadsheet window; the window comes back once every question is answered.
+    connect(&OpenQuestions::instance(), &OpenQuestions::changed, this,
+            APP_SLOT("questions_changed", [this](int open) { questions_changed(open); }));
     // The session ending closes the window as the system does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, APP_SLOT("Form_QueryUnload", [this] {
         int cancel = 0;
@@ -159,6 +166,30 @@ void FormWorking::Timer1_Timer()
         self->Application_.reset();
 }
 
+void FormWorking::showOverRequestWindow()
+{
+    APP_PROC("showOverRequestWindow");
+    TRK(placeOver(*this, requestWindow()));
+    TRK(show());
+    TRK(raise());
+    TRK(activateWindow());
+}
+
+void FormWorking::questions_changed(int open)
+{
+    if (unloading_)
+        return;
+    if (open > 0 && isVisible()) {
+        hiddenForQuestion_ = true;
+        hide();
+    } else if (open == 0 && std::exchange(hiddenForQuestion_, false)) {
+        // Back without taking the focus from the window the user went on in.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
 void FormWorking::ShowPreparingResults()
 {
     APP_PROC("ShowPreparingResults");
@@ -201,6 +232,7 @@ void FormWorking::doUnload()
     unloading_ = true;
     Timer1.stop();
     pending_ = false;
+    hiddenForQuestion_ = false;
     Application_.reset();
     hide();
     if (current() == this)

@@ -42,6 +42,8 @@ public:
     void Form_QueryUnload(int& Cancel, int UnloadMode);
     // Arms the request timer (the window's activation).
     void Form_Activate();
+    // Shows the window over the spreadsheet window the request was started from.
+    void showOverRequestWindow();
 
     QLabel* Label1 = nullptr;
     QTimer Timer1;
@@ -56,12 +58,14 @@ private:
     void Form_Load();
     void Timer1_Timer();
     void doUnload();
+    void questions_changed(int open);
 
     std::string SubToCall_;
     automation::ObjectRef WhatToDrill_;
     std::shared_ptr<Application> Application_;
     bool pending_ = false;
     bool unloading_ = false;
+    bool hiddenForQuestion_ = false;
 };
 
 }  // namespace kapp

@@ -32,6 +32,9 @@ std::function<int32_t()>& secondOfMinute()
     static std::function<int32_t()> clock = [] { return QTime::currentTime().second(); };
     return clock;
 }
+
+// The refusal of a close while the map of the open request is shown.
+constexpr int32_t MapShownMessage = 85;
 }  // namespace
 
 void setRecalcClock(std::function<int32_t()> clock)
@@ -100,8 +103,12 @@ void Application::excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, 
     if (ownClose)
         return;
     if (working) {
+        // Once its map is shown the request waits for nothing but the map's closing, and
+        // the refusal says so rather than that the program is working.
+        bool mapShown = false;
+        TRK(mapShown = phase_ == RequestPhase::Shown && shownMap());
         std::shared_ptr<Localisation> texts = globals().AppTexts;
-        TRK(texts->MsgBoxLocal(67, 32));
+        TRK(texts->MsgBoxLocal(mapShown ? MapShownMessage : 67, 32));
         TRK(Cancel = true);
         return;
     }

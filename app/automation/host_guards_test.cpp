@@ -96,11 +96,13 @@ TEST_F(HostGuards, TheEnginesCloseOfACircularLinkedBookPassesDuringARequest)
         unresolved = unresolved || (p->IsUnknown() && p->WorkBookName() == "Back.xlsx");
     EXPECT_TRUE(unresolved);
 
-    // The user's close while the request (its map) lasts is refused as before.
+    // The user's close while the request (its map) lasts is refused, saying that the map
+    // must be closed first: nothing is working any more.
     bool cancel = false;
     host->WorkbookBeforeClose.raise(other, cancel);
     EXPECT_TRUE(cancel);
-    EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), busy), 1);
+    EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), busy), 0);
+    EXPECT_EQ(boxes.shown.back(), "You cannot close a workbook while the Kelvor map is shown. Close the map first.");
     map.close();
     EXPECT_TRUE(reports.empty());
 }

@@ -4,7 +4,10 @@
 #include "app/automation/application.h"
 #include "app/automation/form_working.h"
 #include "app/errortrap/app_trap.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/localisation.h"
+
+#include <QApplication>
 
 TRK_MODULE("Application")
 
@@ -52,9 +55,10 @@ void Application::record_request(const char* subToCall, const automation::Object
     TRK(form->setSubToCall(subToCall));
     TRK(form->setWhatToDrill(DrillThis));
     TRK(form->setApplication(std::static_pointer_cast<Application>(shared_from_this())));
-    TRK(form->show());
-    TRK(form->raise());
-    TRK(form->activateWindow());
+    // The window the user started the request from: the progress window and the map
+    // open over it.
+    TRK(setRequestWindow(QApplication::activeWindow()));
+    TRK(form->showOverRequestWindow());
     // Armed here as well: a platform that activates no window still runs the request.
     TRK(form->Form_Activate());
 }

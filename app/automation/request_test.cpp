@@ -5,7 +5,10 @@
 
 #include <qtforms/layout_check.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 
 using namespace kapp;
 using namespace kapp::testing;
@@ -266,6 +269,41 @@ TEST_F(Requests, TheMaxItemsTitleAndTheShowAllPresetAfterInputsAndErrors)
     EXPECT_EQ(settings->IntelligentDrillSettings(), options);
     EXPECT_EQ(options->ParseIf(), klv::klvDrillAll);
     map.close();
+}
+
+TEST_F(Requests, TheProgressWindowIsASmallDialogOverTheRequestsWindowAndStepsAsideForAQuestion)
+{
+    QWidget sheetWindow;
+    sheetWindow.setWindowTitle("Kelvor Spreadsheet - model");
+    sheetWindow.setGeometry(40, 60, 500, 400);
+    sheetWindow.show();
+    sheetWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheetWindow));
+
+    settings->setWarnRowColumnLabels(true);
+    model->setAcceptLabelsInFormulas(true);
+    bool shownDuringQuestion = true;
+    QWidget* questionOwner = nullptr;
+    Boxes boxes;
+    boxes.then("ButtonYes", {}, [&] {
+        FormWorking* f = FormWorking::loadedInstance();
+        shownDuringQuestion = f && f->isVisible();
+        questionOwner = QApplication::activeModalWidget()->parentWidget();
+    });
+    app->DrillHere(cell("A3"));
+    FormWorking* f = FormWorking::loadedInstance();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(sheetWindow.frameGeometry().contains(f->frameGeometry().center()));
+    ASSERT_TRUE(f->windowHandle());
+    EXPECT_EQ(f->windowHandle()->transientParent(), sheetWindow.windowHandle());
+    ASSERT_TRUE(waitFor([&] { return !map.calls.empty(); })) << ::testing::PrintToString(boxes.shown);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(shownDuringQuestion);
+    EXPECT_EQ(questionOwner, &sheetWindow);
+    map.close();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(Requests, TheProgressWindowShowsItsTextsWholeAtLargerFonts)

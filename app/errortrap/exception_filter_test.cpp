@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,23 @@ TEST_F(FaultTest, AnExceptionNothingCatchesEndsWithTheSameLastReport)
             throughNoexcept();
         },
         ::testing::ExitedWithCode(1), "Error 13\r\nDescription: Type mismatch");
+}
+
+namespace {
+void throwOutOfMemory() { throw std::bad_alloc(); }
+void allocatingNoexcept() noexcept { throwOutOfMemory(); }
+}  // namespace
+
+// Memory running out where nothing takes it (a thread, a destructor) says what happened.
+TEST_F(FaultTest, MemoryRunningOutWhereNothingTakesItSaysTheWorkbookIsTooLarge)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            trk::trkHandleException();
+            allocatingNoexcept();
+        },
+        ::testing::ExitedWithCode(1), "Error 7\r\nDescription: Out of memory: the workbook is too large for the memory available");
 }
 
 TEST(ExceptionName, TableAndSignals)

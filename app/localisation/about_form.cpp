@@ -3,6 +3,7 @@
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/deployment.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/string_table.h"
@@ -225,9 +226,10 @@ void AboutForm::reject()
 void AboutForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Opened centred, in its final size; brought forward again, it stays where it is.
+    // Opened centred over the window the user is looking at, in its final size; brought
+    // forward again, it stays where it is.
     if (!e->spontaneous() && !centred_) {
-        centreWindow(this);
+        placeOver(*this, dialogOwner(this));
         centred_ = true;
     }
 }

@@ -3,8 +3,6 @@
 #include <qtforms/twips.h>
 
 #include <QApplication>
-#include <QScreen>
-#include <QWidget>
 
 namespace kapp {
 
@@ -20,17 +18,6 @@ QFont boldDialogFont()
     QFont f = QApplication::font("QDialog");
     f.setBold(true);
     return f;
-}
-
-void centreWindow(QWidget* window)
-{
-    QRect area;
-    if (QWidget* parent = window->parentWidget())
-        area = parent->window()->frameGeometry();
-    else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        window->move(area.center() - window->rect().center());
 }
 
 }  // namespace kapp

@@ -14,12 +14,6 @@ QFont boldDialogFont();
 
 }  // namespace kapp
 
-class QWidget;
-namespace kapp {
-// Moves a window to the centre of its parent window, or else of the screen's free area.
-void centreWindow(QWidget* window);
-}  // namespace kapp
-
 class QIcon;
 namespace kapp {
 // The program's icon, drawn once: a small map of linked items.

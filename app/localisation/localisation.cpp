@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 TRK_MODULE("Localisation")
 
@@ -227,6 +228,30 @@ void makePrivateDirectory(const fs::path& dir)
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         throw fs::filesystem_error("cannot create the temp directory", dir, std::error_code(errno, std::generic_category()));
 }
+
+// The user's temp directory in the cache folder; where that cannot be made (a home that
+// is missing or read-only), "kelvor-<uid>" in the system's temp folder, which is used only
+// when it is a directory of the user's own that no one else may enter.
+fs::path userTempDirectory()
+{
+    const fs::path dir = fs::path(shell::cacheDirectory()) / "Kelvor" / "temp";
+    std::error_code unreadable;
+    if (fs::exists(fs::symlink_status(dir, unreadable)))
+        return dir;
+    try {
+        makePrivateDirectory(dir);
+        return dir;
+    } catch (const fs::filesystem_error&) {
+    }
+    const fs::path shared = fs::path(shell::tempDirectory()) / ("kelvor-" + std::to_string(::getuid()));
+    if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot create the temp directory", shared, std::error_code(errno, std::generic_category()));
+    struct stat st {};
+    if (::lstat(shared.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        throw fs::filesystem_error("the temp directory is not the user's own", shared,
+                                   std::make_error_code(std::errc::permission_denied));
+    return shared;
+}
 }  // namespace
 
 std::string Localisation::TempDirectory() const
@@ -234,9 +259,8 @@ std::string Localisation::TempDirectory() const
     std::string result;
     APP_FUNC("TempDirectory[Get]", result);
     fs::path dir;
-    TRK(dir = fs::path(shell::cacheDirectory()) / "Kelvor" / "temp");
     // The user's own directory: created private to the user; a file of that name is left alone.
-    TRK_IF(!fs::exists(fs::symlink_status(dir))) TRK(makePrivateDirectory(dir));
+    TRK(dir = userTempDirectory());
     TRK(result = dir.string() + "/");
     return result;
 }

@@ -1,17 +1,21 @@
 #include "app/localisation/localisation.h"
 
 #include "app/context/app_context.h"
+#include "app/errortrap/app_trap.h"
 #include "app/localisation/deployment.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/message_box.h"
 #include "app/localisation/string_table.h"
 #include "app/localisation/test_support.h"
 
 #include <automation/error.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 using automation::SafeArray;
 using automation::Variant;
@@ -91,8 +97,9 @@ const std::vector<Entry>& expectedTable()
         {67, "You cannot close any workbooks while Kelvor is working.", 16432},
         {68, "Version [%1].[%2].[%3]", -1},
         {69, "About [%1]", -1},
-        {71, "You must enter a value.", 16384},
-        {72, "Sorry that value is not valid. Please try again.", 16384},
+        {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3].", 16384},
+        {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again.",
+         16384},
         {73, "You cannot choose to never show anything!", 16384},
         {74, "You must choose at least one location for the Kelvor menu!", 16384},
         {75, "Formula is hidden", -1},
@@ -112,6 +119,7 @@ const std::vector<Entry>& expectedTable()
              "to the results; your own spreadsheet is not changed. The copy, and with it these links, goes when "
              "Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified.",
          16385},
+        {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first.", 16432},
         {90, "Not all items shown", -1},
         {301, "You cannot drill down on that.", 16432},
         {302, "That cell does not depend on anything else so you cannot drill down on it.", 16432},
@@ -448,6 +456,73 @@ TEST_F(BoxTest, HelpGoesThroughTheRunningHostAndMovesAVisibleMapAside)
     EXPECT_NO_THROW(loc.Help(1));
 }
 
+// The boxes open over the window the user is looking at: an open modal dialog, else the
+// map while it is shown, else the active window, else the request's spreadsheet window.
+TEST_F(BoxTest, BoxesAreOwnedByTheWindowTheUserIsLookingAt)
+{
+    struct MapWidget : QWidget, MapDouble {};
+    QWidget sheetWindow;
+    sheetWindow.setGeometry(20, 40, 400, 300);
+    sheetWindow.show();
+    kapp::setRequestWindow(&sheetWindow);
+    MapWidget map;
+    map.setGeometry(300, 200, 300, 250);
+    kapp::globals().treeForm = &map;
+
+    auto ownerOfTheNextBox = [&](std::function<void()> ask) {
+        QWidget* owner = nullptr;
+        ModalScript script;
+        script.then([&](QWidget* box) {
+            owner = box->parentWidget();
+            kapp::testing::clickButton(box, box->findChild<QPushButton*>("ButtonOK") ? "ButtonOK" : "ButtonYes");
+        });
+        ask();
+        return owner;
+    };
+    auto message = [&] { loc.MsgBoxLocal(27, 22); };
+    // No map shown: the spreadsheet window the request came from.
+    EXPECT_EQ(ownerOfTheNextBox(message), &sheetWindow);
+    // The map shown: the map, also for an input box.
+    map.show();
+    EXPECT_EQ(ownerOfTheNextBox(message), &map);
+    EXPECT_EQ(ownerOfTheNextBox([&] { loc.InputBoxLocal(16, 0, "", automation::Variant(std::string("book.xlsx"))); }), &map);
+    // A box asked from a modal dialog: the dialog.
+    QDialog dialog(&map);
+    dialog.setModal(true);
+    dialog.show();
+    EXPECT_EQ(ownerOfTheNextBox(message), &dialog);
+    dialog.hide();
+    // The map minimised is no owner.
+    map.showMinimized();
+    EXPECT_NE(ownerOfTheNextBox(message), &map);
+
+    kapp::globals().treeForm = nullptr;
+    kapp::setRequestWindow(nullptr);
+}
+
+TEST(DialogPlace, AWindowOpensCentredOverItsOwnerOnTheScreen)
+{
+    kapp::testing::ensureApplication();
+    QWidget owner;
+    owner.setGeometry(100, 120, 500, 400);
+    owner.show();
+    QWidget window;
+    window.resize(200, 100);
+    kapp::placeOver(window, &owner);
+    window.show();
+    EXPECT_EQ(window.frameGeometry().center(), owner.frameGeometry().center());
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
+    // An owner at the screen's edge: the window stays on the screen.
+    const QRect area = kapp::availableArea(&owner);
+    owner.move(area.right() - 150, area.bottom() - 80);
+    QWidget edge;
+    edge.resize(300, 200);
+    kapp::placeOver(edge, &owner);
+    edge.show();
+    EXPECT_TRUE(area.contains(edge.frameGeometry()));
+}
+
 // ---- Directories and the help file --------------------------------------------------
 
 TEST_F(LocalisationTest, TempDirectoryIsPrivateToTheUserAndCreatedOnce)
@@ -470,6 +545,28 @@ TEST_F(LocalisationTest, TempDirectoryIsPrivateToTheUserAndCreatedOnce)
     std::ofstream(other.path().toStdString() + "/Kelvor/temp") << "x";
     EXPECT_EQ(loc.TempDirectory(), other.path().toStdString() + "/Kelvor/temp/");
     EXPECT_TRUE(fs::is_regular_file(other.path().toStdString() + "/Kelvor/temp"));
+
+    // A cache folder that cannot be made (a home missing or read-only): a folder of the
+    // user's own in the system's temp folder, refused when someone else may enter it.
+    QTemporaryDir tmp;
+    std::ofstream(other.path().toStdString() + "/file") << "x";
+    qputenv("XDG_CACHE_HOME", (other.path() + "/file/cache").toUtf8());
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const std::string shared = tmp.path().toStdString() + "/kelvor-" + std::to_string(::getuid()) + "/";
+    EXPECT_EQ(loc.TempDirectory(), shared);
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(shared, fs::perms::all);
+    const auto saved = trk::appTrap().handleError;
+    int reports = 0;
+    trk::appTrap().handleError = [&](int32_t, const std::string&, const std::string&, const std::string&,
+                                     const std::string&, int32_t) {
+        ++reports;
+        return int32_t{0};  // leaves the procedure
+    };
+    EXPECT_EQ(loc.TempDirectory(), "");
+    EXPECT_EQ(reports, 1);
+    trk::appTrap().handleError = saved;
+    qunsetenv("TMPDIR");
     qunsetenv("XDG_CACHE_HOME");
 }
 

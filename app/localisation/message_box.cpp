@@ -1,5 +1,6 @@
 #include "app/localisation/message_box.h"
 
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/string_table.h"
 
 #include <QDialogButtonBox>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -81,8 +83,8 @@ QPushButton* makeHelpButton(QDialogButtonBox* box, std::function<void()>& help)
 }  // namespace
 
 MessageDialog::MessageDialog(const QString& text, int32_t styleNumber, const QString& title,
-                             std::function<void()> help)
-    : style_(styleNumber), help_(std::move(help))
+                             std::function<void()> help, QWidget* parent)
+    : QDialog(parent), style_(styleNumber), help_(std::move(help))
 {
     setObjectName("MessageBox");
     setWindowTitle(title);
@@ -176,8 +178,8 @@ void MessageDialog::reject()
 }
 
 InputDialog::InputDialog(const QString& prompt, const QString& title, const QString& defaultText, bool masked,
-                         std::function<void()> help)
-    : help_(std::move(help))
+                         std::function<void()> help, QWidget* parent)
+    : QDialog(parent), help_(std::move(help))
 {
     setObjectName("InputBox");
     setWindowTitle(title);
@@ -232,19 +234,28 @@ void InputDialog::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
+// Each box is the child of the window it opens over, so it goes with that window should
+// the window close while the box is open (the answer is then 0, no answer).
 int32_t showMessageBox(const QString& text, int32_t style, const QString& title, std::function<void()> help)
 {
-    MessageDialog box(text, style, title, std::move(help));
-    return box.exec();
+    QuestionScope question;
+    QPointer<MessageDialog> box = new MessageDialog(text, style, title, std::move(help), dialogOwner());
+    const int32_t answer = box->exec();
+    delete box.data();
+    return answer;
 }
 
 std::optional<QString> showInputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     bool masked, std::function<void()> help)
 {
-    InputDialog box(prompt, title, defaultText, masked, std::move(help));
-    if (box.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return box.text();
+    QuestionScope question;
+    QPointer<InputDialog> box = new InputDialog(prompt, title, defaultText, masked, std::move(help), dialogOwner());
+    const bool accepted = box->exec() == QDialog::Accepted;
+    std::optional<QString> text;
+    if (box && accepted)
+        text = box->text();
+    delete box.data();
+    return text;
 }
 
 }  // namespace kapp

@@ -1,7 +1,8 @@
 #pragma once
 // The program's message box and input box: modal Qt dialogs built from a message-box
 // style number (buttons, icon, default button, Help button). Help and F1 call `help`
-// and leave the box open.
+// and leave the box open. Each box opens over the window the user is looking at
+// (dialogOwner) and counts as an open question while it is shown.
 
 #include <QDialog>
 
@@ -26,7 +27,8 @@ std::optional<QString> showInputBox(const QString& prompt, const QString& title,
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
-    MessageDialog(const QString& text, int32_t style, const QString& title, std::function<void()> help);
+    MessageDialog(const QString& text, int32_t style, const QString& title, std::function<void()> help,
+                  QWidget* parent = nullptr);
     int32_t styleNumber() const { return style_; }
 
 protected:
@@ -45,7 +47,7 @@ class InputDialog : public QDialog {
     Q_OBJECT
 public:
     InputDialog(const QString& prompt, const QString& title, const QString& defaultText, bool masked,
-                std::function<void()> help);
+                std::function<void()> help, QWidget* parent = nullptr);
     QString text() const;
 
 protected:

@@ -66,8 +66,8 @@ std::map<int32_t, std::string> buildTable()
         {67, "You cannot close any workbooks while Kelvor is working."},
         {68, "Version [%1].[%2].[%3]"},
         {69, "About [%1]"},
-        {71, "You must enter a value."},
-        {72, "Sorry that value is not valid. Please try again."},
+        {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3]."},
+        {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again."},
         {73, "You cannot choose to never show anything!"},
         {74, "You must choose at least one location for the Kelvor menu!"},
         {75, "Formula is hidden"},
@@ -84,6 +84,7 @@ std::map<int32_t, std::string> buildTable()
              "moments. Kelvor will also change the working copy of your spreadsheet so that it is dynamically "
              "linked to the results; your own spreadsheet is not changed. The copy, and with it these links, goes "
              "when Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified."},
+        {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first."},
 
         // Message-box styles: text N+100 for message N.
         {111, "16420"},
@@ -106,6 +107,7 @@ std::map<int32_t, std::string> buildTable()
         {179, "16432"},
         {180, "16448"},
         {184, "16385"},
+        {185, "16432"},
 
         // The program's error numbers 0x80040001 to 0x80040009.
         {301, "You cannot drill down on that."},

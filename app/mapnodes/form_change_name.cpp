@@ -1,6 +1,7 @@
 #include "app/mapnodes/form_change_name.h"
 
 #include "app/errortrap/app_trap.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/form_metrics.h"
 #include "app/mapnodes/map_context.h"
 #include <qtforms/twips_layout.h>
@@ -16,6 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -125,9 +127,11 @@ FormChangeName::FormChangeName()
     setObjectName("FormChangeName");
     setWindowTitle("Change Name");
     setWindowIcon(programIcon());
-    // A fixed dialog border, no minimise or maximise box, not in the task bar, on top.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+    // A fixed dialog border, no minimise or maximise box, not in the task bar. It opens
+    // over the spreadsheet window (the map is minimised meanwhile) and stays above it
+    // while the user picks a cell there.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setModal(false);
 
     Label1 = new QLabel("Enter a new name in the box below", this);
@@ -146,11 +150,10 @@ FormChangeName::FormChangeName()
     ButtonCancel->setObjectName("ButtonCancel");
     ButtonHelp = new QPushButton("&Help", this);
     ButtonHelp->setObjectName("ButtonHelp");
-    // Enter presses nothing: no button is the default.
-    for (QPushButton* b : {ButtonGoSpreadsheet, ButtonOK, ButtonCancel, ButtonHelp}) {
+    // Enter is OK.
+    for (QPushButton* b : {ButtonGoSpreadsheet, ButtonOK, ButtonCancel, ButtonHelp})
         b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    ButtonOK->setDefault(true);
 
     // The designed places; the dialog grows where a larger font needs more.
     trk::TwipsLayout form(this);
@@ -192,14 +195,12 @@ void FormChangeName::ButtonGoSpreadsheet_Click()
     });
 }
 
+// OK, Cancel and Help do their own work also while picking: the picked text is in the box
+// from the moment the user comes back to the dialog, and OK takes what the box shows.
 void FormChangeName::ButtonOK_Click()
 {
     APP_TRACE_ONLY("ButtonOK_Click");
     reportingErrors([&] {
-        if (PickingFromSheet_) {
-            get_wsheet_name();
-            return;
-        }
         if (!CellToChange_)
             throw automation::AutomationError(automation::err::NoObject);
         CellToChange_->setTitle(BoxCustomName->text().toStdString());
@@ -210,23 +211,13 @@ void FormChangeName::ButtonOK_Click()
 void FormChangeName::ButtonCancel_Click()
 {
     APP_TRACE_ONLY("ButtonCancel_Click");
-    reportingErrors([&] {
-        if (PickingFromSheet_)
-            get_wsheet_name();
-        else
-            doUnload();
-    });
+    reportingErrors([&] { doUnload(); });
 }
 
 void FormChangeName::ButtonHelp_Click()
 {
     APP_TRACE_ONLY("ButtonHelp_Click");
-    reportingErrors([&] {
-        if (PickingFromSheet_)
-            get_wsheet_name();
-        else
-            appTexts().Help(HelpContext, true);
-    });
+    reportingErrors([&] { appTexts().Help(HelpContext, true); });
 }
 
 void FormChangeName::Form_Click()
@@ -238,14 +229,27 @@ void FormChangeName::Form_Click()
     });
 }
 
+// At its showing: filled with the item's title, active, the focus in the box with its
+// text selected, so that typing replaces it.
 void FormChangeName::Form_Activate()
 {
     APP_TRACE_ONLY("Form_Activate");
     reportingErrors([&] {
         raise();
+        activateWindow();
         if (CellToChange_)
             BoxCustomName->setText(QString::fromStdString(CellToChange_->Title()));
+        BoxCustomName->setFocus(Qt::ActiveWindowFocusReason);
+        BoxCustomName->selectAll();
     });
+}
+
+void FormChangeName::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // Coming back from the spreadsheet while picking takes the picked cell's text.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && PickingFromSheet_ && !unloading_)
+        Form_Click();
 }
 
 void FormChangeName::Form_Unload()
@@ -284,6 +288,8 @@ void FormChangeName::get_wsheet_name()
 
 void FormChangeName::showEvent(QShowEvent* e)
 {
+    if (!e->spontaneous())
+        placeOver(*this, dialogOwner(this));
     QDialog::showEvent(e);
     Form_Activate();
 }
@@ -297,15 +303,8 @@ void FormChangeName::closeEvent(QCloseEvent* e)
 
 void FormChangeName::reject()
 {
-    // Escape is Cancel (which fetches while picking).
+    // Escape is Cancel.
     ButtonCancel_Click();
-}
-
-void FormChangeName::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        return;  // Enter in the box does nothing
-    QDialog::keyPressEvent(e);
 }
 
 void FormChangeName::mousePressEvent(QMouseEvent* e)

@@ -1,9 +1,10 @@
 #pragma once
 // The rename dialog: gives an item of the map a new title, typed or picked from the
-// spreadsheet. The spreadsheet button brings the spreadsheet's window to the front;
-// the next click on the dialog (any button, the box, a label, the free surface) takes
-// the text the selected cell displays instead of doing its usual work. OK stores the
-// box's text as the item's title. Modeless, above other windows; one per process.
+// spreadsheet. It opens active, the focus in its box. The spreadsheet button brings the
+// spreadsheet's window to the front; coming back to the dialog (or a click on its box,
+// a label or its free surface) takes the text the selected cell displays into the box.
+// OK (and Enter) stores what the box shows as the item's title; Cancel changes nothing.
+// Modeless, above the spreadsheet window; one per process.
 
 #include "engine/model/model_part.h"
 
@@ -36,7 +37,7 @@ signals:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override;

@@ -3,6 +3,7 @@
 #include "app/mapnodes/map_nodes_test_support.h"
 #include <qtforms/layout_check.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -74,20 +75,18 @@ protected:
     klv::ModelPartRef item;
 };
 
-TEST_F(FormChangeNameTest, RenamingByTypingUpdatesTheNodesAndRestoresTheMap)
+TEST_F(FormChangeNameTest, OpensActiveWithTheFocusInTheBoxAndEnterIsOK)
 {
     auto* f = open();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(QApplication::focusWidget(), box(f));
     EXPECT_EQ(box(f)->text(), "Sales.Jan");
-    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(box(f)->selectedText(), "Sales.Jan");  // typing replaces it
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(f->isModal());
 
-    // Enter in the box does nothing.
-    box(f)->setText("Sales.February");
+    QTest::keyClicks(box(f), "Sales.February");
     QTest::keyClick(box(f), Qt::Key_Return);
-    EXPECT_TRUE(loaded());
-    EXPECT_EQ(item->Title(), "Sales.Jan");
-
-    clickButton(f, "ButtonOK");
     EXPECT_EQ(item->Title(), "Sales.February");
     EXPECT_EQ(map->text("Root"), "Sales.February");
     EXPECT_FALSE(loaded());
@@ -95,7 +94,7 @@ TEST_F(FormChangeNameTest, RenamingByTypingUpdatesTheNodesAndRestoresTheMap)
     EXPECT_EQ(mapWindow.restored, 1);
 }
 
-TEST_F(FormChangeNameTest, OKWithAnEmptyBoxGivesAnEmptyTitleAndCancelKeepsTheTitle)
+TEST_F(FormChangeNameTest, OKAppliesWhatTheBoxShowsAndCancelChangesNothing)
 {
     auto* f = open();
     box(f)->clear();
@@ -111,12 +110,18 @@ TEST_F(FormChangeNameTest, OKWithAnEmptyBoxGivesAnEmptyTitleAndCancelKeepsTheTit
     EXPECT_EQ(mapWindow.restored, 2);
 
     f = open();
+    box(f)->setText("Dropped");
+    QTest::keyClick(f, Qt::Key_Escape);
+    EXPECT_EQ(item->Title(), "Kept");
+    EXPECT_FALSE(loaded());
+
+    f = open();
     f->close();  // the close box
     EXPECT_EQ(item->Title(), "Kept");
-    EXPECT_EQ(mapWindow.restored, 3);
+    EXPECT_EQ(mapWindow.restored, 4);
 }
 
-TEST_F(FormChangeNameTest, PickingTakesTheDisplayedTextOfOneSelectedCell)
+TEST_F(FormChangeNameTest, ComingBackFromTheSpreadsheetTakesThePickedCellsTextIntoTheBox)
 {
     auto* f = open();
     clickButton(f, "ButtonGoSpreadsheet");
@@ -125,36 +130,48 @@ TEST_F(FormChangeNameTest, PickingTakesTheDisplayedTextOfOneSelectedCell)
     clickButton(f, "ButtonGoSpreadsheet");  // again: still picking, the spreadsheet in front again
     EXPECT_TRUE(f->PickingFromSheet());
 
-    // The user selects one cell; the next click on the dialog, OK here, fetches its text.
+    // The user selects one cell and comes back: the box shows the cell's displayed text.
     sheet->Range("C2")->Select();
-    clickButton(f, "ButtonOK");
+    f->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f));
     EXPECT_FALSE(f->PickingFromSheet());
-    EXPECT_TRUE(loaded());
     EXPECT_EQ(box(f)->text(), "1,234.50");
     EXPECT_EQ(item->Title(), "Sales.Jan");
+
+    // What the user types over it is what OK applies.
+    box(f)->setText("Typed after picking");
     clickButton(f, "ButtonOK");
-    EXPECT_EQ(item->Title(), "1,234.50");
+    EXPECT_EQ(item->Title(), "Typed after picking");
+
+    // Cancel after picking changes nothing.
+    f = open();
+    clickButton(f, "ButtonGoSpreadsheet");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(hostWindow.get()));
+    clickButton(f, "ButtonCancel");
+    EXPECT_EQ(item->Title(), "Typed after picking");
+    EXPECT_FALSE(loaded());
 }
 
-TEST_F(FormChangeNameTest, AnySelectionButOneCellLeavesTheBoxAndEscapeFetchesWhilePicking)
+TEST_F(FormChangeNameTest, AnySelectionButOneCellLeavesTheBoxAndAClickOnTheBoxFetches)
 {
     auto* f = open();
     for (const char* area : {"C2:C3", "C:C"}) {
         SCOPED_TRACE(area);
         clickButton(f, "ButtonGoSpreadsheet");
         sheet->Range(area)->Select();
-        QTest::keyClick(f, Qt::Key_Escape);  // fetches, does not close
+        QTest::mouseClick(box(f), Qt::LeftButton);
         EXPECT_TRUE(loaded());
         EXPECT_FALSE(f->PickingFromSheet());
         EXPECT_EQ(box(f)->text(), "Sales.Jan");
     }
-    // A click on the box itself fetches too.
+    // A click on the box itself fetches one cell's text.
     clickButton(f, "ButtonGoSpreadsheet");
     sheet->Range("C2")->Select();
     QTest::mouseClick(box(f), Qt::LeftButton);
     EXPECT_EQ(box(f)->text(), "1,234.50");
     QTest::keyClick(f, Qt::Key_Escape);
     EXPECT_FALSE(loaded());
+    EXPECT_EQ(item->Title(), "Sales.Jan");
 }
 
 TEST_F(FormChangeNameTest, ClosingWhilePickingLetsTheNextOpeningsOKRename)

@@ -74,7 +74,7 @@ public:
 
 private:
     friend class MapTreeModel;
-    enum : uint8_t { fAlive = 1, fExpanded = 2, fEntry = 4, fNumbered = 8 };
+    enum : uint8_t { fAlive = 1, fExpanded = 2, fEntry = 4, fNumbered = 8, fHighlight = 16 };
 
     NodeDetail& detail() const;        // made empty when missing
     NodeDetail& shownDetail() const;   // the part made first where there is one to make

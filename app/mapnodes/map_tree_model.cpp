@@ -18,10 +18,10 @@ namespace {
 
 constexpr uint32_t kPageSize = 1u << 12;
 
-// n of a key "R<n>" (no leading zero, at most nine digits), else 0.
+// n of a key "R<n>" or "r<n>" (no leading zero, at most nine digits), else 0.
 uint32_t keyNumber(std::string_view key)
 {
-    if (key.size() < 2 || key.size() > 10 || key[0] != 'R' || key[1] == '0')
+    if (key.size() < 2 || key.size() > 10 || (key[0] != 'R' && key[0] != 'r') || key[1] == '0')
         return 0;
     uint32_t n = 0;
     for (std::size_t i = 1; i < key.size(); ++i) {
@@ -192,7 +192,6 @@ void MapTreeModel::reshapeNow()
     beginResetModel();
     rebuildRows();
     dirty_ = false;
-    restyled_ = false;
     endResetModel();
 }
 
@@ -200,28 +199,23 @@ void MapTreeModel::endBulk()
 {
     if (bulk_ > 0 && --bulk_ > 0)
         return;
-    if (dirty_) {
+    // Rows that changed their look are announced also after the rows were made anew, so
+    // that whoever follows the rows' changes hears of them.
+    const bool restyled = restyled_;
+    restyled_ = false;
+    if (dirty_)
         reshapeNow();
-    } else if (restyled_) {
-        restyled_ = false;
-        if (!rows_.empty())
-            emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
-    }
+    if (restyled && !rows_.empty())
+        emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
 }
 
 // ---- The nodes ------------------------------------------------------------------------------
 
 MapNode* MapTreeModel::find(std::string_view key) const
 {
-    std::string upper;
-    std::string_view numbered = key;
-    if (!key.empty() && key[0] == 'r') {
-        upper = key;
-        upper[0] = 'R';
-        numbered = upper;
-    }
-    if (const uint32_t n = keyNumber(numbered); n && n < byNumber_.size() && byNumber_[n])
-        return node(byNumber_[n]);
+    // Every key of the form "R<n>", in either case, is found by its number.
+    if (const uint32_t n = keyNumber(key))
+        return n < byNumber_.size() && byNumber_[n] ? node(byNumber_[n]) : nullptr;
     auto it = named_.find(key);
     return it == named_.end() ? nullptr : node(it->second);
 }
@@ -236,22 +230,25 @@ void MapTreeModel::indexKey(MapNode& n, const std::string& key)
 {
     if (const uint32_t number = keyNumber(key)) {
         n.number_ = number;
-        n.flags_ |= MapNode::fNumbered;
         if (byNumber_.size() <= number)
             byNumber_.resize(std::max<std::size_t>(number + 1, byNumber_.size() * 2), 0);
         byNumber_[number] = n.id_;
-        return;
+        if (key[0] == 'R') {
+            n.flags_ |= MapNode::fNumbered;
+            return;
+        }
     }
+    // Other keys, and "r<n>" as written.
     named_.emplace(key, n.id_);
     names_.emplace(n.id_, key);
 }
 
 void MapTreeModel::forgetKey(MapNode& n)
 {
-    if (n.flags_ & MapNode::fNumbered) {
+    if (n.number_)
         byNumber_[n.number_] = 0;
+    if (n.flags_ & MapNode::fNumbered)
         return;
-    }
     auto it = names_.find(n.id_);
     if (it == names_.end())
         return;
@@ -398,7 +395,7 @@ void MapTreeModel::remove(MapNode* top)
         n.item_.reset();
         n.detail_.reset();
         n.flags_ = 0;
-        n.first_ = n.last_ = n.count_ = 0;
+        n.first_ = n.last_ = n.count_ = n.number_ = 0;
         --alive_;
     }
     if (parent && parent->count_ == 0)

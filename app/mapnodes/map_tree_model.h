@@ -77,6 +77,14 @@ public:
     void attachPart(MapNode& n, std::shared_ptr<TreePart> part);
     // Told of every node with an entry that leaves the tree, while the node still exists.
     std::function<void(MapNode&)> removed;
+    // A node whose part is not made yet is highlighted when its part is made.
+    void setPendingHighlight(MapNode& n) { n.flags_ |= MapNode::fHighlight; }
+    bool takePendingHighlight(MapNode& n)
+    {
+        const bool pending = n.flags_ & MapNode::fHighlight;
+        n.flags_ &= static_cast<uint8_t>(~MapNode::fHighlight);
+        return pending;
+    }
     // Makes the part of a node that has an entry and none made yet.
     void makePart(MapNode& n) const;
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -42,13 +43,24 @@ public:
         const int indent = view_->indentOf(level);
         const QRect expander(option.rect.left() + indent * step, option.rect.top(), step, option.rect.height());
         if (index.data(MapTreeModel::ExpandableRole).toBool()) {
-            QStyleOption branch;
-            branch.initFrom(view_);
-            branch.rect = expander;
-            branch.state = QStyle::State_Item | QStyle::State_Children;
-            if (index.data(MapTreeModel::ExpandedRole).toBool())
-                branch.state |= QStyle::State_Open;
-            view_->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, view_);
+            // A small triangle in the text's colour, pointing down when open: drawn here,
+            // since styles and style sheets draw branches for tree views only.
+            const bool open = index.data(MapTreeModel::ExpandedRole).toBool();
+            const qreal side = std::max<qreal>(5, expander.height() / 3.0);
+            const QPointF c = QRectF(expander).center();
+            QPolygonF mark;
+            if (open)
+                mark << QPointF(c.x() - side / 2, c.y() - side / 4) << QPointF(c.x() + side / 2, c.y() - side / 4)
+                     << QPointF(c.x(), c.y() + side / 2 - side / 4);
+            else
+                mark << QPointF(c.x() - side / 4, c.y() - side / 2) << QPointF(c.x() - side / 4, c.y() + side / 2)
+                     << QPointF(c.x() + side / 2 - side / 4, c.y());
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(QPalette::Text));
+            painter->drawPolygon(mark);
+            painter->restore();
         }
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);

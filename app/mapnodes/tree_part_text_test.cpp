@@ -118,6 +118,15 @@ TEST_F(TreePartTextTest, LocationsInOtherBooksAndFoldersAndInInputsMaps)
     map->add("Root", "hdGeneral", nullptr, "General");
     map->add("hdGeneral", "R9", onOther);
     EXPECT_EQ(compose("R9"), " ['Other'!C1] ");
+
+    // An apostrophe in a sheet or book name is doubled, as formulas write it.
+    other->setName("It's");
+    elsewhere->setWorkBookName("Bob's.xlsx");
+    auto renamed = klv::ModelPart::make(other->Range("C1"), "Range");
+    renamed->SetResultsValues();
+    map->add("hdGeneral", "R10", renamed);
+    EXPECT_EQ(compose("R10"), " ['It''s'!C1] ");
+    EXPECT_EQ(compose("R6"), " ['/data/other/[Bob''s.xlsx]Sheet1'!A1] ");
 }
 
 TEST_F(TreePartTextTest, ValuesOfItemsGoneInErrorOrWithoutText)

@@ -133,6 +133,8 @@ void TreeParts::setView(MapTreeView* view, NodeMap* map)
             part->setAssociatedCell(item);
             part->setAssociatedNode(&n);
             part->RecalculateText();
+            if (n.View()->nodes().takePendingHighlight(n))
+                part->setHighlighted(true);
             return part;
         };
 }

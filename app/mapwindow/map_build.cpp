@@ -78,7 +78,9 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
         int32_t next = 1;  // 1-based position of the next precedent
     };
     std::vector<Frame> stack;
+    stack.reserve(1024);
     std::unordered_set<const klv::ModelPart*> onPath;
+    onPath.reserve(1024);
     // The first call of a drill-down build makes the root; so does no other, even when an
     // item is its own precedent.
     const bool rootCall = parentKey.empty() && item == parentItem;

@@ -136,10 +136,7 @@ void TreeForm::go_here_clicked()
     TRK(went = part->GoSource());
     if (went)
         TRK(MakeNiceSize(true));
-    trk::ignoreErrors([&] {
-        if (xl::ApplicationPtr app = part->ModelPart_ExcelApplication())
-            activateWindowByCaption(app->Caption());
-    });
+    trk::ignoreErrors([&] { placement_.bringSpreadsheetForward(); });
 }
 
 void TreeForm::change_name_clicked()

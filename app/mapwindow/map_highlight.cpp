@@ -84,8 +84,15 @@ void TreeForm::expandedTogether(const std::vector<MapNode*>& nodes)
 {
     if (!TreeEventsOn_ || settings().HighLightExpanded() != klvHighlightAllExpanded)
         return;
-    for (MapNode* node : nodes)
-        TreeView1_Expand(node);
+    // Without tracer arrows, a node not shown yet is highlighted when its part is made.
+    const bool tracers = settings().ShowTracerArrows();
+    TreeBulkChange bulk(TreeView1);
+    for (MapNode* node : nodes) {
+        if (!tracers && !node->madePart() && TreeView1->nodes().hasEntry(*node))
+            TreeView1->nodes().setPendingHighlight(*node);
+        else
+            TreeView1_Expand(node);
+    }
 }
 
 void TreeForm::TreeView1_Collapse(MapNode* node)

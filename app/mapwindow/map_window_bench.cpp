@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -174,6 +175,9 @@ void BM_MapWindow(benchmark::State& state)
             ::close(fds[0]);
             auto app = makeModel();
             prepareContext(app);
+            // The program has windows open before any map: Qt's fonts and styles are loaded.
+            QLabel warmUp("Kelvor");
+            warmUp.grab();
             Figures mine = measure(app, inputs);
             if (warm)
                 mine = measure(app, inputs);

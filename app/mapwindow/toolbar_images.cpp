@@ -139,7 +139,9 @@ const Image& find(const QString& resourceName)
     throw automation::AutomationError(326, "Resource with identifier '" + resourceName.toStdString() + "' not found");
 }
 
-QPixmap render(const Image& image, int size, const QColor& ink)
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+QPixmap render(const Image& image, int size, const QColor& ink, bool dark)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -147,32 +149,31 @@ QPixmap render(const Image& image, int size, const QColor& ink)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
     // A light blue on a dark palette, a dark one on a light palette.
-    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
     image.draw(p, ink, dark ? QColor(0x8c, 0xbe, 0xf5) : QColor(0x2e, 0x6d, 0xb4));
     return pm;
 }
 
 }  // namespace
 
-QIcon drawnToolbarImage(const QString& resourceName)
+QIcon drawnToolbarImage(const QString& resourceName, const QPalette& palette)
 {
     const Image& image = find(resourceName);
     // Drawn in the palette's text colour, so the pictures read on light and dark themes.
-    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    const QColor ink = palette.color(QPalette::WindowText);
     QIcon icon;
     for (int size : {16, 32})
-        icon.addPixmap(render(image, size, ink));
+        icon.addPixmap(render(image, size, ink, isDark(palette)));
     return icon;
 }
 
-QIcon toolbarImage(const QString& resourceName)
+QIcon toolbarImage(const QString& resourceName, const QPalette& palette)
 {
     const Image& image = find(resourceName);
     // The desktop's icon themes draw dark pictures for light palettes: on a dark palette
     // the pictures are drawn here in the palette's own colours.
-    if (QApplication::palette().color(QPalette::Window).lightness() < 128)
-        return drawnToolbarImage(resourceName);
-    return QIcon::fromTheme(QString::fromUtf8(image.theme), drawnToolbarImage(resourceName));
+    if (isDark(palette))
+        return drawnToolbarImage(resourceName, palette);
+    return QIcon::fromTheme(QString::fromUtf8(image.theme), drawnToolbarImage(resourceName, palette));
 }
 
 }  // namespace kapp

@@ -4,13 +4,17 @@
 // "PRINTEREN", "COPYEN", "HELPEN"): the desktop theme's icon where it has one, else
 // the picture drawn for this program. An unknown name raises error 326 (resource not found).
 
+#include <QApplication>
 #include <QIcon>
+#include <QPalette>
 #include <QString>
 
 namespace kapp {
 
-QIcon toolbarImage(const QString& resourceName);
+// Drawn in the colours of the palette it is shown on: on a dark one the theme's icons,
+// made for light palettes, are passed over.
+QIcon toolbarImage(const QString& resourceName, const QPalette& palette = QApplication::palette());
 // The picture drawn for this program alone, without the theme (16 x 16).
-QIcon drawnToolbarImage(const QString& resourceName);
+QIcon drawnToolbarImage(const QString& resourceName, const QPalette& palette = QApplication::palette());
 
 }  // namespace kapp

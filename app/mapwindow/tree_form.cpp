@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinterInfo>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -313,14 +314,17 @@ void TreeForm::pump_messages()
 void TreeForm::Form_Load()
 {
     APP_PROC("Form_Load");
+    // In the toolbar's own colours, a style sheet's included.
+    TRK(Toolbar1->ensurePolished());
     for (const ButtonDesign& b : kButtons)
-        TRK(button(b.key)->setIcon(toolbarImage(QString::fromUtf8(b.image) + "EN")));
+        TRK(button(b.key)->setIcon(toolbarImage(QString::fromUtf8(b.image) + "EN", Toolbar1->palette())));
     TRK(fillPrinterMenu());
     // Nothing to refresh until a recalculation asks for it.
     TRK(button("Refresh")->setEnabled(false));
     TRK(Parts_ = std::make_unique<TreeParts>());
     TRK(Parts_->setView(TreeView1, this));
     bool bar = false;
+    TRK(placement_.setOnTop(settings().AlwaysOnTop()));
     TRK(bar = settings().ShowStatusBar());
     TRK(TreeStatusBar->setVisible(bar));
     // Opened wide enough for the status bar's panels at the current font (the user may
@@ -360,16 +364,8 @@ void TreeForm::Form_Activate()
         if (TemporarilyHidden_) {
             Minimize();
         } else {
-            const bool onTop = settings().AlwaysOnTop();
-            if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-                // Changing a window's flags hides it; its place and size stay.
-                const QRect place = geometry();
-                const bool shown = isVisible();
-                setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-                setGeometry(place);
-                if (shown)
-                    show();
-            }
+            // On top: above its spreadsheet window, not above every window of the desktop.
+            placement_.setOnTop(settings().AlwaysOnTop());
             SetAppIcon();
         }
         setWindowTitle(QString::fromStdString(TreeTitle_));
@@ -425,26 +421,31 @@ void TreeForm::SetTreeTitle(const std::string& title)
 void TreeForm::Restore()
 {
     APP_PROC("Restore");
-    TRK(setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    TRK(placement_.restore());
 }
 
 void TreeForm::Minimize()
 {
     APP_PROC("Minimize");
-    TRK(setWindowState(windowState() | Qt::WindowMinimized));
+    TRK(placement_.minimize());
 }
 
 void TreeForm::MakeNiceSize(bool)
 {
     APP_PROC("MoveOutOfTheWay");
     TRK(setWindowState(Qt::WindowNoState));
-    QRect frame;
-    TRK(frame = frameGeometry());
-    TRK(move(frame.x(), twips(8000)));
-    TRK(resize(width(), std::max(1, twips(4000) - (frame.height() - height()))));
+    TRK(placement_.moveAside());
     MapNode* selected = nullptr;
     TRK(selected = TreeView1->SelectedNode());
     TRK_IF(selected) TRK(selected->EnsureVisible());
+}
+
+void TreeForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Placed before the window manager first maps it.
+    if (!e->spontaneous())
+        trk::appGuard(trk_module_, "Form_Show", [this] { placement_.aboutToShow(); });
 }
 
 void TreeForm::setStatusBarVisible(bool visible)
@@ -543,6 +544,7 @@ void TreeForm::doUnload()
     if (globals().treeForm == this)
         globals().treeForm = nullptr;
     forgetLoadedForm(this);
+    placement_.remember();
     Form_Unload();
     emit unloaded();
     deleteLater();

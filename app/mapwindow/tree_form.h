@@ -17,6 +17,7 @@
 #include "app/mapnodes/node_map.h"
 #include "app/mapwindow/map_engine.h"
 #include "app/mapwindow/map_status_bar.h"
+#include "app/mapwindow/map_placement.h"
 #include "app/mapwindow/status_panel.h"
 
 #include <automation/object.h>
@@ -190,6 +191,7 @@ signals:
 protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -284,6 +286,7 @@ private:
 
     QTimer Timer1_;
     std::unique_ptr<MapStatusBar> statusBar_;
+    MapPlacement placement_{*this};
     std::vector<QToolButton*> buttons_;
     bool refreshing_ = false;
     bool itemsLimited_ = false;  // the drill stopped at the item limit

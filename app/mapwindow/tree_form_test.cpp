@@ -71,6 +71,27 @@ TEST_F(MapTest, ToolbarImagesAreFoundByResourceNameInAnyCaseAndAnUnknownOneIsAnE
     EXPECT_EQ(klv::test::errorOf([] { toolbarImage("GOAWAYEN"); }), 326);
 }
 
+TEST_F(MapTest, ToolbarImagesStandOutFromADarkPalette)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    for (const char* name : {"GOHEREEN", "CHANGENAMEEN", "REFRESHEN", "COLLAPSEEXCEPTEN", "GOHOMEEN", "PRINTEREN",
+                             "COPYEN", "HELPEN"}) {
+        // The lightness of the drawn pixels, weighted by their cover, against the window's.
+        const QImage img = toolbarImage(name, dark).pixmap(16, 16).toImage();
+        double lightness = 0, cover = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                lightness += c.alphaF() * c.lightness();
+                cover += c.alphaF();
+            }
+        ASSERT_GT(cover, 0) << name;
+        EXPECT_GT(lightness / cover - dark.color(QPalette::Window).lightness(), 60) << name;
+    }
+}
+
 TEST_F(MapTest, PrinterDropDownListsThePrintersInReverseOrderAndPrintStaysEnabledWithoutAny)
 {
     TreeForm::setPrinterSource([] { return QStringList{"A", "B"}; });

@@ -2,6 +2,7 @@
 
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 #include <qtforms/twips_layout.h>
@@ -106,6 +107,9 @@ void MaxItemsOffForm::ButtonHelp_Click()
 
 void MaxItemsOffForm::showEvent(QShowEvent* e)
 {
+    // Over the options dialog, which it belongs to.
+    if (!e->spontaneous())
+        placeOver(*this, dialogOwner(this));
     QDialog::showEvent(e);
     // Tab runs as the eye reads: the box, then the buttons from left to right.
     std::vector<QPushButton*> row{ButtonOK, ButtonCancel, ButtonHelp};

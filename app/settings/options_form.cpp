@@ -2,6 +2,7 @@
 
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
+#include "app/localisation/dialog_owner.h"
 #include "app/localisation/form_metrics.h"
 #include "app/localisation/localisation.h"
 #include "app/settings/max_items_off_form.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QApplication>
 #include <QGuiApplication>
@@ -28,6 +28,8 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 TRK_MODULE("OptionsForm")
@@ -55,23 +57,6 @@ bool numericText(const QString& text, double& value)
     return automation::parseNumber(text.toStdString(), value);
 }
 
-// The drill type of the selected button of a row, or -1 when none is selected.
-int32_t selectedValue(std::initializer_list<std::pair<QRadioButton*, int32_t>> row)
-{
-    for (const auto& [b, v] : row)
-        if (b && b->isChecked())
-            return v;
-    return -1;
-}
-
-void select(std::initializer_list<std::pair<QRadioButton*, int32_t>> row, int32_t value)
-{
-    for (const auto& [b, v] : row)
-        if (b && v == value)
-            b->setChecked(true);
-}
-
-bool convert_bool_to_check(bool v) { return v; }
 
 }  // namespace
 
@@ -114,6 +99,12 @@ void OptionsForm::doUnload()
         state().instance = nullptr;
     forgetLoadedForm(this);
     emit unloaded();
+    // Every opening shown ends with AllDone, after the unloading, also when the program's
+    // shut-down unloads the dialog; the client may open the dialog again from its handler.
+    const int ended = std::exchange(openings_, 0);
+    for (int i = 0; i < ended; ++i)
+        if (auto application = state().application.lock())
+            application->FlagAllDone(true);
     deleteLater();
 }
 
@@ -164,53 +155,7 @@ void OptionsForm::Form_Load()
             OptionDepthNumber->setText(QString::number(depth));
         }
         OptionMaxItemsNumber->setText(QString::number(s.MaxItems()));
-        select({{OptionMaxItemsStop, 0}, {OptionMaxItemsAsk, 1}, {OptionMaxItemsIgnore, 2}}, s.MaxItemsOption());
-        const int32_t links = s.OpenLinkedFiles();
-        (links == 0 ? OptionLinksAlways : links == 1 ? OptionLinksNever : OptionLinksAsk)->setChecked(true);
-        CheckBoxAskPasswords->setChecked(convert_bool_to_check(s.AskPasswords()));
-        CheckBoxAccessInternet->setChecked(convert_bool_to_check(s.AccessInternet()));
-        CheckBoxCloseLinkedBooks->setChecked(convert_bool_to_check(s.CloseLinked()));
-
-        for (QRadioButton* b : {OptionLocationAlways, OptionNameAlways, OptionFormulaAlways, OptionValueAlways})
-            b->setChecked(true);
-        auto moveRow = [](int32_t v, QRadioButton* never, QRadioButton* highlighted) {
-            if (v == klvNeverDisplayInResults)
-                never->setChecked(true);
-            else if (v == klvDisplayInResultsWhenHighlighted)
-                highlighted->setChecked(true);
-        };
-        moveRow(s.CellFormula(), OptionFormulaNever, OptionFormulaHighlight);
-        moveRow(s.CellName(), OptionNameNever, OptionNameHighlight);
-        moveRow(s.CellLocation(), OptionLocationNever, OptionLocationHighlight);
-        moveRow(s.CellValue(), OptionValueNever, OptionValueHighlight);
-
-        (s.AutoRefreshResults() ? OptionRefreshAuto : OptionRefreshManual)->setChecked(true);
-        CheckBoxShowPath->setChecked(convert_bool_to_check(s.DisplayPath()));
-        select({{OptionNoHighlight, 0}, {OptionCurrentPath, 1}, {OptionHighlightAll, 2}}, s.HighLightExpanded());
-
-        std::shared_ptr<klv::DrillOptions> o = s.IntelligentDrillSettings();
-        CheckBoxHideBlanks->setChecked(convert_bool_to_check(!o->ShowBlanks()));
-        CheckBoxHideZeros->setChecked(convert_bool_to_check(!o->ShowZeros()));
-        CheckBoxHideDates->setChecked(convert_bool_to_check(!o->ShowDates()));
-        select({{OptionIndirectReal, 3}, {OptionIndirectApparent, 4}, {OptionIndirectBoth, 5}}, o->ParseIndirect());
-        select({{OptionOffsetReal, 3}, {OptionOffsetApparent, 4}, {OptionOffsetBoth, 5}}, o->ParseOffset());
-        select({{OptionIndexAll, 0}, {OptionIndexUsed, 1}}, o->ParseIndex());
-        select({{OptionLookupAll, 0}, {OptionLookupUsed, 1}, {OptionLookupUC, 2}}, o->ParseLookup());
-        select({{OptionIfAll, 0}, {OptionIfUsed, 1}, {OptionIfUC, 2}}, o->ParseIf());
-        select({{OptionMatchAll, 0}, {OptionMatchCondition, 6}}, o->ParseMatch());
-        select({{OptionSUMIFAll, 0}, {OptionSUMIFUsed, 1}, {OptionSUMIFUC, 2}}, o->ParseSumif());
-
-        CheckBoxWorksheetMenu->setChecked(convert_bool_to_check(s.ShowOnWorksheetMenu()));
-        CheckBoxToolsMenu->setChecked(convert_bool_to_check(s.ShowOnToolsMenu()));
-        CheckBoxShortcutMenu->setChecked(convert_bool_to_check(s.ShowOnShortcutMenu()));
-        CheckBoxUnhide->setChecked(convert_bool_to_check(s.AlwaysUnhide()));
-        CheckBoxShowTracers->setChecked(convert_bool_to_check(s.ShowTracerArrows()));
-        CheckBoxRowColumnLabels->setChecked(convert_bool_to_check(s.WarnRowColumnLabels()));
-        CheckBoxWindowOnTop->setChecked(convert_bool_to_check(s.AlwaysOnTop()));
-        CheckBoxShowStatusBar->setChecked(convert_bool_to_check(s.ShowStatusBar()));
-        CheckBoxIgnoreConstantsIfZeroOrOne->setChecked(convert_bool_to_check(s.IgnoreConstantsIfZeroOrOne()));
-        CheckBoxWarnMaxItemsOff->setChecked(convert_bool_to_check(s.WarnMaxItemsLimitOff()));
-        CheckBoxMakeWorkingCopy->setChecked(convert_bool_to_check(s.MakeWorkingCopy()));
+        loadRows(s);
     });
     // The first page, and the dialog centred on the screen.
     OptionTabs->setCurrentIndex(0);
@@ -223,22 +168,19 @@ void OptionsForm::Form_Load()
 
 void OptionsForm::Timer1_Timer()
 {
-    // Runs once per arming: shows the dialog and waits until it is closed.
+    // Runs once per arming: shows the dialog, modal over the window the user is looking
+    // at, and returns; the dialog's unloading ends the opening (doUnload).
     Timer1_.stop();
-    QPointer<OptionsForm> self(this);
+    if (unloading_)
+        return;
+    ++openings_;
+    if (!isVisible()) {
+        setWindowModality(Qt::ApplicationModal);
+        placeOver(*this, dialogOwner(this));
+    }
     show();
     raise();
     activateWindow();
-    if (self && isVisible() && !unloading_) {
-        QEventLoop wait;
-        connect(this, &OptionsForm::unloaded, &wait, &QEventLoop::quit);
-        connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    if (auto application = state().application.lock())
-        application->FlagAllDone(true);
-    if (self && state().instance == self)
-        self->doUnload();
 }
 
 void OptionsForm::showEvent(QShowEvent* e)
@@ -416,102 +358,80 @@ void OptionsForm::ButtonOK_Click()
 void OptionsForm::takeOver()
 {
     Settings& s = settings();
-    // Both numbers are checked before anything is taken over: a depth that is no number
-    // is answered with the depth box's message 71, any other refused number with 72, and
-    // the focus goes into the box first.
-    auto refuse = [&](QLineEdit* box, int32_t message) {
-        box->setFocus();
-        loc().MsgBoxLocal(message, 30);
-    };
-    int32_t depth = 0;
-    if (OptionDepthAll->isChecked())
-        depth = 0;
-    else if (OptionDepthStep->isChecked())
-        depth = -1;
-    else {
-        double d = 0;
-        if (!numericText(OptionDepthNumber->text(), d))
-            return refuse(OptionDepthNumber, 71);
-        d = automation::roundHalfEven(d);
-        if (d < -1 || d > INT32_MAX)
-            return refuse(OptionDepthNumber, 72);
-        depth = static_cast<int32_t>(d);
-    }
-    double items = 0;
-    if (!numericText(OptionMaxItemsNumber->text(), items))
-        return refuse(OptionMaxItemsNumber, 72);
-    items = automation::roundHalfEven(items);
-    if (items < 0 || items > INT32_MAX)
-        return refuse(OptionMaxItemsNumber, 72);
+    // Both numbers are checked before anything is taken over, as when their box is left.
+    int32_t depth = 0, items = 0;
+    if (!depthNumberAccepted(&depth) || !maxItemsNumberAccepted(&items))
+        return;
+    const bool removeTracers = !CheckBoxShowTracers->isChecked() && s.ShowTracerArrows();
 
-    s.setDrillDepth(depth);
-    s.setMaxItemsOption(OptionMaxItemsAsk->isChecked()      ? klvAskMaxItems
-                        : OptionMaxItemsIgnore->isChecked() ? klvIgnoreMaxItems
-                                                            : klvStopAtMaxItems);
-    s.setMaxItems(static_cast<int32_t>(items));
-    s.setOpenLinkedFiles(OptionLinksAlways->isChecked()  ? klvOpenLinkedFilesAlways
-                         : OptionLinksNever->isChecked() ? klvOpenLinkedFilesNever
-                                                         : klvOpenLinkedFilesAsk);
-    s.setAccessInternet(CheckBoxAccessInternet->isChecked());
-    s.setCloseLinked(CheckBoxCloseLinkedBooks->isChecked());
-    s.setAskPasswords(CheckBoxAskPasswords->isChecked());
+    s.setDrillDepth(OptionDepthAll->isChecked() ? 0 : OptionDepthStep->isChecked() ? -1 : depth);
+    // A box the ignore choice has disabled keeps the stored number when its text is none.
+    if (items > 0)
+        s.setMaxItems(items);
+    takeRowsOver(s);
 
-    auto row = [](QRadioButton* never, QRadioButton* highlighted, QRadioButton* always) {
-        return selectedValue({{never, 0}, {highlighted, 2}, {always, 1}});
-    };
-    if (int32_t v = row(OptionFormulaNever, OptionFormulaHighlight, OptionFormulaAlways); v >= 0)
-        s.setCellFormula(v);
-    if (int32_t v = row(OptionValueNever, OptionValueHighlight, OptionValueAlways); v >= 0)
-        s.setCellValue(v);
-    if (int32_t v = row(OptionLocationNever, OptionLocationHighlight, OptionLocationAlways); v >= 0)
-        s.setCellLocation(v);
-    if (int32_t v = row(OptionNameNever, OptionNameHighlight, OptionNameAlways); v >= 0)
-        s.setCellName(v);
-    s.setAutoRefreshResults(OptionRefreshAuto->isChecked());
-    s.setDisplayPath(CheckBoxShowPath->isChecked());
-    if (int32_t v = selectedValue({{OptionHighlightAll, 2}, {OptionCurrentPath, 1}, {OptionNoHighlight, 0}}); v >= 0)
-        s.setHighLightExpanded(v);
-
-    std::shared_ptr<klv::DrillOptions> o = s.IntelligentDrillSettings();
-    o->setShowBlanks(!CheckBoxHideBlanks->isChecked());
-    o->setShowZeros(!CheckBoxHideZeros->isChecked());
-    o->setShowDates(!CheckBoxHideDates->isChecked());
-    if (int32_t v = selectedValue({{OptionIfAll, 0}, {OptionIfUsed, 1}, {OptionIfUC, 2}}); v >= 0)
-        o->setParseIf(v);
-    if (int32_t v = selectedValue({{OptionSUMIFAll, 0}, {OptionSUMIFUsed, 1}, {OptionSUMIFUC, 2}}); v >= 0)
-        o->setParseSumif(v);
-    if (int32_t v = selectedValue({{OptionIndexAll, 0}, {OptionIndexUsed, 1}}); v >= 0)
-        o->setParseIndex(v);
-    if (int32_t v = selectedValue({{OptionLookupAll, 0}, {OptionLookupUsed, 1}, {OptionLookupUC, 2}}); v >= 0)
-        o->setParseLookup(v);
-    if (int32_t v = selectedValue({{OptionMatchAll, 0}, {OptionMatchCondition, 6}}); v >= 0)
-        o->setParseMatch(v);
-    if (int32_t v = selectedValue({{OptionIndirectReal, 3}, {OptionIndirectApparent, 4}, {OptionIndirectBoth, 5}});
-        v >= 0)
-        o->setParseIndirect(v);
-    if (int32_t v = selectedValue({{OptionOffsetReal, 3}, {OptionOffsetApparent, 4}, {OptionOffsetBoth, 5}}); v >= 0)
-        o->setParseOffset(v);
-
-    s.setShowOnWorksheetMenu(CheckBoxWorksheetMenu->isChecked());
-    s.setShowOnToolsMenu(CheckBoxToolsMenu->isChecked());
-    s.setShowOnShortcutMenu(CheckBoxShortcutMenu->isChecked());
-    s.setAlwaysUnhide(CheckBoxUnhide->isChecked());
     MapWindow* map = globals().treeForm;
-    if (!CheckBoxShowTracers->isChecked() && s.ShowTracerArrows() && map)
+    if (removeTracers && map)
         map->RemoveAllTracers();
-    s.setShowTracerArrows(CheckBoxShowTracers->isChecked());
-    s.setWarnRowColumnLabels(CheckBoxRowColumnLabels->isChecked());
-    s.setAlwaysOnTop(CheckBoxWindowOnTop->isChecked());
-    s.setShowStatusBar(CheckBoxShowStatusBar->isChecked());
-    s.setIgnoreConstantsIfZeroOrOne(CheckBoxIgnoreConstantsIfZeroOrOne->isChecked());
     if (map)
         map->setStatusBarVisible(s.ShowStatusBar());
-    s.setWarnMaxItemsLimitOff(CheckBoxWarnMaxItemsOff->isChecked());
-    s.setMakeWorkingCopy(CheckBoxMakeWorkingCopy->isChecked());
     s.StoreAllSettings();
 
     state().OKPressed = true;
     doUnload();
+}
+
+void OptionsForm::refuse(QLineEdit* box, bool empty, const char* field, int32_t lowest, int32_t highest)
+{
+    automation::SafeArray names(1, 3);
+    names.at(1) = automation::Variant(std::string(field));
+    names.at(2) = automation::Variant(lowest);
+    names.at(3) = automation::Variant(highest);
+    box->setFocus();
+    loc().MsgBoxLocal(empty ? 71 : 72, 30, automation::Variant(names));
+}
+
+namespace {
+// A whole number from lowest to highest in the box's text, or nothing.
+std::optional<int32_t> wholeNumber(const QString& text, int32_t lowest, int32_t highest)
+{
+    double value = 0;
+    if (!numericText(text, value) || value != std::trunc(value) || value < lowest || value > highest)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+constexpr int32_t MaxDepth = 99, MaxItemsNumber = 999999;
+}  // namespace
+
+bool OptionsForm::depthNumberAccepted(int32_t* depth)
+{
+    // The box counts only while its choice is selected.
+    if (!OptionDepthLevels->isChecked())
+        return true;
+    std::optional<int32_t> n = wholeNumber(OptionDepthNumber->text(), 1, MaxDepth);
+    if (!n) {
+        refuse(OptionDepthNumber, OptionDepthNumber->text().trimmed().isEmpty(), "Up to this many levels", 1,
+               MaxDepth);
+        return false;
+    }
+    if (depth)
+        *depth = *n;
+    return true;
+}
+
+bool OptionsForm::maxItemsNumberAccepted(int32_t* items)
+{
+    std::optional<int32_t> n = wholeNumber(OptionMaxItemsNumber->text(), 1, MaxItemsNumber);
+    // A box that the ignore choice has disabled cannot take the focus: its text is not
+    // refused, and a text that is no number leaves the stored number.
+    if (!n && OptionMaxItemsNumber->isEnabled()) {
+        refuse(OptionMaxItemsNumber, OptionMaxItemsNumber->text().trimmed().isEmpty(),
+               "Maximum number of items to examine", 1, MaxItemsNumber);
+        return false;
+    }
+    if (items)
+        *items = n.value_or(0);
+    return true;
 }
 
 // ---- Control rules ----------------------------------------------------------------------
@@ -527,18 +447,7 @@ void OptionsForm::depthButtons(QRadioButton* selected)
 void OptionsForm::OptionDepthNumber_LostFocus()
 {
     APP_TRACE_ONLY("OptionDepthNumber_LostFocus");
-    reportingErrors([&] {
-        if (!depthTextIsNumber()) {
-            OptionDepthNumber->setFocus();
-            loc().MsgBoxLocal(71, 30);
-        }
-    });
-}
-
-bool OptionsForm::depthTextIsNumber() const
-{
-    double value = 0;
-    return numericText(OptionDepthNumber->text(), value);
+    reportingErrors([&] { depthNumberAccepted(); });
 }
 
 void OptionsForm::limitButtons(QRadioButton* selected)
@@ -583,14 +492,7 @@ void OptionsForm::OptionMaxItemsIgnore_Click()
 void OptionsForm::OptionMaxItemsNumber_LostFocus()
 {
     APP_PROC("OptionMaxItemsNumber_LostFocus");
-    double value = 0;
-    bool refused = false;
-    TRK(refused = !numericText(OptionMaxItemsNumber->text(), value) || std::fabs(value) > 1000000 ||
-                  value != std::trunc(value) || value <= 0);
-    if (refused) {
-        TRK(OptionMaxItemsNumber->setFocus());
-        TRK(loc().MsgBoxLocal(72, 30));
-    }
+    TRK(maxItemsNumberAccepted());
 }
 
 void OptionsForm::linksRule(QRadioButton* selected)

@@ -1,10 +1,12 @@
 #pragma once
 // The tabbed options dialog. Opening it (as Application.ShowOptions does): load the
 // default instance, which fills every control from the option store and stays hidden;
-// set its Application; arm Timer1 with 5 ms. The first tick shows the dialog, waits
-// until it is closed and then signals the end with FlagAllDone(true). OK takes every
-// control over into the store and stores the options; Cancel takes nothing over; the
-// three menu-location boxes write their option as soon as they are clicked.
+// set its Application; arm Timer1 with 5 ms. The first tick shows the dialog, modal over
+// the window the user is looking at; its unloading (OK, Cancel, Escape, the title bar's
+// close, the program's shut-down) signals the end with FlagAllDone(true), once for each
+// opening shown. OK takes every control over into the store and stores the options;
+// Cancel takes nothing over; the three menu-location boxes write their option as soon as
+// they are clicked.
 //
 // Setting a control from code runs its rule as the user's change would, so the rules
 // of the depth, max-items, links and display controls also run while the dialog loads.
@@ -15,7 +17,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -49,8 +53,24 @@ public:
     // The key of the selected tab: "Depth", "Results", "Intelligence" or "Advanced".
     QString selectedTabKey() const;
 
+    // The table of the dialog's choices (options_form_rows.cpp): each row a control, the
+    // option it shows and the value it stands for (a check box: the value for which it
+    // stands ticked). Where a stored value matches no button of its group, loading selects
+    // the button marked Load; where no button of a group is selected, OK stores the value
+    // of the one marked Store; a group without such a mark selects none, or leaves its
+    // option unchanged. Rows of one option follow each other.
+    struct Option;
+    enum class Fallback { None, Load, Store, Both };
+    struct OptionRow {
+        QAbstractButton* control;
+        const Option* option;
+        int32_t value;
+        Fallback fallback = Fallback::None;
+    };
+    std::vector<OptionRow> optionRows() const;
+
 signals:
-    // The dialog was unloaded: the wait of the showing step ends.
+    // The dialog was unloaded: the end of the opening is signalled.
     void unloaded();
 
 protected:
@@ -86,7 +106,6 @@ private:
     // Control rules.
     void depthButtons(QRadioButton* selected);
     void OptionDepthNumber_LostFocus();
-    bool depthTextIsNumber() const;
     void limitButtons(QRadioButton* selected);
     void OptionMaxItemsIgnore_Click();
     void OptionMaxItemsNumber_LostFocus();
@@ -103,6 +122,14 @@ private:
 
     void doUnload();
     void takeOver();
+    void loadRows(Settings& s);
+    void takeRowsOver(Settings& s);
+    // The two number boxes, checked alike when they are left and at OK: a refused text
+    // puts the focus back into its box and says which numbers the box takes.
+    bool depthNumberAccepted(int32_t* depth = nullptr);
+    bool maxItemsNumberAccepted(int32_t* items = nullptr);
+    void refuse(QLineEdit* box, bool empty, const char* field, int32_t lowest, int32_t highest);
+    int openings_ = 0;  // openings shown and not yet ended
 
     QTimer Timer1_;
     bool unloading_ = false;

@@ -159,8 +159,14 @@ private:
     trk::HandleErrorFn savedHandler_;
 };
 
-const QString Msg71 = "You must enter a value.";
-const QString Msg72 = "Sorry that value is not valid. Please try again.";
+// The refusals of the two number boxes name the box and the numbers it takes.
+const QString DepthEmpty = "You must enter a value in \"Up to this many levels\": a whole number from 1 to 99.";
+const QString DepthRefused =
+    "Sorry that value is not valid. \"Up to this many levels\" takes a whole number from 1 to 99. Please try again.";
+const QString ItemsEmpty =
+    "You must enter a value in \"Maximum number of items to examine\": a whole number from 1 to 999999.";
+const QString ItemsRefused = "Sorry that value is not valid. \"Maximum number of items to examine\" takes a whole "
+                             "number from 1 to 999999. Please try again.";
 const QString Msg73 = "You cannot choose to never show anything!";
 const QString Msg74 = "You must choose at least one location for the Kelvor menu!";
 
@@ -293,52 +299,158 @@ TEST_F(OptionsFormTest, CancelTakesNothingOverButMenuBoxesHaveWrittenTheirOption
     EXPECT_TRUE(store->writes.empty());
 }
 
-TEST_F(OptionsFormTest, OkChecksBothNumbersBeforeTakingAnythingOver)
+// OK refuses what leaving the box refuses, with the same message, the focus back in the box.
+TEST_F(OptionsFormTest, OkAndLeavingTheBoxCheckBothNumbersAlike)
 {
     struct Case {
-        QString depth, items;
-        std::vector<QString> messages;
+        QString depth, items, message;
+        bool depthRefused;
     };
     const Case cases[] = {
-        {"", "500", {Msg71}},          // no depth: OK asks for one
-        {"-3", "500", {Msg72}},        // below -1: refused at OK
-        {"4", "-7", {Msg72}},
-        {"4", "abc", {Msg72}},         // no number
+        {"", "500", DepthEmpty, true},      // no depth
+        {"0", "500", DepthRefused, true},   // not "as far as possible" by the back door
+        {"-1", "500", DepthRefused, true},  // nor "step by step"
+        {".5", "500", DepthRefused, true},
+        {"x", "500", DepthRefused, true},
+        {"4", "0", ItemsRefused, false},
+        {"4", "-7", ItemsRefused, false},
+        {"4", "abc", ItemsRefused, false},
+        {"4", "", ItemsEmpty, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth.toStdString() + " / " + c.items.toStdString());
-        std::vector<QString> seen;
-        ModalScript script;
-        expectMessages(script, seen, static_cast<int>(c.messages.size()));
-        OptionsForm* f = openShown();
-        f->OptionDepthLevels->setChecked(true);
-        f->OptionDepthNumber->setText("9");
-        f->OptionDepthNumber->setText(c.depth);
-        f->OptionMaxItemsNumber->setText(c.items);
-        f->ButtonOK->click();
-        EXPECT_EQ(seen, c.messages);
-        EXPECT_EQ(OptionsForm::loadedInstance(), f);  // the dialog stays open, the focus in the box
-        EXPECT_EQ(f->focusWidget(), c.items == "500" ? f->OptionDepthNumber : f->OptionMaxItemsNumber);
-        EXPECT_EQ(settings->DrillDepth(), -1);
-        EXPECT_EQ(settings->MaxItems(), 500);
-        EXPECT_TRUE(store->writes.empty());
-        OptionsForm::Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const bool atOk : {true, false}) {
+            SCOPED_TRACE(atOk ? "OK" : "leaving the box");
+            std::vector<QString> seen;
+            ModalScript script;
+            expectMessages(script, seen, 1);
+            OptionsForm* f = openShown();
+            f->OptionDepthLevels->setChecked(true);
+            f->OptionDepthNumber->setText(c.depth);
+            f->OptionMaxItemsNumber->setText(c.items);
+            QLineEdit* box = c.depthRefused ? f->OptionDepthNumber : f->OptionMaxItemsNumber;
+            if (atOk) {
+                f->ButtonOK->click();
+            } else {
+                box->setFocus(Qt::TabFocusReason);
+                f->ButtonHelp->setFocus(Qt::TabFocusReason);
+            }
+            EXPECT_EQ(seen, std::vector<QString>{c.message});
+            EXPECT_EQ(OptionsForm::loadedInstance(), f);  // the dialog stays open, the focus in the box
+            EXPECT_EQ(f->focusWidget(), box);
+            EXPECT_EQ(settings->DrillDepth(), -1);
+            EXPECT_EQ(settings->MaxItems(), 500);
+            EXPECT_TRUE(store->writes.empty());
+            OptionsForm::Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 
-TEST_F(OptionsFormTest, DepthZeroAndMinusOneComeBackAsTheirButtons)
+TEST_F(OptionsFormTest, TheEdgesOfBothRangesAreTakenOver)
 {
-    for (auto [text, expected] : {std::pair{"0", "OptionDepthAll"}, std::pair{"-1", "OptionDepthStep"}}) {
+    OptionsForm* f = openShown();
+    f->OptionDepthLevels->setChecked(true);
+    f->OptionDepthNumber->setText("99");
+    f->OptionMaxItemsNumber->setText("999999");
+    f->ButtonOK->click();
+    EXPECT_EQ(settings->DrillDepth(), 99);
+    EXPECT_EQ(settings->MaxItems(), 999999);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f = openShown();
+    f->OptionDepthNumber->setText("1");
+    f->OptionMaxItemsNumber->setText("1");
+    f->ButtonOK->click();
+    EXPECT_EQ(settings->DrillDepth(), 1);
+    EXPECT_EQ(settings->MaxItems(), 1);
+}
+
+// Every option the dialog shows comes back unchanged from loading and OK, whatever its
+// value: the one table serves both directions.
+TEST_F(OptionsFormTest, LoadingAndOkRoundTripEveryOption)
+{
+    auto o = settings->IntelligentDrillSettings();
+    struct Values {
+        int32_t maxOption, links, formula, name, location, value, highlight;
+        int32_t parseIf, sumif, lookup, index, match, offset, indirect;
+        bool flag;
+    };
+    const Values sets[] = {
+        {kapp::klvAskMaxItems, kapp::klvOpenLinkedFilesNever, 0, 2, 1, 1, 0, 2, 1, 2, 1, 6, 3, 4, true},
+        {kapp::klvIgnoreMaxItems, kapp::klvOpenLinkedFilesAlways, 2, 1, 0, 2, 2, 1, 2, 0, 0, 0, 5, 3, false},
+        {kapp::klvStopAtMaxItems, kapp::klvOpenLinkedFilesAsk, 1, 0, 2, 0, 1, 0, 0, 1, 1, 6, 4, 5, true},
+    };
+    for (const Values& v : sets) {
+        settings->setMaxItemsOption(v.maxOption);
+        settings->setOpenLinkedFiles(v.links);
+        settings->setCellFormula(v.formula);
+        settings->setCellName(v.name);
+        settings->setCellLocation(v.location);
+        settings->setCellValue(v.value);
+        settings->setHighLightExpanded(v.highlight);
+        o->setParseIf(v.parseIf);
+        o->setParseSumif(v.sumif);
+        o->setParseLookup(v.lookup);
+        o->setParseIndex(v.index);
+        o->setParseMatch(v.match);
+        o->setParseOffset(v.offset);
+        o->setParseIndirect(v.indirect);
+        o->setShowBlanks(v.flag);
+        o->setShowZeros(!v.flag);
+        o->setShowDates(v.flag);
+        settings->setAutoRefreshResults(v.flag);
+        settings->setDisplayPath(!v.flag);
+        settings->setAskPasswords(v.flag);
+        settings->setAccessInternet(!v.flag);
+        settings->setCloseLinked(v.flag);
+        settings->setShowOnWorksheetMenu(true);
+        settings->setShowOnToolsMenu(v.flag);
+        settings->setShowOnShortcutMenu(!v.flag);
+        settings->setAlwaysUnhide(v.flag);
+        settings->setShowTracerArrows(false);
+        settings->setWarnRowColumnLabels(!v.flag);
+        settings->setAlwaysOnTop(v.flag);
+        settings->setShowStatusBar(!v.flag);
+        settings->setIgnoreConstantsIfZeroOrOne(v.flag);
+        settings->setWarnMaxItemsLimitOff(!v.flag);
+        settings->setMakeWorkingCopy(v.flag);
+
         OptionsForm* f = openShown();
-        f->OptionDepthLevels->setChecked(true);
-        f->OptionDepthNumber->setText(text);
         f->ButtonOK->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        f = OptionsForm::instance();
-        EXPECT_TRUE(child<QRadioButton>(f, expected)->isChecked()) << text;
-        OptionsForm::Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OptionsForm::loadedInstance(), nullptr);
+        EXPECT_EQ(settings->MaxItemsOption(), v.maxOption);
+        EXPECT_EQ(settings->OpenLinkedFiles(), v.links);
+        EXPECT_EQ(settings->CellFormula(), v.formula);
+        EXPECT_EQ(settings->CellName(), v.name);
+        EXPECT_EQ(settings->CellLocation(), v.location);
+        EXPECT_EQ(settings->CellValue(), v.value);
+        EXPECT_EQ(settings->HighLightExpanded(), v.highlight);
+        EXPECT_EQ(o->ParseIf(), v.parseIf);
+        EXPECT_EQ(o->ParseSumif(), v.sumif);
+        EXPECT_EQ(o->ParseLookup(), v.lookup);
+        EXPECT_EQ(o->ParseIndex(), v.index);
+        EXPECT_EQ(o->ParseMatch(), v.match);
+        EXPECT_EQ(o->ParseOffset(), v.offset);
+        EXPECT_EQ(o->ParseIndirect(), v.indirect);
+        EXPECT_EQ(o->ShowBlanks(), v.flag);
+        EXPECT_EQ(o->ShowZeros(), !v.flag);
+        EXPECT_EQ(o->ShowDates(), v.flag);
+        EXPECT_EQ(settings->AutoRefreshResults(), v.flag);
+        EXPECT_EQ(settings->DisplayPath(), !v.flag);
+        EXPECT_EQ(settings->AskPasswords(), v.flag);
+        EXPECT_EQ(settings->AccessInternet(), !v.flag);
+        EXPECT_EQ(settings->CloseLinked(), v.flag);
+        EXPECT_TRUE(settings->ShowOnWorksheetMenu());
+        EXPECT_EQ(settings->ShowOnToolsMenu(), v.flag);
+        EXPECT_EQ(settings->ShowOnShortcutMenu(), !v.flag);
+        EXPECT_EQ(settings->AlwaysUnhide(), v.flag);
+        EXPECT_EQ(settings->WarnRowColumnLabels(), !v.flag);
+        EXPECT_EQ(settings->AlwaysOnTop(), v.flag);
+        EXPECT_EQ(settings->ShowStatusBar(), !v.flag);
+        EXPECT_EQ(settings->IgnoreConstantsIfZeroOrOne(), v.flag);
+        EXPECT_EQ(settings->WarnMaxItemsLimitOff(), !v.flag);
+        EXPECT_EQ(settings->MakeWorkingCopy(), v.flag);
     }
 }
 
@@ -387,7 +499,7 @@ TEST_F(OptionsFormTest, DepthRules)
     OptionsForm* f = openShown();
     std::vector<QString> seen;
     ModalScript script;
-    expectMessages(script, seen, 2);
+    expectMessages(script, seen, 4);
     f->OptionDepthLevels->setChecked(true);  // empty box: enabled, no message
     EXPECT_TRUE(f->OptionDepthNumber->isEnabled());
     // Clearing the box to retype it asks nothing halfway; leaving it checks it.
@@ -395,21 +507,21 @@ TEST_F(OptionsFormTest, DepthRules)
     f->OptionDepthNumber->setText("7");
     f->OptionDepthNumber->setText("");
     EXPECT_TRUE(seen.empty());
-    for (const char* text : {"", "-", "0", "-1"}) {  // a lone minus sign is no number
+    for (const char* text : {"", "-", "0", "-1", "12"}) {  // a lone minus sign is no number
         SCOPED_TRACE(text);
         activate(f);
         f->OptionDepthNumber->setFocus(Qt::TabFocusReason);
         f->OptionDepthNumber->setText(text);
         f->ButtonHelp->setFocus(Qt::TabFocusReason);
     }
-    EXPECT_EQ(seen, (std::vector<QString>{Msg71, Msg71}));
+    EXPECT_EQ(seen, (std::vector<QString>{DepthEmpty, DepthRefused, DepthRefused, DepthRefused}));
     // Going to a choice that does not use the box checks nothing.
     activate(f);
     f->OptionDepthNumber->setFocus(Qt::TabFocusReason);
     f->OptionDepthNumber->setText("");
     f->OptionDepthAll->setFocus(Qt::MouseFocusReason);
     f->OptionDepthAll->setChecked(true);
-    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.size(), 4u);
     EXPECT_FALSE(f->OptionDepthNumber->isEnabled());
     f->OptionDepthLevels->setChecked(true);
     f->OptionDepthNumber->setText("3");

@@ -7,7 +7,12 @@
 #include "app/xlclient/request_map.h"
 
 #include "app/localisation/test_support.h"
+#include "app/mapnodes/input_heading.h"
+#include "app/mapwindow/tree_form.h"
 #include "app/settings/settings_test_support.h"
+
+#include "engine/model/main_module.h"
+#include "engine/model/model_types.h"
 
 #include <xl/xl.h>
 
@@ -177,6 +182,59 @@ TEST(CommandLineMap, AnItemMetAgainIsPrintedWithTheNumberOfItsFirstNode)
     const QJsonObject again = nodes[int(b59 - lines.begin()) + 1].toObject();
     EXPECT_EQ(again["same_as"].toInteger(), 3);
     EXPECT_FALSE(nodes[2].toObject().contains("same_as"));
+}
+
+// An output that takes nothing (a full disk) ends the request with a failure.
+TEST(CommandLineMap, AnOutputThatFailsIsNoSuccess)
+{
+    struct Full : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    testing::ensureApplication();
+    const QString example = QString::fromStdString(std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx");
+    for (const char* json : {"", "--json"}) {
+        QStringList args{"--drill", "Result", example};
+        if (*json)
+            args << json;
+        out.clear();
+        EXPECT_EQ(runCommandLineRequest(parseCommandLine(args), out, err, std::make_shared<testing::MemoryStore>()), 1);
+        EXPECT_NE(err.str().find("the map could not be written"), std::string::npos) << err.str();
+    }
+}
+
+// The printed inputs map puts each input under the heading the map window puts it under.
+TEST(CommandLineMap, InputsGoUnderTheWindowsHeadings)
+{
+    testing::ensureApplication();
+    auto app = xl::Application::create();
+    klv::MainModule::setExcelApplication(app);
+    auto sheet = app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    sheet->Range("A1")->setValue(5.0);
+    sheet->Range("A2")->setValue(0.0);
+    sheet->Range("A3")->setValue(automation::Variant(automation::Date{45000.0}));
+    sheet->Range("A4")->setValue(std::string("text"));
+    sheet->Range("A5")->setFormula("=1/0");
+    sheet->Range("A6")->setFormula("=A1*1");
+    sheet->Range("A7")->setFormula("=A1*7");
+    sheet->Range("A8")->setValue(std::string("0"));
+    const std::pair<const char*, int32_t> cells[] = {
+        {"A1", klv::klvNoConstantInFormula}, {"A2", klv::klvNoConstantInFormula}, {"A3", klv::klvNoConstantInFormula},
+        {"A4", klv::klvNoConstantInFormula}, {"A5", klv::klvNoConstantInFormula},
+        {"A6", klv::klvFormulaContainsConstZeroOrOne}, {"A7", klv::klvFormulaContainsConstant},
+        {"A8", klv::klvNoConstantInFormula}, {"A9", klv::klvNoConstantInFormula},
+    };
+    for (const auto& [a1, constant] : cells) {
+        auto item = klv::ModelPart::make(sheet->Range(a1), "Range");
+        item->setFormulaContainsConstant(constant);
+        item->SetResultsValues();
+        for (bool ignore : {false, true})
+            EXPECT_STREQ(kInputHeadings[inputHeadingOf(*item, ignore)].key, TreeForm::inputHeading(*item, ignore).c_str())
+                << a1 << (ignore ? " ignoring 0 and 1" : "");
+    }
+    klv::MainModule::setExcelApplication(nullptr);
 }
 
 TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)

@@ -130,6 +130,33 @@ TEST(CommandLineOptions, TheDisplayPiecesFollowTheStoredOptions)
     EXPECT_EQ(bare.rfind(" [D1] \n", 0), 0u) << bare;
 }
 
+// The constant warnings of the inputs map follow the stored zero-or-one rule: D1 =C1*1
+// holds only a 1, a constant when the rule counts it.
+TEST(CommandLineOptions, TheInputsMapWarnsAsTheStoredOptionsSay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("warn.xlsx");
+    {
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        auto sheet = book->Worksheets()->worksheet(1);
+        sheet->Range("C1")->setValue(2.0);
+        sheet->Range("D1")->setFormula("=C1*1");
+        sheet->Range("E1")->setFormula("=D1+C1");
+        book->SaveAs(path.toStdString());
+    }
+    testing::ensureApplication();
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore);
+        auto store = storedOptions([ignore](Settings& s) { s.setIgnoreConstantsIfZeroOrOne(ignore); });
+        std::ostringstream out, err;
+        ASSERT_EQ(runCommandLineRequest(parseCommandLine({"--inputs", "Sheet1!E1", path}), out, err, store), 0) << err.str();
+        EXPECT_EQ(out.str().find("  Warnings\n     [D1] = 2  (=C1*1)\n") != std::string::npos, !ignore) << out.str();
+        EXPECT_NE(out.str().find("     [C1] = 2 (Input)"), std::string::npos) << out.str();
+        EXPECT_TRUE(store->writes.empty());
+    }
+}
+
 // The program itself reads the user's settings file and leaves it as it was; without one
 // it makes none.
 TEST(CommandLineOptions, TheProgramReadsTheSettingsFileAndLeavesItAlone)

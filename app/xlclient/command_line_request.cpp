@@ -3,6 +3,7 @@
 #include "app/automation/application.h"
 #include "app/automation/form_working.h"
 #include "app/automation/map_builders.h"
+#include "app/errortrap/app_trap.h"
 #include "app/settings/option_store.h"
 #include "app/settings/settings.h"
 #include "app/xlclient/command_line_map.h"
@@ -10,6 +11,7 @@
 #include "app/xlclient/request_map.h"
 #include "app/xlclient/request_map_walk.h"
 #include "app/xlclient/unattended_answers.h"
+#include "engine/errortrap/trap.h"
 
 #include <xl/xl.h>
 
@@ -30,6 +32,61 @@ std::string describe(const automation::AutomationError& e)
 {
     return e.description().empty() ? e.what() : e.description();
 }
+
+// Why a file given on the command line cannot be opened, asked without throwing (a link
+// loop, a name too long, a folder that may not be read); empty when it may be tried.
+std::string unopenable(const std::string& file)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "no such file";
+    if (ec)
+        return "cannot be opened: " + ec.message();
+    if (std::filesystem::is_directory(status))
+        return "cannot be opened: it is a folder";
+    return {};
+}
+
+// The absolute form of a path the host keeps as the book's name; the path as given when
+// the working folder is gone.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
+// While a request runs, the program's and the engine's error reports tell their error on
+// the error stream before their dialog (answered unattended, it shows no error text).
+class ErrorsToStream {
+public:
+    explicit ErrorsToStream(std::ostream& err)
+        : app_(trk::appTrap().handleError), engine_(trk::engineTrap().handleError)
+    {
+        auto tell = [&err](const trk::HandleErrorFn& report) -> trk::HandleErrorFn {
+            return [&err, report](int32_t number, const std::string& description, const std::string& project,
+                                  const std::string& module, const std::string& procedure, int32_t line) {
+                if (number != trk::SendReportNumber)
+                    err << "kelvorapp: error " << number << ": " << description << " (" << module << "." << procedure
+                        << ")\n";
+                return report(number, description, project, module, procedure, line);
+            };
+        };
+        trk::appTrap().handleError = tell(app_);
+        trk::engineTrap().handleError = tell(engine_);
+    }
+    ~ErrorsToStream()
+    {
+        trk::appTrap().handleError = app_;
+        trk::engineTrap().handleError = engine_;
+    }
+    ErrorsToStream(const ErrorsToStream&) = delete;
+    ErrorsToStream& operator=(const ErrorsToStream&) = delete;
+
+private:
+    trk::HandleErrorFn app_, engine_;
+};
 
 const char* requestName(CommandLine::Mode mode)
 {
@@ -60,6 +117,9 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
     struct AccessGone {
         ~AccessGone() { setMapWindowAccess({}); }
     } accessGone;
+    // From the program's start on: setting it up may already report an error.
+    UnattendedAnswers answers(err);
+    const ErrorsToStream errors(err);
     Application::setContextFactories({[storedOptions] { return commandLineSettings(storedOptions); }, nullptr});
     auto app = Application::create();
     app->setExcelInstance(host);
@@ -68,7 +128,6 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         err << "kelvorapp: the program could not start\n";
         return exitcode::Failed;
     }
-    UnattendedAnswers answers(err);
     bool ended = false;
     auto done = app->AllDone.connect([&ended](bool) { ended = true; });
     const automation::ObjectRef target = start;
@@ -98,7 +157,7 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         } else {
             try {
                 const auto book = sheet->workbook();
-                book->SaveAs(std::filesystem::absolute(request.output.toStdString()).string());
+                book->SaveAs(absolutePath(request.output.toStdString()));
                 out << "kelvorapp: the inputs of " << request.reference.toStdString() << " were written to "
                     << book->FullName() << "\n";
             } catch (const automation::AutomationError& e) {
@@ -109,6 +168,11 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
     } else if (map.Visible()) {
         printMap(request, map, out);
         map.Unload();
+        // A full disk or a closed output is no success.
+        if (!out.flush()) {
+            err << "kelvorapp: the map could not be written to the output\n";
+            status = exitcode::Failed;
+        }
     } else {
         // The program has told why (its message went to the error stream).
         err << "kelvorapp: " << request.reference.toStdString() << ": no map was made\n";
@@ -180,14 +244,18 @@ int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::os
     const std::string reference = request.reference.toStdString();
     auto host = xl::Application::create();
     xl::WorkbookPtr book;
+    if (const std::string why = unopenable(file); !why.empty()) {
+        err << "kelvorapp: " << file << ": " << why << "\n";
+        return exitcode::Failed;
+    }
     try {
-        if (!std::filesystem::exists(file)) {
-            err << "kelvorapp: " << file << ": no such file\n";
-            return exitcode::Failed;
-        }
-        book = host->Workbooks()->Open(std::filesystem::absolute(file).string(), {}, true);
+        book = host->Workbooks()->Open(absolutePath(file), {}, true);
     } catch (const automation::AutomationError& e) {
-        err << "kelvorapp: " << file << " cannot be opened: " << describe(e) << "\n";
+        if (e.number() == xl::err::WrongPassword)
+            err << "kelvorapp: " << file << " is protected by a password: open it in the spreadsheet window "
+                << "(kelvorapp " << file << "), which asks for the password; the command line takes none\n";
+        else
+            err << "kelvorapp: " << file << " cannot be opened: " << describe(e) << "\n";
         return exitcode::Failed;
     }
     std::string why;

@@ -11,6 +11,7 @@
 #include <xl/xl.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace kapp {
 namespace {
@@ -166,13 +170,26 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         sheet->Names()->Add("Local", "=Sheet1!$A$1");
         book->SaveAs(named.toStdString());
     }
+    // Paths the file system refuses: a link to itself, a name over 255 bytes, a folder.
+    const QString loop = dir.filePath("loop.xlsx");
+    std::filesystem::create_symlink(loop.toStdString(), loop.toStdString());
+    const QString longName = dir.filePath(QString(300, 'a') + ".xlsx");
+    const QString example = QString::fromStdString(kExample);
     struct Case {
         QStringList args;
         int status;
-        const char* says;
+        std::string says;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"--drill", "Summary!B2", dir.filePath("missing.xlsx")}, 1, "no such file"},
+        {{"--drill", "Summary!B2", loop}, 1, loop.toStdString() + ": cannot be opened: Too many levels of symbolic links"},
+        {{"--drill", "Summary!B2", longName}, 1, ": cannot be opened: File name too long"},
+        {{"--drill", "Summary!B2", dir.path()}, 1, dir.path().toStdString() + ": cannot be opened: it is a folder"},
+        {{"--drill", "A1", QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/encrypted/agile.xlsx")}, 1,
+         "agile.xlsx is protected by a password: open it in the spreadsheet window"},
+        {{"--inputs-sheet", "Result", example, dir.filePath("no/such/folder/out.xlsx")}, 1,
+         dir.filePath("no/such/folder/out.xlsx").toStdString() + "' cannot be saved: the folder does not exist"},
+        {{"--inputs-sheet", "Summary!A2", example, dir.filePath("out.xlsx")}, 1, "does not depend on anything"},
         {{"--drill", "Summary!B2", damaged}, 1, "cannot be opened"},
         {{"--drill", "Nowhere!B2", QString::fromStdString(kExample)}, 2, "sales.xlsx has no worksheet named 'Nowhere'"},
         {{"--drill", "NoSuchName", QString::fromStdString(kExample)}, 2, "neither a cell"},
@@ -184,6 +201,12 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         {{"--drill", "Sheet1!A0", named}, 2, "neither a cell"},
         {{"--drill", "Sheet1!Local", named}, 1, "does not depend on anything"},
     };
+    // A file under a folder the user may not enter (the superuser may enter any).
+    const QString locked = dir.filePath("locked");
+    std::filesystem::create_directory(locked.toStdString());
+    std::filesystem::permissions(locked.toStdString(), std::filesystem::perms::none);
+    if (::geteuid() != 0)
+        cases.push_back({{"--drill", "A1", locked + "/book.xlsx"}, 1, "book.xlsx: cannot be opened: Permission denied"});
     for (const auto& c : cases) {
         auto r = run(c.args);
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -191,6 +214,8 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+    std::filesystem::permissions(locked.toStdString(), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.xlsx")));
 }
 
 // The program itself, as a process with no display.
@@ -198,13 +223,21 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
 {
     const QString program = QString::fromStdString(KELVORAPP_PATH);
     QTemporaryDir config;  // no stored options: a first run's
-    auto start = [&](const QStringList& args) {
+    auto start = [&](const QStringList& args, const QString& home = {}, const QString& tmp = {}) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        if (!home.isEmpty()) {
+            env.insert("HOME", home);
+            env.remove("XDG_CACHE_HOME");
+            env.remove("XDG_STATE_HOME");
+            env.remove("XDG_CONFIG_HOME");
+        }
+        if (!tmp.isEmpty())
+            env.insert("TMPDIR", tmp);
         p.setProcessEnvironment(env);
         p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
@@ -230,6 +263,21 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
         auto [status, out, err] = start({"--drill", "Result"});
         EXPECT_EQ(status, 2);
         EXPECT_NE(err.find("--drill needs REF FILE"), std::string::npos) << err;
+    }
+    {
+        // A home folder that cannot be made or written (here under a plain file, which
+        // even the superuser cannot write into): the request needs nothing there.
+        QTemporaryDir dir;
+        std::ofstream(dir.filePath("file").toStdString()) << "x";
+        const QString out = dir.filePath("inputs.xlsx");
+        auto [status, text, err] = start({"--inputs-sheet", "Result", example, out}, dir.filePath("file/home"), dir.path());
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_TRUE(QFile::exists(out));
+        // With no temp folder either, the request fails and says why.
+        auto [failed, none, why] = start({"--inputs-sheet", "Result", example, out + "2.xlsx"}, dir.filePath("file/home"),
+                                         dir.filePath("file/tmp"));
+        EXPECT_EQ(failed, 1);
+        EXPECT_NE(why.find("cannot create the temp directory"), std::string::npos) << why;
     }
     {
         auto [status, out, err] = start({"--errors", "Result", "/nonexistent/book.xlsx"});

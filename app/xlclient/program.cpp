@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,13 @@ void restartWithHugePagesForTheHeap()
     if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
         return;
     const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kTunable : kTunable;
-    std::vector<QByteArray> arguments;
-    for (const QString& a : QCoreApplication::arguments())
-        arguments.push_back(a.toLocal8Bit());
+    // The arguments exactly as the process was given them.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string a; std::getline(in, a, '\0');)
+        arguments.push_back(a);
     std::vector<char*> argv;
-    for (QByteArray& a : arguments)
+    for (std::string& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     if (argv.size() < 2 || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
@@ -74,7 +78,13 @@ int runProgram(const CommandLine& commandLine)
         return runWindows(commandLine);
     default:
         restartWithHugePagesForTheHeap();
-        return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        try {
+            return runCommandLineRequest(commandLine, std::cout, std::cerr);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kelvorapp: " << commandLine.file.toStdString()
+                      << ": the workbook is too large for the memory available (out of memory)\n";
+            return exitcode::Failed;
+        }
     }
 }
 

@@ -219,9 +219,18 @@ void ProgramClient::allDone()
 
 void ProgramClient::setAnalysesEnabled(bool enabled)
 {
-    for (int i = 0; i < kCommands; ++i)
-        if (isAnalysis(Command(i)))
-            actions_[std::size_t(i)]->setEnabled(enabled);
+    // A greyed analysis says why, as its tool tip in the menus and in the status bar.
+    const QString why = enabled ? QString()
+                                : tr("Not available while an analysis is open: close the Kelvor map (or wait for the "
+                                     "analysis to end) first.");
+    for (int i = 0; i < kCommands; ++i) {
+        if (!isAnalysis(Command(i)))
+            continue;
+        QAction* a = actions_[std::size_t(i)];
+        a->setEnabled(enabled);
+        a->setToolTip(why);
+        a->setStatusTip(why);
+    }
 }
 
 void ProgramClient::shutDown()

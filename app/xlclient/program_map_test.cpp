@@ -241,7 +241,7 @@ protected:
             for (int i = 0; i < n->ChildCount(); ++i)
                 walk(n->Child(i));
         };
-        walk(static_cast<MapNode*>(f.TreeView1->topLevelItem(0)));
+        walk(f.TreeView1->TopLevel(0));
         for (MapNode* n : leaves) {
             f.TreeView1->setSelectedNode(n);
             f.TreeView1_DblClick();
@@ -289,11 +289,11 @@ TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQ
         drillEveryLeaf(*f);
     ASSERT_TRUE(openBook("prices.xlsx"));
 
-    MapNode* root = static_cast<MapNode*>(f->TreeView1->topLevelItem(0));
+    MapNode* root = f->TreeView1->TopLevel(0);
     ASSERT_NE(root->Text().find("= 967.20"), std::string::npos) << root->Text();
-    f->TreeView1->scrollToItem(root);
+    root->EnsureVisible();
     QApplication::processEvents();
-    const QRect area = f->TreeView1->visualItemRect(root);
+    const QRect area = f->TreeView1->visualRect(f->TreeView1->nodes().index(f->TreeView1->nodes().rowOf(root)));
     const QImage before = f->TreeView1->viewport()->grab(area).toImage();
     // The view repaints an item when its model says the item changed.
     int rootChanges = 0;

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 TRK_MODULE("DrillDown")
@@ -39,15 +38,14 @@ public:
     // False when the entry point's tail left the procedure during the preamble.
     explicit operator bool() const { return ready_; }
 
-    RunScope(DrillDown& dd, trk::Procedure& proc, bool refuseCircular,
-             std::source_location where = std::source_location::current())
+    // `line` is the entry point's line, where its error tail reports the preamble.
+    RunScope(DrillDown& dd, trk::Procedure& proc, bool refuseCircular, int32_t line)
         : dd_(dd), previous_(dd.result_)
     {
         if (dd_.running_)
             proc.refuse(engine_error::Invalid);
         dd_.running_ = true;
         try {
-            const auto line = static_cast<int32_t>(where.line());
             bool circular = false;
             ready_ = proc.run(line, [&] { dd_.set_up(); }) &&
                      proc.run(line, [&] { dd_.RefuseCircularReferences_ = refuseCircular; }) &&
@@ -100,7 +98,7 @@ bool anyError(const ModelParts& list)
 void DrillDown::DrillHere()
 {
     KLV_PROC("DrillHere");
-    const RunScope run(*this, trk_proc_, MaximumDepth_ == 0);
+    const RunScope run(*this, trk_proc_, MaximumDepth_ == 0, __LINE__);
     if (!run)
         return;
     TRK(walk(Walk::Down));
@@ -110,7 +108,7 @@ void DrillDown::DrillHere()
 void DrillDown::FindInputs()
 {
     KLV_PROC("FindInputs");
-    const RunScope run(*this, trk_proc_, true);
+    const RunScope run(*this, trk_proc_, true, __LINE__);
     if (!run)
         return;
     TRK(InputCells_ = std::make_shared<ModelParts>());
@@ -121,7 +119,7 @@ void DrillDown::FindInputs()
 void DrillDown::TraceError()
 {
     KLV_PROC("TraceError");
-    const RunScope run(*this, trk_proc_, true);
+    const RunScope run(*this, trk_proc_, true, __LINE__);
     if (!run)
         return;
     TRK(ErrorCells_ = std::make_shared<ModelParts>());

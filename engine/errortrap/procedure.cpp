@@ -24,7 +24,7 @@ ErrorInfo currentError()
     } catch (const automation::AutomationError& e) {
         return {e.number(), e.description()};
     } catch (const std::bad_alloc&) {
-        return {7, "Out of memory"};
+        return {7, "Out of memory: the workbook is too large for the memory available"};
     } catch (const std::exception& e) {
         return {51, std::string("Internal error: ") + e.what()};
     } catch (...) {

@@ -106,7 +106,13 @@ void ModelPart::Class_Initialize()
 
 ModelPart::~ModelPart() { formula_.reset(formulaKind_); }
 
+// clang (14) cannot evaluate the standard library's string constructor at compile time;
+// there the record is set up before main like any other static.
+#ifdef __clang__
+const ModelPart::Rarely ModelPart::kNoRare{};
+#else
 constinit const ModelPart::Rarely ModelPart::kNoRare{};
+#endif
 
 // An item made of a cell's range holds the range only until its place stands for it: it
 // then gives back the side record if nothing else is in it.

@@ -139,8 +139,8 @@ std::string ModelPart::EmbeddedChartName() const
     return KLV_GET("EmbeddedChartName[Get]", rare().EmbeddedChartName);
 }
 
-// Sheet and book names are shown as they are, in apostrophes, never doubled: these
-// texts are the item's names and identity, not formula text.
+// Sheet, book and folder names stand in apostrophes whatever they hold, an apostrophe
+// inside doubled as in a formula, so that the book form reads back as a reference.
 std::string ModelPart::address_result(int32_t Qualifier, const std::string& address) const
 {
     if (kind_ == Kind::Link)
@@ -148,22 +148,40 @@ std::string ModelPart::address_result(int32_t Qualifier, const std::string& addr
     const std::string& chartName = rare().EmbeddedChartName;
     const std::string chart = chartName.empty() ? std::string() : "(" + chartName + ")";
     const std::string& sheet = home_->sheet;
+    auto quoted = [](std::string& out, std::string_view name) {
+        for (std::size_t at; (at = name.find('\'')) != std::string_view::npos; name.remove_prefix(at + 1))
+            out.append(name.substr(0, at + 1)).push_back('\'');
+        out.append(name);
+    };
+    std::string text;
     switch (Qualifier) {
     case klvaddressSheet:
-        return sheet.empty() ? address : "'" + sheet + "'" + chart + "!" + address;
-    case klvaddressBook:
         if (sheet.empty())
-            return "'[" + WorkBookName() + "]'!" + address;
-        return "'[" + WorkBookName() + "]" + sheet + "'" + chart + "!" + address;
+            return address;
+        text.push_back('\'');
+        quoted(text, sheet);
+        text.append("'").append(chart).append("!").append(address);
+        return text;
+    case klvaddressBook:
+        text.append("'[");
+        quoted(text, WorkBookName());
+        text.push_back(']');
+        quoted(text, sheet);
+        text.append("'").append(chart).append("!").append(address);
+        return text;
     case klvaddressPath: {
         // The identity of every item a drill meets: built in one piece.
         const std::string folder = MainModule::AddSeparator(WorkBookPath(), home_->localFile);
         const std::string book = WorkBookName();
-        std::string key;
-        key.reserve(folder.size() + book.size() + sheet.size() + chart.size() + address.size() + 5);
-        key.append("'").append(folder).append("[").append(book).append("]").append(sheet);
-        key.append("'").append(chart).append("!").append(address);
-        return key;
+        text.reserve(folder.size() + book.size() + sheet.size() + chart.size() + address.size() + 5);
+        text.push_back('\'');
+        quoted(text, folder);
+        text.push_back('[');
+        quoted(text, book);
+        text.push_back(']');
+        quoted(text, sheet);
+        text.append("'").append(chart).append("!").append(address);
+        return text;
     }
     case klvAddressChart:
         if (!chart.empty())

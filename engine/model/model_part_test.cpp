@@ -124,7 +124,7 @@ TEST(ModelPartTest, StoredTextsOfUnresolvedItems)
     EXPECT_EQ(p->WorkBookPath(), "https://host/share");
     p->setWorkSheetName("O'Brien");
     p->setAddressShort("B8");
-    EXPECT_EQ(p->AddressLong(klvaddressPath), "'https://host/share/[Prices.xlsx]O'Brien'!B8");
+    EXPECT_EQ(p->AddressLong(klvaddressPath), "'https://host/share/[Prices.xlsx]O''Brien'!B8");
 
     // With and without a trailing separator: one key.
     auto a = unresolvedPart("/data", "Prices.xlsx", "Sheet1", "A1");
@@ -285,15 +285,21 @@ TEST_F(HostTest, AddressForms)
         int32_t q;
         std::string expected;
     } cases[] = {
-        {c, klvaddressSheet, "'O'Brien'!B2"},
-        {c, klvaddressBook, "'[" + b + "]O'Brien'!B2"},
-        {c, klvaddressPath, "'/[" + b + "]O'Brien'!B2"},
+        {c, klvaddressSheet, "'O''Brien'!B2"},
+        {c, klvaddressBook, "'[" + b + "]O''Brien'!B2"},
+        {c, klvaddressPath, "'/[" + b + "]O''Brien'!B2"},
         {n, klvaddressSheet, "Total"},
         {n, klvaddressBook, "'[" + b + "]'!Total"},
         {n, klvaddressPath, "'/[" + b + "]'!Total"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.part->AddressLong(k.q), k.expected);
+    // The sheet and book forms read back as references in a formula.
+    sheet->Range("B2")->setValue(automation::Variant(7.0));
+    for (int32_t q : {int32_t(klvaddressSheet), int32_t(klvaddressBook)}) {
+        sheet->Range("D4")->setFormula("=" + c->AddressLong(q));
+        EXPECT_EQ(sheet->Range("D4")->Value().toDouble(), 7.0) << c->AddressLong(q);
+    }
     EXPECT_TRUE(trap.reports.empty());
     for (int32_t q : {0, 5, int32_t(klvAddressChart)})
         EXPECT_EQ(c->AddressLong(q), "");
@@ -303,7 +309,7 @@ TEST_F(HostTest, AddressForms)
     EXPECT_EQ(c->AddressShortLocal(), "");
     c->SetResultsValues();
     EXPECT_EQ(c->AddressShortLocal(), "B2");
-    EXPECT_EQ(c->AddressLongLocal(klvaddressSheet), "'O'Brien'!B2");
+    EXPECT_EQ(c->AddressLongLocal(klvaddressSheet), "'O''Brien'!B2");
 }
 
 // ---- Identity and relative names -----------------------------------------------------------------

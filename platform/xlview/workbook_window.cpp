@@ -225,6 +225,9 @@ void WorkbookWindow::buildMenus()
     helpMenu_ = menuBar()->addMenu(tr("&Help"));
     helpMenu_->setObjectName("helpMenu");
     helpMenu_->menuAction()->setVisible(false);
+    // The program's commands say in their tips why they are not available.
+    for (QMenu* menu : {toolsMenu_, programMenu_})
+        menu->setToolTipsVisible(true);
 }
 
 void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)

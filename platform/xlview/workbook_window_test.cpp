@@ -25,6 +25,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace xlview {
 namespace {
 
@@ -301,6 +304,47 @@ TEST_F(Host, AFileProtectedByAPasswordIsAskedForItUntilItOpensOrTheQuestionIsCan
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(asked, (std::vector<bool>{false}));
     EXPECT_EQ(shown(*w, 3, 1), "11");
+}
+
+// Save and Save As write through a symbolic link to the file it points to, and refuse a
+// named pipe or a folder with a message, leaving it as it was.
+TEST_F(Host, SaveGoesThroughLinksAndRefusesWhatIsNotAFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("xlview_save_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "folder.xlsx");
+    fs::copy_file(kModel, dir / "real/model.xlsx");
+    fs::create_symlink("real/model.xlsx", dir / "link.xlsx");
+    ASSERT_EQ(::mkfifo((dir / "pipe.xlsx").c_str(), 0600), 0);
+    QStringList errors;
+    QObject::connect(set.get(), &WindowSet::errorReported, [&](const QString& m) { errors << m; });
+    auto* w = open((dir / "link.xlsx").string());
+    ASSERT_TRUE(w);
+    auto ws = w->book()->Worksheets()->worksheet(1);
+    ws->Range("A1")->setValue(automation::Variant(std::string("saved")));
+    EXPECT_TRUE(w->save());
+    ws->Range("A2")->setValue(automation::Variant(std::string("saved as")));
+    EXPECT_TRUE(w->saveAs(QString::fromStdString((dir / "link.xlsx").string())));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(fs::is_symlink(dir / "link.xlsx"));
+    {
+        auto other = xl::Application::create();
+        auto saved = other->Workbooks()->Open((dir / "real/model.xlsx").string())->Worksheets()->worksheet(1);
+        EXPECT_EQ(saved->Range("A1")->Value2().toString(), "saved");
+        EXPECT_EQ(saved->Range("A2")->Value2().toString(), "saved as");
+    }
+    for (const char* target : {"pipe.xlsx", "folder.xlsx"}) {
+        errors.clear();
+        EXPECT_FALSE(w->saveAs(QString::fromStdString((dir / target).string()))) << target;
+        ASSERT_EQ(errors.size(), 1) << target;
+        EXPECT_TRUE(errors[0].contains(target) && errors[0].contains(target[0] == 'p' ? "named pipe" : "folder"))
+            << errors[0].toStdString();
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.xlsx"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.xlsx"));
+    w->book()->setSaved(true);
+    fs::remove_all(dir);
 }
 
 TEST_F(Host, ClosingABookHonoursARefusal)

@@ -186,7 +186,7 @@ private:
 class Interpreter {
 public:
     Interpreter(const Formula& f, EvalContext& host, CellAddress caller, Base base, bool arrayMode) :
-        f_(f), host_(host), caller_(caller), base_(base), arrayMode_(arrayMode)
+        f_(f), host_(host), caller_(caller), base_(base), arrayMode_(arrayMode), arrayFormula_(arrayMode)
     {
     }
 
@@ -508,6 +508,7 @@ public:
         DepthGuard guard;
         const Base base{def->book, def->book == caller_.book ? caller_.sheet : 0};
         Interpreter inner(*def->formula, host_, caller_, base, arrayMode_);
+        inner.arrayFormula_ = arrayFormula_;
         return inner.root();
     }
 
@@ -603,6 +604,17 @@ public:
         }
     }
 
+    // A value argument of a function that narrows references (fnflag::IntersectsReferences):
+    // outside array formulas a reference is intersected with the formula's row or column
+    // even where the call is read as an array (SUMPRODUCT's arguments); arrays are lifted.
+    Value evalIntersected(std::size_t node)
+    {
+        if (!arrayMode_ || arrayFormula_)
+            return evalValue(node);
+        Value v = eval(node);
+        return v.isReference() ? intersect(v.reference()) : v;
+    }
+
     Value scalarOf(const Value& v)
     {
         if (v.isReference())
@@ -627,6 +639,7 @@ public:
     CellAddress caller_;
     Base base_;
     bool arrayMode_;
+    bool arrayFormula_;  // the formula is an array formula (arrayMode_ may also be set by an argument)
     std::optional<bool> date1904_;
     std::vector<std::pair<std::string, Value>> locals_;  // names bound by LET, innermost last
     std::optional<std::pair<int32_t, int32_t>> block_;     // rows and columns of the array formula's block
@@ -636,11 +649,12 @@ Value Call::invoke()
 {
     // Eager arguments first, left to right.
     bool lift = false;
+    const bool narrows = (info_.flags & fnflag::IntersectsReferences) != 0;
     for (int k = 0; k < count_; ++k) {
         const ArgMode mode = info_.argMode(k);
         if (mode == ArgMode::Lazy || in_.f_.nodes[nodeOf(k)].kind == NodeKind::Missing)
             continue;
-        slot(k) = in_.evalArg(nodeOf(k), mode);
+        slot(k) = narrows && mode == ArgMode::Value ? in_.evalIntersected(nodeOf(k)) : in_.evalArg(nodeOf(k), mode);
         state(k) = Ready;
         if (mode == ArgMode::Value && slot(k).isArray())
             lift = true;
@@ -772,6 +786,7 @@ Value Call::referenceFromText(std::string_view text, bool a1)
         return ErrorValue::Ref;
     DepthGuard guard;
     Interpreter inner(*f, in_.host_, in_.caller_, in_.base_, in_.arrayMode_);
+    inner.arrayFormula_ = in_.arrayFormula_;
     Value v = inner.root();
     return v.isReference() ? v : Value(ErrorValue::Ref);
 }

@@ -35,6 +35,9 @@ const FunctionRegistry& FunctionRegistry::builtin()
         registerDateFunctions(r);
         registerFinancialFunctions(r);
         registerInformationFunctions(r);
+        registerDatabaseFunctions(r);
+        registerEngineeringFunctions(r);
+        registerEngineeringBaseFunctions(r);
         registerMathTrigFunctions(r);
         registerMathRoundingFunctions(r);
         registerMathIntegerFunctions(r);
@@ -43,6 +46,8 @@ const FunctionRegistry& FunctionRegistry::builtin()
         registerTextCodeFunctions(r);
         registerTextJoinFunctions(r);
         registerTextLanguageFunctions(r);
+        registerTextPartFunctions(r);
+        registerInformationSheetFunctions(r);
         registerDateCountFunctions(r);
         registerDateWorkdayFunctions(r);
         registerFinancialDepreciationFunctions(r);

@@ -47,6 +47,11 @@ inline constexpr uint32_t Volatile = 1;          // recalculated on every recalc
 inline constexpr uint32_t DynamicReference = 2;  // its result refers to cells its arguments do not show (OFFSET, INDIRECT); implies volatile
 inline constexpr uint32_t ReturnsReference = 4;  // may return a reference (INDEX, OFFSET, CHOOSE, IF)
 inline constexpr uint32_t ReadsHiddenRows = 8;   // its result depends on which rows are hidden (SUBTOTAL)
+// Outside array formulas, a reference given for one of its values is intersected with the
+// formula's row or column even where the call is read as an array (SUMPRODUCT(EDATE(A1:A5,1))
+// reads one cell, #VALUE! where none meets); an array there is lifted as usual. The program's
+// functions that began as add-ins (EDATE, ISEVEN, YEARFRAC...) take their values so.
+inline constexpr uint32_t IntersectsReferences = 16;
 }  // namespace fnflag
 
 using FunctionImpl = Value (*)(CallContext& call);
@@ -88,6 +93,9 @@ void registerTextFunctions(FunctionRegistry& registry);         // functions/tex
 void registerDateFunctions(FunctionRegistry& registry);         // functions/date.cpp
 void registerFinancialFunctions(FunctionRegistry& registry);    // functions/financial.cpp
 void registerInformationFunctions(FunctionRegistry& registry);  // functions/information.cpp
+void registerDatabaseFunctions(FunctionRegistry& registry);     // functions/database.cpp
+void registerEngineeringFunctions(FunctionRegistry& registry);  // functions/engineering.cpp
+void registerEngineeringBaseFunctions(FunctionRegistry& registry);  // functions/engineering_bases.cpp
 // Math, text and date parts in files of their own.
 void registerMathTrigFunctions(FunctionRegistry& registry);      // functions/math_trig.cpp
 void registerMathRoundingFunctions(FunctionRegistry& registry);  // functions/math_rounding.cpp
@@ -97,6 +105,8 @@ void registerMathAggregateFunctions(FunctionRegistry& registry); // functions/ma
 void registerTextCodeFunctions(FunctionRegistry& registry);      // functions/text_codes.cpp
 void registerTextJoinFunctions(FunctionRegistry& registry);      // functions/text_join.cpp
 void registerTextLanguageFunctions(FunctionRegistry& registry);  // functions/text_language.cpp
+void registerTextPartFunctions(FunctionRegistry& registry);      // functions/text_parts.cpp
+void registerInformationSheetFunctions(FunctionRegistry& registry);  // functions/information_sheets.cpp
 void registerDateCountFunctions(FunctionRegistry& registry);     // functions/date_counts.cpp
 void registerDateWorkdayFunctions(FunctionRegistry& registry);   // functions/date_workdays.cpp
 void registerFinancialDepreciationFunctions(FunctionRegistry& registry);  // functions/financial_depreciation.cpp

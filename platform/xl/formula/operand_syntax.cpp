@@ -223,6 +223,9 @@ SheetPrefix parsePrefix(std::string_view raw)
 // holds a bracket either: "[0]S[0]x" would print as "'S[0]x'", which reads as a book "0".
 bool sheetsAreWellFormed(const SheetPrefix& p, std::string_view raw)
 {
+    // A book's file name holds no "/": the folder stands before its "[" ("/[/x]" is no book).
+    if (p.book.file.find('/') != std::string::npos)
+        return false;
     if (p.firstSheet.empty() && p.lastSheet.empty())
         return !p.book.empty() || raw.find('[') != std::string_view::npos;  // "[0]!Name": this book
     if (raw.back() == ':' || p.firstSheet.find_first_of("[]") != std::string::npos ||
@@ -570,7 +573,8 @@ OperandSyntax scanOperand(std::string_view text, std::size_t pos, RefStyle style
             return r;
         }
     }
-    if (!isNameStart(static_cast<unsigned char>(body[0])) || body.find('$') != std::string_view::npos) {
+    // A name holds no "$", nor the brackets of R1C1 offsets ("R[" of "R[:C[0]" is no name).
+    if (!isNameStart(static_cast<unsigned char>(body[0])) || body.find_first_of("$[]") != std::string_view::npos) {
         r.end = e;
         return r;
     }

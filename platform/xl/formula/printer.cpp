@@ -24,12 +24,12 @@ bool needsQuotes(std::string_view s)
         if (!(detail::isWordChar(u) && c != '?' && c != '\\'))
             return true;
     }
-    // Names that read as references: "A1", "R1C1", "R", "C", "RC".
+    // Names that read as logical values or references: "TRUE", "A1", "R1C1", "R", "C", "RC".
     RefCoord r, c;
     if (detail::parseA1Cell(s, r, c))
         return true;
     const std::string up = automation::toUpper(s);
-    if (up == "R" || up == "C" || up == "RC")
+    if (up == "TRUE" || up == "FALSE" || up == "R" || up == "C" || up == "RC")
         return true;
     if (up[0] == 'R' || up[0] == 'C') {
         auto syntax = detail::scanOperand(s, 0, RefStyle::R1C1);

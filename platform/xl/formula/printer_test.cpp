@@ -114,6 +114,44 @@ TEST(Printer, A1AndR1C1)
     EXPECT_EQ(reprint("='R1C1'!A1+'RC'!A1", RefStyle::A1, RefStyle::A1), "='R1C1'!A1+'RC'!A1");
 }
 
+// A sheet name that would read as something else (a logical value, a reference in either
+// style, a number) is quoted, and every name reads back as itself in either style.
+TEST(Printer, SheetNamesThatReadAsSomethingElseAreQuoted)
+{
+    const std::pair<const char*, bool> names[] = {
+        {"TRUE", true},  {"false", true}, {"A1", true},    {"xfd1048576", true}, {"R1C1", true}, {"r2c", true},
+        {"R", true},     {"C", true},     {"RC", true},    {"R5", true},         {"C12", true},  {"2024", true},
+        {"1.5", true},   {".5", true},    {"1E5", true},   {"It's", true},       {"Sheet1", false},
+        {"TRUEX", false}, {"Data_2", false}, {"XFE1", false}, {"RCX", false},
+    };
+    for (const auto& [name, quoted] : names) {
+        const std::string prefix = quoteSheetName(name);
+        EXPECT_EQ(prefix.front() == '\'', quoted) << name;
+        for (RefStyle style : {RefStyle::A1, RefStyle::R1C1}) {
+            const std::string text = "=" + prefix + (style == RefStyle::A1 ? "!B2" : "!R2C2");
+            EXPECT_EQ(reprint(text, style, style), text) << name;
+            ParseOptions po;
+            po.style = style;
+            const auto parsed = parseFormula(text, po);
+            ASSERT_TRUE(parsed) << text << ": " << parsed.error;
+            ASSERT_EQ(parsed.formula->prefixes.size(), 1u) << text;
+            EXPECT_EQ(parsed.formula->prefixes[0].firstSheet, name) << text;
+        }
+    }
+}
+
+// In R1C1 a word cut short at an offset's bracket is no name: "R[:C[0]" was read as the
+// name "R[" to column C and printed as "R[:C", which does not read back.
+TEST(Printer, R1C1BracketsNeverEndUpInAName)
+{
+    for (const char* text : {"=R[:C[0]", "=C[:C[0]", "=R[1]X", "=RC[1]:R[:C"})
+        EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1).rfind("error: ", 0), 0u) << text;
+    // Nor is a book whose file name holds a folder's "/" (it printed as another book).
+    EXPECT_EQ(reprint("='/[/ndput]'!$C$3", RefStyle::A1, RefStyle::A1).rfind("error: ", 0), 0u);
+    for (const char* text : {"=R[-1]C:R[1]C[2]", "=SUM(R:R[1])"})
+        EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1, 5, 5), text) << text;
+}
+
 TEST(Printer, BooksInTheFormTheHostAsks)
 {
     auto f = parseFormula("=[Book.xlsx]Sheet1!A1+[1]Data!B2+Book.xlsx!Rate").formula;

@@ -37,8 +37,9 @@ public:
     // Stores a formula; without a cached value the cell is computed (automatic mode) or marked.
     FormulaCell* setFormula(SheetData& sheet, int32_t row, int32_t col, std::shared_ptr<const formula::Formula> f,
                             const std::optional<formula::Value>& cached = {}, bool notify = true);
-    // The value of a member of an array formula, which holds no cell of its own: an element
-    // of the top-left cell's result, worked out when first read. Empty for any other cell.
+    // The value of a member of an array formula, which holds no cell of its own: the value
+    // its file saved, until the formula is computed; else an element of the top-left cell's
+    // result, worked out when first read. Empty for any other cell.
     formula::Value arrayMemberValue(SheetData& sheet, int32_t row, int32_t col);
     // An element of an array formula's result for the member `row`, `col` cells from its
     // top-left cell: a single row or column serves every row or column, beyond that #N/A.

@@ -30,6 +30,9 @@ void CalcEngine::compute(FormulaCell* cell)
     Value v;
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
     if (cell->arrayTop) {
+        // Computed: what the file saved for the members is shown no longer.
+        if (!cell->sheet->savedArrays.empty())
+            cell->sheet->savedArrays.erase(SheetData::cellKey(cell->row, cell->col));
         v = evaluateBlock(*cell, ctx);
         cell->value.set(arrayElement(v, 0, 0));
         // The other members read the whole result when asked (arrayMemberValue).
@@ -69,6 +72,11 @@ Value CalcEngine::arrayMemberValue(SheetData& sheet, int32_t row, int32_t col)
     if (top->dirty && recalculating_)
         compute(top);
     const int64_t key = SheetData::cellKey(top->row, top->col);
+    // Not computed since the file was read: the member shows what the file saved, if anything.
+    if (!sheet.savedArrays.empty())
+        if (auto saved = sheet.savedArrays.find(key); saved != sheet.savedArrays.end())
+            if (Value v = saved->second.at(row - top->row, col - top->col); !v.isEmpty())
+                return v;
     auto it = sheet.arrayResults.find(key);
     if (it == sheet.arrayResults.end()) {
         // Loaded with the top-left value only: the whole result is worked out now, once.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace xl {
 
@@ -69,6 +70,13 @@ struct WorkbookLoader::Impl {
     }
     bool uncached = false;
     bool finished = false;
+    // The array block a member's saved value went to last (the next member's likely one),
+    // and the sheets with saved members.
+    struct LastArray {
+        const detail::SheetData* sheet = nullptr;
+        CellRect block{0, 0, -1, -1};
+    } lastArray;
+    std::unordered_set<detail::SheetData*> savedArrays;
 
     detail::SheetData& sheet(int32_t s)
     {
@@ -392,14 +400,36 @@ void WorkbookLoader::setArrayFormula(int32_t sheet, const CellRect& block, std::
     if (style)
         s.setStyle(block.row1, block.col1, style);
     s.addArray(block);
+    impl_->lastArray = {};
 }
 
 void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached)
 {
     auto& s = impl_->sheet(sheet);
     impl_->writeColumns(sheet, col, col);
-    if (auto* fc = s.formulaAt(row, col))
+    if (auto* fc = s.formulaAt(row, col)) {
         fc->value.set(detail::CalcEngine::fromVariant(cached));
+        return;
+    }
+    if (cached.isEmpty())
+        return;
+    // A member: the value goes with its array's others, and the cell is within the sheet's
+    // extent, as a save writes the members there.
+    auto& last = impl_->lastArray;
+    if (last.sheet != &s || !last.block.contains(row, col)) {
+        const CellRect* found = s.arrayMemberBlock(row, col);
+        if (!found)
+            return;
+        last = {&s, *found};
+    }
+    const CellRect& block = last.block;
+    if (row == block.row1 && col == block.col1)
+        return;
+    s.savedArrays[detail::SheetData::cellKey(block.row1, block.col1)].add(row - block.row1, col - block.col1,
+                                                                         detail::CalcEngine::fromVariant(cached));
+    impl_->savedArrays.insert(&s);
+    s.maxRow = std::max(s.maxRow, row);
+    s.maxCol = std::max(s.maxCol, col);
 }
 
 void WorkbookLoader::setDefaultColumnWidth(int32_t sheet, double width) { impl_->sheet(sheet).standardWidth = width; }
@@ -595,6 +625,9 @@ void WorkbookLoader::finish()
         return;
     impl_->finished = true;
     impl_->writeAll();
+    for (auto* s : impl_->savedArrays)
+        for (auto& [top, saved] : s->savedArrays)
+            saved.compact();
     auto& calc = impl_->calc();
     calc.registerBook(*impl_->book);
     impl_->book->saved = true;

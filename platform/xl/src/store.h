@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xl::detail {
@@ -45,6 +46,7 @@ struct CachedValue {
     enum Kind : uint8_t { Empty, Number, Text, Boolean, Error };
     CachedValue() = default;
     CachedValue(const CachedValue& o) { *this = o; }
+    CachedValue(CachedValue&& o) noexcept : kind(o.kind), number(o.number) { o.kind = Empty; }
     CachedValue& operator=(const CachedValue& o);
     ~CachedValue() { reset(); }
     void reset();
@@ -59,6 +61,24 @@ struct CachedValue {
         int32_t error;
         std::string* text;
     };
+};
+
+// The values a file saved for the members of an array formula (its cells other than the
+// top-left one), which they show until the formula is computed: one block per array,
+// row by row from the top-left cell to the last member saved, or, where the members
+// saved are few for such a block, those members alone by their places.
+struct SavedArray {
+    // While loading: the member `row`, `col` cells from the top-left cell saved `v`.
+    void add(int32_t row, int32_t col, const formula::Value& v);
+    // Loading is over: the members go into one block where that costs little more.
+    void compact();
+    // The value saved for the member `row`, `col` cells from the top-left cell; Empty
+    // when the file saved none.
+    formula::Value at(int32_t row, int32_t col) const;
+
+    int32_t rows = 0, cols = 0;     // the members' extent
+    std::vector<uint64_t> places;    // row << 32 | col of each value; empty for the block
+    std::vector<CachedValue> values;
 };
 
 // One cell that holds a formula. Cells with the same R1C1 text share one compiled Formula.
@@ -179,6 +199,8 @@ struct SheetData {
     std::vector<CellRect> arrays;       // every block
     std::vector<CellRect> arrayBlocks;  // the blocks of more than one cell (members' lookup)
     std::unordered_map<int64_t, formula::Value> arrayResults;  // key: the top-left cell
+    // What the file saved for the members of arrays not computed since (key: the top-left cell).
+    std::unordered_map<int64_t, SavedArray> savedArrays;
     const CellRect* arrayAt(int32_t row, int32_t col) const
     {
         for (const auto& a : arrays)
@@ -218,6 +240,7 @@ struct SheetData {
         std::erase_if(arrays, at);
         std::erase_if(arrayBlocks, at);
         arrayResults.erase(cellKey(row, col));
+        savedArrays.erase(cellKey(row, col));
     }
     // A new block replaces the blocks it overlaps.
     void addArray(const CellRect& block)
@@ -226,8 +249,10 @@ struct SheetData {
             return b.row1 <= block.row2 && block.row1 <= b.row2 && b.col1 <= block.col2 && block.col1 <= b.col2;
         };
         for (const auto& b : arrays)
-            if (overlaps(b))
+            if (overlaps(b)) {
                 arrayResults.erase(cellKey(b.row1, b.col1));
+                savedArrays.erase(cellKey(b.row1, b.col1));
+            }
         std::erase_if(arrays, overlaps);
         std::erase_if(arrayBlocks, overlaps);
         arrays.push_back(block);

@@ -1,5 +1,7 @@
 #include "xlsx/file_formula.h"
 
+#include "formula/printer.h"
+
 #include <automation/text.h>
 #include "xl/constants.h"
 
@@ -627,7 +629,8 @@ bool needsQuotes(std::string_view s)
         return true;
     if ((s.front() == 'C' || s.front() == 'c') && s.size() > 1 && isDigit(s[1]))
         return true;
-    return false;
+    // And what the program's own texts quote ("TRUE", "FALSE").
+    return formula::quoteSheetName(s).front() == '\'';
 }
 
 }  // namespace

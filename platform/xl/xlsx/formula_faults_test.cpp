@@ -183,6 +183,65 @@ TEST_F(FormulaFaults, ArrayFormulaWithEveryMemberWrittenOpens)
     EXPECT_TRUE(cell(wb, "B1048576")->HasArray().toBool());
 }
 
+TEST_F(FormulaFaults, ArrayMembersShowTheirSavedValuesUntilComputed)
+{
+    // B1:B3 as the file saved them; A2 then changes to 5 (the members are computed).
+    struct Case {
+        std::string formula;
+        double saved[3];
+        std::function<void(const automation::Variant&, int)> computed;
+    };
+    const Case cases[] = {
+        // A function the host lacks: #NAME? once computed.
+        {"MYRATES(A1:A3)", {10, 20, 30}, [](const automation::Variant& v, int) {
+             EXPECT_TRUE(v.isError());
+             EXPECT_EQ(v.errorCode(), automation::xlerr::Name);
+         }},
+        // One the host computes otherwise than the file's values say.
+        {"A1:A3*2", {7, 8, 9}, [](const automation::Variant& v, int r) {
+             EXPECT_EQ(v.toDouble(), (r == 2 ? 5 : r) * 2);
+         }},
+    };
+    auto saved = [](const std::string& ref, double v) { return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>"; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto wb = open("saved.xlsx",
+                       row(1, number("A1", 1) + "<c r=\"B1\"><f t=\"array\" ref=\"B1:B3\">" + c.formula + "</f><v>" +
+                                  std::to_string(c.saved[0]) + "</v></c>") +
+                           row(2, number("A2", 2) + saved("B2", c.saved[1])) + row(3, number("A3", 3) + saved("B3", c.saved[2])));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int r = 1; r <= 3; ++r)
+                EXPECT_EQ(cell(wb, "B" + std::to_string(r))->Value2().toDouble(), c.saved[r - 1]) << pass << " B" << r;
+            std::string xml;
+            wb = reopen(wb, "saved" + std::to_string(pass) + ".xlsx", &xml);
+            EXPECT_NE(xml.find("<v>" + std::to_string(int(c.saved[2])) + "</v>"), std::string::npos) << xml;
+        }
+        cell(wb, "A2")->setValue(automation::Variant(5.0));
+        for (int r = 1; r <= 3; ++r)
+            c.computed(cell(wb, "B" + std::to_string(r))->Value2(), r);
+        wb->Close(false);
+    }
+}
+
+TEST_F(FormulaFaults, ArrayMembersSavedValuesOfEveryKindGoAtAFullRecalculation)
+{
+    // A 2x2 block whose members saved a text, a Boolean and an error; C2 saved nothing
+    // and shows the formula's value from the start.
+    auto wb = open("kinds.xlsx", row(1, number("A1", 1) + "<c r=\"B1\"><f t=\"array\" ref=\"B1:C2\">A1:A2*{1,1}</f><v>4</v></c>" +
+                                            "<c r=\"C1\" t=\"str\"><v>x</v></c>") +
+                                     row(2, number("A2", 2) + "<c r=\"B2\" t=\"b\"><v>1</v></c><c r=\"C2\"/>"));
+    auto sheet = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+    const automation::Variant shown = sheet->Range("B1:C2")->Value2();
+    ASSERT_TRUE(shown.isArray());
+    EXPECT_EQ(shown.array().at(1, 1).toDouble(), 4);
+    EXPECT_EQ(shown.array().at(1, 2).toString(), "x");
+    EXPECT_EQ(shown.array().at(2, 1).toBool(), true);
+    EXPECT_EQ(shown.array().at(2, 2).toDouble(), 2);
+    app_->CalculateFull();
+    for (const auto& [at, value] : {std::pair{"B1", 1}, {"C1", 1}, {"B2", 2}, {"C2", 2}})
+        EXPECT_EQ(cell(wb, at)->Value2().toDouble(), value) << at;
+}
+
 TEST_F(FormulaFaults, FollowersOfAnUnreadableSharedFormulaKeepTheirTexts)
 {
     // B1:B3 share a formula the host cannot read; C1:C3 repeat one it cannot read either.

@@ -277,6 +277,28 @@ const char* const kFormulas[] = {
     // from these files, and its ASC keeps the full-width space).
     "ASC(\"ＥＸＣＥＬ\")", "ASC(\"ガギパヴ\")", "ASC(\"￥１，０００\")", "ASC(\"ａｂ～ー－\")", "ASC(\"ﾞ゛ヵヮヰ\")",
     "ASC(\"’”＇＂‘“\")", "ASC(\"¥￠\")",
+    // Later functions of one value, database and engineering functions. (TEXTBEFORE, TEXTAFTER,
+    // VALUETOTEXT, ARRAYTOTEXT and BINOM.DIST.RANGE are left out: the other program reads them only in
+    // later versions; so are the #NUM! errors of PERMUTATIONA, DGET, BITAND and DEC2BIN/DEC2HEX, which it
+    // answers with an error of its own, Err:502.)
+    "GAUSS(2)", "GAUSS(-1)", "PHI(0.75)", "PERMUTATIONA(3,2)", "PERMUTATIONA(2,2)",
+    "SHEET()", "SHEETS()", "SHEETS(A1)", "ISFORMULA(A1)", "FORMULATEXT(A1)",
+    "DSUM({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Tree\";\"=Apple\"})",
+    "DCOUNT({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},2,{\"Profit\";\">80\"})",
+    "DAVERAGE({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Tree\";\"=Apple\"})",
+    "DMAX({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Tree\";\"=Pear\"})",
+    "DMIN({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Profit\";\">80\"})",
+    "DPRODUCT({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Tree\";\"=Apple\"})",
+    "DSTDEV({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Profit\";\">0\"})",
+    "DVARP({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Profit\";\">0\"})",
+    "DGET({\"Tree\",\"Profit\";\"Apple\",105;\"Pear\",96;\"Apple\",75},\"Profit\",{\"Tree\";\"=Pear\"})",
+    "DELTA(5,4)", "DELTA(5,5)", "GESTEP(5,4)", "GESTEP(-4,-5)", "ERF(0.745)", "ERF(0.5,1)", "ERFC(1)",
+    "ERF.PRECISE(1)", "ERFC.PRECISE(1)", "BITAND(13,25)", "BITOR(23,10)", "BITXOR(5,3)", "BITLSHIFT(4,2)",
+    "BITRSHIFT(13,2)", "BIN2DEC(1100100)", "BIN2DEC(1111111111)", "BIN2HEX(11111011,4)",
+    "BIN2HEX(1111111111)", "BIN2OCT(1001,3)", "DEC2BIN(9,4)", "DEC2BIN(-100)", "DEC2HEX(100,4)",
+    "DEC2HEX(-54)", "DEC2OCT(58,3)", "DEC2OCT(-100)", "HEX2BIN(\"F\",8)", "HEX2BIN(\"B7\")",
+    "HEX2DEC(\"A5\")", "HEX2DEC(\"FFFFFFFF5B\")", "HEX2OCT(\"F\",3)", "HEX2OCT(\"FFFFFFFF00\")",
+    "OCT2BIN(3,3)", "OCT2BIN(7777777000)", "OCT2DEC(7777777533)", "OCT2HEX(100,4)", "OCT2HEX(7777777533)",
     // (Text typed into the list of VAR.S or AVERAGEA, GEOMEAN of 0, MODE of no repeat, PERCENTILE.EXC and
     // PERCENTRANK out of range, LINEST's shapes that do not go together (#REF!) and collinear x's, LOGEST
     // of y <= 0, MODE.MULT of no repeat, PROB's probabilities not adding up to 1: the other program answers

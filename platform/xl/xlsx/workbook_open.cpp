@@ -152,9 +152,11 @@ public:
             return;
         }
         if (!arrays_.empty() && inArray(sheet, c.row, c.col)) {
-            // A member of an array formula: its value is the formula's, only its style is kept.
+            // A member of an array formula: its style, and the value saved for it, which it
+            // shows until the formula is computed.
             if (st)
                 ld_.setBlank(s, c.row, c.col, st);
+            ld_.setCachedValue(s, c.row, c.col, cachedOf(c));
             return;
         }
         switch (c.type) {

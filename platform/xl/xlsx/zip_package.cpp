@@ -148,6 +148,10 @@ ZipPackage::ZipPackage(std::string bytes, std::string displayName, ZipLimits lim
                 damaged(displayName_, "part '" + e.name + "' is too large");
             if (e.size > (1u << 20) && e.size / (e.compressedSize + 1) > limits.maxRatio)
                 damaged(displayName_, "part '" + e.name + "' claims to expand far more than compression allows");
+            if (e.size > limits.largePart && e.size / std::max<uint64_t>(e.compressedSize, 1) > limits.maxLargeRatio)
+                damaged(displayName_, "part '" + e.name + "' inflates to " + megabytes(e.size) + ", more than " +
+                                          std::to_string(limits.maxLargeRatio) + " times its compressed size (" +
+                                          std::to_string(e.compressedSize) + " bytes)");
             total += e.size;
             byName_.emplace(foldPartName(e.name), entries_.size());
             entries_.push_back(std::move(e));

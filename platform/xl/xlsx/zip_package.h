@@ -28,6 +28,10 @@ struct ZipLimits {
     uint64_t maxEntries = 100000;
     // deflate cannot expand more than about 1032 : 1; more than this is a lie.
     uint64_t maxRatio = 1100;
+    // A part this large that inflates more than `maxLargeRatio` times is a bomb of
+    // repeated text: real parts of that size compress about 5 to 20 times.
+    uint64_t largePart = 100ull << 20;
+    uint64_t maxLargeRatio = 100;
 };
 
 class ZipPackage {

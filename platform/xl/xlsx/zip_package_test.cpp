@@ -120,6 +120,49 @@ TEST(ZipPackage, RefusesAWorkbookLargerThanItsBudget)
                    "(half its available memory)");
 }
 
+// A large part that inflates far more than real ones (a bomb of repeated text that deflate
+// could give) is refused by name before a byte of it is inflated; a large part that
+// compresses as real ones do is read.
+TEST(ZipPackage, RefusesALargePartThatInflatesOverAHundredTimes)
+{
+    ZipLimits limits;
+    limits.largePart = 1 << 20;
+    std::string msg;
+    const std::string bomb = makeZip({{"xl/worksheets/sheet1.xml", std::string(3 << 20, 'x')}, {"a.xml", "<a/>"}});
+    EXPECT_EQ(kindOf([&] { ZipPackage(bomb, "bomb.xlsx", limits); }, &msg), XlsxError::Kind::Damaged);
+    EXPECT_EQ(msg.rfind("'bomb.xlsx': part 'xl/worksheets/sheet1.xml' inflates to 3 MB, more than 100 times its "
+                        "compressed size (", 0), 0u) << msg;
+    std::string cells;
+    for (uint32_t i = 0, x = 12345; cells.size() < (3u << 20); ++i) {
+        x = x * 1103515245u + 12345u;
+        cells += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(x >> 8) + "</v></c>";
+    }
+    ZipPackage real(makeZip({{"xl/worksheets/sheet1.xml", cells}}), "real.xlsx", limits);
+    EXPECT_EQ(real.read("xl/worksheets/sheet1.xml").size(), cells.size());
+}
+
+// Every workbook of the corpus stays below the ratio, in every part whatever its size.
+TEST(ZipPackage, CorpusPartsInflateLessThanAHundredTimes)
+{
+    ZipLimits limits;
+    limits.largePart = 0;
+    int checked = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(KELVOR_CORPUS_DIR)) {
+        if (f.path().extension() != ".xlsx" || f.path().string().find("/encrypted/") != std::string::npos)
+            continue;
+        const std::string bytes = ZipPackage::readFile(f.path());
+        if (bytes.rfind("PK", 0) != 0)
+            continue;  // the corpus's damaged files
+        try {
+            ZipPackage pkg(bytes, f.path().string(), limits);
+            ++checked;
+        } catch (const XlsxError& e) {
+            EXPECT_EQ(std::string(e.what()).find("times its compressed size"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
 // An entry whose name climbs out of the package would be carried into every saved copy.
 TEST(ZipPackage, RefusesEntriesThatLeaveThePackage)
 {

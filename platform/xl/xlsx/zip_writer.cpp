@@ -19,17 +19,53 @@ namespace {
 {
     throw XlsxError(XlsxError::Kind::WriteFailed, "'" + target + "' cannot be saved: " + why);
 }
+
+// The file a save replaces: the target with every symbolic link in its last step
+// followed (the file a link names need not exist yet), as editors save through links.
+std::string followLinks(const std::string& target)
+{
+    std::filesystem::path p(target);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)) || ec)
+            return p.string();
+        std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            writeFailed(target, ec.message());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    writeFailed(target, std::strerror(ELOOP));
+}
+
+// Why a file of this kind is no place for a workbook; empty for a plain file.
+std::string notAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a file";
+    return {};
+}
 }  // namespace
 
 ZipWriter::ZipWriter(std::string target, Seal seal) : target_(std::move(target)), seal_(std::move(seal))
 {
+    file_ = followLinks(target_);
     // The rename would replace a read-only file as if it were not: refuse as writing
     // into it would. The mode is asked first, as the superuser may write anything.
+    // Nor may it put a file in place of a folder, a pipe or a device.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target_.c_str(), W_OK) != 0))
-        throw XlsxError(XlsxError::Kind::NoPermission, "'" + target_ + "' cannot be saved: the file is read-only");
-    const std::filesystem::path p(target_);
+    if (::stat(file_.c_str(), &st) == 0) {
+        if (const std::string why = notAFile(st.st_mode); !why.empty())
+            writeFailed(target_, why);
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file_.c_str(), W_OK) != 0)
+            throw XlsxError(XlsxError::Kind::NoPermission, "'" + target_ + "' cannot be saved: the file is read-only");
+    }
+    const std::filesystem::path p(file_);
     temp_ = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".tmp")).string();
     if (seal_) {
         zip_error_t ze;
@@ -114,7 +150,7 @@ void ZipWriter::commit()
         writeFailed(target_, why);
     }
     archive_ = nullptr;
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (std::rename(temp_.c_str(), file_.c_str()) != 0)
         writeFailed(target_, std::strerror(errno));
     committed_ = true;
 }

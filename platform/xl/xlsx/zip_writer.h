@@ -2,7 +2,9 @@
 // Writes a zip container to a temporary file beside the target and renames it over
 // the target only when everything was written, so a failed save leaves the old file.
 // A sealed writer makes the archive in memory and writes only what the seal makes of
-// it (an encrypted file), so the plain archive never reaches the disk.
+// it (an encrypted file), so the plain archive never reaches the disk. A target that
+// is a symbolic link is saved through it: the file it points to is replaced, the link
+// stays.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +21,8 @@ class ZipPackage;
 
 class ZipWriter {
 public:
-    // Throws XlsxError (NoPermission) when the target is a read-only file.
+    // Throws XlsxError (NoPermission) when the target is a read-only file, (WriteFailed)
+    // when it is a folder, a named pipe, a device or a socket.
     using Seal = std::function<std::string(std::string_view archive)>;
     explicit ZipWriter(std::string target, Seal seal = {});
     ~ZipWriter();  // discards the temporary file unless commit() succeeded
@@ -36,7 +39,8 @@ private:
     std::string closeInMemory();
     void writeTemp(std::string_view bytes);
 
-    std::string target_;
+    std::string target_;  // as given, for messages
+    std::string file_;    // what is replaced: the target with its links followed
     std::string temp_;
     Seal seal_;
     zip_source* memory_ = nullptr;  // the archive's bytes, when sealed

@@ -175,8 +175,8 @@ void registerDateFunctions(FunctionRegistry& r)
     r.add({"TODAY", 0, 0, "", fnflag::Volatile, fnToday});
     r.add({"NOW", 0, 0, "", fnflag::Volatile, fnNow});
     r.add({"WEEKDAY", 1, 2, "v", 0, fnWeekday});
-    r.add({"EDATE", 2, 2, "v", 0, monthStep<false>});
-    r.add({"EOMONTH", 2, 2, "v", 0, monthStep<true>});
+    r.add({"EDATE", 2, 2, "v", fnflag::IntersectsReferences, monthStep<false>});
+    r.add({"EOMONTH", 2, 2, "v", fnflag::IntersectsReferences, monthStep<true>});
     r.add({"DAYS360", 2, 3, "v", 0, fnDays360});
 }
 

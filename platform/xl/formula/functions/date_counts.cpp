@@ -171,9 +171,9 @@ void registerDateCountFunctions(FunctionRegistry& r)
 {
     r.add({"DAYS", 2, 2, "v", 0, fnDays});
     r.add({"DATEDIF", 3, 3, "v", 0, fnDatedif});
-    r.add({"WEEKNUM", 1, 2, "v", 0, fnWeekNum});
+    r.add({"WEEKNUM", 1, 2, "v", fnflag::IntersectsReferences, fnWeekNum});
     r.add({"ISOWEEKNUM", 1, 1, "v", 0, fnIsoWeekNum});
-    r.add({"YEARFRAC", 2, 3, "v", 0, fnYearFrac});
+    r.add({"YEARFRAC", 2, 3, "v", fnflag::IntersectsReferences, fnYearFrac});
 }
 
 }  // namespace xl::formula

@@ -174,9 +174,9 @@ Value workday(CallContext& call)
 
 void registerDateWorkdayFunctions(FunctionRegistry& r)
 {
-    r.add({"NETWORKDAYS", 2, 3, "vvr", 0, networkDays<false>});
+    r.add({"NETWORKDAYS", 2, 3, "vvr", fnflag::IntersectsReferences, networkDays<false>});
     r.add({"NETWORKDAYS.INTL", 2, 4, "vvvr", 0, networkDays<true>});
-    r.add({"WORKDAY", 2, 3, "vvr", 0, workday<false>});
+    r.add({"WORKDAY", 2, 3, "vvr", fnflag::IntersectsReferences, workday<false>});
     r.add({"WORKDAY.INTL", 2, 4, "vvvr", 0, workday<true>});
 }
 

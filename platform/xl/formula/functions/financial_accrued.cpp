@@ -84,8 +84,8 @@ Value fnAccrintm(CallContext& call)
 
 void registerAccruedInterestFunctions(FunctionRegistry& r)
 {
-    r.add({"ACCRINT", 6, 8, "v", 0, fnAccrint});
-    r.add({"ACCRINTM", 3, 5, "v", 0, fnAccrintm});
+    r.add({"ACCRINT", 6, 8, "v", fnflag::IntersectsReferences, fnAccrint});
+    r.add({"ACCRINTM", 3, 5, "v", fnflag::IntersectsReferences, fnAccrintm});
 }
 
 }  // namespace xl::formula

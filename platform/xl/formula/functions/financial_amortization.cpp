@@ -102,8 +102,8 @@ Value fnAmordegrc(CallContext& call)
 
 void registerAmortizationFunctions(FunctionRegistry& r)
 {
-    r.add({"AMORLINC", 6, 7, "v", 0, fnAmorlinc});
-    r.add({"AMORDEGRC", 6, 7, "v", 0, fnAmordegrc});
+    r.add({"AMORLINC", 6, 7, "v", fnflag::IntersectsReferences, fnAmorlinc});
+    r.add({"AMORDEGRC", 6, 7, "v", fnflag::IntersectsReferences, fnAmordegrc});
 }
 
 }  // namespace xl::formula

@@ -170,10 +170,10 @@ Value fnDuration(CallContext& call)
 
 void registerBondFunctions(FunctionRegistry& r)
 {
-    r.add({"PRICE", 6, 7, "v", 0, fnPrice});
-    r.add({"YIELD", 6, 7, "v", 0, fnYield});
-    r.add({"DURATION", 5, 6, "v", 0, fnDuration<false>});
-    r.add({"MDURATION", 5, 6, "v", 0, fnDuration<true>});
+    r.add({"PRICE", 6, 7, "v", fnflag::IntersectsReferences, fnPrice});
+    r.add({"YIELD", 6, 7, "v", fnflag::IntersectsReferences, fnYield});
+    r.add({"DURATION", 5, 6, "v", fnflag::IntersectsReferences, fnDuration<false>});
+    r.add({"MDURATION", 5, 6, "v", fnflag::IntersectsReferences, fnDuration<true>});
 }
 
 }  // namespace xl::formula

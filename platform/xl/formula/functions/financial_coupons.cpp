@@ -43,12 +43,12 @@ Value coupon(CallContext& call)
 
 void registerFinancialCouponFunctions(FunctionRegistry& r)
 {
-    r.add({"COUPPCD", 3, 4, "v", 0, coupon<Coupon::Previous>});
-    r.add({"COUPNCD", 3, 4, "v", 0, coupon<Coupon::Next>});
-    r.add({"COUPNUM", 3, 4, "v", 0, coupon<Coupon::Count>});
-    r.add({"COUPDAYBS", 3, 4, "v", 0, coupon<Coupon::DaysBefore>});
-    r.add({"COUPDAYS", 3, 4, "v", 0, coupon<Coupon::Days>});
-    r.add({"COUPDAYSNC", 3, 4, "v", 0, coupon<Coupon::DaysAfter>});
+    r.add({"COUPPCD", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::Previous>});
+    r.add({"COUPNCD", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::Next>});
+    r.add({"COUPNUM", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::Count>});
+    r.add({"COUPDAYBS", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::DaysBefore>});
+    r.add({"COUPDAYS", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::Days>});
+    r.add({"COUPDAYSNC", 3, 4, "v", fnflag::IntersectsReferences, coupon<Coupon::DaysAfter>});
 }
 
 }  // namespace xl::formula

@@ -178,10 +178,10 @@ void registerLoanFunctions(FunctionRegistry& r)
 {
     r.add({"IPMT", 4, 6, "v", 0, periodPart<false>});
     r.add({"PPMT", 4, 6, "v", 0, periodPart<true>});
-    r.add({"CUMIPMT", 6, 6, "v", 0, cumulative<false>});
-    r.add({"CUMPRINC", 6, 6, "v", 0, cumulative<true>});
-    r.add({"XNPV", 3, 3, "vrr", 0, fnXnpv});
-    r.add({"XIRR", 2, 3, "rrv", 0, fnXirr});
+    r.add({"CUMIPMT", 6, 6, "v", fnflag::IntersectsReferences, cumulative<false>});
+    r.add({"CUMPRINC", 6, 6, "v", fnflag::IntersectsReferences, cumulative<true>});
+    r.add({"XNPV", 3, 3, "vrr", fnflag::IntersectsReferences, fnXnpv});
+    r.add({"XIRR", 2, 3, "rrv", fnflag::IntersectsReferences, fnXirr});
 }
 
 }  // namespace xl::formula

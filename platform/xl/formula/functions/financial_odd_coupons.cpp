@@ -235,10 +235,10 @@ Value fnOddlyield(CallContext& call)
 
 void registerOddCouponFunctions(FunctionRegistry& r)
 {
-    r.add({"ODDFPRICE", 8, 9, "v", 0, fnOddfprice});
-    r.add({"ODDFYIELD", 8, 9, "v", 0, fnOddfyield});
-    r.add({"ODDLPRICE", 7, 8, "v", 0, fnOddlprice});
-    r.add({"ODDLYIELD", 7, 8, "v", 0, fnOddlyield});
+    r.add({"ODDFPRICE", 8, 9, "v", fnflag::IntersectsReferences, fnOddfprice});
+    r.add({"ODDFYIELD", 8, 9, "v", fnflag::IntersectsReferences, fnOddfyield});
+    r.add({"ODDLPRICE", 7, 8, "v", fnflag::IntersectsReferences, fnOddlprice});
+    r.add({"ODDLYIELD", 7, 8, "v", fnflag::IntersectsReferences, fnOddlyield});
 }
 
 }  // namespace xl::formula

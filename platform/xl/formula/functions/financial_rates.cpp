@@ -137,14 +137,14 @@ Value fnMirr(CallContext& call)
 
 void registerFinancialRateFunctions(FunctionRegistry& r)
 {
-    r.add({"EFFECT", 2, 2, "v", 0, fnEffect});
-    r.add({"NOMINAL", 2, 2, "v", 0, fnNominal});
+    r.add({"EFFECT", 2, 2, "v", fnflag::IntersectsReferences, fnEffect});
+    r.add({"NOMINAL", 2, 2, "v", fnflag::IntersectsReferences, fnNominal});
     r.add({"RRI", 3, 3, "v", 0, fnRri});
     r.add({"PDURATION", 3, 3, "v", 0, fnPDuration});
-    r.add({"FVSCHEDULE", 2, 2, "va", 0, fnFvSchedule});
+    r.add({"FVSCHEDULE", 2, 2, "va", fnflag::IntersectsReferences, fnFvSchedule});
     r.add({"ISPMT", 4, 4, "v", 0, fnIspmt});
-    r.add({"DOLLARDE", 2, 2, "v", 0, dollarFraction<true>});
-    r.add({"DOLLARFR", 2, 2, "v", 0, dollarFraction<false>});
+    r.add({"DOLLARDE", 2, 2, "v", fnflag::IntersectsReferences, dollarFraction<true>});
+    r.add({"DOLLARFR", 2, 2, "v", fnflag::IntersectsReferences, dollarFraction<false>});
     r.add({"MIRR", 3, 3, "rvv", 0, fnMirr});
 }
 

@@ -112,13 +112,13 @@ void registerBondFunctions(FunctionRegistry& r);  // functions/financial_bonds.c
 void registerSecuritiesFunctions(FunctionRegistry& r)
 {
     registerBondFunctions(r);
-    r.add({"DISC", 4, 5, "v", 0, discountSecurity<discountRate>});
-    r.add({"INTRATE", 4, 5, "v", 0, discountSecurity<simpleRate>});
-    r.add({"RECEIVED", 4, 5, "v", 0, discountSecurity<received>});
-    r.add({"PRICEDISC", 4, 5, "v", 0, discountSecurity<discountedPrice>});
-    r.add({"YIELDDISC", 4, 5, "v", 0, discountSecurity<simpleRate>});
-    r.add({"PRICEMAT", 5, 6, "v", 0, fnPriceMat});
-    r.add({"YIELDMAT", 5, 6, "v", 0, fnYieldMat});
+    r.add({"DISC", 4, 5, "v", fnflag::IntersectsReferences, discountSecurity<discountRate>});
+    r.add({"INTRATE", 4, 5, "v", fnflag::IntersectsReferences, discountSecurity<simpleRate>});
+    r.add({"RECEIVED", 4, 5, "v", fnflag::IntersectsReferences, discountSecurity<received>});
+    r.add({"PRICEDISC", 4, 5, "v", fnflag::IntersectsReferences, discountSecurity<discountedPrice>});
+    r.add({"YIELDDISC", 4, 5, "v", fnflag::IntersectsReferences, discountSecurity<simpleRate>});
+    r.add({"PRICEMAT", 5, 6, "v", fnflag::IntersectsReferences, fnPriceMat});
+    r.add({"YIELDMAT", 5, 6, "v", fnflag::IntersectsReferences, fnYieldMat});
 }
 
 }  // namespace xl::formula

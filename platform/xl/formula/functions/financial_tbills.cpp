@@ -66,9 +66,9 @@ Value fnTbillEq(CallContext& call)
 
 void registerTbillFunctions(FunctionRegistry& r)
 {
-    r.add({"TBILLPRICE", 3, 3, "v", 0, fnTbillPrice});
-    r.add({"TBILLYIELD", 3, 3, "v", 0, fnTbillYield});
-    r.add({"TBILLEQ", 3, 3, "v", 0, fnTbillEq});
+    r.add({"TBILLPRICE", 3, 3, "v", fnflag::IntersectsReferences, fnTbillPrice});
+    r.add({"TBILLYIELD", 3, 3, "v", fnflag::IntersectsReferences, fnTbillYield});
+    r.add({"TBILLEQ", 3, 3, "v", fnflag::IntersectsReferences, fnTbillEq});
 }
 
 }  // namespace xl::formula

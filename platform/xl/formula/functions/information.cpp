@@ -164,8 +164,8 @@ void registerInformationFunctions(FunctionRegistry& r)
     r.add({"ISNONTEXT", 1, 1, "v", 0, is<isNonText>});
     r.add({"ISLOGICAL", 1, 1, "v", 0, is<isLogical>});
     r.add({"ISREF", 1, 1, "r", 0, fnIsRef});
-    r.add({"ISEVEN", 1, 1, "v", 0, parity<true>});
-    r.add({"ISODD", 1, 1, "v", 0, parity<false>});
+    r.add({"ISEVEN", 1, 1, "v", fnflag::IntersectsReferences, parity<true>});
+    r.add({"ISODD", 1, 1, "v", fnflag::IntersectsReferences, parity<false>});
     r.add({"NA", 0, 0, "", 0, fnNa});
     r.add({"N", 1, 1, "r", 0, firstCellOf<nOf>});
     r.add({"T", 1, 1, "r", 0, firstCellOf<tOf>});

@@ -223,7 +223,7 @@ void registerMathArrayFunctions(FunctionRegistry& r)
     r.add({"SUMX2MY2", 2, 2, "a", 0, pairedSum<x2my2>});
     r.add({"SUMX2PY2", 2, 2, "a", 0, pairedSum<x2py2>});
     r.add({"SUMXMY2", 2, 2, "a", 0, pairedSum<xmy2>});
-    r.add({"SERIESSUM", 4, 4, "vvva", 0, fnSeriesSum});
+    r.add({"SERIESSUM", 4, 4, "vvva", fnflag::IntersectsReferences, fnSeriesSum});
     r.add({"MMULT", 2, 2, "a", 0, fnMMult});
     r.add({"MDETERM", 1, 1, "a", 0, squareMatrix<false>});
     r.add({"MINVERSE", 1, 1, "a", 0, squareMatrix<true>});

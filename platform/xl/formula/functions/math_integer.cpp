@@ -301,14 +301,14 @@ Value fnDecimal(CallContext& call)
 void registerMathIntegerFunctions(FunctionRegistry& r)
 {
     r.add({"FACT", 1, 1, "v", 0, fnFact});
-    r.add({"FACTDOUBLE", 1, 1, "v", 0, fnFactDouble});
+    r.add({"FACTDOUBLE", 1, 1, "v", fnflag::IntersectsReferences, fnFactDouble});
     r.add({"COMBIN", 2, 2, "v", 0, fnCombin});
     r.add({"COMBINA", 2, 2, "v", 0, fnCombinA});
     r.add({"GCD", 1, 255, "r", 0, fnGcd});
     r.add({"LCM", 1, 255, "r", 0, fnLcm});
     r.add({"MULTINOMIAL", 1, 255, "r", 0, fnMultinomial});
-    r.add({"QUOTIENT", 2, 2, "v", 0, fnQuotient});
-    r.add({"RANDBETWEEN", 2, 2, "v", fnflag::Volatile, fnRandBetween});
+    r.add({"QUOTIENT", 2, 2, "v", fnflag::IntersectsReferences, fnQuotient});
+    r.add({"RANDBETWEEN", 2, 2, "v", fnflag::Volatile | fnflag::IntersectsReferences, fnRandBetween});
     r.add({"ROMAN", 1, 2, "v", 0, fnRoman});
     r.add({"ARABIC", 1, 1, "v", 0, fnArabic});
     r.add({"DECIMAL", 2, 2, "v", 0, fnDecimal});

@@ -83,7 +83,7 @@ Value fnOdd(CallContext& call)
 
 void registerMathRoundingFunctions(FunctionRegistry& r)
 {
-    r.add({"MROUND", 2, 2, "v", 0, fnMRound});
+    r.add({"MROUND", 2, 2, "v", fnflag::IntersectsReferences, fnMRound});
     r.add({"CEILING.PRECISE", 1, 2, "v", 0, precise<Direction::Up>});
     r.add({"ISO.CEILING", 1, 2, "v", 0, precise<Direction::Up>});
     r.add({"FLOOR.PRECISE", 1, 2, "v", 0, precise<Direction::Down>});

@@ -101,7 +101,7 @@ void registerMathTrigFunctions(FunctionRegistry& r)
     r.add({"ACOTH", 1, 1, "v", 0, unaryTrig<acothOf>});
     r.add({"DEGREES", 1, 1, "v", 0, unaryTrig<degreesOf>});
     r.add({"RADIANS", 1, 1, "v", 0, unaryTrig<radiansOf>});
-    r.add({"SQRTPI", 1, 1, "v", 0, fnSqrtPi});
+    r.add({"SQRTPI", 1, 1, "v", fnflag::IntersectsReferences, fnSqrtPi});
 }
 
 }  // namespace xl::formula

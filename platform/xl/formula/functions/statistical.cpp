@@ -266,6 +266,7 @@ void registerStatisticalFunctions(FunctionRegistry& r)
     registerStatisticalDistributionFunctions(r);
     registerStatisticalConditionalFunctions(r);
     registerStatisticalLinestFunctions(r);
+    registerStatisticalProbabilityFunctions(r);
 }
 
 }  // namespace xl::formula

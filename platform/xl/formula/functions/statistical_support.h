@@ -41,4 +41,5 @@ void registerStatisticalNormalFunctions(FunctionRegistry& registry);        // s
 void registerStatisticalDistributionFunctions(FunctionRegistry& registry);  // statistical_distributions.cpp
 void registerStatisticalConditionalFunctions(FunctionRegistry& registry);   // statistical_conditional.cpp
 void registerStatisticalLinestFunctions(FunctionRegistry& registry);        // statistical_linest.cpp
+void registerStatisticalProbabilityFunctions(FunctionRegistry& registry);   // statistical_probability.cpp
 }  // namespace xl::formula

@@ -204,6 +204,7 @@ void registerTextLanguageFunctions(FunctionRegistry& r)
 {
     r.add({"ASC", 1, 1, "v", 0, fnWidth<toHalfWidth>});
     r.add({"DBCS", 1, 1, "v", 0, fnWidth<toFullWidth>});
+    r.add({"JIS", 1, 1, "v", 0, fnWidth<toFullWidth>});  // DBCS's name in other languages
     r.add({"PHONETIC", 1, 1, "r", 0, fnPhonetic});
     r.add({"BAHTTEXT", 1, 1, "v", 0, fnBahtText});
 }

@@ -12,6 +12,7 @@ TEST(TextLanguage, FullAndHalfWidth)
     book.set("A2", 12.5);
     EXPECT_FORMULAS(book,
         {"DBCS(\"KELVOR\")", "ＫＥＬＶＯＲ"},
+        {"JIS(\"KELVOR\")", "ＫＥＬＶＯＲ"},  // the same function by another name
         {"ASC(\"ＫＥＬＶＯＲ\")", "KELVOR"},
         {"DBCS(\"a b~\")", "ａ　ｂ～"},
         {"ASC(\"ａ　ｂ～\")", "a b~"},

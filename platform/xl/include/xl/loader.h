@@ -108,9 +108,11 @@ public:
                                 StyleId style = 0);
     void setSharedFormula(int32_t sheet, int32_t row, int32_t col, int32_t sharedIndex,
                           const automation::Variant& cached = {}, StyleId style = 0);
-    // An array formula over a block, held by its range; the top-left cell's cached value
-    // follows with setCachedValue (the other cells' values are the formula's, worked out when read).
+    // An array formula over a block, held by its range; the values saved for its cells
+    // follow with setCachedValue. Members shown before the formula is computed read what
+    // was saved for them (the others: the formula's values, worked out when read).
     void setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style = 0);
+    // The value a file saved for a formula cell or a member of an array formula given before.
     void setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached);
 
     // Row and column attributes.

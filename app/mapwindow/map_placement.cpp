@@ -1,0 +1,271 @@
+#include "app/mapwindow/map_placement.h"
+
+#include "app/context/app_context.h"
+#include "app/localisation/dialog_owner.h"
+#include "app/localisation/form_metrics.h"
+
+#include "xlview/sheet_grid.h"
+#include "xlview/workbook_window.h"
+
+#include <xl/application.h>
+#include <xl/workbook.h>
+
+#include <automation/error.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace kapp {
+
+namespace {
+
+// Where the user left the last map, when they moved or sized it; kept for the process.
+QRect& lastPlace()
+{
+    static QRect place;
+    return place;
+}
+
+// The map's least height, as its sizing allows (twips).
+constexpr int kMinimumSide = 2500;
+
+xlview::WorkbookWindow* shownBookWindow(QWidget* w)
+{
+    auto* window = qobject_cast<xlview::WorkbookWindow*>(w);
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// The spreadsheet window of the book the host has active: the one a go to went to.
+xlview::WorkbookWindow* activeBookWindow()
+{
+    xl::WorkbookPtr book;
+    try {
+        if (xl::ApplicationPtr app = xlApp())
+            book = app->ActiveWorkbook();
+    } catch (const automation::AutomationError&) {
+    }
+    if (!book)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = shownBookWindow(w); window && window->book() == book)
+            return window;
+    return nullptr;
+}
+
+// Where the owner's grid begins on the screen: its menus, name box and formula bar lie above.
+int gridTop(QWidget* owner)
+{
+    auto* grid = owner ? owner->findChild<xlview::SheetGrid*>() : nullptr;
+    if (grid && grid->isVisible())
+        return grid->mapToGlobal(QPoint(0, 0)).y();
+    return owner ? owner->geometry().top() : 0;
+}
+
+}  // namespace
+
+QRect MapPlacement::besideOwner(const QRect& owner, int clearTop, const QSize& map, const QRect& area)
+{
+    QRect f(QPoint(0, 0), map.boundedTo(area.size()));
+    if (!owner.isValid()) {
+        f.moveTopRight(area.topRight());
+        return keptInside(f, area);
+    }
+    if (owner.right() + f.width() <= area.right()) {
+        f.moveTopLeft(QPoint(owner.right() + 1, owner.top()));
+    } else if (owner.left() - f.width() >= area.left()) {
+        f.moveTopLeft(QPoint(owner.left() - f.width(), owner.top()));
+    } else {
+        // No room beside it: over the grid on the roomier side, below the menus and the
+        // formula bar; shorter rather than over them while it keeps half its height.
+        const bool right = area.right() - owner.right() >= owner.left() - area.left();
+        const int top = std::max(owner.top(), clearTop);
+        const int room = area.bottom() - top + 1;
+        if (room >= f.height())
+            f.moveTop(top);
+        else if (room >= f.height() / 2)
+            f = QRect(f.left(), top, f.width(), room);
+        else
+            f.moveBottom(area.bottom());
+        f.moveLeft(right ? area.right() - f.width() + 1 : area.left());
+    }
+    return keptInside(f, area);
+}
+
+QRect MapPlacement::asideOfRow(const QRect& map, const QRect& row, const QRect& area, int minimumHeight)
+{
+    if (!map.intersects(row))
+        return map;
+    const int below = area.bottom() - row.bottom();
+    const int above = row.top() - area.top();
+    QRect f = map;
+    if (below >= map.height()) {
+        f.moveTop(row.bottom() + 1);
+    } else if (above >= map.height()) {
+        f.moveBottom(row.top() - 1);
+    } else if (std::max(below, above) >= minimumHeight) {
+        // Shorter, in the roomier part.
+        f = below >= above ? QRect(map.left(), row.bottom() + 1, map.width(), below)
+                           : QRect(map.left(), area.top(), map.width(), above);
+    } else {
+        // No room above or below the row: at least off the cell's side of the screen.
+        f.setHeight(std::min(map.height(), area.height()));
+        f.moveTop(below >= above ? area.bottom() - f.height() + 1 : area.top());
+    }
+    return keptInside(f, area);
+}
+
+void MapPlacement::forgetLastPlace() { lastPlace() = QRect(); }
+
+QWidget* MapPlacement::findOwner() const
+{
+    if (auto* w = shownBookWindow(requestWindow()))
+        return w;
+    if (auto* w = activeBookWindow())
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = shownBookWindow(w))
+            return window;
+    return nullptr;
+}
+
+void MapPlacement::setOwner(QWidget* owner)
+{
+    owner_ = owner;
+    const bool tool = map_.windowType() == Qt::Tool;
+    map_.winId();
+    if (QWindow* handle = map_.windowHandle())
+        handle->setTransientParent(tool && owner && owner->windowHandle() ? owner->windowHandle() : nullptr);
+}
+
+QRect MapPlacement::frame() const { return expectedFrame(map_, owner_.data()); }
+
+void MapPlacement::applyFrame(const QRect& f)
+{
+    setFrameGeometry(map_, f, owner_.data());
+    placed_ = f;
+}
+
+void MapPlacement::setKind(bool onTop)
+{
+    map_.setWindowFlags((map_.windowFlags() & ~Qt::WindowType_Mask) | (onTop ? Qt::Tool : Qt::Window));
+}
+
+void MapPlacement::aboutToShow()
+{
+    if (std::exchange(shown_, true))
+        return;
+    setOwner(findOwner());
+    QWidget* owner = owner_.data();
+    const QRect area = availableArea(owner ? owner : &map_);
+    const QRect f = lastPlace().isValid()
+                        ? keptInside(lastPlace(), area)
+                        : besideOwner(owner ? owner->frameGeometry() : QRect(), gridTop(owner), frame().size(), area);
+    applyFrame(f);
+    // The frame is known once the window manager has framed the window: should it differ
+    // from the one expected, the map goes where it was meant to, inside the screen.
+    QTimer::singleShot(100, &map_, [this] {
+        if (map_.isVisible() && !map_.isMinimized() && frame() != placed_)
+            applyFrame(keptInside(placed_, availableArea(&map_)));
+    });
+}
+
+void MapPlacement::setOnTop(bool onTop)
+{
+    if ((map_.windowType() == Qt::Tool) == onTop)
+        return;
+    // Changing a window's kind hides it; its place and size stay.
+    const QRect place = map_.geometry();
+    const bool shown = map_.isVisible();
+    setKind(onTop);
+    setOwner(owner_ ? owner_.data() : findOwner());
+    map_.setGeometry(place);
+    if (shown)
+        map_.show();
+}
+
+void MapPlacement::minimize()
+{
+    if (map_.isMinimized())
+        return;
+    if (map_.windowType() != Qt::Tool || !map_.isVisible()) {
+        map_.setWindowState(map_.windowState() | Qt::WindowMinimized);
+        return;
+    }
+    // An ordinary window while minimised, so that the spreadsheet window stays.
+    beforeMinimized_ = map_.geometry();
+    map_.hide();
+    setKind(false);
+    map_.setGeometry(beforeMinimized_);
+    map_.showMinimized();
+}
+
+void MapPlacement::restore()
+{
+    if (!beforeMinimized_.isValid() || !map_.isVisible()) {
+        map_.setWindowState(map_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        return;
+    }
+    const QRect place = std::exchange(beforeMinimized_, QRect());
+    map_.hide();
+    setKind(true);
+    setOwner(owner_.data());
+    map_.setGeometry(place);
+    map_.showNormal();
+}
+
+void MapPlacement::remember()
+{
+    if (!map_.isVisible() || map_.isMinimized())
+        return;
+    const QRect now = frame();
+    if (now != placed_)
+        lastPlace() = now;
+}
+
+void MapPlacement::moveAside()
+{
+    xlview::WorkbookWindow* target = activeBookWindow();
+    if (!target)
+        return;
+    // The window shows the host's selection now, scrolled to the cell gone to.
+    target->pullFromHost();
+    xlview::SheetGrid& grid = target->grid();
+    const QModelIndex cell = grid.currentIndex();
+    if (!grid.isVisible() || !cell.isValid())
+        return;
+    QWidget* viewport = grid.viewport();
+    const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QRect cellRect(viewport->mapToGlobal(grid.visualRect(cell).topLeft()), grid.visualRect(cell).size());
+    const QRect row(shown.left(), cellRect.top(), shown.width(), cellRect.height());
+    const QRect area = availableArea(target);
+    applyFrame(keptInside(asideOfRow(frame(), row, area, twips(kMinimumSide)), area));
+}
+
+void MapPlacement::bringSpreadsheetForward()
+{
+    xlview::WorkbookWindow* target = activeBookWindow();
+    if (!target)
+        return;
+    if (target->isMinimized())
+        target->showNormal();
+    target->raise();
+    target->activateWindow();
+    if (target != owner_ && map_.windowType() == Qt::Tool && map_.isVisible() && !map_.isMinimized()) {
+        // The window manager learns of a new owner when the window is shown again.
+        const QRect place = map_.geometry();
+        map_.hide();
+        setOwner(target);
+        map_.setGeometry(place);
+        map_.show();
+    } else if (target != owner_) {
+        setOwner(target);
+    }
+    map_.raise();
+}
+
+}  // namespace kapp

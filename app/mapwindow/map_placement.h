@@ -1,0 +1,63 @@
+#pragma once
+// Where the map window goes on the desktop. It opens fully on the screen, frame included:
+// where the user last left it, else beside the spreadsheet window it belongs to (the one
+// the request was started from), overlapping that window's grid rather than its menus,
+// name box and formula bar when the screen has no room beside it. While the map is to
+// stay on top it is a tool window transient for that spreadsheet window: above it, not
+// above every window of the desktop. After a go to it moves aside so that the cell gone
+// to and its row stay in sight.
+
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+namespace kapp {
+
+class MapPlacement {
+public:
+    explicit MapPlacement(QWidget& map) : map_(map) {}
+
+    // The map's stacking, set when it loads and at each activation: a tool window above
+    // its spreadsheet window, or an ordinary window. Its place and size stay.
+    void setOnTop(bool onTop);
+    // Before the map is first shown (from its show event): its owner and place.
+    void aboutToShow();
+    // Minimises the map on its own, and gives it back to its place above its spreadsheet
+    // window (a window manager minimises a transient window together with its owner).
+    void minimize();
+    void restore();
+    // The map is closing: its place is kept for the next map when the user moved or sized it.
+    void remember();
+    // After a go to: out of the way of the row of the cell gone to (the active cell of the
+    // spreadsheet window of the host's active book).
+    void moveAside();
+    // Brings that spreadsheet window forward, the map staying above it.
+    void bringSpreadsheetForward();
+    // The spreadsheet window the map belongs to now.
+    QWidget* owner() const { return owner_.data(); }
+
+    // The rules, on frames in screen coordinates. `clearTop`: where the owner's grid
+    // begins (above it lie its menus, name box and formula bar).
+    static QRect besideOwner(const QRect& owner, int clearTop, const QSize& map, const QRect& area);
+    // The map moved up or down (left edge and width kept; shrunk down to `minimumHeight`
+    // where it must) so that it does not cover the row band; unchanged when it does not.
+    static QRect asideOfRow(const QRect& map, const QRect& row, const QRect& area, int minimumHeight);
+    // Forgets where the user left the last map (tests).
+    static void forgetLastPlace();
+
+private:
+    QWidget* findOwner() const;
+    void setKind(bool onTop);
+    void setOwner(QWidget* owner);
+    void applyFrame(const QRect& frame);
+    QRect frame() const;
+
+    QWidget& map_;
+    QPointer<QWidget> owner_;
+    QRect placed_;  // the frame as the program last placed it
+    QRect beforeMinimized_;  // where a tool window minimised on its own goes back to
+    bool shown_ = false;
+};
+
+}  // namespace kapp

@@ -1,0 +1,224 @@
+// Where the map window goes: its frame on the screen's free area beside the spreadsheet
+// window it belongs to, above that window only, aside of the row a go to went to, and
+// the boxes asked while it is shown opening over it.
+
+#include "app/localisation/dialog_owner.h"
+#include "app/mapwindow/map_placement.h"
+#include "app/mapwindow/map_test_support.h"
+
+#include "xlview/sheet_grid.h"
+#include "xlview/window_set.h"
+#include "xlview/workbook_window.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace kapp::testing {
+namespace {
+
+// ---- The rules ---------------------------------------------------------------------------
+
+TEST(MapPlacementRules, BesideTheOwnerWhereThereIsRoomElseOverItsGridBelowTheMenus)
+{
+    const QRect area(0, 30, 1600, 870);  // a panel above
+    const QSize map(560, 480);
+    struct Case {
+        const char* what;
+        QRect owner;
+        int gridTop;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(0, 30, 960, 640), 120, QRect(960, 30, 560, 480)},
+        {"room on the left only", QRect(600, 100, 960, 640), 190, QRect(40, 100, 560, 480)},
+        {"no room: over the grid on the roomier side", QRect(100, 30, 1300, 800), 150, QRect(1040, 150, 560, 480)},
+        {"no room, grid low: shorter", QRect(0, 30, 1500, 860), 500, QRect(1040, 500, 560, 400)},
+        {"no room, grid very low: up from the bottom", QRect(0, 30, 1500, 860), 800, QRect(1040, 420, 560, 480)},
+        {"no owner: the top right corner", QRect(), 0, QRect(1040, 30, 560, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect f = MapPlacement::besideOwner(c.owner, c.gridTop, map, area);
+        EXPECT_EQ(f, c.expected);
+        EXPECT_TRUE(area.contains(f));
+    }
+    // A map larger than the screen is cut to it.
+    EXPECT_TRUE(area.contains(MapPlacement::besideOwner(QRect(0, 30, 960, 640), 120, QSize(2000, 1200), area)));
+}
+
+TEST(MapPlacementRules, AsideOfTheRowAboveOrBelowKeepingItsLeftEdgeAndWidth)
+{
+    const QRect area(0, 0, 1600, 900);
+    struct Case {
+        const char* what;
+        QRect map, row, expected;
+    };
+    const Case cases[] = {
+        {"not covering it: stays", QRect(1000, 100, 500, 400), QRect(0, 600, 950, 20), QRect(1000, 100, 500, 400)},
+        {"room below", QRect(500, 100, 500, 400), QRect(0, 200, 950, 20), QRect(500, 220, 500, 400)},
+        {"room above only", QRect(500, 500, 500, 400), QRect(0, 700, 950, 20), QRect(500, 300, 500, 400)},
+        {"room for a shorter map below", QRect(500, 100, 500, 600), QRect(0, 400, 950, 20), QRect(500, 420, 500, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect f = MapPlacement::asideOfRow(c.map, c.row, area, 170);
+        EXPECT_EQ(f, c.expected);
+        EXPECT_TRUE(area.contains(f));
+    }
+}
+
+TEST(MapPlacementRules, KeptInsideMovesAFrameBackOntoTheArea)
+{
+    const QRect area(0, 30, 800, 570);
+    EXPECT_EQ(keptInside(QRect(100, 0, 300, 200), area), QRect(100, 30, 300, 200));  // title bar above
+    EXPECT_EQ(keptInside(QRect(700, 500, 300, 200), area), QRect(500, 400, 300, 200));
+    EXPECT_EQ(keptInside(QRect(-50, 40, 900, 100), area), QRect(0, 40, 800, 100));
+}
+
+// ---- The window ----------------------------------------------------------------------------
+
+class PlacementTest : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        MapPlacement::forgetLastPlace();
+        windows = std::make_unique<xlview::WindowSet>(app);
+        windows->syncFromHost();
+        sheetWindow = windows->windowOf(book);
+        ASSERT_NE(sheetWindow, nullptr);
+        sheetWindow->resize(300, 500);
+        sheetWindow->move(area().topLeft());
+        sheetWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
+        setRequestWindow(sheetWindow);
+        value("B1", 1);
+        value("C1", 2);
+        formula("A1", "=B1+C1");
+        for (int row = 2; row <= 60; ++row)
+            value("C" + std::to_string(row), row);
+    }
+    void TearDown() override
+    {
+        TreeForm::UnloadInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setRequestWindow(nullptr);
+        windows.reset();
+        MapPlacement::forgetLastPlace();
+        MapTest::TearDown();
+    }
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    std::string keyOf(const std::string& address)
+    {
+        for (const auto& p : map().Parts().Items())
+            if (p->AssociatedCell() && p->AssociatedCell()->AddressShort() == address)
+                return p->NodeKey();
+        ADD_FAILURE() << "no node shows " << address;
+        return {};
+    }
+    TreeForm& shown()
+    {
+        TreeForm& f = drawn("A1");
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTest::qWait(150);  // the check once the window manager has framed it
+        return f;
+    }
+
+    std::unique_ptr<xlview::WindowSet> windows;
+    xlview::WorkbookWindow* sheetWindow = nullptr;
+};
+
+TEST_F(PlacementTest, TheMapOpensOnTheScreenBesideItsSpreadsheetWindowAboveItOnly)
+{
+    TreeForm& f = shown();
+    EXPECT_TRUE(area().contains(f.frameGeometry()));
+    // Beside the spreadsheet window where the screen has room, else not over its menus,
+    // name box and formula bar.
+    const int gridTop = sheetWindow->grid().mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_TRUE(!f.frameGeometry().intersects(sheetWindow->frameGeometry()) || f.frameGeometry().top() >= gridTop);
+    // A tool window transient for its spreadsheet window, not above every window.
+    EXPECT_EQ(f.windowType(), Qt::Tool);
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_NE(f.windowHandle(), nullptr);
+    EXPECT_EQ(f.windowHandle()->transientParent(), sheetWindow->windowHandle());
+
+    // Without the option it is an ordinary window, where it was.
+    settings().setAlwaysOnTop(false);
+    const QRect place = f.geometry();
+    f.Form_Activate();
+    EXPECT_EQ(f.windowType(), Qt::Window);
+    EXPECT_EQ(f.geometry(), place);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(PlacementTest, TheNextMapOpensWhereTheUserLeftTheLastOne)
+{
+    TreeForm& f = shown();
+    const QRect left = keptInside(QRect(area().left() + 20, area().top() + 40, f.frameGeometry().width() - 30,
+                                        f.frameGeometry().height() - 20),
+                                  area());
+    f.resize(left.size() - (f.frameGeometry().size() - f.size()));
+    f.move(left.topLeft());
+    QCoreApplication::processEvents();
+    const QRect where = f.frameGeometry();
+    f.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown().frameGeometry(), where);
+}
+
+TEST_F(PlacementTest, AfterGoToTheMapLeavesTheCellAndItsRowInSight)
+{
+    sheetWindow->resize(area().width(), area().height() * 3 / 4);
+    sheetWindow->move(area().topLeft());
+    TreeForm& f = shown();
+    // The map over the spreadsheet window's grid, as a person may leave it.
+    f.move(area().left() + 10, sheetWindow->grid().mapToGlobal(QPoint(0, 0)).y());
+    QCoreApplication::processEvents();
+    for (const char* address : {"C1", "B1"}) {
+        SCOPED_TRACE(address);
+        select(keyOf(address));
+        f.Toolbar1_ButtonClick("GoHere");
+        QCoreApplication::processEvents();
+        xlview::SheetGrid& grid = sheetWindow->grid();
+        const QModelIndex current = grid.currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(current.row(), 0);
+        const QRect cell(grid.viewport()->mapToGlobal(grid.visualRect(current).topLeft()),
+                         grid.visualRect(current).size());
+        const QRect row(grid.viewport()->mapToGlobal(QPoint(0, 0)).x(), cell.top(), grid.viewport()->width(),
+                        cell.height());
+        EXPECT_FALSE(f.frameGeometry().intersects(row));
+        EXPECT_TRUE(area().contains(f.frameGeometry()));
+        EXPECT_TRUE(f.isVisible());
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PlacementTest, AMessageBoxAskedWhileTheMapIsShownOpensOverTheMap)
+{
+    TreeForm& f = shown();
+    QWidget* parent = nullptr;
+    bool centredOnTheMap = false;
+    ModalScript script;
+    script.then([&](QWidget* box) {
+        parent = box->parentWidget();
+        centredOnTheMap = box->frameGeometry().intersects(f.frameGeometry());
+        clickButton(box, "ButtonOK");
+    });
+    globals().AppTexts->MsgBoxLocal(67, 32);
+    EXPECT_EQ(parent, &f);
+    EXPECT_TRUE(centredOnTheMap);
+
+    // Hidden (minimised for a rename), the map owns no box: the spreadsheet window does.
+    f.Minimize();
+    script.then([&](QWidget* box) {
+        parent = box->parentWidget();
+        clickButton(box, "ButtonOK");
+    });
+    globals().AppTexts->MsgBoxLocal(67, 32);
+    EXPECT_NE(parent, &f);
+}
+
+}  // namespace
+}  // namespace kapp::testing
