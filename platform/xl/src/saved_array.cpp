@@ -1,6 +1,6 @@
 // The values a file saved for an array formula's members, held by the array.
 
-#include "store.h"
+#include "src/store.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 // The values saved for an array formula's members: held in one block where the members
 // fill most of their extent, by their places where they are few, in any order given.
 
-#include "store.h"
+#include "src/store.h"
 
 #include <gtest/gtest.h>
 
