@@ -179,7 +179,7 @@ TEST_F(MapTest, StatusPanelsShowTheirTextsAtALargerFontAndALongFormulaPushesNoPa
     EXPECT_GE(last->width(), twips(900));
 }
 
-TEST_F(MapTest, ActivationSetsTheCaptionAndDescribesTheRootWhicheverNodeIsSelected)
+TEST_F(MapTest, ActivationSetsTheCaptionAndDescribesTheSelectedNode)
 {
     formula("A1", "=B1+C1");
     value("B1", 2);
@@ -192,8 +192,8 @@ TEST_F(MapTest, ActivationSetsTheCaptionAndDescribesTheRootWhicheverNodeIsSelect
     f.Form_Activate();
     EXPECT_EQ(f.windowTitle(), "Kelvor");
     EXPECT_TRUE(f.TreeEventsOn());
-    // The root's formula, not C1's.
-    EXPECT_EQ(f.panel("PanelFormula")->text(), "=B1+C1 ");
+    // The selected node's panels (B1, an input), not the root's formula.
+    EXPECT_EQ(f.panel("PanelFormula")->text(), "Item is Input ");
     EXPECT_TRUE(f.TreeStatusBar->isEnabled());
 }
 
