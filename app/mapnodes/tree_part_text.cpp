@@ -4,6 +4,7 @@
 #include "app/mapnodes/map_context.h"
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapnodes/node_map.h"
+#include "app/mapnodes/node_text.h"
 #include "app/mapnodes/tree_part.h"
 #include "app/mapnodes/tree_parts.h"
 
@@ -12,27 +13,6 @@
 TRK_MODULE("TreePart")
 
 namespace kapp {
-
-namespace {
-
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// Appends a piece to the always-shown or the highlight-only text, as its option says.
-void place(int32_t option, const std::string& piece, std::string& standard, std::string& highlightOnly)
-{
-    if (option == klvAlwaysDisplayInResults)
-        standard += piece;
-    else if (option == klvDisplayInResultsWhenHighlighted)
-        highlightOnly += piece;
-}
-
-}  // namespace
 
 void TreePart::RecalculateText()
 {
@@ -61,61 +41,11 @@ void TreePart::RecalculateText()
             throw automation::AutomationError(automation::err::NoObject);
     });
 
-    std::string value;
-    TRK({
-        const std::string shown = item.Text();
-        if (!item.Exists())
-            value = texts.TextLocal(33);
-        else if (item.IsUnknown())
-            value = texts.TextLocal(14);
-        else if (item.value().isNull())
-            value = texts.TextLocal(38);
-        else if (shown.empty())
-            value = texts.TextLocal(28);
-        else if (item.value().isError())
-            value = texts.TextLocal(66);
-        else
-            value = "= " + trimmed(shown) + " ";
-    });
-
-    TRK(TitleText_ = item.Title());
-
-    std::string location;
-    TRK({
-        std::string address = item.AddressShortLocal();
-        if (item.WorkSheetName() != reference->WorkSheetName())
-            address = item.AddressLongLocal(klv::klvaddressSheet);
-        if (item.WorkBookName() != reference->WorkBookName())
-            address = item.AddressLongLocal(klv::klvaddressBook);
-        if (options.DisplayPath() && item.WorkBookPath() != reference->WorkBookPath())
-            address = item.AddressLongLocal(klv::klvaddressPath);
-        location = " [" + address + "]";
-    });
-
-    std::string formula;
-    TRK({
-        if (item.IsUnknown())
-            formula = options.CellValue() == klvNeverDisplayInResults ? " (" + texts.TextLocal(14) + ")" : "";
-        else if (item.FormulaHidden())
-            formula = " (" + texts.TextLocal(75) + ") ";
-        else if (item.IsConstant())
-            formula = item.HasError() ? " (" + item.FormulaLocal() + ") - " + texts.TextLocal(37) : texts.TextLocal(23);
-        else
-            formula = " (" + item.FormulaLocal() + ")";
-    });
-
-    TRK({
-        StandardText_.clear();
-        HighlightOnlyText_.clear();
-        place(options.CellName(), TitleText_, StandardText_, HighlightOnlyText_);
-        place(options.CellLocation(), location + " ", StandardText_, HighlightOnlyText_);
-        place(options.CellValue(), value, StandardText_, HighlightOnlyText_);
-        place(options.CellFormula(), formula, StandardText_, HighlightOnlyText_);
-    });
-    TRK({
-        if (item.IntelligentDrillingUsed() && !item.DirectPrecedents() && !item.IsConstant())
-            HighlightOnlyText_ += " (" + texts.TextLocal(34) + ")";
-    });
+    NodeText text;
+    TRK(text = composeNodeText(item, *reference, options, texts));
+    TRK(TitleText_ = std::move(text.title));
+    TRK(StandardText_ = std::move(text.standard));
+    TRK(HighlightOnlyText_ = std::move(text.highlightOnly));
     TRK(RefreshNodeColour());
     TRK(apply_highlight_or_not());
 }
@@ -127,13 +57,7 @@ void TreePart::RefreshNodeColour()
     TRK({
         if (!cell_)
             throw automation::AutomationError(automation::err::NoObject);
-        const klv::ModelPart& item = *cell_;
-        if (!item.Exists() || item.HasError())
-            colour = nodecolour::Red;
-        else if (item.IsConstant())
-            colour = nodecolour::DarkGreen;
-        else if (item.IsUnknown())
-            colour = nodecolour::Violet;
+        colour = nodeColour(*cell_);
     });
     TRK(HighlightColour_ = NormalColour_ = colour);
 }

@@ -5,6 +5,7 @@
 #include "app/mapwindow/tree_form_scopes.h"
 
 #include "app/errortrap/app_trap.h"
+#include "app/mapnodes/input_heading.h"
 #include "app/mapnodes/map_tree_view.h"
 #include "app/mapnodes/tree_part.h"
 #include "app/mapnodes/tree_parts.h"
@@ -12,9 +13,6 @@
 
 #include "engine/model/model_part.h"
 #include "engine/model/model_parts.h"
-#include "engine/model/model_types.h"
-
-#include <automation/variant.h>
 
 #include <QCoreApplication>
 
@@ -23,14 +21,6 @@ TRK_MODULE("TreeForm")
 namespace kapp {
 
 namespace {
-
-struct Heading {
-    const char* key;
-    const char* text;
-};
-constexpr Heading kHeadings[] = {
-    {"hdGeneral", "General"}, {"hdBlanks", "Blanks"}, {"hdZeros", "Zeros"}, {"hdDates", "Dates"}, {"hdWarnings", "Warnings"},
-};
 
 // A heading starts folded; one without inputs is greyed.
 void closeHeading(MapNode& heading)
@@ -44,23 +34,7 @@ void closeHeading(MapNode& heading)
 
 std::string TreeForm::inputHeading(klv::ModelPart& input, bool ignoreZeroOrOne)
 {
-    const int32_t constant = input.FormulaContainsConstant();
-    if (constant == klv::klvFormulaContainsConstant)
-        return "hdWarnings";
-    if (constant == klv::klvFormulaContainsConstZeroOrOne && !ignoreZeroOrOne)
-        return "hdWarnings";
-    if (input.Text().empty())
-        return "hdBlanks";
-    const automation::Variant value = input.Value();
-    if (value.isDate())
-        return "hdDates";
-    if (value.isError() || !automation::isNumeric(value))
-        return "hdGeneral";
-    // Only a number counts as zero here: a text reading as 0 is a typed text, and a
-    // false Boolean is no number of the model.
-    if (value.isNumber() && value.toDouble() == 0)
-        return "hdZeros";
-    return "hdGeneral";
+    return kInputHeadings[inputHeadingOf(input, ignoreZeroOrOne)].key;
 }
 
 void TreeForm::add_placeholder(const std::string& key, const std::string& text)
@@ -90,16 +64,16 @@ void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::
     TRK(InputsOnly_ = true);
     TRK(set_tree_style());
     TRK(add_start_root(start));
-    for (const Heading& h : kHeadings)
+    for (const InputHeading& h : kInputHeadings)
         TRK(add_placeholder(h.key, h.text));
     TRK(freeze_root());
     bool ignoreZeroOrOne = false;
     TRK(ignoreZeroOrOne = settings().IgnoreConstantsIfZeroOrOne());
     int32_t k = 0;
     // The inputs' parts are made when their nodes are first shown or asked for.
-    MapNode* headings[std::size(kHeadings)] = {};
-    for (std::size_t h = 0; h < std::size(kHeadings); ++h)
-        TRK(headings[h] = TreeView1->NodeAt(kHeadings[h].key));
+    MapNode* headings[kInputHeadings.size()] = {};
+    for (std::size_t h = 0; h < kInputHeadings.size(); ++h)
+        TRK(headings[h] = TreeView1->NodeAt(kInputHeadings[h].key));
     TreeBulkChange bulk(TreeView1);
     if (inputs) {
         for (const ModelPartRef& input : *inputs) {
@@ -108,13 +82,13 @@ void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::
             std::string heading;
             TRK(heading = inputHeading(*input, ignoreZeroOrOne));
             std::size_t h = 0;
-            while (h + 1 < std::size(kHeadings) && heading != kHeadings[h].key)
+            while (h + 1 < kInputHeadings.size() && heading != kInputHeadings[h].key)
                 ++h;
             TRK(add_node(input, headings[h], "R" + std::to_string(k)));
         }
     }
     TRK(Parts_->Item("Root")->RecalculateText());
-    for (const Heading& h : kHeadings)
+    for (const InputHeading& h : kInputHeadings)
         TRK(closeHeading(*TreeView1->NodeAt(h.key)));
     TRK(unfreeze_root());
     TRK(Parts_->Item("Root")->setHighlighted(true));

@@ -8,10 +8,10 @@
 
 #include "app/localisation/test_support.h"
 #include "app/mapnodes/input_heading.h"
-#include "app/mapwindow/tree_form.h"
 #include "app/settings/settings_test_support.h"
 
 #include "engine/model/main_module.h"
+#include "engine/model/model_part.h"
 #include "engine/model/model_types.h"
 
 #include <xl/xl.h>
@@ -205,8 +205,8 @@ TEST(CommandLineMap, AnOutputThatFailsIsNoSuccess)
     }
 }
 
-// The printed inputs map puts each input under the heading the map window puts it under.
-TEST(CommandLineMap, InputsGoUnderTheWindowsHeadings)
+// The heading of the inputs map (printed or in the window) each kind of input goes under.
+TEST(CommandLineMap, InputsGoUnderTheHeadingsOfTheirKinds)
 {
     testing::ensureApplication();
     auto app = xl::Application::create();
@@ -220,19 +220,29 @@ TEST(CommandLineMap, InputsGoUnderTheWindowsHeadings)
     sheet->Range("A6")->setFormula("=A1*1");
     sheet->Range("A7")->setFormula("=A1*7");
     sheet->Range("A8")->setValue(std::string("0"));
-    const std::pair<const char*, int32_t> cells[] = {
-        {"A1", klv::klvNoConstantInFormula}, {"A2", klv::klvNoConstantInFormula}, {"A3", klv::klvNoConstantInFormula},
-        {"A4", klv::klvNoConstantInFormula}, {"A5", klv::klvNoConstantInFormula},
-        {"A6", klv::klvFormulaContainsConstZeroOrOne}, {"A7", klv::klvFormulaContainsConstant},
-        {"A8", klv::klvNoConstantInFormula}, {"A9", klv::klvNoConstantInFormula},
+    struct Case {
+        const char* a1;
+        int32_t constant;
+        const char *heading, *headingIgnoringZeroOrOne;
     };
-    for (const auto& [a1, constant] : cells) {
-        auto item = klv::ModelPart::make(sheet->Range(a1), "Range");
-        item->setFormulaContainsConstant(constant);
+    const Case cases[] = {
+        {"A1", klv::klvNoConstantInFormula, "hdGeneral", "hdGeneral"},
+        {"A2", klv::klvNoConstantInFormula, "hdZeros", "hdZeros"},
+        {"A3", klv::klvNoConstantInFormula, "hdDates", "hdDates"},
+        {"A4", klv::klvNoConstantInFormula, "hdGeneral", "hdGeneral"},
+        {"A5", klv::klvNoConstantInFormula, "hdGeneral", "hdGeneral"},  // an error
+        {"A6", klv::klvFormulaContainsConstZeroOrOne, "hdWarnings", "hdGeneral"},
+        {"A7", klv::klvFormulaContainsConstant, "hdWarnings", "hdWarnings"},
+        {"A8", klv::klvNoConstantInFormula, "hdZeros", "hdZeros"},  // "0" is put in as the number
+        {"A9", klv::klvNoConstantInFormula, "hdBlanks", "hdBlanks"},
+    };
+    for (const Case& c : cases) {
+        auto item = klv::ModelPart::make(sheet->Range(c.a1), "Range");
+        item->setFormulaContainsConstant(c.constant);
         item->SetResultsValues();
-        for (bool ignore : {false, true})
-            EXPECT_STREQ(kInputHeadings[inputHeadingOf(*item, ignore)].key, TreeForm::inputHeading(*item, ignore).c_str())
-                << a1 << (ignore ? " ignoring 0 and 1" : "");
+        EXPECT_STREQ(kInputHeadings[inputHeadingOf(*item, false)].key, c.heading) << c.a1;
+        EXPECT_STREQ(kInputHeadings[inputHeadingOf(*item, true)].key, c.headingIgnoringZeroOrOne)
+            << c.a1 << " ignoring 0 and 1";
     }
     klv::MainModule::setExcelApplication(nullptr);
 }
