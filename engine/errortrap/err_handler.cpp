@@ -2,6 +2,7 @@
 
 #include "engine/errortrap/end_work.h"
 #include "engine/errortrap/frm_err_handler.h"
+#include "engine/errortrap/procedure.h"
 #include "engine/errortrap/trap.h"
 
 #include <shell/desktop.h>
@@ -51,6 +52,30 @@ private:
     const std::vector<QPointer<QTimer>>& timers_;
     int count_ = std::uncaught_exceptions();
 };
+
+// Hands the mail link to the host, through a temporary workbook when none is open, or,
+// without a host, to the desktop. False when it could not be handed over; a temporary
+// workbook is closed either way.
+bool handOver(MailHost* host, const std::string& link)
+{
+    if (!host)
+        return shell::openMailLink(link);
+    bool temporary = false;
+    const int32_t failure = ignoreErrors([&] {
+        temporary = host->openWorkbookCount() == 0;
+        if (temporary)
+            host->addWorkbook();
+        host->followHyperlink(link);
+    });
+    if (failure != 0) {
+        if (temporary)
+            ignoreErrors([&] { host->closeAddedWorkbook(); });
+        return false;
+    }
+    if (temporary)
+        host->closeAddedWorkbook();
+    return true;
+}
 
 }  // namespace
 
@@ -137,22 +162,15 @@ bool trkErrHandler::sendReport(const std::string& reportText)
     const std::string link = composeMailLink(contacts.address, "Error", reportText);
 
     std::shared_ptr<MailHost> host = mailHost_ ? mailHost_() : nullptr;
-    if (host) {
-        const bool temporary = host->openWorkbookCount() == 0;
-        if (temporary)
-            host->addWorkbook();
-        host->followHyperlink(link);
-        if (temporary)
-            host->closeAddedWorkbook();
-    } else {
-        shell::openMailLink(link);
+    // A link nothing could take (no mail program, no opener) is an e-mail that did not
+    // appear: the user gets the apology at once, not a report of the failure.
+    if (handOver(host.get(), link)) {
+        // Asked at once: the user answers when the mail program has come up.
+        QMessageBox question(QMessageBox::NoIcon, messageTitle, "Did the e-mail appear correctly?",
+                             QMessageBox::Yes | QMessageBox::No);
+        if (question.exec() != QMessageBox::No)
+            return true;
     }
-
-    // Asked at once: the user answers when the mail program has come up.
-    QMessageBox question(QMessageBox::NoIcon, messageTitle, "Did the e-mail appear correctly?",
-                         QMessageBox::Yes | QMessageBox::No);
-    if (question.exec() != QMessageBox::No)
-        return true;
     {
         const std::string apology =
             "We apologize that Kelvor was unable to create the e-mail. Please call us with details of the error on " +

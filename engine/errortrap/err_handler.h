@@ -3,7 +3,8 @@
 // pauses the program's timers, shows the report dialog and returns the user's answer.
 // Asked again with the number -1 after the answer 8, it sends the report as a mail link,
 // asks at once whether the e-mail appeared and shows the dialog again, thanking for the
-// report only when it did. The "end" answer (3) is acted on by the tail (end_work.h); the
+// report only when it did. A link that the host or the desktop could not take counts as
+// an e-mail that did not appear, never as a new error. The "end" answer (3) is acted on by the tail (end_work.h); the
 // dialog says what it does: the analysis ends and the books stay open, or, after a
 // processor fault, the program closes and saves the changed books as recovery copies.
 //

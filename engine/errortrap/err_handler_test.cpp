@@ -2,6 +2,7 @@
 #include "engine/errortrap/frm_err_handler.h"
 #include "engine/errortrap/modal_script.h"
 #include "engine/errortrap/procedure.h"
+#include "engine/errortrap/xl_mail_host.h"
 #include <qtforms/twips.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ namespace {
 // A spreadsheet host that records what the send step asks of it.
 struct RecordingHost : trk::MailHost {
     int32_t workbooks = 0;
-    bool failToFollow = false;
     std::vector<std::string> calls;
     int32_t openWorkbookCount() override { return workbooks; }
     void addWorkbook() override
@@ -33,8 +33,6 @@ struct RecordingHost : trk::MailHost {
     }
     void followHyperlink(const std::string& address) override
     {
-        if (failToFollow)
-            throw automation::AutomationError(1004, "no mail program");
         calls.push_back("follow " + address);
     }
     void closeAddedWorkbook() override
@@ -288,18 +286,94 @@ TEST_F(ErrHandlerTest, ASecondErrorWhileTheDialogIsShownKeepsTheFirstCallsState)
     EXPECT_NE(host->calls[0].find("Body=Error%201%0D%0ADescription%3A%20first"), std::string::npos);
 }
 
+// A send call that fails before anything is handed over (here its settings cannot be
+// read) passes the error to the caller and runs the paused timers again.
 TEST_F(ErrHandlerTest, AFailingSendPassesToTheCallerAndResumesTheTimers)
 {
     QWidget window;
     QTimer running(&window);
     running.start(100000);
-    host->failToFollow = true;
     ModalScript script({[](QWidget* w) { asReportDialog(w)->cmdSendMail->click(); }});
     EXPECT_EQ(report(5), trk::SendReport);
+    handler.setContactsProvider([]() -> trk::ReportContacts {
+        throw automation::AutomationError(5, "settings unreadable");
+    });
     EXPECT_THROW(report(trk::SendReportNumber), automation::AutomationError);
     EXPECT_TRUE(running.isActive());
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+// With no mail program the desktop refuses the link; the host then raises its error 1004.
+// Neither may become a report of its own: both dialogs go on as for an e-mail that did
+// not appear, with the apology at once and no question, and a temporary workbook closed.
+TEST_F(ErrHandlerTest, ALinkTheDesktopRefusesIsAnEMailThatDidNotAppear)
+{
+    std::vector<std::string> refused;
+    shell::ScopedDesktopHandler desktop([&](const std::string& target) {
+        refused.push_back(target);
+        return false;
+    });
+    struct Case {
+        trk::ReportVariant variant;
+        bool throughHost;
+    };
+    for (const Case& c : {Case{trk::ReportVariant::Program, true}, Case{trk::ReportVariant::Program, false},
+                          Case{trk::ReportVariant::Engine, true}, Case{trk::ReportVariant::Engine, false}}) {
+        SCOPED_TRACE(std::string(c.variant == trk::ReportVariant::Program ? "program" : "engine") +
+                     (c.throughHost ? ", through the host" : ", to the desktop"));
+        refused.clear();
+        auto app = xl::Application::create();
+        trk::trkErrHandler reporter(c.variant, "1.1.1");
+        reporter.setContactsProvider([] { return trk::ReportContacts{"errors@kelvor.example", "+1 555 0100"}; });
+        reporter.setMailHostProvider([&]() -> std::shared_ptr<trk::MailHost> {
+            return c.throughHost ? std::make_shared<trk::XlMailHost>(app) : nullptr;
+        });
+        trk::Trap reporting;
+        reporting.handleError = [&](int32_t n, const std::string& d, const std::string& p, const std::string& m,
+                                    const std::string& proc, int32_t line) {
+            return reporter.HandleError(n, d, p, m, proc, line);
+        };
+        int reports = 0;
+        reporting.endProgram = [] { throw trk::ProgramEnded{}; };
+        std::vector<QString> shown;
+        ModalScript script({
+            [&](QWidget* w) {
+                ++reports;
+                asReportDialog(w)->cmdSendMail->click();
+            },
+            [&](QWidget* w) {
+                auto* box = dynamic_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                shown.push_back(box->text());
+                box->button(QMessageBox::Ok)->click();
+            },
+            [&](QWidget* w) {
+                auto* d = asReportDialog(w);
+                ASSERT_NE(d, nullptr);
+                shown.push_back(d->lblReport->text());
+                ModalScript::pressKey(w, Qt::Key_Escape);
+            },
+        });
+        try {
+            trk::Procedure trk_proc_{reporting, "DrillDown", "drill_this_cell"};
+            trk_proc_.run(__LINE__, [] { throw automation::AutomationError(9, "Subscript out of range"); });
+        } catch (const trk::ProgramEnded&) {
+        }
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(reports, 1);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].rfind("mailto:errors@kelvor.example?Subject=Error&Body=Error%209", 0), 0u);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(shown[0].startsWith("We apologize that Kelvor was unable to create the e-mail. Please call us "
+                                        "with details of the error on +1 555 0100."))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("\nError 9\n")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith("The error was not reported.")) << shown[1].toStdString();
+        EXPECT_EQ(app->Workbooks()->Count(), 0);  // the temporary workbook went again
+        EXPECT_EQ(reporter.pendingReports(), 0u);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(ErrHandlerTest, EngineHandlerAsksAtOnceAndWithoutAHostUsesTheDesktop)
