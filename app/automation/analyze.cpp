@@ -31,7 +31,7 @@ namespace {
 constexpr int32_t NothingToDrill = static_cast<int32_t>(0x80040009);
 
 // The object that contains an object of the host's model, or null.
-automation::ObjectRef parent_of(const automation::ObjectRef& object)
+automation::ObjectRef parentOf(const automation::ObjectRef& object)
 {
     using automation::objectAs;
     if (auto r = objectAs<xl::Range>(object))
@@ -58,7 +58,7 @@ xl::WorkbookPtr get_object_book(const automation::ObjectRef& object)
     trk::ignoreErrors([&] {
         automation::ObjectRef current = object;
         for (int step = 0; step < 16 && current; ++step) {
-            current = parent_of(current);
+            current = parentOf(current);
             if (!current || current->TypeName() == "Application")
                 return;
             if (current->TypeName() == "Workbook") {
@@ -71,7 +71,7 @@ xl::WorkbookPtr get_object_book(const automation::ObjectRef& object)
 }
 
 // Hides and unloads the progress window; what is left of it is the program's unload.
-void close_progress_window()
+void closeProgressWindow()
 {
     if (FormWorking* form = FormWorking::loadedInstance()) {
         form->hide();
@@ -116,7 +116,7 @@ void Application::Analyze(const automation::ObjectRef& target, klvDrillAction ac
             const bool force = action == klvDrillInputs && !asMap;
             xl::WorkbookPtr copy = MakeWorkingCopy(start->Workbook(), force);
             if (copy)
-                move_start_to_copy(target, *start, copy, *engine);
+                moveStartToCopy(target, *start, copy, *engine);
             switch (action) {
             case klvDrillHere: engine->DrillDown_DrillHere(); break;
             case klvDrillInputs: engine->DrillDown_FindInputs(); break;
@@ -132,23 +132,23 @@ void Application::Analyze(const automation::ObjectRef& target, klvDrillAction ac
                 [&] { texts->ErrorLocal(failed, std::nullopt, description, action == klvDrillErrors); });
         // Closed before the request ends, so that a request its AllDone handler starts
         // finds a fresh window.
-        close_progress_window();
-        end_request(true);
+        closeProgressWindow();
+        endRequest(true);
         return;
     }
     // The request ended meanwhile (ShutDown, the session ending, a new request from an
     // AllDone handler): nothing is built for it.
     if (phase_ != RequestPhase::Running || requestSerial_ != serial || !g.AppSettings) {
-        close_progress_window();
+        closeProgressWindow();
         return;
     }
-    hand_over(action, asMap, *engine);
+    handOver(action, asMap, *engine);
 }
 
-void Application::move_start_to_copy(const automation::ObjectRef& target, const klv::ModelPart& start,
+void Application::moveStartToCopy(const automation::ObjectRef& target, const klv::ModelPart& start,
                                      const xl::WorkbookPtr& copy, DDEvents& engine)
 {
-    APP_TRACE_ONLY("move_start_to_copy");
+    APP_TRACE_ONLY("moveStartToCopy");
     // The copy is addressed by object: its sheet of the same name and the same cells.
     automation::ObjectRef moved;
     if (auto range = automation::objectAs<xl::Range>(target)) {
@@ -189,12 +189,12 @@ void Application::move_start_to_copy(const automation::ObjectRef& target, const 
     engine.setDrillDown_StartUnderlyingObject(moved);
 }
 
-void Application::hand_over(klvDrillAction action, bool asMap, DDEvents& engine)
+void Application::handOver(klvDrillAction action, bool asMap, DDEvents& engine)
 {
-    APP_PROC("hand_over");
+    APP_PROC("handOver");
     Globals& g = globals();
     if (action == klvDrillInputs && !asMap) {
-        TRK(close_progress_window());
+        TRK(closeProgressWindow());
         std::shared_ptr<klv::ModelParts> inputs;
         TRK(inputs = engine.DrillDown_InputCells());
         TRK(transfer_inputs_to_worksheet(inputs));
@@ -228,7 +228,7 @@ void Application::hand_over(klvDrillAction action, bool asMap, DDEvents& engine)
     case klvDrillInputs: TRK(map->add_inputs(start, engine.DrillDown_InputCells())); break;
     case klvDrillErrors: TRK(map->add_errors(start, engine.DrillDown_ErrorCells())); break;
     }
-    TRK(close_progress_window());
+    TRK(closeProgressWindow());
 }
 
 }  // namespace kapp

@@ -34,7 +34,7 @@ public:
     void FlagAllDone(bool success) override
     {
         if (auto app = app_.lock())
-            app->options_closed(success);
+            app->optionsClosed(success);
     }
 
 private:
@@ -127,7 +127,7 @@ void Application::setExcelInstance(const xl::ApplicationPtr& excel)
     const int32_t failed = trk::ignoreErrors([&] {
         excel->setEnableEvents(false);
         globals().XLApp = std::make_shared<XlHostApplication>(excel);
-        connect_host(excel);
+        connectHost(excel);
         ExcelVersion_ = majorVersion(excel_instance_->Version());
         InitializedOK_ = klvInitializationStageExcelLink;
         globals().AppSettings = factories().settings ? factories().settings() : std::make_shared<kapp::Settings>();
@@ -158,13 +158,13 @@ void Application::ShutDown()
         if (auto engine = DDEvents::current())
             engine->stop();
         if (phase_ == RequestPhase::Running)
-            end_request(true);
+            endRequest(true);
         else if (phase_ == RequestPhase::Recorded)
             phase_ = RequestPhase::None;  // a request still waiting ends without AllDone
     });
     trk::ignoreErrors([&] { unloadAllForms(); });
     trk::ignoreErrors([&] { InputsSheet_.reset(); });
-    trk::ignoreErrors([&] { connect_host(nullptr); });
+    trk::ignoreErrors([&] { connectHost(nullptr); });
     trk::ignoreErrors([&] { g.AppTexts.reset(); });
     trk::ignoreErrors([&] { g.AppSettings.reset(); });
     trk::ignoreErrors([&] { g.AppEngine.reset(); });
@@ -183,7 +183,7 @@ void Application::FlagAllDone(bool success)
     TRK_IF(requestSerial_ == serial) TRK(Working_ = false);
 }
 
-void Application::options_closed(bool success)
+void Application::optionsClosed(bool success)
 {
     APP_PROC("FlagAllDone");
     const uint64_t serial = requestSerial_;
@@ -194,7 +194,7 @@ void Application::options_closed(bool success)
         TRK(Working_ = false);
 }
 
-bool Application::end_request(bool success)
+bool Application::endRequest(bool success)
 {
     if (phase_ == RequestPhase::None)
         return false;

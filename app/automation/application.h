@@ -111,7 +111,7 @@ public:
     // True from a request call until its AllDone.
     bool requestOpen() const { return phase_ != RequestPhase::None; }
     // The options dialog's end (its own AllDone; the open request stays open).
-    void options_closed(bool success);
+    void optionsClosed(bool success);
 
     // Where the start-up makes the option store and the texts (tests put failing ones).
     struct ContextFactories {
@@ -127,14 +127,14 @@ private:
     friend class FormWorking;
 
     // The request hand-off (request_handoff.cpp).
-    void record_request(const char* subToCall, const automation::ObjectRef& DrillThis);
+    void recordRequest(const char* subToCall, const automation::ObjectRef& DrillThis);
     // Ends the open request with its one AllDone; false when it had ended already.
-    bool end_request(bool success);
+    bool endRequest(bool success);
 
     // The runner's parts (analyze.cpp).
-    void move_start_to_copy(const automation::ObjectRef& target, const klv::ModelPart& start,
+    void moveStartToCopy(const automation::ObjectRef& target, const klv::ModelPart& start,
                             const xl::WorkbookPtr& copy, DDEvents& engine);
-    void hand_over(klvDrillAction action, bool asMap, DDEvents& engine);
+    void handOver(klvDrillAction action, bool asMap, DDEvents& engine);
 
     // Working copies (working_copies.cpp).
     std::string get_copy_folder();
@@ -142,19 +142,19 @@ private:
 
     // The worksheet of inputs (inputs_worksheet.cpp).
     void transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelParts>& inputs);
-    void write_inputs(const std::shared_ptr<klv::ModelParts>& inputs, const std::shared_ptr<klv::ModelPart>& start);
+    void writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, const std::shared_ptr<klv::ModelPart>& start);
     void input_titles_show(int32_t row);
     void input_line_show(const std::shared_ptr<klv::ModelPart>& item, int32_t row,
                          const std::shared_ptr<klv::ModelPart>& start);
     bool sheet_protected(const klv::ModelPart& item);
     // Whether the item's cell may be rewired: any cell when the request runs on the
     // user's book, only the copy's own when it runs on a working copy.
-    bool linked_here(const klv::ModelPart& item, const klv::ModelPart& start);
+    bool linkedHere(const klv::ModelPart& item, const klv::ModelPart& start);
 
     // The host's events (host_guards.cpp).
     void excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, bool& Cancel);
     void excel_instance_SheetCalculate(const automation::ObjectRef& Sh);
-    void connect_host(const xl::ApplicationPtr& excel);
+    void connectHost(const xl::ApplicationPtr& excel);
 
     bool Working_ = false;
     int32_t InitializedOK_ = klvInitializationStageNothing;

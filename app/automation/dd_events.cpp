@@ -22,7 +22,7 @@ constexpr int32_t SavedAwayMessage = 80;
 
 // The open namesake's name without its spreadsheet extension (Budget.xlsx gives
 // Budget; Book1 stays Book1).
-std::string base_name(const std::string& name)
+std::string baseName(const std::string& name)
 {
     const auto dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0 && name.compare(dot, 3, ".xl") == 0)
@@ -87,7 +87,7 @@ void DDEvents::Class_Initialize()
 
 // ---- Forwarding members ------------------------------------------------------------------
 
-void DDEvents::show_preparing_results()
+void DDEvents::showPreparingResults()
 {
     FormWorking* form = FormWorking::loadedInstance();
     if (form && form->isVisible())
@@ -98,7 +98,7 @@ void DDEvents::DrillDown_DrillHere()
 {
     APP_TRACE_ONLY("DrillDown_DrillHere");
     mydd->DrillHere();
-    show_preparing_results();
+    showPreparingResults();
 }
 
 void DDEvents::DrillDown_FindInputs()
@@ -106,7 +106,7 @@ void DDEvents::DrillDown_FindInputs()
     APP_TRACE_ONLY("DrillDown_FindInputs");
     mydd->DrillOptions()->ShowAll();
     mydd->FindInputs();
-    show_preparing_results();
+    showPreparingResults();
 }
 
 void DDEvents::DrillDown_TraceError()
@@ -114,7 +114,7 @@ void DDEvents::DrillDown_TraceError()
     APP_TRACE_ONLY("DrillDown_TraceError");
     mydd->DrillOptions()->ShowAll();
     mydd->TraceError();
-    show_preparing_results();
+    showPreparingResults();
 }
 
 std::shared_ptr<klv::ModelParts> DDEvents::DrillDown_ErrorCells()
@@ -201,9 +201,9 @@ void DDEvents::CloseLinkedBooks()
 
 // ---- The engine's questions ----------------------------------------------------------------
 
-std::string DDEvents::prompt_name(const klv::ModelPart& item)
+std::string DDEvents::promptName(const klv::ModelPart& item)
 {
-    return APP_GET("prompt_name", item.WorkBookPath() == globals().StartBookPath ? item.WorkBookName() : item.WorkBookFullName());
+    return APP_GET("promptName", item.WorkBookPath() == globals().StartBookPath ? item.WorkBookName() : item.WorkBookFullName());
 }
 
 void DDEvents::mydd_AskForPassword(klv::ModelPartRef& CurrentItem, std::string& Password)
@@ -212,7 +212,7 @@ void DDEvents::mydd_AskForPassword(klv::ModelPartRef& CurrentItem, std::string& 
     if (stopping_)
         return;
     std::string book;
-    TRK(book = prompt_name(*CurrentItem));
+    TRK(book = promptName(*CurrentItem));
     // A masked entry; the answer goes to the engine only.
     TRK(Password = texts()->InputBoxLocal(Localisation::PasswordPrompt, 19, {}, automation::Variant(book)));
 }
@@ -233,7 +233,7 @@ void DDEvents::mydd_AskToOpenBook(klv::ModelPartRef& CurrentItem, bool& UserChoi
     } else {
         TRK(settings()->setOpenLinkedFiles(klvOpenLinkedFilesAsk));
         std::string book;
-        TRK(book = prompt_name(*CurrentItem));
+        TRK(book = promptName(*CurrentItem));
         int32_t answer = 0;
         TRK(answer = texts()->MsgBoxLocal(11, 17, automation::Variant(book)));
         TRK(UserChoice = answer == 6);
@@ -260,7 +260,7 @@ void DDEvents::mydd_DuplicateBookName(xl::WorkbookPtr& ExistingBook, const std::
     std::string base, folder, oldName;
     xl::ApplicationPtr host;
     TRK(oldName = ExistingBook->Name());
-    TRK(base = base_name(oldName));
+    TRK(base = baseName(oldName));
     // The user's private folder, never the program's.
     TRK(folder = duplicateFolder());
     TRK(host = ExistingBook->Application());

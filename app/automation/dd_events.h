@@ -72,9 +72,9 @@ public:
 
 private:
     void Class_Initialize();
-    void show_preparing_results();
+    void showPreparingResults();
     // The prompt name of an item's book: its name alone in the start book's folder.
-    std::string prompt_name(const klv::ModelPart& item);
+    std::string promptName(const klv::ModelPart& item);
 
     klv::DrillDownRef mydd;
     automation::ScopedConnection connections_[7];

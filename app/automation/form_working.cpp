@@ -146,7 +146,7 @@ void FormWorking::Timer1_Timer()
                     continue;
                 app->Analyze(target, kind.action, kind.asMap);
                 if (sub == "drill_inputs_sheet")
-                    app->end_request(true);
+                    app->endRequest(true);
             }
         },
         &description);
@@ -160,7 +160,7 @@ void FormWorking::Timer1_Timer()
             self->doUnload();
         }
         if (app)
-            app->end_request(true);
+            app->endRequest(true);
     }
     if (self && self->Application_ == app && !self->pending_)
         self->Application_.reset();
@@ -201,7 +201,7 @@ void FormWorking::terminate_early()
     APP_PROC("terminate_early");
     std::shared_ptr<Application> app = Application_;
     pending_ = false;
-    TRK_IF(app) TRK(app->end_request(false));
+    TRK_IF(app) TRK(app->endRequest(false));
 }
 
 void FormWorking::Form_QueryUnload(int& Cancel, int UnloadMode)

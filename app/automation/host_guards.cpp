@@ -42,7 +42,7 @@ void setRecalcClock(std::function<int32_t()> clock)
     secondOfMinute() = clock ? std::move(clock) : [] { return QTime::currentTime().second(); };
 }
 
-void Application::connect_host(const xl::ApplicationPtr& excel)
+void Application::connectHost(const xl::ApplicationPtr& excel)
 {
     beforeCloseConnection_.disconnect();
     calculateConnection_.disconnect();

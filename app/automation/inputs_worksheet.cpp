@@ -63,13 +63,13 @@ private:
 };
 
 // A cell entry that the host takes as the text itself, whatever it looks like.
-automation::Variant as_text(const std::string& text) { return automation::Variant("'" + text); }
+automation::Variant asText(const std::string& text) { return automation::Variant("'" + text); }
 
 // A value as its own type: a text stays text ("00123", "1/2", "=A1" included).
 automation::Variant typed(const automation::Variant& value)
 {
     if (value.isString())
-        return as_text(value.string());
+        return asText(value.string());
     if (value.isNull() || value.isEmpty() || value.isObject() || value.isArray())
         return automation::Variant();
     return value;
@@ -98,7 +98,7 @@ void Application::transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelP
     {
         HostState state(excel);
         try {
-            write_inputs(inputs, start);
+            writeInputs(inputs, start);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -106,9 +106,9 @@ void Application::transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelP
     TRK_IF(failure) TRK(std::rethrow_exception(failure));
 }
 
-void Application::write_inputs(const std::shared_ptr<klv::ModelParts>& inputs, const klv::ModelPartRef& start)
+void Application::writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, const klv::ModelPartRef& start)
 {
-    APP_TRACE_ONLY("write_inputs");
+    APP_TRACE_ONLY("writeInputs");
     // The links written into this process's working copies are the program's own
     // changes: a copy unchanged before stays "unchanged" for the clean-up's question.
     std::vector<xl::WorkbookPtr> unchangedCopies;
@@ -164,10 +164,10 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
         level = 1;
     automation::SafeArray line(1, 4);
     int32_t column = 1;
-    line.at(column++) = as_text(level == 0 ? item->AddressShortLocal() : item->AddressLongLocal(level));
-    line.at(column++) = as_text(item->FormulaLocal());
+    line.at(column++) = asText(level == 0 ? item->AddressShortLocal() : item->AddressLongLocal(level));
+    line.at(column++) = asText(item->FormulaLocal());
     if (settings.CellName() != 0)
-        line.at(column++) = as_text(item->Title());
+        line.at(column++) = asText(item->Title());
     const int32_t valueColumn = column;
     automation::Variant value;
     if (item == start) {
@@ -176,13 +176,13 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
                     ? typed(item->IsUnknown() ? automation::Variant(item->Text()) : item->value())
                     : automation::Variant("=" + item->AddressLong(2));
     } else if (item->IsUnknown()) {
-        value = as_text(item->Text());
+        value = asText(item->Text());
     } else if (!item->IsConstant()) {
-        value = as_text("[hidden input]");
-    } else if (item->ObjectType() != "Range" || sheet_protected(*item) || !linked_here(*item, *start)) {
+        value = asText("[hidden input]");
+    } else if (item->ObjectType() != "Range" || sheet_protected(*item) || !linkedHere(*item, *start)) {
         // Only cells can be linked to the worksheet, and while the request runs on a
         // working copy only the copy's: a linked book is the user's own file.
-        value = as_text(globals().AppTexts->TextLocal(CannotLink));
+        value = asText(globals().AppTexts->TextLocal(CannotLink));
     } else {
         value = typed(item->value());
         xl::RangePtr cell = automation::objectAs<xl::Range>(item->UnderlyingObject());
@@ -195,7 +195,7 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
     cells->setFormula(automation::Variant(std::move(line)));
 }
 
-bool Application::linked_here(const klv::ModelPart& item, const klv::ModelPart& start)
+bool Application::linkedHere(const klv::ModelPart& item, const klv::ModelPart& start)
 {
     const xl::WorkbookPtr startBook = start.Workbook();
     return !isWorkingCopy(startBook) || item.Workbook()->FullName() == startBook->FullName();

@@ -21,24 +21,24 @@ constexpr int32_t StillWorkingMessage = 79;
 void Application::TraceError(const automation::ObjectRef& DrillThis)
 {
     APP_PROC("TraceError");
-    TRK(record_request("trace_error", DrillThis));
+    TRK(recordRequest("trace_error", DrillThis));
 }
 
 void Application::FindInputs(const automation::ObjectRef& DrillThis, bool AsMap)
 {
     APP_PROC("FindInputs");
-    TRK(record_request(AsMap ? "drill_inputs_map" : "drill_inputs_sheet", DrillThis));
+    TRK(recordRequest(AsMap ? "drill_inputs_map" : "drill_inputs_sheet", DrillThis));
 }
 
 void Application::DrillHere(const automation::ObjectRef& DrillThis)
 {
     APP_PROC("DrillHere");
-    TRK(record_request("drill_down", DrillThis));
+    TRK(recordRequest("drill_down", DrillThis));
 }
 
-void Application::record_request(const char* subToCall, const automation::ObjectRef& DrillThis)
+void Application::recordRequest(const char* subToCall, const automation::ObjectRef& DrillThis)
 {
-    APP_PROC("record_request");
+    APP_PROC("recordRequest");
     // One request at a time: this object's open request (waiting, running or shown as
     // a map) or another object's in the one progress window stays as it is.
     FormWorking* busy = FormWorking::loadedInstance();

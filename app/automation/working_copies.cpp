@@ -42,26 +42,26 @@ std::string marker(const xl::WorkbookPtr& book)
 }
 
 // A real directory of this user (not a link to one elsewhere).
-bool own_directory(const std::string& path)
+bool ownDirectory(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-bool path_taken(const fs::path& p)
+bool pathTaken(const fs::path& p)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
 }
 
 // Switches A, B and C of the host (screen updating, interaction, events).
-void switches_off(const xl::ApplicationPtr& excel)
+void switchesOff(const xl::ApplicationPtr& excel)
 {
     excel->setEnableEvents(false);
     excel->setInteractive(false);
     excel->setScreenUpdating(false);
 }
-void switches_on(const xl::ApplicationPtr& excel)
+void switchesOn(const xl::ApplicationPtr& excel)
 {
     excel->setScreenUpdating(true);
     excel->setInteractive(true);
@@ -82,7 +82,7 @@ std::string Application::get_copy_folder()
 {
     // Made once per process, with a random name, in the user's private temp directory,
     // and claimed by this process for as long as it lives.
-    if (own_directory(WorkingCopyFolder_) && copyFolderClaim_)
+    if (ownDirectory(WorkingCopyFolder_) && copyFolderClaim_)
         return WorkingCopyFolder_;
     std::string base = globals().AppTexts->TempDirectory();
     std::string pattern = base + CopyFolderPrefix + "XXXXXX";
@@ -107,19 +107,19 @@ xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook
         return result;
     xl::ApplicationPtr excel;
     TRK(excel = xlApp());
-    TRK(switches_off(excel));
+    TRK(switchesOff(excel));
     // From here a failure gives no copy and turns the switches on again.
     trk::ignoreErrors([&] {
         WorkingCopyFolder_ = get_copy_folder();
         const std::string name = OriginalBook->Name();
-        if (!own_directory(WorkingCopyFolder_))
+        if (!ownDirectory(WorkingCopyFolder_))
             throw automation::AutomationError(automation::err::PathNotFound);
         std::string copyName;
         for (int32_t n = 1;; ++n) {
             copyName = "klv" + std::to_string(n) + name;
             bool open = false;
             trk::ignoreErrors([&] { open = excel->Workbooks()->Item(copyName) != nullptr; });
-            if (!open && !path_taken(fs::path(WorkingCopyFolder_) / copyName))
+            if (!open && !pathTaken(fs::path(WorkingCopyFolder_) / copyName))
                 break;
         }
         const std::string file = (fs::path(WorkingCopyFolder_) / copyName).string();
@@ -133,7 +133,7 @@ xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook
         copy->setSaved(true);
         result = copy;
     });
-    TRK(switches_on(excel));
+    TRK(switchesOn(excel));
     return result;
 }
 
@@ -158,7 +158,7 @@ void Application::close_working_copies()
     }
     // The files this process saved there, except those still open; then the folder,
     // when nothing else is in it.
-    if (!own_directory(WorkingCopyFolder_))
+    if (!ownDirectory(WorkingCopyFolder_))
         return;
     for (const std::string& file : workingCopies_) {
         if (std::find(kept.begin(), kept.end(), file) != kept.end())

@@ -43,12 +43,12 @@ void TreePart::setAssociatedCell(const klv::ModelPartRef& cell)
         return;
     }
     TRK(cell_ = cell);
-    TRK(connect_cell());
+    TRK(connectCell());
     TRK(TitleText_ = cell_->Title());
     TRK(RefreshNodeColour());
 }
 
-void TreePart::connect_cell()
+void TreePart::connectCell()
 {
     // The handlers hold the part by its address alone, which std::function keeps without
     // an allocation of its own (a map makes five per node). That is safe: the part's

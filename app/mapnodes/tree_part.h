@@ -121,7 +121,7 @@ public:
 
 private:
     // Follows the item's five events, held weakly.
-    void connect_cell();
+    void connectCell();
     void associated_cell_AfterSetResults();
     void associated_cell_AskToUnhide(const std::string& LocalAddress, bool& Unhide);
     void associated_cell_FormulaChanged();
@@ -130,8 +130,8 @@ private:
     void apply_highlight_or_not();
     bool intelligent_drilling_used() const;
     int32_t child_count() const;
-    void hide_sifted_precedents();
-    void show_sifted_precedents();
+    void hideSiftedPrecedents();
+    void showSiftedPrecedents();
     MapNode* node() const;  // the node; none raises
 
     NodeMap& map_;

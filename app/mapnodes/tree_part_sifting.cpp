@@ -32,9 +32,9 @@ void TreePart::ApplyKeensifting(bool apply)
     if (!intelligent_drilling_used() || apply != AllPrecedentsShown_)
         return;
     if (apply)
-        TRK(hide_sifted_precedents());
+        TRK(hideSiftedPrecedents());
     else
-        TRK(show_sifted_precedents());
+        TRK(showSiftedPrecedents());
 }
 
 namespace {
@@ -49,9 +49,9 @@ bool holds(const std::shared_ptr<klv::ModelParts>& list, const std::string& key)
 
 }  // namespace
 
-void TreePart::hide_sifted_precedents()
+void TreePart::hideSiftedPrecedents()
 {
-    APP_PROC("hide_sifted_precedents");
+    APP_PROC("hideSiftedPrecedents");
     TreePartList children;
     TRK(children = Children());
     if (children) {
@@ -67,9 +67,9 @@ void TreePart::hide_sifted_precedents()
     TRK(AllPrecedentsShown_ = false);
 }
 
-void TreePart::show_sifted_precedents()
+void TreePart::showSiftedPrecedents()
 {
-    APP_PROC("show_sifted_precedents");
+    APP_PROC("showSiftedPrecedents");
     int32_t counter = 0;
     TRK(node()->setExpanded(false));
     std::shared_ptr<klv::ModelParts> all;

@@ -48,10 +48,10 @@ void TreeForm::add_placeholder(const std::string& key, const std::string& text)
 }
 
 // The start item as the root of an inputs or error map: read, shown and expanded.
-void TreeForm::add_start_root(const ModelPartRef& start)
+void TreeForm::addStartRoot(const ModelPartRef& start)
 {
     start->SetResultsValues();
-    PartRef root = add_part(start, {}, "Root");
+    PartRef root = addPart(start, {}, "Root");
     root->AssociatedNode()->EnsureVisible();
     root->AssociatedNode()->setExpanded(true);
     Parts_->Add(root);
@@ -60,10 +60,10 @@ void TreeForm::add_start_root(const ModelPartRef& start)
 void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::ModelParts>& inputs)
 {
     APP_PROC("add_inputs");
-    TRK(hold_engine_result());
+    TRK(holdEngineResult());
     TRK(InputsOnly_ = true);
-    TRK(set_tree_style());
-    TRK(add_start_root(start));
+    TRK(setTreeStyle());
+    TRK(addStartRoot(start));
     for (const InputHeading& h : kInputHeadings)
         TRK(add_placeholder(h.key, h.text));
     TRK(freeze_root());
@@ -84,7 +84,7 @@ void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::
             std::size_t h = 0;
             while (h + 1 < kInputHeadings.size() && heading != kInputHeadings[h].key)
                 ++h;
-            TRK(add_node(input, headings[h], "R" + std::to_string(k)));
+            TRK(addNode(input, headings[h], "R" + std::to_string(k)));
         }
     }
     TRK(Parts_->Item("Root")->RecalculateText());
@@ -98,11 +98,11 @@ void TreeForm::add_inputs(const ModelPartRef& start, const std::shared_ptr<klv::
 void TreeForm::add_errors(const ModelPartRef& start, const std::shared_ptr<klv::ModelParts>& errors)
 {
     APP_PROC("add_errors");
-    TRK(hold_engine_result());
+    TRK(holdEngineResult());
     TRK(InputsOnly_ = true);
     TRK(QCoreApplication::processEvents());
-    TRK(set_tree_style());
-    TRK(add_start_root(start));
+    TRK(setTreeStyle());
+    TRK(addStartRoot(start));
     TRK(freeze_root());
     if (errors) {
         for (const ModelPartRef& item : *errors)

@@ -22,13 +22,13 @@ namespace kapp {
 void TreeForm::ShowTree(const ModelPartRef& start)
 {
     APP_PROC("ShowTree");
-    TRK(hold_engine_result());
+    TRK(holdEngineResult());
     TRK(InputsOnly_ = false);
     TRK(add_prec(start));
     TRK(show());
 }
 
-void TreeForm::set_tree_style()
+void TreeForm::setTreeStyle()
 {
     // Lines between each node and its parent, plus/minus buttons, text, no pictures:
     // the tree's own drawing.
@@ -38,7 +38,7 @@ void TreeForm::set_tree_style()
 void TreeForm::add_prec(const ModelPartRef& start)
 {
     APP_PROC("add_prec");
-    TRK(set_tree_style());
+    TRK(setTreeStyle());
     TRK(NodeCounter_ = 0);
     TRK(BuildCount_ = -1);
     TRK(start->SetResultsValues());
@@ -47,7 +47,7 @@ void TreeForm::add_prec(const ModelPartRef& start)
     TRK(unfreeze_root());
 }
 
-TreeForm::PartRef TreeForm::add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key)
+TreeForm::PartRef TreeForm::addPart(const ModelPartRef& item, const std::string& parentKey, const std::string& key)
 {
     auto part = std::make_shared<TreePart>(*this);
     part->setAssociatedCell(item);
@@ -56,7 +56,7 @@ TreeForm::PartRef TreeForm::add_part(const ModelPartRef& item, const std::string
     return part;
 }
 
-MapNode* TreeForm::add_node(const ModelPartRef& item, MapNode* parent, const std::string& key)
+MapNode* TreeForm::addNode(const ModelPartRef& item, MapNode* parent, const std::string& key)
 {
     MapNode* node = TreeView1->Add(parent, key);
     node->setItem(item);
@@ -89,20 +89,20 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
 
     // Only the root's part is made here; every other node's part is made when the node
     // is first shown or asked for.
-    auto make_node = [&](const ModelPartRef& node_item, MapNode* under, bool root) {
-        pump_messages();
+    auto makeNode = [&](const ModelPartRef& node_item, MapNode* under, bool root) {
+        pumpMessages();
         ++NodeCounter_;
         ++BuildCount_;
         MapNode* node = nullptr;
         if (root) {
-            PartRef part = add_part(node_item, {}, "Root");
+            PartRef part = addPart(node_item, {}, "Root");
             node = part->AssociatedNode();
             node->setExpanded(true);
             part->RecalculateText();
             Parts_->Add(part);
             freeze_root();
         } else {
-            node = add_node(node_item, under, "R" + std::to_string(NodeCounter_));
+            node = addNode(node_item, under, "R" + std::to_string(NodeCounter_));
         }
         if (BuildCount_ == 0) {
             node->EnsureVisible();
@@ -120,7 +120,7 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
 
     MapNode* parentNode = nullptr;
     TRK_IF(!rootCall) TRK(parentNode = TreeView1->NodeAt(parentKey));
-    TRK(make_node(item, parentNode, rootCall));
+    TRK(makeNode(item, parentNode, rootCall));
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next > top.precedents->Count()) {
@@ -132,11 +132,11 @@ void TreeForm::add_precedents(const ModelPartRef& item, const ModelPartRef& pare
         if (!precedent)
             continue;
         MapNode* under = top.node;
-        TRK(make_node(precedent, under, false));
+        TRK(makeNode(precedent, under, false));
     }
 }
 
-TreeForm::ModelPartRef TreeForm::drill_one_level(const ModelPartRef& item)
+TreeForm::ModelPartRef TreeForm::drillOneLevel(const ModelPartRef& item)
 {
     // Held for the whole drill: a shut-down from the drill's message processing may
     // release the program's adapter meanwhile.
@@ -144,11 +144,11 @@ TreeForm::ModelPartRef TreeForm::drill_one_level(const ModelPartRef& item)
     if (!drill)
         throw automation::AutomationError(automation::hresult(0x80040004));
     ModelPartRef start = drill->DrillOneLevel(item);
-    hold_engine_result();
+    holdEngineResult();
     return start;
 }
 
-void TreeForm::hold_engine_result()
+void TreeForm::holdEngineResult()
 {
     if (auto drill = engine())
         if (auto result = drill->LastResult())
@@ -164,7 +164,7 @@ void TreeForm::check_for_new_precedents(TreePart& part)
         return;
     ModelPartRef drilled;
     // A refusal of the engine (a declined question) goes to the handler that called this.
-    drilled = drill_one_level(part.AssociatedCell());
+    drilled = drillOneLevel(part.AssociatedCell());
     TRK(part.setAssociatedCell(drilled));
     std::shared_ptr<klv::ModelParts> precedents;
     TRK(precedents = part.ModelPart_DirectPrecedents());
@@ -178,7 +178,7 @@ void TreeForm::check_for_new_precedents(TreePart& part)
     int32_t k = 0;
     for (const ModelPartRef& precedent : *precedents) {
         ++k;
-        TRK(add_node(precedent, parent, parentKey + "N" + std::to_string(k)));
+        TRK(addNode(precedent, parent, parentKey + "N" + std::to_string(k)));
     }
     TRK(part.RecalculateText());
 }

@@ -55,7 +55,7 @@ void TreeForm::Toolbar1_ButtonClick(const QString& key)
             TreeView1->setSelectedNode(root);
             refresh_status_bar(Parts_->Item("Root").get());
         } else if (key == "Printer") {
-            print_form();
+            printForm();
         } else if (key == "Copy") {
             MapPrinter_ = std::make_unique<KLVPrinter>();
             struct Drop {
@@ -71,7 +71,7 @@ void TreeForm::Toolbar1_ButtonClick(const QString& key)
 
 // The printer dialog, then the window's image on the printer chosen in it. Printed only
 // when the dialog is accepted; the system's default printer is left as it was.
-void TreeForm::print_form()
+void TreeForm::printForm()
 {
     KLVPrinter printer;
     printer.PrintWithDialog(this);

@@ -183,7 +183,7 @@ void TreeForm::check_for_keensifting(const PartRef& start)
             stack.push_back(std::move(frame));
             return;
         }
-        ModelPartRef drilled = drill_one_level(part->AssociatedCell());
+        ModelPartRef drilled = drillOneLevel(part->AssociatedCell());
         std::shared_ptr<klv::ModelParts> fresh;
         TRK(fresh = drilled ? drilled->DirectPrecedents() : nullptr);
         std::unordered_set<std::string> freshKeys;
@@ -225,7 +225,7 @@ void TreeForm::check_for_keensifting(const PartRef& start)
                 continue;
             done.shown.insert(key);
             PartRef child;
-            TRK(child = add_part(precedent, parentKey, parentKey + key));
+            TRK(child = addPart(precedent, parentKey, parentKey + key));
             TRK(precedent->ForceResultsRecalc());
             TRK(precedent->SetResultsValues());
             TRK(child->RecalculateText());

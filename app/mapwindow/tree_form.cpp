@@ -292,7 +292,7 @@ void TreeForm::popup(QMenu* menu)
         menu->popup(QCursor::pos());
 }
 
-void TreeForm::pump_messages()
+void TreeForm::pumpMessages()
 {
     // Pending messages are taken every few milliseconds, not before every node: a
     // large map then costs the event loop next to nothing and stays responsive.

@@ -224,16 +224,16 @@ private:
     void add_prec(const ModelPartRef& start);
     void add_precedents(const ModelPartRef& item, const ModelPartRef& parentItem, const std::string& parentKey);
     void check_for_new_precedents(TreePart& part);
-    ModelPartRef drill_one_level(const ModelPartRef& item);
-    void set_tree_style();
-    PartRef add_part(const ModelPartRef& item, const std::string& parentKey, const std::string& key);
+    ModelPartRef drillOneLevel(const ModelPartRef& item);
+    void setTreeStyle();
+    PartRef addPart(const ModelPartRef& item, const std::string& parentKey, const std::string& key);
     // A node whose part is made when it is first shown or asked for.
-    MapNode* add_node(const ModelPartRef& item, MapNode* parent, const std::string& key);
+    MapNode* addNode(const ModelPartRef& item, MapNode* parent, const std::string& key);
     void add_placeholder(const std::string& key, const std::string& text);
-    void add_start_root(const ModelPartRef& start);
+    void addStartRoot(const ModelPartRef& start);
     static PartList children(TreePart& part);
-    void pump_messages();
-    void hold_engine_result();
+    void pumpMessages();
+    void holdEngineResult();
 
     // Refresh.
     void check_for_keensifting(const PartRef& part);
@@ -257,7 +257,7 @@ private:
     void go_here_clicked();
     void change_name_clicked();
     void show_precedents(bool apply);
-    void print_form();
+    void printForm();
     static std::shared_ptr<xl::Application> hostApplication();
 
     // Runs a handler's body, showing an error it raises through ErrorLocal.

@@ -61,7 +61,7 @@ TEST_F(Client, CommandsGoWhereTheOptionsSayAndMoveWhenTheyChange)
     settings->setShowOnWorksheetMenu(false);
     settings->setShowOnToolsMenu(true);
     settings->setShowOnShortcutMenu(false);
-    client->application()->options_closed(true);
+    client->application()->optionsClosed(true);
     ASSERT_TRUE(waitFor([&] { return w->toolsMenu().menuAction()->isVisible(); }));
     EXPECT_EQ(names(w->toolsMenu().actions()), all);
     EXPECT_FALSE(programMenu->menuAction()->isVisible());

@@ -34,7 +34,7 @@ namespace {
 
 // The container of a host object, as its Parent member gives it; null for an object
 // that has none.
-ObjectRef parent_of(const ObjectRef& o)
+ObjectRef parentOf(const ObjectRef& o)
 {
     if (auto r = objectAs<xl::Range>(o))
         return r->Parent();
@@ -73,16 +73,16 @@ ObjectRef parent_of(const ObjectRef& o)
 
 // The workbook that holds the object, found by walking its parents (never the object
 // itself); null when the walk ends at the application or outside the host.
-xl::WorkbookPtr workbook_of(const ObjectRef& strt)
+xl::WorkbookPtr workbookOf(const ObjectRef& strt)
 {
-    ObjectRef cur = parent_of(strt);
+    ObjectRef cur = parentOf(strt);
     // Containers nest a handful of levels deep; the bound only guards the walk.
     for (int depth = 0; cur && depth < 16; ++depth) {
         if (auto wb = objectAs<xl::Workbook>(cur))
             return wb;
         if (objectAs<xl::Application>(cur))
             return nullptr;
-        cur = parent_of(cur);
+        cur = parentOf(cur);
     }
     return nullptr;
 }
@@ -106,7 +106,7 @@ void DrillDown::Class_Initialize()
             [this](const std::string& app, const std::string& doc, const std::string& item, ModelPartRef& part) {
                 clsParser_ParserFoundDDEOLELink(app, doc, item, part);
             }));
-    TRK(clsParser_->setItemCheck([this](int64_t listed) { return check_listed_items(listed); }));
+    TRK(clsParser_->setItemCheck([this](int64_t listed) { return checkListedItems(listed); }));
     TRK(StartModelPart_ = std::make_shared<ModelPart>());
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>());
     TRK(MainModule::installNewBookLists());
@@ -131,7 +131,7 @@ void DrillDown::setStartUnderlyingObject(const ObjectRef& strt)
     }
 
     xl::WorkbookPtr book;
-    TRK(book = workbook_of(strt));
+    TRK(book = workbookOf(strt));
     if (!book)
         TRK_REFUSE(engine_error::NotDrillable);
     TRK(StartWorkbook_ = book);

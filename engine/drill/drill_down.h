@@ -117,25 +117,25 @@ private:
 
     // Runs and traversal.
     void set_up();
-    void new_result();  // the run's own result, once the run is not refused
+    void newResult();  // the run's own result, once the run is not refused
     enum class Walk { Down, Inputs, Errors };
     struct WalkStep;
     void walk(Walk kind);
     // Fills in the step, already on the walk's stack, for the item entered; true when
     // the run walks the item's precedents.
-    bool enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind);
-    bool follow_child(WalkStep& step, ModelPartRef& child, Walk kind);
-    void leave_step(WalkStep& step, Walk kind);
+    bool enterStep(WalkStep& step, ModelPartRef&& entered, Walk kind);
+    bool followChild(WalkStep& step, ModelPartRef& child, Walk kind);
+    void leaveStep(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);
     // list: the one being walked, where a duplicate is replaced; null once it has gone.
     bool already_seen(ModelPartRef& item, ModelParts* list);
-    void add_found(ModelParts& found, ModelPartRef& item);
+    void addFound(ModelParts& found, ModelPartRef& item);
     void check_max_items(int32_t count);
     // The item limit while the cells of a large range are listed for one item: the items
     // registered and those listed count together, so that the question comes before
     // the memory is spent. False once the run has stopped.
-    bool check_listed_items(int64_t listed);
-    void yield_point();
+    bool checkListedItems(int64_t listed);
+    void yieldPoint();
     static int32_t free_memory();
     static bool contains_circular_reference(const xl::WorkbookPtr& workbook);
     void remove_row_and_column_labels(const xl::WorkbookPtr& workbook);

@@ -35,7 +35,7 @@ using automation::ObjectRef;
 namespace {
 
 // The host's open workbook of that name, whatever its folder; null when none is open.
-xl::WorkbookPtr open_book_named(const std::string& name)
+xl::WorkbookPtr openBookNamed(const std::string& name)
 {
     xl::WorkbookPtr book;
     trk::ignoreErrors([&] { book = MainModule::ExcelApplication()->Workbooks()->Item(name); });
@@ -47,7 +47,7 @@ xl::WorkbookPtr open_book_named(const std::string& name)
 // anything else (damaged, refused, a network address).
 enum class OpenFailure { None, NotFound, Password, Other };
 
-OpenFailure open_read_only(const std::string& fullName, const std::string& password, xl::WorkbookPtr& book)
+OpenFailure openReadOnly(const std::string& fullName, const std::string& password, xl::WorkbookPtr& book)
 {
     const int32_t number = trk::ignoreErrors(
         [&] { book = MainModule::ExcelApplication()->Workbooks()->Open(fullName, {}, true, password); });
@@ -92,7 +92,7 @@ void DrillDown::clsParser_UnknownObjectFound(ModelPartRef& UnknownObj, std::shar
     TRK_TRACE_ONLY_IN(trk::engineTrap(), "clsParser_UnknownObjectFound");
     FatalError = trk::ignoreErrors([&] {
         // 1. A book of that name is open.
-        if (open_book_named(UnknownObj->WorkBookName())) {
+        if (openBookNamed(UnknownObj->WorkBookName())) {
             try_to_find(UnknownObj, *PrecCollection);
             return;
         }
@@ -180,7 +180,7 @@ int32_t DrillDown::open_linked_book(ModelPartRef& part)
     // From here on the host's failures show only as the outcome.
     std::string password;
     xl::WorkbookPtr book;
-    OpenFailure failure = open_read_only(fullName, password, book);
+    OpenFailure failure = openReadOnly(fullName, password, book);
     if (failure == OpenFailure::Password) {
         trk::ignoreErrors([&] { AskForPassword.raise(part, password); });
         if (password.empty()) {
@@ -188,7 +188,7 @@ int32_t DrillDown::open_linked_book(ModelPartRef& part)
             result = klvwnoOther;
             return result;
         }
-        failure = open_read_only(fullName, password, book);
+        failure = openReadOnly(fullName, password, book);
     }
 
     int32_t outcome = klvWNOOK;
@@ -217,7 +217,7 @@ bool DrillDown::duplicate_book_name_open(ModelPartRef& part)
     bool result = false;
     KLV_FUNC("duplicate_book_name_open", result);
     xl::WorkbookPtr existing;
-    TRK(existing = open_book_named(part->WorkBookName()));
+    TRK(existing = openBookNamed(part->WorkBookName()));
     if (!existing)
         return result;
     bool Proceed = false;
@@ -243,7 +243,7 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
     if (type == "Range") {
         xl::RangePtr found;
         trk::ignoreErrors([&] {
-            auto book = open_book_named(part->WorkBookName());
+            auto book = openBookNamed(part->WorkBookName());
             auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(part->WorkSheetName()));
             found = sheet->Range(part->AddressShort());
         });
@@ -259,14 +259,14 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
             return;
         int64_t sinceCheck = 0;
         for (auto it = found->begin(), end = found->end(); it != end; ++it) {
-            if (++sinceCheck % Parser::kCellsPerItemCheck == 0 && !check_listed_items(static_cast<int64_t>(PrecCollection.size())))
+            if (++sinceCheck % Parser::kCellsPerItemCheck == 0 && !checkListedItems(static_cast<int64_t>(PrecCollection.size())))
                 return;
             TRK(PrecCollection.AddExisting(ModelPart::make(it.place())));
         }
     } else if (type == "Name") {
         xl::NamePtr found;
         trk::ignoreErrors([&] {
-            auto book = open_book_named(part->WorkBookName());
+            auto book = openBookNamed(part->WorkBookName());
             const std::string sheetName = part->WorkSheetName();
             if (!sheetName.empty()) {
                 auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(sheetName));

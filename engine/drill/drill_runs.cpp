@@ -57,7 +57,7 @@ public:
             // Only a run that goes on replaces the result: a refused one leaves the previous
             // run's graph, and its items' lists, as they were.
             if (ready_)
-                ready_ = proc.run(line, [&] { dd_.new_result(); });
+                ready_ = proc.run(line, [&] { dd_.newResult(); });
             if (ready_ && dd_.result_)
                 arena_.emplace(dd_.result_->arena());
         } catch (...) {
@@ -136,7 +136,7 @@ void DrillDown::set_up()
     TRK(remove_row_and_column_labels(StartWorkbook_));
 }
 
-void DrillDown::new_result()
+void DrillDown::newResult()
 {
     KLV_PROC("set_up");
     TRK(result_ = std::make_shared<ModelPartGraph>(); result_->adopt(PartsAnalysed_));
@@ -192,7 +192,7 @@ void DrillDown::walk(Walk kind)
     auto enter = [&](ModelPartRef&& item) {
         steps.push(WalkStep{});
         WalkStep& placed = steps.back();
-        if (enter_step(placed, std::move(item), kind))
+        if (enterStep(placed, std::move(item), kind))
             placed.children.begin();
     };
     foundMayRepeat_ = false;
@@ -209,11 +209,11 @@ void DrillDown::walk(Walk kind)
         WalkStep& step = steps.back();
         if (ModelPartRef child = step.children.next()) {
             bool follow = false;
-            TRK(follow = follow_child(step, child, kind));
+            TRK(follow = followChild(step, child, kind));
             if (follow)
                 TRK(enter(std::move(child)));
         } else {
-            TRK(leave_step(step, kind));
+            TRK(leaveStep(step, kind));
             steps.pop();
         }
     }
@@ -222,13 +222,13 @@ void DrillDown::walk(Walk kind)
 // Reaching an item: look its precedents up and decide whether the run walks them. The
 // step holds the item from the start (the parser finds it there); the rest is filled in
 // as it is known.
-bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
+bool DrillDown::enterStep(WalkStep& step, ModelPartRef&& entered, Walk kind)
 {
     bool result = false;
-    KLV_FUNC("enter_step", result);
+    KLV_FUNC("enterStep", result);
     ModelPartRef& item = step.item;
     item = std::move(entered);
-    TRK(yield_point());
+    TRK(yieldPoint());
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_++);
     // Drill down reads afresh every item this run has not met yet. Below the start that
     // is none: the walk enters only children it has just registered.
@@ -245,13 +245,13 @@ bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
         const bool input = !list || constant == klvFormulaContainsConstant ||
                            (constant == klvFormulaContainsConstZeroOrOne && !IgnoreConstantIfZeroOrOne_);
         if (input)
-            trk::ignoreErrors([&] { add_found(*InputCells_, item); });
+            trk::ignoreErrors([&] { addFound(*InputCells_, item); });
     } else if (kind == Walk::Errors) {
         bool errorBelow = false;
         TRK_IF(list) TRK(errorBelow = anyError(*list));
         // No precedent carries the error: it starts here.
         if (!errorBelow)
-            trk::ignoreErrors([&] { add_found(*ErrorCells_, item); });
+            trk::ignoreErrors([&] { addFound(*ErrorCells_, item); });
         walkList = errorBelow;
     }
     result = walkList;
@@ -260,10 +260,10 @@ bool DrillDown::enter_step(WalkStep& step, ModelPartRef&& entered, Walk kind)
 
 // One child of the item being walked: registered (or replaced by the first instance
 // of its key) in every case; true when the run walks it.
-bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
+bool DrillDown::followChild(WalkStep& step, ModelPartRef& child, Walk kind)
 {
     bool result = false;
-    KLV_FUNC("follow_child", result);
+    KLV_FUNC("followChild", result);
     bool seen = false;
     TRK(seen = already_seen(child, step.children.list()));
     if (kind == Walk::Down) {
@@ -277,16 +277,16 @@ bool DrillDown::follow_child(WalkStep& step, ModelPartRef& child, Walk kind)
     TRK(unknown = child->IsUnknown());
     if (unknown) {
         auto& found = kind == Walk::Inputs ? InputCells_ : ErrorCells_;
-        trk::ignoreErrors([&] { add_found(*found, child); });
+        trk::ignoreErrors([&] { addFound(*found, child); });
         return result;
     }
     TRK(result = kind == Walk::Inputs || child->HasError());
     return result;
 }
 
-void DrillDown::leave_step(WalkStep& step, Walk kind)
+void DrillDown::leaveStep(WalkStep& step, Walk kind)
 {
-    KLV_PROC("leave_step");
+    KLV_PROC("leaveStep");
     const ModelParts* list = step.children.list();
     TRK_IF(kind == Walk::Down && list && list->Count() == 0) TRK(step.item->setDirectPrecedents(nullptr));
     TRK_IF(kind == Walk::Down) TRK(CurrentDepth_--);
@@ -315,7 +315,7 @@ void DrillDown::find_precedents_if_necessary(ModelPartRef& item)
         else
             TRK(clsParser_->Parse(item));
     }
-    TRK(yield_point());
+    TRK(yieldPoint());
 }
 
 bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
@@ -347,7 +347,7 @@ bool DrillDown::already_seen(ModelPartRef& item, ModelParts* list)
 }
 
 // An input or error source: listed without a lookup while the walk meets each key once.
-void DrillDown::add_found(ModelParts& found, ModelPartRef& item)
+void DrillDown::addFound(ModelParts& found, ModelPartRef& item)
 {
     if (foundMayRepeat_)
         found.AddExisting(item);
@@ -374,7 +374,7 @@ void DrillDown::check_max_items(int32_t count)
     }
 }
 
-bool DrillDown::check_listed_items(int64_t listed)
+bool DrillDown::checkListedItems(int64_t listed)
 {
     bool result = true;
     KLV_FUNC("check_max_items", result);
@@ -392,7 +392,7 @@ bool DrillDown::check_listed_items(int64_t listed)
 // enough to keep a window responsive without costing the walk its speed. The clock is
 // the coarse one (read in a few nanoseconds, to the last tick of a millisecond or few):
 // it is read twice for every formula met.
-void DrillDown::yield_point()
+void DrillDown::yieldPoint()
 {
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &t);

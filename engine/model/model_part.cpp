@@ -152,22 +152,22 @@ std::shared_ptr<ModelPart> ModelPart::make(ObjectRef obj, const std::string& lik
 std::shared_ptr<ModelPart> ModelPart::make(const xl::CellPlace& cell)
 {
     auto part = makeInArena<ModelPart>();
-    part->create_cell(cell);
+    part->createCell(cell);
     return part;
 }
 
 // Create for one cell met by its place: the item Create makes of that cell's range,
 // without making the range.
-void ModelPart::create_cell(const xl::CellPlace& cell)
+void ModelPart::createCell(const xl::CellPlace& cell)
 {
     KLV_PROC("Create");
     TRK(keep(nullptr); placed_ = false);
-    TRK(set_kind(kRange));
+    TRK(setKind(kRange));
     if (!identityFixed_)
         keyedByPlace_ = false;
     TRK(CheckedForPrecedents_ = false);
     TRK(IsUnknown_ = false);
-    TRK(place_at(cell));
+    TRK(placeAt(cell));
     TRK(value_ = get_value());
     TRK(setRare(&Rarely::Text, {}); textRead_ = false);
 }
@@ -175,7 +175,7 @@ void ModelPart::create_cell(const xl::CellPlace& cell)
 void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std::string& UnknownName)
 {
     KLV_PROC("Create");
-    TRK(set_kind(LikelyType));
+    TRK(setKind(LikelyType));
     if (!identityFixed_)
         keyedByPlace_ = false;
     TRK(hold(Obj));
@@ -184,10 +184,10 @@ void ModelPart::Create(ObjectRef& Obj, const std::string& LikelyType, const std:
     // The display text is read when first asked for; that of a kind no item can have is
     // refused here, as its value was.
     TRK(setRare(&Rarely::Text, {}); textRead_ = false);
-    TRK_IF(bound() && !known_kind()) TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
+    TRK_IF(bound() && !knownKind()) TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
     if (!bound()) {
         TRK(IsUnknown_ = true; IsConstant_ = true);
-        TRK(setRare(&Rarely::AddressShortLocal, UnknownName); set_address(UnknownName));
+        TRK(setRare(&Rarely::AddressShortLocal, UnknownName); setAddress(UnknownName));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, {}));
         // NewTitle is the title field itself: a handler that assigns it renames the item.
         TRK_IF(!rare().PreviousTitle.empty()) TRK(tell(&Events::TitleChanged, rare_->PreviousTitle, rare_->Title));
@@ -221,10 +221,10 @@ void ModelPart::create_range()
     TRK(r = requireRange());
     xl::CellPlace cell;
     TRK(cell = xl::CellPlace::of(*r));
-    TRK_IF(cell) TRK(placed = place_at(cell));
+    TRK_IF(cell) TRK(placed = placeAt(cell));
     if (placed)
         return;
-    TRK(set_address(r->Address(false, false, xl::xlA1, false)));
+    TRK(setAddress(r->Address(false, false, xl::xlA1, false)));
     PartHomeFields home = *home_;
     // An item still known by a cell it is no longer bound to keeps that cell's sheet:
     // its key names it.
@@ -232,7 +232,7 @@ void ModelPart::create_range()
         home.sheetData = r->sheetData();
     TRK(w = r->Worksheet(); home.sheet = w->Name());
     TRK(home.workbook = w->workbook());
-    TRK(set_book(home));
+    TRK(setBook(home));
 }
 
 // The object Create is given. A live cell's range is not kept: the cell's place stands
@@ -242,7 +242,7 @@ void ModelPart::hold(const ObjectRef& obj)
     placed_ = false;
     if (kind_ == Kind::Range || kind_ == Kind::Pivot)
         if (const auto r = objectAs<xl::Range>(obj))
-            if (const auto cell = xl::CellPlace::of(*r); cell && cell.alive() && place_at(cell))
+            if (const auto cell = xl::CellPlace::of(*r); cell && cell.alive() && placeAt(cell))
                 return;
     keep(obj);
 }
@@ -250,7 +250,7 @@ void ModelPart::hold(const ObjectRef& obj)
 // Binds the item to the cell by its place (the place stands for the object), with the
 // names of its sheet and book. An item known by one cell is never bound to another by
 // its place: false then.
-bool ModelPart::place_at(const xl::CellPlace& cell)
+bool ModelPart::placeAt(const xl::CellPlace& cell)
 {
     if (keyedByPlace_ && CellKey{cell.sheetData().get(), cell.row(), cell.column()} != cellKey())
         return false;
@@ -267,7 +267,7 @@ bool ModelPart::place_at(const xl::CellPlace& cell)
         home.sheetData = cell.sheetData();
         home.sheet = sheet;
         home.workbook = cell.Workbook();
-        set_book(home);
+        setBook(home);
     }
     place_ = {cell.row(), cell.column()};
     placed_ = true;
@@ -279,7 +279,7 @@ bool ModelPart::place_at(const xl::CellPlace& cell)
 
 // The book's name and folder are kept as well, so that the item still names its book
 // after the book was closed.
-void ModelPart::set_book(PartHomeFields& home)
+void ModelPart::setBook(PartHomeFields& home)
 {
     const std::string path = home.workbook->Path();
     home.book = home.workbook->Name();
@@ -300,12 +300,12 @@ void ModelPart::create_name()
     xl::NamePtr n;
     ObjectRef parent;
     TRK(n = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch));
-    TRK(set_address(n->Name_()));
+    TRK(setAddress(n->Name_()));
     TRK(parent = n->Parent());
     PartHomeFields home = *home_;
     std::string sheet = home.sheet;
     TRK(home.workbook = bookOfName(parent, sheet); home.sheet = sheet);
-    TRK(set_book(home));
+    TRK(setBook(home));
     TRK(check_relative_name());
 }
 
@@ -316,8 +316,8 @@ void ModelPart::create_series()
     xl::ChartPtr chart;
     ObjectRef container;
     TRK(s = required(objectAs<xl::Series>(kept()), automation::err::TypeMismatch));
-    TRK(set_address(s->Name()));
-    TRK(keep_formula(get_formula()));
+    TRK(setAddress(s->Name()));
+    TRK(keepFormula(get_formula()));
     TRK(IsConstant_ = formula_.empty(formulaKind_));
     // A series' parent is its chart, so the walk up to a chart ends after one step.
     TRK(chart = required(s->Parent(), engine_error::Invalid));
@@ -335,7 +335,7 @@ void ModelPart::create_series()
     } else {
         TRK(raise(engine_error::Invalid));
     }
-    TRK(set_book(home));
+    TRK(setBook(home));
 }
 
 // For reads only: home_ keeps the sheet alive, so the place does without a count of its
@@ -371,7 +371,7 @@ xl::RangePtr ModelPart::requireRange() const
 
 std::string ModelPart::ObjectType() const
 {
-    return KLV_GET("ObjectType[Get]", kind_text());
+    return KLV_GET("ObjectType[Get]", kindText());
 }
 
 ObjectRef ModelPart::UnderlyingObject()
@@ -502,7 +502,7 @@ void ModelPart::check_relative_name()
                     parentSheet->workbook()->Activate();
                     parentSheet->Activate();
                     parentRange->Select();
-                    keep_formula(name->RefersTo());
+                    keepFormula(name->RefersTo());
                     setRare(&Rarely::FormulaLocal, app->ReferenceStyle() == xl::xlA1 ? name->RefersToLocal()
                                                                                      : name->RefersToR1C1Local());
                     IsRelativeName_ = true;
@@ -524,7 +524,7 @@ void ModelPart::check_relative_name()
     TRK(check());
 }
 
-bool ModelPart::known_kind() const
+bool ModelPart::knownKind() const
 {
     return kind_ == Kind::Range || kind_ == Kind::Pivot || kind_ == Kind::Name || kind_ == Kind::Series;
 }
@@ -533,7 +533,7 @@ namespace {
 const std::string kLink = "!LINK";
 }
 
-void ModelPart::set_kind(const std::string& type)
+void ModelPart::setKind(const std::string& type)
 {
     setRare(&Rarely::ObjectType, std::string());
     if (type.empty())
@@ -554,7 +554,7 @@ void ModelPart::set_kind(const std::string& type)
     }
 }
 
-const std::string& ModelPart::kind_text() const
+const std::string& ModelPart::kindText() const
 {
     static const std::string none;
     switch (kind_) {
@@ -569,7 +569,7 @@ const std::string& ModelPart::kind_text() const
     return rare().ObjectType;
 }
 
-bool ModelPart::object_alive() const
+bool ModelPart::objectAlive() const
 {
     if (heldByPlace())
         return cell().alive();
@@ -579,7 +579,7 @@ bool ModelPart::object_alive() const
 void ModelPart::check_still_exists()
 {
     KLV_PROC("check_still_exists");
-    if (object_alive())
+    if (objectAlive())
         return;
     bool rebound = false;
     if (kind_ == Kind::Range && home_->workbook) {

@@ -179,13 +179,13 @@ private:
 
     void Class_Initialize();
     void create_range();
-    void create_cell(const xl::CellPlace& cell);
-    bool place_at(const xl::CellPlace& cell);
+    void createCell(const xl::CellPlace& cell);
+    bool placeAt(const xl::CellPlace& cell);
     void hold(const automation::ObjectRef& obj);
     void create_pivot_table();
     void create_name();
     void create_series();
-    void set_book(PartHomeFields& home);
+    void setBook(PartHomeFields& home);
     void clear_precedents();
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
@@ -194,12 +194,12 @@ private:
     std::string get_title();
     automation::Variant get_value();
     std::string get_text() const;
-    const std::string& shown_text() const;
-    automation::Variant name_value();
-    void formula_changed(const std::string& oldFormula);
+    const std::string& shownText() const;
+    automation::Variant nameValue();
+    void formulaChanged(const std::string& oldFormula);
     void check_still_exists();
-    bool object_alive() const;
-    bool known_kind() const;  // a Range, Pivot Table, Name or Series  // bound, and the object is still there
+    bool objectAlive() const;
+    bool knownKind() const;  // a Range, Pivot Table, Name or Series  // bound, and the object is still there
     int32_t select_range();
     int32_t select_series();
     bool centre_range_in_window(const xl::RangePtr& range);
@@ -263,13 +263,13 @@ private:
             rareForWrite().*field = std::move(value);
     }
     std::string addressShort() const;
-    void set_address(std::string address);
+    void setAddress(std::string address);
     enum class Kind : uint8_t { None, Range, Pivot, Name, Series, Link, Other };
-    void set_kind(const std::string& type);
-    const std::string& kind_text() const;
+    void setKind(const std::string& type);
+    const std::string& kindText() const;
 
     // The formula read last (see kept_formula.h); formulaKind_ below says what it holds.
-    void keep_formula(const KeptFormula& formula) { formula_.set(formulaKind_, formula); }
+    void keepFormula(const KeptFormula& formula) { formula_.set(formulaKind_, formula); }
 
     PartHome home_;  // book, folder, sheet (see model_part_home.h)
     FormulaSlot formula_;

@@ -43,7 +43,7 @@ std::string ModelPart::addressShort() const
     return addressFromPlace_ ? cellAddress(place_.row, place_.col) : rare().AddressShort;
 }
 
-void ModelPart::set_address(std::string address)
+void ModelPart::setAddress(std::string address)
 {
     setRare(&Rarely::AddressShort, std::move(address));
     addressFromPlace_ = false;
@@ -91,7 +91,7 @@ std::string ModelPart::AddressShort() const
 void ModelPart::setAddressShort(const std::string& addr)
 {
     KLV_PROC("AddressShort[Let]");
-    TRK(require(IsUnknown_, engine_error::Invalid); set_address(addr));
+    TRK(require(IsUnknown_, engine_error::Invalid); setAddress(addr));
 }
 
 std::string ModelPart::AddressShortLocal() const

@@ -52,7 +52,7 @@ KeptFormula ModelPart::get_formula()
         FormulaRead_ = true;
         return {};
     }
-    if (!known_kind())
+    if (!knownKind())
         raise(engine_error::NotDrillable);
     KeptFormula text;
     int32_t failed = trk::ignoreErrors([&] {
@@ -167,14 +167,14 @@ KeptFormula ModelPart::readFormula()
     TRK(wasRead = FormulaRead_; result = get_formula());
     // A formula that differs from the one read before is told with that one as the old.
     TRK_IF(wasRead && !formula_.holds(formulaKind_, result))
-        TRK(const std::string old = formula_.text(formulaKind_); keep_formula(result); formula_changed(old));
-    else TRK(keep_formula(result));
+        TRK(const std::string old = formula_.text(formulaKind_); keepFormula(result); formulaChanged(old));
+    else TRK(keepFormula(result));
     return result;
 }
 
 // A formula read anew that differs from the one read before: parsed again, its item
 // known again if it has one, and the change told.
-void ModelPart::formula_changed(const std::string& oldFormula)
+void ModelPart::formulaChanged(const std::string& oldFormula)
 {
     CheckedForPrecedents_ = false;
     clear_precedents();

@@ -81,7 +81,7 @@ Variant ModelPart::get_value()
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = heldByPlace() ? cell().Value() : requireRange()->Value());
     } else if (kind_ == Kind::Name) {
-        TRK(result = name_value());
+        TRK(result = nameValue());
     } else if (kind_ == Kind::Series) {
         TRK(result = Variant::null());
     } else {
@@ -93,7 +93,7 @@ Variant ModelPart::get_value()
 
 // A defined name's value as seen from its sheet (a book-level name: the first sheet); an
 // array, or an area of more than one cell, is no one value.
-Variant ModelPart::name_value()
+Variant ModelPart::nameValue()
 {
     auto name = required(objectAs<xl::Name>(kept()), automation::err::TypeMismatch);
     // A name's formula is read here unless the relative-name check stored it.
@@ -194,16 +194,16 @@ Variant ModelPart::value() const
 
 std::string ModelPart::Text() const
 {
-    return KLV_GET("Text[Get]", shown_text());
+    return KLV_GET("Text[Get]", shownText());
 }
 
 // Read when first asked for: a drill shows few of the items it makes. An item whose
 // object has gone meanwhile shows none.
-const std::string& ModelPart::shown_text() const
+const std::string& ModelPart::shownText() const
 {
     if (!textRead_) {
         textRead_ = true;
-        std::string text = object_alive() ? get_text() : std::string();
+        std::string text = objectAlive() ? get_text() : std::string();
         if (!text.empty()) {
             if (!rare_)
                 rare_ = std::make_unique<Rarely>();
@@ -238,7 +238,7 @@ void ModelPart::CheckForChanges()
     std::string newText;
     TRK(check_still_exists());
     TRK_IF(FormulaRead_) TRK(newFormula = get_formula());
-    TRK_IF(newFormula && !formula_.holds(formulaKind_, *newFormula)) TRK(keep_formula(*newFormula); changed = true);
+    TRK_IF(newFormula && !formula_.holds(formulaKind_, *newFormula)) TRK(keepFormula(*newFormula); changed = true);
     TRK(newValue = get_value());
     TRK_IF(valuesDiffer(newValue, value_))
         TRK(const Variant oldValue = value_; tell(&Events::ValueChanged, oldValue, newValue); value_ = newValue;

@@ -179,8 +179,8 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormul
     TRK(found_precedents = makeInArena<ModelParts>());
     TRK(bind(mpart));
     bool stepped = false;
-    TRK(stepped = walk_steps(*read));
-    TRK_IF(!stepped) TRK(do_parse(tokens_of(*read), intelligently));
+    TRK(stepped = walkSteps(*read));
+    TRK_IF(!stepped) TRK(do_parse(tokensOf(*read), intelligently));
     // Steps name only cells of the item's own book, found by their places: none unknown.
     TRK_IF(!stepped) TRK(check_for_unknown_precedents());
     // The first pass's list is kept as it is: a second pass walks into a new list, and
@@ -246,7 +246,7 @@ void ParserImpl::parse_functions_intelligently()
     TRK(found_precedents = makeInArena<ModelParts>());
     TRK(current_part->Create(current_part->UnderlyingObject(), current_part->ObjectType()));
     TRK(formula = current_part->readFormula());
-    TRK(walk(tokens_of(formula), true));
+    TRK(walk(tokensOf(formula), true));
 }
 
 void ParserImpl::walk(const FormulaTokens& tokens, bool intelligently)

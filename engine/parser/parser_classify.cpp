@@ -108,12 +108,12 @@ FormulaTokens ParserImpl::split_formula(const std::string& formula)
     FormulaTokens tokens;
     KLV_FUNC("split_formula", tokens);
     std::vector<int32_t> hostKinds;
-    TRK(tokens = classify_text(formula, hostKinds));
-    TRK(classify_host(tokens, hostKinds));
+    TRK(tokens = classifyText(formula, hostKinds));
+    TRK(classifyHost(tokens, hostKinds));
     return tokens;
 }
 
-FormulaTokens ParserImpl::tokens_of(const KeptFormula& formula)
+FormulaTokens ParserImpl::tokensOf(const KeptFormula& formula)
 {
     FormulaTokens tokens;
     KLV_FUNC("split_formula", tokens);
@@ -123,13 +123,13 @@ FormulaTokens ParserImpl::tokens_of(const KeptFormula& formula)
     if (!kept)
         TRK(tokens = split_formula(formula.text()));
     else
-        TRK(classify_host(tokens, hostKinds); ++keptTokenReads_);
+        TRK(classifyHost(tokens, hostKinds); ++keptTokenReads_);
     return tokens;
 }
 
-bool ParserImpl::constant_word(std::string_view text) { return isConstantWord(std::string(text)); }
+bool ParserImpl::constantWord(std::string_view text) { return isConstantWord(std::string(text)); }
 
-FormulaTokens ParserImpl::classify_text(const std::string& formula, std::vector<int32_t>& hostKinds)
+FormulaTokens ParserImpl::classifyText(const std::string& formula, std::vector<int32_t>& hostKinds)
 {
     FormulaTokens tokens = get_tokens(formula);
     joinQualifiedIntersections(tokens);
@@ -193,7 +193,7 @@ FormulaTokens ParserImpl::classify_text(const std::string& formula, std::vector<
     return tokens;
 }
 
-void ParserImpl::classify_host(FormulaTokens& tokens, const std::vector<int32_t>& hostKinds)
+void ParserImpl::classifyHost(FormulaTokens& tokens, const std::vector<int32_t>& hostKinds)
 {
     KLV_PROC("split_formula");
     for (const int32_t u : hostKinds) {

@@ -75,13 +75,13 @@ public:
     // split_formula in two steps: the kinds the text tells (hostKinds: the positions
     // left to the host, in order), then those the host tells (defined names, words
     // evaluated where the formula stands).
-    static FormulaTokens classify_text(const std::string& formula, std::vector<int32_t>& hostKinds);
-    void classify_host(FormulaTokens& tokens, const std::vector<int32_t>& hostKinds);
-    static bool constant_word(std::string_view text);
+    static FormulaTokens classifyText(const std::string& formula, std::vector<int32_t>& hostKinds);
+    void classifyHost(FormulaTokens& tokens, const std::vector<int32_t>& hostKinds);
+    static bool constantWord(std::string_view text);
     // The classified tokens of the bound item's formula: a cell whose formula the host
     // shares with a cell met before gets the tokens kept for it, moved to its place;
     // any other formula is cut from its text.
-    FormulaTokens tokens_of(const KeptFormula& formula);
+    FormulaTokens tokensOf(const KeptFormula& formula);
     static std::vector<FormulaToken> split_quoted_path_name(std::string_view text);
     static std::string check_for_dodgy_functions(std::string_view name);
     std::string is_name(const std::string& text, std::string& book, std::string& sheet);
@@ -133,9 +133,9 @@ public:
     void followCell(const xl::RangePtr& cell);
     // A formula of a shape whose steps are known, read without its tokens; false when
     // there are none for its cell (its tokens are walked then).
-    bool walk_steps(const KeptFormula& formula);
+    bool walkSteps(const KeptFormula& formula);
     // One cell of the sheet (row and column from 1), met by its place.
-    void add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column);
+    void addCellAt(const xl::Worksheet& sheet, int32_t row, int32_t column);
     // The sheet of that name in the book for the step-th step of a shape: the sheet the
     // step found before while it still bears the name, else found again (null for none).
     const xl::Worksheet* stepSheet(std::size_t step, const xl::WorkbookPtr& book, const std::string& name);

@@ -171,7 +171,7 @@ bool ParserImpl::listCells(const xl::RangePtr& whole, ModelParts& target)
     return result;
 }
 
-void ParserImpl::add_cell_at(const xl::Worksheet& sheet, int32_t row, int32_t column)
+void ParserImpl::addCellAt(const xl::Worksheet& sheet, int32_t row, int32_t column)
 {
     KLV_PROC("add_cell_precedents");
     std::shared_ptr<ModelPart> part;

@@ -12,7 +12,7 @@ TRK_MODULE("Parser")
 
 namespace klv {
 
-bool ParserImpl::walk_steps(const KeptFormula& formula)
+bool ParserImpl::walkSteps(const KeptFormula& formula)
 {
     bool result = false;
     KLV_FUNC("do_parse", result);
@@ -55,7 +55,7 @@ bool ParserImpl::walk_steps(const KeptFormula& formula)
             for (int32_t row = parts[0].row; row <= lastRow && more; ++row)
                 for (int32_t column = parts[0].column; column <= lastColumn && more; ++column) {
                     TRK(more = mayListMore(sinceCheck));
-                    TRK_IF(more) TRK(add_cell_at(*ws, row + 1, column + 1));
+                    TRK_IF(more) TRK(addCellAt(*ws, row + 1, column + 1));
                 }
             break;
         }

@@ -133,12 +133,12 @@ bool ShapeTokens::moveA1(const A1Part parts[2], int32_t count, int32_t rows, int
 std::unique_ptr<ShapeTokens::Kept> ShapeTokens::keep(const xl::FormulaShape& first)
 {
     auto kept = std::make_unique<Kept>();
-    kept->tokens = ParserImpl::classify_text(first.text(), kept->hostKinds);
+    kept->tokens = ParserImpl::classifyText(first.text(), kept->hostKinds);
     const int32_t rows = first.row() < xl::kMaxRows ? 1 : -1;
     const int32_t columns = first.column() < xl::kMaxColumns ? 1 : -1;
     std::vector<int32_t> trialHostKinds;
     const FormulaTokens trial =
-        ParserImpl::classify_text(first.textAt(first.row() + rows, first.column() + columns), trialHostKinds);
+        ParserImpl::classifyText(first.textAt(first.row() + rows, first.column() + columns), trialHostKinds);
     if (trial.count() != kept->tokens.count() || trialHostKinds != kept->hostKinds)
         return kept;
     std::string text;
@@ -189,7 +189,7 @@ bool ShapeTokens::tokensAt(const xl::FormulaShape& shape, FormulaTokens& tokens,
         written.assign(m.before).append(text).append(m.after);
         // Rows alone ("5:7") may read as a number (a time); an address with a column
         // starts with a letter and never does.
-        if (m.parts[0].column < 0 && ParserImpl::constant_word(written))
+        if (m.parts[0].column < 0 && ParserImpl::constantWord(written))
             return false;  // the text would read as a number
     }
     tokens = std::move(moved);

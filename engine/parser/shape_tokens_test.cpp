@@ -73,7 +73,7 @@ TEST_F(SharedFormulas, KeptTokensAreTheCellsOwn)
             ++served;
             std::vector<int32_t> ownHostKinds;
             const std::string own = cell(at)->Formula().toString();
-            EXPECT_EQ(tokens, ParserImpl::classify_text(own, ownHostKinds)) << c.formula << " in " << at << ": " << own;
+            EXPECT_EQ(tokens, ParserImpl::classifyText(own, ownHostKinds)) << c.formula << " in " << at << ": " << own;
             EXPECT_EQ(hostKinds, ownHostKinds) << c.formula << " in " << at;
         }
         EXPECT_EQ(served, c.served) << c.formula;
