@@ -20,6 +20,7 @@
 #include "app/settings/settings.h"
 #include "app/settings/settings_test_support.h"
 
+#include "engine/drill/big_model_bench_support.h"
 #include "engine/drill/drill_down.h"
 #include "engine/model/main_module.h"
 #include "engine/model/model_part.h"
@@ -48,16 +49,6 @@ using namespace kapp;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kRows = 250'000;
-
-double residentMB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
-    return 0;
-}
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -118,7 +109,7 @@ Figures measure(const xl::ApplicationPtr& app, bool inputs)
         drill->setMaximumDepth(0);
         drill->DrillHere();
     }
-    f.drillMB = residentMB("VmRSS:");
+    f.drillMB = klv::bench::residentMB("VmRSS:");
 
     auto t = Clock::now();
     TreeForm* form = TreeForm::instance();
@@ -131,7 +122,7 @@ Figures measure(const xl::ApplicationPtr& app, bool inputs)
     tree.viewport()->grab();
     f.firstRows = since(t);
     f.nodes = form->Parts().Count();
-    f.bytesPerNode = (residentMB("VmRSS:") - f.drillMB) * 1024 * 1024 / f.nodes;
+    f.bytesPerNode = (klv::bench::residentMB("VmRSS:") - f.drillMB) * 1024 * 1024 / f.nodes;
 
     // The node to expand: the biggest heading of the inputs map, the root's first child.
     MapNode* open = inputs ? tree.Node("hdGeneral") : tree.Node("Root")->FirstChild();
@@ -155,7 +146,7 @@ Figures measure(const xl::ApplicationPtr& app, bool inputs)
     TreeForm::UnloadInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     f.close = since(t);
-    f.peakMB = residentMB("VmHWM:");
+    f.peakMB = klv::bench::residentMB("VmHWM:");
     f.ok = true;
     return f;
 }
@@ -166,13 +157,7 @@ void BM_MapWindow(benchmark::State& state)
     const bool warm = state.range(1) == 1;
     Figures f;
     for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        if (pid_t child = ::fork(); child == 0) {
-            ::close(fds[0]);
+        f = klv::bench::measureInChild<Figures>([&] {
             auto app = makeModel();
             prepareContext(app);
             // The program has windows open before any map: Qt's fonts and styles are loaded.
@@ -181,16 +166,8 @@ void BM_MapWindow(benchmark::State& state)
             Figures mine = measure(app, inputs);
             if (warm)
                 mine = measure(app, inputs);
-            [[maybe_unused]] auto n = ::write(fds[1], &mine, sizeof mine);
-            ::_exit(0);
-        } else {
-            ::close(fds[1]);
-            f = {};
-            [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
-            ::close(fds[0]);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        }
+            return mine;
+        });
         if (!f.ok) {
             state.SkipWithError("the measuring process failed");
             return;

@@ -109,6 +109,31 @@ inline const std::string& bigModel(int64_t cells, bool withError)
 // The last cell of the model, on which everything depends: "Calc!B<cells/4>".
 inline std::string bigModelLastCell(int64_t cells) { return "Calc!B" + std::to_string(cells / 4); }
 
+// Runs `measure` in a child process on a fresh heap and hands back what it measured (a
+// plain struct with an `ok` flag); the child ends without releasing what it made, which is
+// not part of the measurement. `ok` stays false when the child fails.
+template <typename Figures, typename Measure>
+Figures measureInChild(Measure&& measure)
+{
+    Figures f{};
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return f;
+    if (pid_t child = ::fork(); child == 0) {
+        ::close(fds[0]);
+        const Figures mine = measure();
+        [[maybe_unused]] auto n = ::write(fds[1], &mine, sizeof mine);
+        ::_exit(0);
+    } else {
+        ::close(fds[1]);
+        [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    return f;
+}
+
 // "VmRSS" or the peak "VmHWM" of this process, in MB.
 inline double residentMB(const char* field)
 {

@@ -175,24 +175,7 @@ void BM_BigModel(benchmark::State& state)
     const std::string& path = bigModel(cells, run == kBigTraceError);
     BigFigures f;
     for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        if (pid_t child = ::fork(); child == 0) {
-            ::close(fds[0]);
-            const BigFigures mine = measureBig(path, cells, run);
-            [[maybe_unused]] auto n = ::write(fds[1], &mine, sizeof mine);
-            ::_exit(0);  // the measurement is over; the release of the model is not part of it
-        } else {
-            ::close(fds[1]);
-            f = {};
-            [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
-            ::close(fds[0]);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        }
+        f = measureInChild<BigFigures>([&] { return measureBig(path, cells, run); });
         if (!f.ok) {
             state.SkipWithError("the measuring process failed");
             return;
