@@ -40,6 +40,7 @@ CellPlace::Contents CellPlace::contents() const
 
 bool CellPlace::HasFormula() const { return detail::cellHasFormula(live(), row_, column_); }
 std::string CellPlace::Formula() const { return detail::cellFormula(live(), row_, column_, false); }
+std::string CellPlace::FormulaR1C1() const { return detail::cellFormula(live(), row_, column_, true); }
 
 FormulaShape CellPlace::formulaShape() const
 {

@@ -552,9 +552,10 @@ void Range::setNumberFormat(const std::string& format)
         detail::notifyCellsChanged(*sheet_, a);
 }
 
-NamePtr definedNameOf(const Range& range)
+namespace {
+
+NamePtr definedNameOf(const std::shared_ptr<detail::SheetData>& sheet, const CellRects& areas)
 {
-    const auto& sheet = range.sheetData();
     if (!sheet)
         raise(automation::err::NoObject);
     sheet->check();
@@ -563,12 +564,21 @@ NamePtr definedNameOf(const Range& range)
             continue;
         try {
             auto r = detail::nameObject(n.get())->RefersToRange();
-            if (r && r->sheetData() == sheet && r->areas() == range.areas())
+            if (r && r->sheetData() == sheet && r->areas() == areas)
                 return detail::nameObject(n.get());
         } catch (const automation::AutomationError&) {
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+NamePtr definedNameOf(const Range& range) { return definedNameOf(range.sheetData(), range.areas()); }
+
+NamePtr definedNameOf(const CellPlace& cell)
+{
+    return definedNameOf(cell.sheetData(), CellRect{cell.row(), cell.column(), cell.row(), cell.column()});
 }
 
 NamePtr Range::Name() const

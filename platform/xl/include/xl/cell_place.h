@@ -60,9 +60,10 @@ public:
     };
     Contents contents() const;
 
-    // As Range::HasFormula, Range::Formula (text) and Range::formulaShape.
+    // As Range::HasFormula, Range::Formula and Range::FormulaR1C1 (text) and Range::formulaShape.
     bool HasFormula() const;
     std::string Formula() const;
+    std::string FormulaR1C1() const;
     FormulaShape formulaShape() const;
 
     // As Range::Address without RelativeTo (R1C1 counts from the sheet's active cell).

@@ -3,6 +3,7 @@
 // none: a caller that asks of every cell (a map's titles) need not pay for an error
 // each time.
 
+#include "xl/cell_place.h"
 #include "xl/range.h"
 
 namespace xl {
@@ -10,5 +11,6 @@ namespace xl {
 // The workbook's name whose reference is exactly this range (its sheet and areas);
 // null when there is none.
 NamePtr definedNameOf(const Range& range);
+NamePtr definedNameOf(const CellPlace& cell);
 
 }  // namespace xl
