@@ -26,6 +26,7 @@
 #include <automation/object.h>
 #include <automation/variant.h>
 
+#include <xl/constants.h>
 #include <xl/fwd.h>
 
 #include <cstdint>
@@ -122,6 +123,10 @@ public:
     std::string AddressLongLocal(int32_t Qualifier) const;
     // AddressLongLocal told from the given short local address (readShownTexts' own).
     std::string addressLongLocalFrom(int32_t Qualifier, const std::string& shortLocal) const;
+    // The qualifier the item's address needs to be told apart from where `reference`
+    // stands: its folder (only `withPath`) where the books' folders differ, else its book
+    // where the books differ, else its sheet where the sheets differ; 0 on the same sheet.
+    int32_t qualifierAgainst(const ModelPart& reference, bool withPath) const;
     bool IsUnknown() const;
     void setIsUnknown(bool unk);
 
@@ -240,6 +245,11 @@ private:
     xl::NamePtr keptName() const;       // the kept object as a name, or null
     xl::SeriesPtr keptSeries() const;   // the kept object as a series, or null
     xl::RangePtr requireRange() const;  // the same; an object of another kind raises
+    // A range item's short local address and local formula, in the reference style; a
+    // cell held by its place is read through the place, so no range is made for it.
+    bool boundToRange() const { return heldByPlace() || range() != nullptr; }
+    std::string addressShortLocal(xl::XlReferenceStyle style) const;
+    std::string formulaLocal(xl::XlReferenceStyle style) const;
 
     struct Events {
         TitleChangedEvent TitleChanged;

@@ -114,6 +114,24 @@ std::string ModelPart::addressLongLocalFrom(int32_t Qualifier, const std::string
     return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, shortLocal));
 }
 
+int32_t ModelPart::qualifierAgainst(const ModelPart& reference, bool withPath) const
+{
+    // Items of one sheet share their home's record: most maps tell most items from an
+    // item of the same sheet.
+    if (home_.sameRecord(reference.home_))
+        return 0;
+    int32_t result = 0;
+    KLV_FUNC("qualifierAgainst", result);
+    // Two items of one open book have its name and folder: only their sheets can differ.
+    bool sameOpenBook = false, pathDiffers = false, bookDiffers = false, sheetDiffers = false;
+    TRK(sameOpenBook = home_->workbook && home_->workbook == reference.home_->workbook && home_->workbook->isOpen());
+    TRK_IF(!sameOpenBook) TRK(pathDiffers = withPath && WorkBookPath() != reference.WorkBookPath();
+                              bookDiffers = WorkBookName() != reference.WorkBookName());
+    TRK(sheetDiffers = home_->sheet.str() != reference.home_->sheet.str());
+    TRK(result = pathDiffers ? klvaddressPath : bookDiffers ? klvaddressBook : sheetDiffers ? klvaddressSheet : 0);
+    return result;
+}
+
 std::string ModelPart::WorkBookName() const
 {
     const auto& home = *home_;

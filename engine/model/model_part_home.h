@@ -55,6 +55,8 @@ public:
     }
 
     explicit operator bool() const { return record_ != nullptr; }
+    // The same record: the same fields, without comparing them.
+    bool sameRecord(const PartHome& other) const { return record_ == other.record_; }
 
     const PartHomeFields& operator*() const { return record_ ? record_->fields : none(); }
     const PartHomeFields* operator->() const { return &**this; }

@@ -268,6 +268,35 @@ TEST_F(HostTest, AddressForms)
     EXPECT_EQ(c->AddressLongLocal(klvaddressSheet), "'O''Brien'!B2");
 }
 
+// How much of its address an item needs beside another: nothing on the same sheet, its
+// sheet in the same book, its book (or with the folder asked for, its folder) elsewhere.
+TEST_F(HostTest, TheQualifierAnItemNeedsBesideAnother)
+{
+    auto here = rangePart("A1");
+    auto sameSheet = rangePart("C7");
+    auto otherSheet = ModelPart::make(addSheet()->Range("B2"), "Range");
+    auto otherBook = ModelPart::make(app->Workbooks()->Add()->Worksheets()->worksheet(1)->Range("A1"), "Range");
+    auto closedBook = unresolvedPart("/data/other", "Prices.xlsx", "Sheet1", "A1");
+    const struct {
+        std::shared_ptr<ModelPart> item;
+        int32_t qualifier, withPath;
+    } cases[] = {
+        {here, 0, 0},
+        {sameSheet, 0, 0},
+        {otherSheet, klvaddressSheet, klvaddressSheet},
+        // New books have no folder: only their names tell them apart.
+        {otherBook, klvaddressBook, klvaddressBook},
+        {closedBook, klvaddressBook, klvaddressPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item->AddressLong(klvaddressPath));
+        EXPECT_EQ(c.item->qualifierAgainst(*here, false), c.qualifier);
+        EXPECT_EQ(c.item->qualifierAgainst(*here, true), c.withPath);
+    }
+    EXPECT_EQ(here->qualifierAgainst(*closedBook, true), klvaddressPath);
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 // ---- Identity and relative names -----------------------------------------------------------------
 
 TEST_F(HostTest, RelativeNamesGiveOneItemPerReferringCell)

@@ -5,6 +5,7 @@
 #include "engine/errortrap/procedure.h"
 #include "engine/model/model_part_support.h"
 
+#include <xl/cell_place.h>
 #include <xl/format_text.h>
 #include <xl/name.h>
 #include <xl/range.h>
@@ -27,21 +28,18 @@ bool isNumberText(const std::string& text)
     return automation::parseNumber(text, ignored);
 }
 
-// A label's cell: the cell itself, or when it is empty the next filled one in the direction.
-xl::RangePtr labelCell(const xl::RangePtr& cell, xl::XlDirection towards)
+// A label: the cell's shown text, or when it is empty the next filled cell's in the
+// direction, whose place is left in `labelCell`; nothing where the label's cell shows an
+// error value ("#NAME?").
+std::string labelText(const xl::CellPlace& cell, xl::XlDirection towards, xl::CellPlace& labelCell)
 {
-    return textOf(cell->Text()).empty() ? cell->End(towards) : cell;
-}
-
-// A cell that shows an error value ("#NAME?") labels nothing.
-std::string labelOf(const xl::RangePtr& cell)
-{
-    return cell->Value().isError() ? std::string() : textOf(cell->Text());
-}
-
-std::string labelText(const xl::RangePtr& cell, xl::XlDirection towards)
-{
-    return labelOf(labelCell(cell, towards));
+    labelCell = cell;
+    xl::CellPlace::Contents shown = cell.contents();
+    if (shown.text.empty()) {
+        labelCell = xl::CellPlace::of(*cell.range()->End(towards));
+        shown = labelCell.contents();
+    }
+    return shown.value.isError() ? std::string() : std::move(shown.text);
 }
 
 // A label shown as "###" read from its value: a date as a short date, else as 0.00.
@@ -68,33 +66,43 @@ void ModelPart::setTitle(const std::string& ttl)
     TRK(std::string newTitle = ttl; tell(&Events::TitleChanged, oldTitle, newTitle));
 }
 
+// Titles are read for every item a map shows: a cell held by its place and its labels'
+// cells are read through places, without making a Range for each.
 std::string ModelPart::get_title()
 {
     std::string result;
     KLV_FUNC("get_title", result);
     std::string name;
-    xl::RangePtr r;
     // Most cells have no name: asked without an error for each of them.
     trk::ignoreErrors([&] {
-        if (xl::NamePtr defined = xl::definedNameOf(*requireRange()))
+        xl::NamePtr defined = heldByPlace() ? xl::definedNameOf(cell()) : xl::definedNameOf(*requireRange());
+        if (defined)
             name = defined->Name_();
     });
-    TRK(r = required(range(), automation::err::TypeMismatch));
+    xl::CellPlace here;
+    if (heldByPlace()) {
+        here = cell();
+    } else {
+        xl::RangePtr r;
+        TRK(r = required(range(), automation::err::TypeMismatch));
+        TRK(here = xl::CellPlace(r->sheetData(), r->Row(), r->Column()));
+    }
     if (!name.empty()) {
         result = name;
         return result;
     }
-    int32_t row = 0, col = 0;
-    xl::WorksheetPtr ws;
-    TRK(row = r->Row(); col = r->Column(); ws = r->Worksheet());
+    const int32_t row = here.row(), col = here.column();
     std::string rowLabel, colLabel;
-    xl::RangePtr colLabelCell;
-    TRK_IF(col != 1) TRK(rowLabel = labelText(ws->Cells(row, 1), xl::xlToRight));
-    TRK_IF(row != 1) TRK(colLabelCell = labelCell(ws->Cells(1, col), xl::xlDown); colLabel = labelOf(colLabelCell));
+    xl::CellPlace labelCell;
+    TRK_IF(col != 1) TRK(rowLabel = labelText({here.sheetData(), row, 1}, xl::xlToRight, labelCell));
     TRK_IF(isNumberText(rowLabel)) TRK(rowLabel.clear());
+    // Without a row label there is no title: the column's label is not read.
+    if (rowLabel.empty())
+        return result;
+    TRK_IF(row != 1) TRK(colLabel = labelText({here.sheetData(), 1, col}, xl::xlDown, labelCell));
     // A number too wide for its column shows as "###": take the label from its value.
-    TRK_IF(colLabel.starts_with("##")) TRK(colLabel = numberLabel(colLabelCell->Value()));
-    TRK(result = rowLabel.empty() ? "" : colLabel.empty() ? rowLabel : rowLabel + "." + colLabel);
+    TRK_IF(colLabel.starts_with("##")) TRK(colLabel = numberLabel(labelCell.Value()));
+    TRK(result = colLabel.empty() ? rowLabel : rowLabel + "." + colLabel);
     return result;
 }
 

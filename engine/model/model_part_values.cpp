@@ -54,6 +54,17 @@ std::string format_value(const Variant& raw)
     return v.toString();
 }
 
+// A range's text as its item shows it: the host's, or the value formatted where the host
+// shows none or "###" (a column too narrow for the number).
+std::string rangeText(std::string text, const Variant& value)
+{
+    if (text.empty() && !value.isEmpty())
+        text = format_value(value);
+    if (text.starts_with("##"))
+        text = format_value(value);
+    return text;
+}
+
 }  // namespace
 
 bool ModelPart::HasError() const
@@ -127,8 +138,7 @@ std::string ModelPart::get_text() const
         return result;
     const Variant value = value_;
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
-        TRK(result = heldByPlace() ? cell().Text() : textOf(requireRange()->Text()));
-        TRK_IF(result.empty() && !value.isEmpty()) TRK(result = format_value(value));
+        TRK(result = rangeText(heldByPlace() ? cell().Text() : textOf(requireRange()->Text()), value));
     } else if (kind_ == Kind::Name) {
         TRK(result = value.isNull() ? std::string() : format_value(value));
     } else if (kind_ == Kind::Series) {
@@ -156,11 +166,9 @@ void ModelPart::SetResultsValues()
     }
     TRK(value_ = get_value());
     TRK(setRare(&Rarely::Text, get_text()); textRead_ = true);
-    if (auto r = range()) {
-        TRK(setRare(&Rarely::AddressShortLocal, r->AddressLocal(false, false, style, false)));
-        TRK(setRare(&Rarely::FormulaLocal,
-                    FormulaHidden_ ? std::string()
-                                   : textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local())));
+    if (boundToRange()) {
+        TRK(setRare(&Rarely::AddressShortLocal, addressShortLocal(style)));
+        TRK(setRare(&Rarely::FormulaLocal, FormulaHidden_ ? std::string() : formulaLocal(style)));
         TRK(setRare(&Rarely::PreviousTitle, rare().Title); setRare(&Rarely::Title, get_title()));
         TRK_IF(rare().Title != rare().PreviousTitle)
             TRK(tell(&Events::TitleChanged, rare_->PreviousTitle, rare_->Title));
@@ -197,12 +205,19 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
     TRK(check_still_exists());
     if (IsUnknown_)
         return result;
-    TRK(value_ = get_value());
-    TRK(result.Text = get_text());
-    if (auto r = range()) {
-        TRK(result.AddressShortLocal = r->AddressLocal(false, false, style, false));
-        TRK_IF(!FormulaHidden_)
-            TRK(result.FormulaLocal = textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local()));
+    if (heldByPlace() && (kind_ == Kind::Range || kind_ == Kind::Pivot)) {
+        // The value and its text from one look at the cell.
+        xl::CellPlace::Contents contents;
+        TRK(contents = cell().contents());
+        TRK(value_ = contents.value; HasError_ = plainValue(contents.value).isError());
+        TRK(result.Text = rangeText(std::move(contents.text), contents.value));
+    } else {
+        TRK(value_ = get_value());
+        TRK(result.Text = get_text());
+    }
+    if (boundToRange()) {
+        TRK(result.AddressShortLocal = addressShortLocal(style));
+        TRK_IF(!FormulaHidden_) TRK(result.FormulaLocal = formulaLocal(style));
         TRK(result.Title = get_title());
     } else if (auto n = objectAs<xl::Name>(kept())) {
         TRK(result.AddressShortLocal = n->NameLocal());
@@ -215,6 +230,21 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
         TRK_REFUSE(engine_error::NotDrillable);
     }
     return result;
+}
+
+std::string ModelPart::addressShortLocal(xl::XlReferenceStyle style) const
+{
+    if (heldByPlace())
+        return cell().Address(false, false, style, false);
+    return requireRange()->AddressLocal(false, false, style, false);
+}
+
+std::string ModelPart::formulaLocal(xl::XlReferenceStyle style) const
+{
+    if (heldByPlace())
+        return style == xl::xlA1 ? cell().Formula() : cell().FormulaR1C1();
+    const xl::RangePtr r = requireRange();
+    return textOf(style == xl::xlA1 ? r->FormulaLocal() : r->FormulaR1C1Local());
 }
 
 ModelPart::Glance ModelPart::glance()
