@@ -7,21 +7,27 @@
 
 namespace kapp {
 
-namespace {
-constexpr std::size_t General = 0, Blanks = 1, Zeros = 2, Dates = 3, Warnings = 4;
-}
+using namespace inputheading;
 
 std::size_t inputHeadingOf(klv::ModelPart& input, bool ignoreZeroOrOne)
 {
-    const int32_t constant = input.FormulaContainsConstant();
-    if (constant == klv::klvFormulaContainsConstant)
-        return Warnings;
-    if (constant == klv::klvFormulaContainsConstZeroOrOne && !ignoreZeroOrOne)
+    if (warnsOfConstants(input, ignoreZeroOrOne))
         return Warnings;
     const klv::ModelPart::Glance seen = input.glance();
-    if (seen.textEmpty)
+    return inputHeadingOfValue(seen.value, seen.textEmpty);
+}
+
+bool warnsOfConstants(const klv::ModelPart& input, bool ignoreZeroOrOne)
+{
+    const int32_t constant = input.FormulaContainsConstant();
+    return constant == klv::klvFormulaContainsConstant ||
+           (constant == klv::klvFormulaContainsConstZeroOrOne && !ignoreZeroOrOne);
+}
+
+std::size_t inputHeadingOfValue(const automation::Variant& value, bool textEmpty)
+{
+    if (textEmpty)
         return Blanks;
-    const automation::Variant& value = seen.value;
     if (value.isDate())
         return Dates;
     if (value.isError() || !automation::isNumeric(value))

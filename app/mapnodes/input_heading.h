@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 
+namespace automation {
+class Variant;
+}
 namespace klv {
 class ModelPart;
 }
@@ -16,6 +19,9 @@ struct InputHeading {
 };
 
 // In the order the map shows them.
+namespace inputheading {
+inline constexpr std::size_t General = 0, Blanks = 1, Zeros = 2, Dates = 3, Warnings = 4;
+}
 inline constexpr std::array<InputHeading, 5> kInputHeadings{{
     {"hdGeneral", "General"}, {"hdBlanks", "Blanks"}, {"hdZeros", "Zeros"}, {"hdDates", "Dates"}, {"hdWarnings", "Warnings"},
 }};
@@ -26,5 +32,11 @@ inline constexpr std::array<InputHeading, 5> kInputHeadings{{
 // value and text are read as SetResultsValues reads them (ModelPart::glance), or taken
 // as they stand once its results are set; its shown texts are left for its node to make.
 std::size_t inputHeadingOf(klv::ModelPart& input, bool ignoreZeroOrOne);
+
+// The same in two steps, for a caller that reads the input's texts anyway: whether its
+// formula's constants put it under Warnings, read first without reading the input; else
+// the heading its value and shown text give it, as read by ModelPart::readShownTexts.
+bool warnsOfConstants(const klv::ModelPart& input, bool ignoreZeroOrOne);
+std::size_t inputHeadingOfValue(const automation::Variant& value, bool textEmpty);
 
 }  // namespace kapp

@@ -24,23 +24,6 @@ namespace kapp {
 
 namespace {
 
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// Appends a piece to the always-shown or the highlight-only text, as its option says.
-void place(int32_t option, const std::string& piece, std::string& standard, std::string& highlightOnly)
-{
-    if (option == klvAlwaysDisplayInResults)
-        standard += piece;
-    else if (option == klvDisplayInResultsWhenHighlighted)
-        highlightOnly += piece;
-}
-
 // Why an item in another book cannot be read: the drill's record of why the book was not
 // opened, or, with no record (a refresh opens no book, or the user closed it), that it
 // is not open. Nothing when the book is open: the item is missing inside it.
@@ -66,53 +49,6 @@ std::optional<std::string> unopenedBookText(const klv::ModelPart& item, Localisa
     return texts.TextLocal(msg::BookNotOpen, automation::Variant(bookName));
 }
 
-// The value piece: the item's shown text, or why it has none.
-std::string valueText(const klv::ModelPart& item, const std::string& shown, Localisation& texts)
-{
-    if (!item.Exists()) {
-        if (auto unopened = unopenedBookText(item, texts))
-            return *unopened;
-        return texts.TextLocal(msg::DoesNotExist);
-    }
-    if (item.IsUnknown())
-        return texts.TextLocal(msg::ValueUnknown);
-    if (item.value().isNull())
-        return texts.TextLocal(msg::MultipleValues);
-    if (shown.empty())
-        return texts.TextLocal(msg::BlankValue);
-    if (item.value().isError())
-        return texts.TextLocal(msg::ErrorValue);
-    return "= " + trimmed(shown) + " ";
-}
-
-// The location piece, told against the reference item: the short address on its sheet,
-// with the sheet, the book and (as the option says) the folder where they differ.
-std::string locationText(const klv::ModelPart& item, const std::string& shortLocal, const klv::ModelPart& reference,
-                         Settings& options)
-{
-    std::string address = shortLocal;
-    if (item.WorkSheetName() != reference.WorkSheetName())
-        address = item.addressLongLocalFrom(klv::klvaddressSheet, shortLocal);
-    if (item.WorkBookName() != reference.WorkBookName())
-        address = item.addressLongLocalFrom(klv::klvaddressBook, shortLocal);
-    if (options.DisplayPath() && item.WorkBookPath() != reference.WorkBookPath())
-        address = item.addressLongLocalFrom(klv::klvaddressPath, shortLocal);
-    return " [" + address + "]";
-}
-
-std::string formulaText(const klv::ModelPart& item, const std::string& formulaLocal, Settings& options,
-                        Localisation& texts)
-{
-    if (item.IsUnknown())
-        return options.CellValue() == klvNeverDisplayInResults ? " (" + texts.TextLocal(msg::ValueUnknown) + ")" : "";
-    if (item.FormulaHidden())
-        return " (" + texts.TextLocal(msg::FormulaHidden) + ") ";
-    if (item.IsConstant())
-        return item.HasError() ? " (" + formulaLocal + ") - " + texts.TextLocal(msg::RefersToMissing)
-                               : texts.TextLocal(msg::InputItem);
-    return " (" + formulaLocal + ")";
-}
-
 // A note that intelligent drilling left every precedent out.
 bool siftedToNothing(const klv::ModelPart& item)
 {
@@ -129,28 +65,131 @@ NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& refer
     klv::ModelPart::ShownTexts shown;
     TRK(shown.Text = item.Text(); shown.Title = item.Title());
     TRK(shown.AddressShortLocal = item.AddressShortLocal(); shown.FormulaLocal = item.FormulaLocal());
-    TRK(result = composeNodeText(item, reference, options, texts, shown));
+    TRK(result = NodeTextComposer(options, texts).compose(item, reference, shown));
     return result;
 }
 
-NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options,
-                         Localisation& texts, const klv::ModelPart::ShownTexts& shown)
+NodeTextComposer::NodeTextComposer(Settings& options, Localisation& texts)
+    : texts_(texts),
+      nameOption_(options.CellName()),
+      locationOption_(options.CellLocation()),
+      valueOption_(options.CellValue()),
+      formulaOption_(options.CellFormula()),
+      displayPath_(options.DisplayPath())
+{
+}
+
+const std::string& NodeTextComposer::fixedText(int32_t message)
+{
+    for (const auto& [id, text] : fixedTexts_)
+        if (id == message)
+            return text;
+    return fixedTexts_.emplace_back(message, texts_.TextLocal(message)).second;
+}
+
+// The value piece: the item's shown text, or why it has none.
+void NodeTextComposer::valuePiece(const klv::ModelPart& item, const std::string& shown)
+{
+    if (!item.Exists()) {
+        if (auto unopened = unopenedBookText(item, texts_))
+            value_ = std::move(*unopened);
+        else
+            value_ = fixedText(msg::DoesNotExist);
+        return;
+    }
+    if (item.IsUnknown()) {
+        value_ = fixedText(msg::ValueUnknown);
+        return;
+    }
+    const automation::Variant value = item.value();
+    if (value.isNull()) {
+        value_ = fixedText(msg::MultipleValues);
+    } else if (shown.empty()) {
+        value_ = fixedText(msg::BlankValue);
+    } else if (value.isError()) {
+        value_ = fixedText(msg::ErrorValue);
+    } else {
+        const auto first = shown.find_first_not_of(' ');
+        value_ = "= ";
+        if (first != std::string::npos)
+            value_.append(shown, first, shown.find_last_not_of(' ') - first + 1);
+        value_ += ' ';
+    }
+}
+
+// The location piece, told against the reference item: the short address on its sheet,
+// with the sheet, the book and (as the option says) the folder where they differ.
+void NodeTextComposer::locationPiece(const klv::ModelPart& item, const std::string& shortLocal,
+                                     const klv::ModelPart& reference)
+{
+    location_ = " [";
+    if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_))
+        location_ += item.addressLongLocalFrom(qualifier, shortLocal);
+    else
+        location_ += shortLocal;
+    location_ += "] ";
+}
+
+void NodeTextComposer::formulaPiece(const klv::ModelPart& item, const std::string& formulaLocal)
+{
+    formula_.clear();
+    if (item.IsUnknown()) {
+        if (valueOption_ == klvNeverDisplayInResults)
+            ((formula_ = " (") += fixedText(msg::ValueUnknown)) += ")";
+    } else if (item.FormulaHidden()) {
+        ((formula_ = " (") += fixedText(msg::FormulaHidden)) += ") ";
+    } else if (!item.IsConstant()) {
+        ((formula_ = " (") += formulaLocal) += ")";
+    } else if (item.HasError()) {
+        ((formula_ = " (") += formulaLocal) += ") - ";
+        formula_ += fixedText(msg::RefersToMissing);
+    } else {
+        formula_ = fixedText(msg::InputItem);
+    }
+}
+
+void NodeTextComposer::makePieces(const klv::ModelPart& item, const klv::ModelPart& reference,
+                                  const klv::ModelPart::ShownTexts& shown)
+{
+    APP_PROC("makePieces");
+    TRK(valuePiece(item, shown.Text));
+    TRK(locationPiece(item, shown.AddressShortLocal, reference));
+    TRK(formulaPiece(item, shown.FormulaLocal));
+    TRK(siftedToNothing_ = siftedToNothing(item));
+}
+
+NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelPart& reference,
+                                   const klv::ModelPart::ShownTexts& shown)
 {
     NodeText result;
     APP_FUNC("composeNodeText", result);
-
-    std::string value, location, formula;
-    TRK(value = valueText(item, shown.Text, texts));
+    TRK(makePieces(item, reference, shown));
     TRK(result.title = shown.Title);
-    TRK(location = locationText(item, shown.AddressShortLocal, reference, options));
-    TRK(formula = formulaText(item, shown.FormulaLocal, options, texts));
-    TRK(place(options.CellName(), result.title, result.standard, result.highlightOnly));
-    TRK(place(options.CellLocation(), location + " ", result.standard, result.highlightOnly));
-    TRK(place(options.CellValue(), value, result.standard, result.highlightOnly));
-    TRK(place(options.CellFormula(), formula, result.standard, result.highlightOnly));
-    TRK_IF(siftedToNothing(item)) TRK(result.highlightOnly += " (" + texts.TextLocal(msg::OnlyBlankOrZero) + ")");
+    // Each piece goes to the always-shown or the highlight-only text, as its option says.
+    for (const auto& [option, piece] : {std::pair{nameOption_, &result.title}, std::pair{locationOption_, &location_},
+                                        std::pair{valueOption_, &value_}, std::pair{formulaOption_, &formula_}}) {
+        if (option == klvAlwaysDisplayInResults)
+            result.standard += *piece;
+        else if (option == klvDisplayInResultsWhenHighlighted)
+            result.highlightOnly += *piece;
+    }
+    TRK_IF(siftedToNothing_) TRK(result.highlightOnly += " (" + fixedText(msg::OnlyBlankOrZero) + ")");
     TRK(result.colour = nodeColour(item));
     return result;
+}
+
+void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item, const klv::ModelPart& reference,
+                                     const klv::ModelPart::ShownTexts& shown)
+{
+    APP_PROC("appendPrinted");
+    TRK(makePieces(item, reference, shown));
+    const std::string* pieces[] = {&shown.Title, &location_, &value_, &formula_};
+    const int32_t options[] = {nameOption_, locationOption_, valueOption_, formulaOption_};
+    for (const int32_t shownWhen : {klvAlwaysDisplayInResults, klvDisplayInResultsWhenHighlighted})
+        for (std::size_t i = 0; i < std::size(pieces); ++i)
+            if (options[i] == shownWhen)
+                to += *pieces[i];
+    TRK_IF(siftedToNothing_) TRK(((to += " (") += fixedText(msg::OnlyBlankOrZero)) += ")");
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace klv {
 class LinkedBook;
@@ -30,9 +32,39 @@ struct NodeText {
 // The item's results are read as they stand (SetResultsValues first).
 NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options,
                          Localisation& texts);
-// The same from the item's texts as read without keeping them (ModelPart::readShownTexts).
-NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options,
-                         Localisation& texts, const klv::ModelPart::ShownTexts& shown);
+
+// Composes the texts of many nodes: the display options are read once, and each fixed
+// text (a blank value, an input...) once, when first needed. For one map at a time: the
+// options and texts stay as they were read.
+class NodeTextComposer {
+public:
+    NodeTextComposer(Settings& options, Localisation& texts);
+
+    // From the item's texts as read (ModelPart::readShownTexts, or the item's results).
+    NodeText compose(const klv::ModelPart& item, const klv::ModelPart& reference,
+                     const klv::ModelPart::ShownTexts& shown);
+    // As a printed map shows the node, where nobody highlights it: the always-shown text
+    // and then the highlight-only text, appended to `to`.
+    void appendPrinted(std::string& to, const klv::ModelPart& item, const klv::ModelPart& reference,
+                       const klv::ModelPart::ShownTexts& shown);
+
+private:
+    // The value, location and formula pieces, into the members below.
+    void makePieces(const klv::ModelPart& item, const klv::ModelPart& reference,
+                    const klv::ModelPart::ShownTexts& shown);
+    void valuePiece(const klv::ModelPart& item, const std::string& shown);
+    void locationPiece(const klv::ModelPart& item, const std::string& shortLocal, const klv::ModelPart& reference);
+    void formulaPiece(const klv::ModelPart& item, const std::string& formulaLocal);
+    const std::string& fixedText(int32_t message);
+
+    Localisation& texts_;
+    int32_t nameOption_ = 0, locationOption_ = 0, valueOption_ = 0, formulaOption_ = 0;
+    bool displayPath_ = false;
+    std::vector<std::pair<int32_t, std::string>> fixedTexts_;
+    // Kept from node to node, so that their room is reused.
+    std::string value_, location_, formula_;
+    bool siftedToNothing_ = false;
+};
 
 // Why a linked book was not opened, naming it as `bookName`.
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts);

@@ -261,6 +261,50 @@ TEST(CommandLineMap, InputsGoUnderTheHeadingsOfTheirKinds)
     klv::MainModule::setExcelApplication(nullptr);
 }
 
+// A printed inputs map gives each heading once, in the headings' order, with its inputs
+// below it in the order they were found, whatever order the kinds come in.
+TEST(CommandLineMap, EachHeadingComesOnceWithItsInputsInTheOrderFound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kinds.xlsx");
+    {
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        auto sheet = book->Worksheets()->worksheet(1);
+        sheet->Range("A1")->setValue(5.0);
+        sheet->Range("A2")->setValue(0.0);
+        sheet->Range("A3")->setFormula("=2*3");
+        sheet->Range("A4")->setValue(7.0);
+        sheet->Range("A6")->setValue(automation::Variant(automation::Date{45000.0}));
+        sheet->Range("A7")->setValue(0.0);
+        sheet->Range("A8")->setValue(8.0);
+        sheet->Range("B1")->setFormula("=A1+A2+A3+A4+A5+A6+A7+A8");
+        book->SaveAs(path.toStdString());
+    }
+    const Ran ran = run({"--inputs", "Sheet1!B1", path, "--json"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const QJsonArray nodes = QJsonDocument::fromJson(QByteArray::fromStdString(ran.out)).object()["nodes"].toArray();
+    // Each input's address under its heading, headings in the order printed.
+    std::vector<std::pair<std::string, std::vector<std::string>>> printed;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const QJsonObject node = nodes[i].toObject();
+        EXPECT_EQ(node["id"].toInt(), i + 1);
+        const std::string text = node["text"].toString().toStdString();
+        if (node["depth"].toInt() == 1) {
+            printed.push_back({text, {}});
+        } else if (node["depth"].toInt() == 2) {
+            ASSERT_FALSE(printed.empty());
+            EXPECT_EQ(nodes[node["parent"].toInt() - 1].toObject()["text"].toString().toStdString(), printed.back().first);
+            printed.back().second.push_back(text.substr(text.find('[') + 1, text.find(']') - text.find('[') - 1));
+        }
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
+        {"General", {"A1", "A4", "A8"}}, {"Blanks", {"A5"}},    {"Zeros", {"A2", "A7"}},
+        {"Dates", {"A6"}},                {"Warnings", {"A3"}},
+    };
+    EXPECT_EQ(printed, expected) << ran.out;
+}
+
 TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)
 {
     const PrintedNode nodes[] = {

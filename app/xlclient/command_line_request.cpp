@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
@@ -127,7 +128,8 @@ void printMap(const CommandLine& request, const CommandLineMap& map, std::ostrea
 // Runs the request through the program's Application, as the windows do, until its map
 // is handed over or the request has ended; the map is printed from the drill's result.
 int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host, const xl::RangePtr& start,
-                      const std::shared_ptr<OptionStore>& storedOptions, std::ostream& out, std::ostream& err)
+                      const std::shared_ptr<OptionStore>& storedOptions, std::ostream& out, std::ostream& err,
+                      RequestEnd end)
 {
     CommandLineMap map;
     setMapWindowAccess({[&map]() -> MapBuilders* { return &map; }, [&map]() -> MapBuilders* { return &map; }});
@@ -200,6 +202,12 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         err << "kelvorapp: " << request.reference.toStdString() << ": no map was made\n";
         status = exitcode::Failed;
     }
+    if (end == RequestEnd::EndProcess) {
+        // What the request writes has been written; nothing is left to close but memory.
+        out.flush();
+        err.flush();
+        std::_Exit(status);
+    }
     app->ShutDown();
     return status;
 }
@@ -260,7 +268,7 @@ xl::RangePtr resolveReference(const xl::WorkbookPtr& book, const std::string& re
 }
 
 int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err,
-                          const std::shared_ptr<OptionStore>& storedOptions)
+                          const std::shared_ptr<OptionStore>& storedOptions, RequestEnd end)
 {
     const std::string file = request.file.toStdString();
     const std::string reference = request.reference.toStdString();
@@ -290,7 +298,7 @@ int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::os
         err << "kelvorapp: " << reference << " is " << start->Address(false, false) << ", not one cell\n";
         return exitcode::BadArguments;
     }
-    return runThroughProgram(request, host, start, storedOptions, out, err);
+    return runThroughProgram(request, host, start, storedOptions, out, err, end);
 }
 
 }  // namespace kapp

@@ -16,10 +16,17 @@ namespace kapp {
 
 class OptionStore;
 
+// How a request ends once its output is written: with the program shut down and every
+// item of the drill freed, for a caller that goes on; or with the process, which leaves
+// the memory to the system (freeing a big drill's items one by one takes a tenth of
+// the whole request at a million cells).
+enum class RequestEnd { ShutDown, EndProcess };
+
 // `storedOptions`: where the user's options are read (never written); null for the
 // user's settings file.
 int runCommandLineRequest(const CommandLine& request, std::ostream& out, std::ostream& err,
-                          const std::shared_ptr<OptionStore>& storedOptions = nullptr);
+                          const std::shared_ptr<OptionStore>& storedOptions = nullptr,
+                          RequestEnd end = RequestEnd::ShutDown);
 
 // The cell that REF names in the book: "Sheet!A1", "'My Sheet'!A1", "A1" (on the active
 // sheet) or a defined name. Null when it names none; `why` then says what was wrong.

@@ -318,35 +318,6 @@ TEST(CommandLineRequest, EachLinkedBookNotOpenedIsNamedWithItsReason)
 }
 
 // The program itself, as a process with no display.
-// A request starts the program once more for the heap in huge pages only on a book big
-// enough to repay it; nothing else does.
-TEST(CommandLineProgram, OnlyARequestOnABigBookStartsOnceMoreForHugePages)
-{
-    QTemporaryDir dir;
-    const QString small = dir.filePath("small.xlsx"), big = dir.filePath("big.xlsx");
-    std::filesystem::copy_file(kExample, small.toStdString());
-    std::ofstream(big.toStdString()).close();
-    std::filesystem::resize_file(big.toStdString(), std::uintmax_t(1) << 20);
-    const QString ref = "Summary!B2";
-    const struct {
-        QStringList args;
-        bool pays;
-    } cases[] = {
-        {{"--inputs", ref, big}, true},
-        {{"--drill", ref, big, "--json"}, true},
-        {{"--errors", ref, big}, true},
-        {{"--inputs-sheet", ref, big, dir.filePath("out.xlsx")}, true},
-        {{"--inputs", ref, small, "--json"}, false},
-        {{"--drill", ref, dir.filePath("missing.xlsx")}, false},
-        {{"--inputs", ref, dir.path()}, false},
-        {{"--inputs", ref, big, "--no-such-switch"}, false},
-        {{big}, false},
-        {{"--version"}, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(heapInHugePagesPays(parseCommandLine(c.args)), c.pays) << c.args.join(' ').toStdString();
-}
-
 TEST(CommandLineProgram, ExitStatusesAndMessages)
 {
     const QString program = QString::fromStdString(KELVORAPP_PATH);

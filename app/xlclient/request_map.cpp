@@ -1,6 +1,7 @@
 #include "app/xlclient/request_map.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ostream>
 
@@ -115,9 +116,23 @@ private:
 void appendJsonString(std::string& to, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    // The characters written as they are: all but quotes, backslashes and controls.
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 256; ++c)
+            table[c] = c != '"' && c != '\\';
+        return table;
+    }();
     to += '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size();) {
+        // The run up to the next character to escape, appended at once.
+        std::size_t end = i;
+        while (end < text.size() && plain[static_cast<unsigned char>(text[end])])
+            ++end;
+        to.append(text.data() + i, end - i);
+        if (end == text.size())
+            break;
+        const char c = text[end];
         switch (c) {
         case '"': to += "\\\""; break;
         case '\\': to += "\\\\"; break;
@@ -125,14 +140,11 @@ void appendJsonString(std::string& to, std::string_view text)
         case '\r': to += "\\r"; break;
         case '\t': to += "\\t"; break;
         default:
-            if (u < 0x20) {
-                to += "\\u00";
-                to += hex[u >> 4];
-                to += hex[u & 15];
-            } else {
-                to += c;
-            }
+            to += "\\u00";
+            to += hex[static_cast<unsigned char>(c) >> 4];
+            to += hex[static_cast<unsigned char>(c) & 15];
         }
+        i = end + 1;
     }
     to += '"';
 }

@@ -17,6 +17,9 @@ TRK_MODULE("RequestMapWalk")
 namespace kapp {
 
 struct RequestMapWalk::State {
+    State(Settings& options, Localisation& texts) : composer(options, texts) {}
+
+    NodeTextComposer composer;
     uint64_t nextId = 1;
     // Each item printed with its precedents below it, and the number of that node.
     std::unordered_map<const klv::ModelPart*, uint64_t> expanded;
@@ -30,11 +33,12 @@ struct RequestMapWalk::State {
         uint32_t depth;
     };
     klv::DepthFirstWalk<Frame> walk;
+    klv::ModelPart::ShownTexts shown;
     std::string text;
 };
 
 RequestMapWalk::RequestMapWalk(Settings& options, Localisation& texts, MapPrinter& printer)
-    : options_(options), texts_(texts), printer_(printer), state_(std::make_unique<State>())
+    : options_(options), printer_(printer), state_(std::make_unique<State>(options, texts))
 {
 }
 
@@ -44,17 +48,25 @@ uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& refer
                                uint64_t sameAs, bool passing)
 {
     State& s = *state_;
-    NodeText text;
     if (passing) {
-        text = composeNodeText(item, reference, options_, texts_, item.readShownTexts());
+        s.shown = item.readShownTexts();
     } else {
         // As the map does before it makes an item's node.
         item.SetResultsValues();
-        text = composeNodeText(item, reference, options_, texts_);
+        s.shown.Text = item.Text();
+        s.shown.Title = item.Title();
+        s.shown.AddressShortLocal = item.AddressShortLocal();
+        s.shown.FormulaLocal = item.FormulaLocal();
     }
-    // Nobody highlights a printed node: it shows every piece the options show at all.
-    s.text = std::move(text.standard);
-    s.text += text.highlightOnly;
+    return printShown(item, reference, parent, depth, sameAs);
+}
+
+uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent,
+                                    uint32_t depth, uint64_t sameAs)
+{
+    State& s = *state_;
+    s.text.clear();
+    s.composer.appendPrinted(s.text, item, reference, s.shown);
     const uint64_t id = s.nextId++;
     printer_.node({id, parent, depth, s.text, sameAs});
     return id;
@@ -109,14 +121,29 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
     const std::size_t count = inputs ? inputs->size() : 0;
     bool ignoreZeroOrOne = false;
     TRK(ignoreZeroOrOne = options_.IgnoreConstantsIfZeroOrOne());
-    // Each input's heading, read once; the headings are then printed in their order.
-    std::vector<uint8_t> heading(count);
+    // The inputs are printed under their headings, the headings in their order. Most
+    // inputs come under the first: each of those is printed as soon as its heading is
+    // known, from the texts read to know it; the others wait for their headings.
+    constexpr uint8_t kNone = 0xff;
+    std::vector<uint8_t> heading(count, kNone);
+    const uint64_t firstHeading = state_->nextId++;
+    TRK(printer_.node({firstHeading, root, 1, kInputHeadings[inputheading::General].text, 0}));
     for (std::size_t i = 0; i < count; ++i) {
         klv::ModelPartRef input;
         TRK(input = inputs->at(i));
-        TRK_IF(input) TRK(heading[i] = uint8_t(inputHeadingOf(*input, ignoreZeroOrOne)));
+        if (!input)
+            continue;
+        bool warns = false;
+        TRK(warns = warnsOfConstants(*input, ignoreZeroOrOne));
+        if (warns) {
+            heading[i] = inputheading::Warnings;
+            continue;
+        }
+        TRK(state_->shown = input->readShownTexts());
+        TRK(heading[i] = uint8_t(inputHeadingOfValue(input->value(), state_->shown.Text.empty())));
+        TRK_IF(heading[i] == inputheading::General) TRK(printShown(*input, *start, firstHeading, 2));
     }
-    for (std::size_t h = 0; h < kInputHeadings.size(); ++h) {
+    for (std::size_t h = inputheading::General + 1; h < kInputHeadings.size(); ++h) {
         const uint64_t id = state_->nextId++;
         TRK(printer_.node({id, root, 1, kInputHeadings[h].text, 0}));
         for (std::size_t i = 0; i < count; ++i) {
@@ -124,7 +151,7 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
                 continue;
             klv::ModelPartRef input;
             TRK(input = inputs->at(i));
-            TRK_IF(input) TRK(print(*input, *start, id, 2, 0, true));
+            TRK(print(*input, *start, id, 2, 0, true));
         }
     }
     TRK(printer_.finish());

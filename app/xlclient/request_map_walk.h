@@ -42,13 +42,15 @@ private:
     // has its texts read for the node without keeping them on the item.
     uint64_t print(klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent, uint32_t depth,
                    uint64_t sameAs = 0, bool passing = false);
+    // The same from the item's texts as last read into the state.
+    uint64_t printShown(const klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent, uint32_t depth,
+                        uint64_t sameAs = 0);
     // The item under `parent` and its precedents below it; `fixedReference` (the inputs
     // and error maps) tells every location against that item, else against the parent's.
     void subtree(const klv::ModelPartRef& top, const klv::ModelPart& topReference, uint64_t parent, uint32_t depth,
                  const klv::ModelPart* fixedReference);
 
     Settings& options_;
-    Localisation& texts_;
     MapPrinter& printer_;
     std::unique_ptr<State> state_;
 };
