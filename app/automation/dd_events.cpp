@@ -77,11 +77,17 @@ void DDEvents::Class_Initialize()
             }));
     TRK(connections_[5] = mydd->RemoveRowAndColumnLabels.connect(
             [self](xl::WorkbookPtr book) { self->mydd_RemoveRowAndColumnLabels(book); }));
-    // Only while the context goes: every further item is left unread, so the drill ends.
-    TRK(connections_[6] = mydd->BeforeGetPrecedents.connect([self](klv::ModelPartRef&, bool& cancel) {
-        if (self->stopping_)
-            cancel = true;
-    }));
+}
+
+void DDEvents::stop()
+{
+    if (stopping_)
+        return;
+    stopping_ = true;
+    // From now on every further item is left unread, so the drill ends. Until then no
+    // one handles the event: the drill's parse then takes the formula its check has read.
+    if (mydd)
+        connections_[6] = mydd->BeforeGetPrecedents.connect([](klv::ModelPartRef&, bool& cancel) { cancel = true; });
 }
 
 // ---- Forwarding members ------------------------------------------------------------------

@@ -53,7 +53,7 @@ public:
     void CloseLinkedBooks();
     // The context is going: the running drill stops at its next step and every
     // question is answered no.
-    void stop() { stopping_ = true; }
+    void stop();
     bool stopping() const { return stopping_; }
     // Where the open namesake of a linked book is saved.
     std::string duplicateFolder() const;
