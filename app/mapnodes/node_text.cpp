@@ -16,6 +16,7 @@
 #include <xl/application.h>
 #include <xl/workbooks.h>
 
+#include <array>
 #include <optional>
 
 TRK_MODULE("NodeText")
@@ -135,14 +136,13 @@ void NodeTextComposer::formulaPiece(const klv::ModelPart& item, const std::strin
     formula_.clear();
     if (item.IsUnknown()) {
         if (valueOption_ == klvNeverDisplayInResults)
-            ((formula_ = " (") += fixedText(msg::ValueUnknown)) += ")";
+            formula_.append(" (").append(fixedText(msg::ValueUnknown)).append(")");
     } else if (item.FormulaHidden()) {
-        ((formula_ = " (") += fixedText(msg::FormulaHidden)) += ") ";
+        formula_.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
     } else if (!item.IsConstant()) {
-        ((formula_ = " (") += formulaLocal) += ")";
+        formula_.append(" (").append(formulaLocal).append(")");
     } else if (item.HasError()) {
-        ((formula_ = " (") += formulaLocal) += ") - ";
-        formula_ += fixedText(msg::RefersToMissing);
+        formula_.append(" (").append(formulaLocal).append(") - ").append(fixedText(msg::RefersToMissing));
     } else {
         formula_ = fixedText(msg::InputItem);
     }
@@ -158,6 +158,11 @@ void NodeTextComposer::makePieces(const klv::ModelPart& item, const klv::ModelPa
     TRK(siftedToNothing_ = siftedToNothing(item));
 }
 
+std::array<std::pair<int32_t, const std::string*>, 4> NodeTextComposer::placedPieces(const std::string& title) const
+{
+    return {{{nameOption_, &title}, {locationOption_, &location_}, {valueOption_, &value_}, {formulaOption_, &formula_}}};
+}
+
 NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelPart& reference,
                                    const klv::ModelPart::ShownTexts& shown)
 {
@@ -166,14 +171,13 @@ NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelP
     TRK(makePieces(item, reference, shown));
     TRK(result.title = shown.Title);
     // Each piece goes to the always-shown or the highlight-only text, as its option says.
-    for (const auto& [option, piece] : {std::pair{nameOption_, &result.title}, std::pair{locationOption_, &location_},
-                                        std::pair{valueOption_, &value_}, std::pair{formulaOption_, &formula_}}) {
+    for (const auto& [option, piece] : placedPieces(result.title)) {
         if (option == klvAlwaysDisplayInResults)
             result.standard += *piece;
         else if (option == klvDisplayInResultsWhenHighlighted)
             result.highlightOnly += *piece;
     }
-    TRK_IF(siftedToNothing_) TRK(result.highlightOnly += " (" + fixedText(msg::OnlyBlankOrZero) + ")");
+    TRK_IF(siftedToNothing_) TRK(result.highlightOnly.append(" (").append(fixedText(msg::OnlyBlankOrZero)).append(")"));
     TRK(result.colour = nodeColour(item));
     return result;
 }
@@ -183,13 +187,11 @@ void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item
 {
     APP_PROC("appendPrinted");
     TRK(makePieces(item, reference, shown));
-    const std::string* pieces[] = {&shown.Title, &location_, &value_, &formula_};
-    const int32_t options[] = {nameOption_, locationOption_, valueOption_, formulaOption_};
     for (const int32_t shownWhen : {klvAlwaysDisplayInResults, klvDisplayInResultsWhenHighlighted})
-        for (std::size_t i = 0; i < std::size(pieces); ++i)
-            if (options[i] == shownWhen)
-                to += *pieces[i];
-    TRK_IF(siftedToNothing_) TRK(((to += " (") += fixedText(msg::OnlyBlankOrZero)) += ")");
+        for (const auto& [option, piece] : placedPieces(shown.Title))
+            if (option == shownWhen)
+                to += *piece;
+    TRK_IF(siftedToNothing_) TRK(to.append(" (").append(fixedText(msg::OnlyBlankOrZero)).append(")"));
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)

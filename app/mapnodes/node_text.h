@@ -6,6 +6,7 @@
 
 #include "engine/model/model_part.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -56,6 +57,8 @@ private:
     void locationPiece(const klv::ModelPart& item, const std::string& shortLocal, const klv::ModelPart& reference);
     void formulaPiece(const klv::ModelPart& item, const std::string& formulaLocal);
     const std::string& fixedText(int32_t message);
+    // The pieces in the order a node shows them, each with the option that places it.
+    std::array<std::pair<int32_t, const std::string*>, 4> placedPieces(const std::string& title) const;
 
     Localisation& texts_;
     int32_t nameOption_ = 0, locationOption_ = 0, valueOption_ = 0, formulaOption_ = 0;
