@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -221,6 +222,12 @@ const std::string& strayCellBook()
             sheet->Range("A" + std::to_string(i + 1))->setFormula(automation::Variant(formulas[i]));
         sheet->Range("A7")->setFormula(automation::Variant("=SUM(A1:A6)"));
         book->SaveAs(file);
+        static std::string made;  // alive when the handler runs
+        made = file;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove(made, ec);
+        });
         return file;
     }();
     return path;
