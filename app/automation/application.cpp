@@ -7,6 +7,7 @@
 #include "app/localisation/about_form.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/messages.h"
+#include "app/localisation/temp_directory.h"
 #include "app/settings/options_form.h"
 #include "app/settings/settings.h"
 
@@ -146,7 +147,10 @@ void Application::setExcelInstance(const xl::ApplicationPtr& excel)
         return;
     }
     // Working copies left by a process that ended abnormally go now.
-    trk::ignoreErrors([] { removeStaleCopyFolders(globals().AppTexts->TempDirectory()); });
+    trk::ignoreErrors([] {
+        if (const std::string made = madeTempDirectory(); !made.empty())
+            removeStaleCopyFolders(made);
+    });
     TRK(InitializedOK_ = klvInitializationOK);
     TRK(eventsOn(excel));
     // A settings file that cannot be written costs only the keeping of the options: one

@@ -1,4 +1,5 @@
 #include "app/localisation/localisation.h"
+#include "app/localisation/temp_directory.h"
 
 #include "app/context/app_context.h"
 #include "app/errortrap/app_trap.h"
@@ -241,9 +242,19 @@ void makePrivateDirectory(const fs::path& dir)
 // The user's temp directory in the cache folder; where that cannot be made (a home that
 // is missing or read-only), "kelvor-<uid>" in the system's temp folder, which is used only
 // when it is a directory of the user's own that no one else may enter.
+fs::path cacheTempDirectory() { return fs::path(shell::cacheDirectory()) / "Kelvor" / "temp"; }
+fs::path sharedTempDirectory() { return fs::path(shell::tempDirectory()) / ("kelvor-" + std::to_string(::getuid())); }
+
+// Whether the shared temp directory is a directory of the user's own that no one else may enter.
+bool usersOwn(const fs::path& shared)
+{
+    struct stat st {};
+    return ::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
 fs::path userTempDirectory()
 {
-    const fs::path dir = fs::path(shell::cacheDirectory()) / "Kelvor" / "temp";
+    const fs::path dir = cacheTempDirectory();
     std::error_code unreadable;
     if (fs::exists(fs::symlink_status(dir, unreadable)))
         return dir;
@@ -252,16 +263,25 @@ fs::path userTempDirectory()
         return dir;
     } catch (const fs::filesystem_error&) {
     }
-    const fs::path shared = fs::path(shell::tempDirectory()) / ("kelvor-" + std::to_string(::getuid()));
+    const fs::path shared = sharedTempDirectory();
     if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
         throw fs::filesystem_error("cannot create the temp directory", shared, std::error_code(errno, std::generic_category()));
-    struct stat st {};
-    if (::lstat(shared.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    if (!usersOwn(shared))
         throw fs::filesystem_error("the temp directory is not the user's own", shared,
                                    std::make_error_code(std::errc::permission_denied));
     return shared;
 }
 }  // namespace
+
+std::string madeTempDirectory()
+{
+    std::error_code unreadable;
+    if (const fs::path dir = cacheTempDirectory(); fs::is_directory(dir, unreadable))
+        return dir.string() + "/";
+    if (const fs::path shared = sharedTempDirectory(); usersOwn(shared))
+        return shared.string() + "/";
+    return {};
+}
 
 std::string Localisation::TempDirectory() const
 {

@@ -187,11 +187,16 @@ void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item
 {
     APP_PROC("appendPrinted");
     TRK(makePieces(item, reference, shown));
+    const std::size_t start = to.size();
     for (const int32_t shownWhen : {klvAlwaysDisplayInResults, klvDisplayInResultsWhenHighlighted})
         for (const auto& [option, piece] : placedPieces(shown.Title))
             if (option == shownWhen)
                 to += *piece;
     TRK_IF(siftedToNothing_) TRK(to.append(" (").append(fixedText(msg::OnlyBlankOrZero)).append(")"));
+    // A line begins with its first piece's text: the blank before an item's location, where
+    // no name stands before it, would put the line a column off its level.
+    const std::size_t first = to.find_first_not_of(' ', start);
+    to.erase(start, (first == std::string::npos ? to.size() : first) - start);
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)

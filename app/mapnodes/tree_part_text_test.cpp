@@ -149,6 +149,30 @@ TEST_F(TreePartTextTest, ValuesOfItemsGoneInErrorOrWithoutText)
     EXPECT_EQ(compose("R7"), "[Error] (=1/0)");
     EXPECT_EQ(compose("R8"), "(blank) (=\"\")");
 
+    // Names over cells that hold no value: one empty, one of a book that is not open
+    // whose link saved none; beside them a name over a cell the link saved.
+    auto linked = app->Workbooks()->addEmpty("Linked.xlsx", "");
+    {
+        xl::WorkbookLoader ld = linked->loader();
+        ld.addWorksheet("Sheet1");
+        const int32_t other = ld.addExternalBook("/data/other/Prices.xlsx", {"Sheet1"});
+        ld.setExternalCell(other, 0, 1, 1, automation::Variant(5.0));
+        ld.addName("Ext", "[1]Sheet1!$B$9");
+        ld.addName("Saved", "[1]Sheet1!$A$1");
+        ld.addName("Empty", "Sheet1!$C$3");
+        ld.finish();
+    }
+    const struct {
+        const char* name;
+        const char* text;
+    } names[] = {{"Ext", "(blank) "}, {"Empty", "(blank) "}, {"Saved", "= 5.00  "}};
+    for (const auto& n : names) {
+        auto part = klv::ModelPart::make(linked->Names()->Item(n.name), "Name");
+        part->SetResultsValues();
+        map->add("Root", std::string("N") + n.name, part);
+        EXPECT_EQ(compose(std::string("N") + n.name).substr(0, std::string(n.text).size()), n.text) << n.name;
+    }
+
     // An item found gone: "Does not exist", red; unresolved as well, the formula piece
     // follows the unresolved rule.
     sales->setExists(false);

@@ -8,15 +8,23 @@
 
 #include "app/localisation/test_support.h"
 #include "app/settings/option_store.h"
+#include "app/settings/settings.h"
+#include "app/settings/settings_test_support.h"
 
 #include "engine/drill/big_model_bench_support.h"
 #include "engine/drill/drill_down.h"
 #include "engine/errortrap/trap.h"
+#include "engine/model/drill_options.h"
+
+#include <xl/xl.h>
+
+#include <QSettings>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -93,8 +101,9 @@ struct ProgramFigures {
     bool ok = false;
 };
 
-// kelvorapp itself, its output to a file, on a main stack of `stackLimit` bytes.
-ProgramFigures program(const std::vector<std::string>& arguments, rlim_t stackLimit)
+// kelvorapp itself, its output to a file, on a main stack of `stackLimit` bytes; its
+// options stored under `configHome` where one is given.
+ProgramFigures program(const std::vector<std::string>& arguments, rlim_t stackLimit, const std::string& configHome = {})
 {
     namespace fs = std::filesystem;
     ProgramFigures f;
@@ -116,6 +125,8 @@ ProgramFigures program(const std::vector<std::string>& arguments, rlim_t stackLi
         const rlimit stack{stackLimit, stackLimit};
         ::setrlimit(RLIMIT_STACK, &stack);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!configHome.empty())
+            ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -187,6 +198,93 @@ BENCHMARK(BM_CommandLineBigModel)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- A stray cell at the grid's corner --------------------------------------------------
+
+// Sheet1 holds 1 at A1, 2 at B1 and 3 at XFD1048576, so that its used area is the whole
+// grid; Sheet2's A1:A6 read all of Sheet1 in six ways, A7 adds them up.
+const std::string& strayCellBook()
+{
+    static const std::string path = [] {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / ("kelvor_stray_" + std::to_string(::getpid()) + ".xlsx")).string();
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        auto data = book->Worksheets()->worksheet(1);
+        data->Range("A1")->setValue(1.0);
+        data->Range("B1")->setValue(2.0);
+        data->Range("XFD1048576")->setValue(3.0);
+        auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Add());
+        sheet->setName("Sheet2");
+        const char* formulas[] = {"=SUM(OFFSET(Sheet1!A1,0,0,1048576,16384))", "=SUM(INDIRECT(\"Sheet1!A1:XFD1048576\"))",
+                                  "=SUM(Sheet1!1:1048576)", "=INDEX(Sheet1!A:XFD,1048576,16384)",
+                                  "=VLOOKUP(1,Sheet1!A:XFD,2,FALSE)", "=SUMIF(Sheet1!A:XFD,\">0\",Sheet1!A:XFD)"};
+        for (int i = 0; i < 6; ++i)
+            sheet->Range("A" + std::to_string(i + 1))->setFormula(automation::Variant(formulas[i]));
+        sheet->Range("A7")->setFormula(automation::Variant("=SUM(A1:A6)"));
+        book->SaveAs(file);
+        static std::string made;  // alive when the handler runs
+        made = file;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove(made, ec);
+        });
+        return file;
+    }();
+    return path;
+}
+
+enum Options : int64_t { kFactory, kNarrowing };
+
+// The options as the Options dialog stores them: the factory ones, or its "Most
+// intelligent" preset (every function narrowed to what it uses).
+std::shared_ptr<kapp::testing::MemoryStore> storedOptions(Options options)
+{
+    auto store = std::make_shared<kapp::testing::MemoryStore>();
+    kapp::Settings settings(store);
+    if (options == kNarrowing)
+        settings.IntelligentDrillSettings()->ShowMinimal();
+    settings.StoreAllSettings();
+    store->writes.clear();
+    return store;
+}
+
+// `kelvorapp --drill|--inputs Sheet2!A7` on the stray cell's book, in a new process, with
+// the factory options or every function narrowed.
+void BM_CommandLineStrayCell(benchmark::State& state)
+{
+    const auto run = static_cast<Run>(state.range(0));
+    const auto options = static_cast<Options>(state.range(1));
+    const std::string& path = strayCellBook();
+    namespace fs = std::filesystem;
+    const fs::path config = fs::temp_directory_path() / ("kelvor_stray_config_" + std::to_string(::getpid()));
+    fs::create_directories(config / "Kelvor");
+    {
+        QSettings ini(QString::fromStdString((config / "Kelvor" / "Kelvor.ini").string()), QSettings::IniFormat);
+        for (const auto& [key, value] : storedOptions(options)->values)
+            ini.setValue(QString::fromStdString("Interface/" + key), QString::fromStdString(value));
+    }
+    ProgramFigures p;
+    for (auto _ : state) {
+        p = program({run == kInputs ? "--inputs" : "--drill", "Sheet2!A7", path}, rlim_t(8) << 20, config.string());
+        if (!p.ok) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.SetIterationTime(p.seconds);
+    }
+    state.counters["peak_MB"] = p.peakMB;
+    state.counters["lines"] = p.lines;
+    std::error_code ec;
+    fs::remove_all(config, ec);
+}
+
+BENCHMARK(BM_CommandLineStrayCell)
+    ->ArgNames({"run", "options"})
+    ->ArgsProduct({{kDrill, kInputs}, {kFactory, kNarrowing}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Warm: the request again and again in this process ------------------------------------
 
 // Counts what is written and keeps none of it.
@@ -237,6 +335,32 @@ void BM_CommandLineWarm(benchmark::State& state)
 BENCHMARK(BM_CommandLineWarm)
     ->ArgNames({"cells", "run"})
     ->ArgsProduct({{100'000}, {kInputs, kDrill}})
+    ->Unit(benchmark::kMillisecond);
+
+// The stray cell's requests on a warm heap, in this process.
+void BM_CommandLineStrayCellWarm(benchmark::State& state)
+{
+    const auto run = static_cast<Run>(state.range(0));
+    const std::string& path = strayCellBook();
+    kapp::testing::ensureApplication();
+    const kapp::CommandLine request = kapp::parseCommandLine(
+        {run == kInputs ? "--inputs" : "--drill", "Sheet2!A7", QString::fromStdString(path)});
+    const auto stored = storedOptions(static_cast<Options>(state.range(1)));
+    CountingBuffer counted;
+    std::ostream out(&counted);
+    std::ostringstream err;
+    for (auto _ : state) {
+        if (kapp::runCommandLineRequest(request, out, err, stored) != 0) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
+    }
+    state.counters["peak_MB"] = residentMB("VmHWM:");
+}
+
+BENCHMARK(BM_CommandLineStrayCellWarm)
+    ->ArgNames({"run", "options"})
+    ->ArgsProduct({{kDrill, kInputs}, {kFactory, kNarrowing}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -105,12 +105,12 @@ TEST(CommandLineMap, AChainOfTwoHundredThousandLevelsPrintsAsTextAndJson)
     ASSERT_EQ(text.status, 0) << text.err;
     const auto lines = linesOf(text.out);
     ASSERT_EQ(lines.size(), std::size_t(cells));
-    EXPECT_EQ(lines[0].rfind(" [B100000] = 200000", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("[B100000] = 200000", 0), 0u) << lines[0];
     // Two spaces per level up to the cap, then as far and the level as a number.
     EXPECT_EQ(lines[kIndentCap], std::string(2 * kIndentCap, ' ') + lines[kIndentCap].substr(2 * kIndentCap));
-    EXPECT_EQ(lines[kIndentCap + 1].rfind(std::string(2 * kIndentCap, ' ') + "level 33:  [B99967]", 0), 0u)
+    EXPECT_EQ(lines[kIndentCap + 1].rfind(std::string(2 * kIndentCap, ' ') + "level 33: [B99967]", 0), 0u)
         << lines[kIndentCap + 1];
-    EXPECT_EQ(lines.back().rfind(std::string(2 * kIndentCap, ' ') + "level 199999:  [A1] = 1", 0), 0u) << lines.back();
+    EXPECT_EQ(lines.back().rfind(std::string(2 * kIndentCap, ' ') + "level 199999: [A1] = 1", 0), 0u) << lines.back();
 
     const Ran json = run({"--drill", last, book, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
@@ -124,7 +124,7 @@ TEST(CommandLineMap, AChainOfTwoHundredThousandLevelsPrintsAsTextAndJson)
     EXPECT_EQ(end["id"].toInteger(), cells);
     EXPECT_EQ(end["parent"].toInteger(), cells - 1);
     EXPECT_EQ(end["depth"].toInteger(), cells - 1);
-    EXPECT_TRUE(end["text"].toString().startsWith(" [A1] = 1")) << end["text"].toString().toStdString();
+    EXPECT_TRUE(end["text"].toString().startsWith("[A1] = 1")) << end["text"].toString().toStdString();
 }
 
 // The program itself on a stack of 1 MB: nothing on the way recurses once per level.
@@ -177,11 +177,11 @@ TEST(CommandLineMap, AnItemMetAgainIsPrintedWithTheNumberOfItsFirstNode)
     // items, not with the paths to row 1.
     EXPECT_EQ(lines.size(), std::size_t(1 + 2 * (1 + 2 * (rows - 2))));
     // A59 with its precedents, then B59 with A58 met again (line 3 shows it in full).
-    EXPECT_EQ(lines[1].rfind("   [A59]", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("     [A58]", 0), 0u) << lines[2];
-    const auto b59 = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   [B59]", 0) == 0; });
+    EXPECT_EQ(lines[1].rfind("  [A59]", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("    [A58]", 0), 0u) << lines[2];
+    const auto b59 = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  [B59]", 0) == 0; });
     ASSERT_NE(b59, lines.end());
-    EXPECT_EQ(b59[1].rfind("     [A58]", 0), 0u) << b59[1];
+    EXPECT_EQ(b59[1].rfind("    [A58]", 0), 0u) << b59[1];
     EXPECT_NE(b59[1].find("(precedents as on line 3)"), std::string::npos) << b59[1];
 
     const Ran json = run({"--drill", QStringLiteral("Sheet1!A%1").arg(rows), path, "--json"});

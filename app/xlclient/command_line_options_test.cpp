@@ -110,16 +110,16 @@ TEST(CommandLineOptions, StoredOptionsNarrowTheDrillAndAreNeverWritten)
          {"[B1]"}, {"[Z1]"}},
         // A name over a span of sheets has several values and no error.
         {"a name over a span of sheets", [](Settings&) {}, "Sheet1!F1",
-         {"\n   [Q] [multiple values] (=Jan:Mar!$B$2)\n", "['Feb'!B2]"}, {"[Error]"}},
+         {"\n  [Q] [multiple values] (=Jan:Mar!$B$2)\n", "['Feb'!B2]"}, {"[Error]"}},
         // INDIRECT given two cells reads the one on its row; the formula is never an input.
         {"INDIRECT given cells, Real",
          [](Settings& s) { s.IntelligentDrillSettings()->setParseIndirect(klv::klvDrillIndirectReal); }, "Sheet1!G1",
-         {" [G1] = 3  (=SUM(INDIRECT(H1:H2)))\n", "[C1]"}, {"(Input)\n   [C1]", "[H2]", "[B1]"}},
+         {"[G1] = 3  (=SUM(INDIRECT(H1:H2)))\n", "[C1]"}, {"(Input)\n  [C1]", "[H2]", "[B1]"}},
         {"LOOKUP over a block, the used part",
          [](Settings& s) { s.IntelligentDrillSettings()->setParseLookup(klv::klvdrillusedsection); }, "Sheet1!J1",
          {"[L2]"}, {"[K1]", "[K2]", "[K3]", "[L1]", "[L3]"}},
         {"an intersection on a quoted sheet", [](Settings&) {}, "Sheet1!M1",
-         {" [M1] = 52  (=SUM('My Data'!A1:B5 'My Data'!B2:C3))\n", "['My Data'!B2]", "['My Data'!B3]"},
+         {"[M1] = 52  (=SUM('My Data'!A1:B5 'My Data'!B2:C3))\n", "['My Data'!B2]", "['My Data'!B3]"},
          {"['My Data'!A1]", "['My Data'!C2]"}},
         // What the options say of the window's drill does not stop the printed map.
         {"one level at a time, item limit of 1",
@@ -159,12 +159,12 @@ TEST(CommandLineOptions, TheDisplayPiecesFollowTheStoredOptions)
     // The formula only while highlighted (the factory choice) is printed, as nobody
     // highlights a printed node; a piece never shown is not.
     const std::string factory = drill(book, "Sheet1!D1", storedOptions([](Settings&) {}));
-    EXPECT_EQ(factory.rfind(" [D1] = 2  (=IF(A1>0,B1,C1))\n", 0), 0u) << factory;
+    EXPECT_EQ(factory.rfind("[D1] = 2  (=IF(A1>0,B1,C1))\n", 0), 0u) << factory;
     const std::string bare = drill(book, "Sheet1!D1", storedOptions([](Settings& s) {
         s.setCellFormula(klvNeverDisplayInResults);
         s.setCellValue(klvNeverDisplayInResults);
     }));
-    EXPECT_EQ(bare.rfind(" [D1] \n", 0), 0u) << bare;
+    EXPECT_EQ(bare.rfind("[D1] \n", 0), 0u) << bare;
 }
 
 // The constant warnings of the inputs map follow the stored zero-or-one rule: D1 =C1*1
@@ -188,8 +188,8 @@ TEST(CommandLineOptions, TheInputsMapWarnsAsTheStoredOptionsSay)
         auto store = storedOptions([ignore](Settings& s) { s.setIgnoreConstantsIfZeroOrOne(ignore); });
         std::ostringstream out, err;
         ASSERT_EQ(runCommandLineRequest(parseCommandLine({"--inputs", "Sheet1!E1", path}), out, err, store), 0) << err.str();
-        EXPECT_EQ(out.str().find("  Warnings\n     [D1] = 2  (=C1*1)\n") != std::string::npos, !ignore) << out.str();
-        EXPECT_NE(out.str().find("     [C1] = 2 (Input)"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("  Warnings\n    [D1] = 2  (=C1*1)\n") != std::string::npos, !ignore) << out.str();
+        EXPECT_NE(out.str().find("\n    [C1] = 2 (Input)"), std::string::npos) << out.str();
         EXPECT_TRUE(store->writes.empty());
     }
 }

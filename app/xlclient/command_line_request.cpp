@@ -16,6 +16,7 @@
 #include "app/xlclient/unattended_answers.h"
 #include "engine/errortrap/trap.h"
 #include "engine/model/linked_books.h"
+#include "engine/model/model_part.h"
 
 #include <xl/xl.h>
 
@@ -111,18 +112,41 @@ void tellBooksNotOpened(std::ostream& err)
     });
 }
 
+std::unique_ptr<MapPrinter> printerFor(const CommandLine& request, std::ostream& out)
+{
+    return request.json ? jsonMapPrinter(out, requestName(request.mode), request.reference.toStdString(),
+                                         request.file.toStdString())
+                        : textMapPrinter(out);
+}
+
 // Prints the map the runner handed over, walked straight from the drill's result.
 void printMap(const CommandLine& request, const CommandLineMap& map, std::ostream& out)
 {
-    const auto printer = request.json ? jsonMapPrinter(out, requestName(request.mode), request.reference.toStdString(),
-                                                       request.file.toStdString())
-                                      : textMapPrinter(out);
+    const auto printer = printerFor(request, out);
     RequestMapWalk walk(*globals().AppSettings, *globals().AppTexts, *printer);
     switch (map.kind()) {
     case CommandLineMap::Kind::Drill: walk.drillMap(map.start()); break;
     case CommandLineMap::Kind::Inputs: walk.inputsMap(map.start(), map.list().get()); break;
     default: walk.errorsMap(map.start(), map.list().get()); break;
     }
+}
+
+// A start cell without a formula has nothing to audit: its map is the one item, printed
+// as such a map would show it.
+bool printLoneItem(const CommandLine& request, const xl::RangePtr& start, std::ostream& out)
+{
+    bool printed = false;
+    trk::ignoreErrors([&] {
+        if (request.mode == CommandLine::Mode::InputsSheet || start->HasFormula().toBool())
+            return;
+        const auto printer = printerFor(request, out);
+        RequestMapWalk walk(*globals().AppSettings, *globals().AppTexts, *printer);
+        const auto item = klv::ModelPart::make(start, "Range");
+        item->CheckedForPrecedents();  // a constant is known as one once looked at
+        walk.drillMap(item);
+        printed = true;
+    });
+    return printed;
 }
 
 // Runs the request through the program's Application, as the windows do, until its map
@@ -193,6 +217,12 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
         printMap(request, map, out);
         map.Unload();
         // A full disk or a closed output is no success.
+        if (!out.flush()) {
+            err << "kelvorapp: the map could not be written to the output\n";
+            status = exitcode::Failed;
+        }
+    } else if (printLoneItem(request, start, out)) {
+        // The program has told why there is no more (its message went to the error stream).
         if (!out.flush()) {
             err << "kelvorapp: the map could not be written to the output\n";
             status = exitcode::Failed;

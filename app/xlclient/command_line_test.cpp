@@ -116,6 +116,13 @@ TEST(CommandLineRequest, EachRequestPrintsItsMapOfTheExample)
     EXPECT_TRUE(nodes[0].toObject()["text"].toString().startsWith("Result [B2]"));
     EXPECT_EQ(nodes[1].toObject()["parent"].toInteger(), 1);
     EXPECT_EQ(nodes[1].toObject()["depth"].toInteger(), 1);
+    // An item's place and value as fields of their own.
+    const QJsonObject root = nodes[0].toObject();
+    EXPECT_EQ(root["kind"].toString(), "item");
+    EXPECT_EQ(root["book"].toString(), "sales.xlsx");
+    EXPECT_EQ(root["sheet"].toString(), "Summary");
+    EXPECT_EQ(root["cell"].toString(), "B2");
+    EXPECT_DOUBLE_EQ(root["value"].toDouble(), 967.2);
     // The same nodes in the same order as the plain text.
     auto plain = run({"--drill", "Summary!B2", example});
     std::istringstream lines(plain.out);
@@ -131,8 +138,25 @@ TEST(CommandLineRequest, EachRequestPrintsItsMapOfTheExample)
     auto inputs = run({"--inputs", "Result", example});
     ASSERT_EQ(inputs.status, 0) << inputs.err;
     for (const char* item : {"\n  General\n", "\n    Quantity ['Inputs'!B2] = 120 (Input)",
-                             "DiscountRate ['Inputs'!B4] = 10% (Input)", "['Calc'!B11] = 25 (Input)"})
+                             "DiscountRate ['Inputs'!B4] = 10% (Input)", "['Calc'!B11] = 25 (Input)",
+                             "\n    ['[prices.xlsx]Prices'!A2] = Widget (Input)"})
         EXPECT_NE(inputs.out.find(item), std::string::npos) << item << "\n" << inputs.out;
+    // As JSON, a heading says it is one; an input of another book keeps its place and value.
+    auto inputsJson = run({"--inputs", "Result", example, "--json"});
+    ASSERT_EQ(inputsJson.status, 0) << inputsJson.err;
+    const QJsonArray inputNodes = QJsonDocument::fromJson(QByteArray::fromStdString(inputsJson.out)).object()["nodes"].toArray();
+    ASSERT_GT(inputNodes.size(), 2);
+    EXPECT_EQ(inputNodes[1].toObject()["kind"].toString(), "heading");
+    EXPECT_EQ(inputNodes[1].toObject()["text"].toString(), "General");
+    EXPECT_FALSE(inputNodes[1].toObject().contains("cell"));
+    bool price = false;
+    for (const auto& n : inputNodes)
+        if (n.toObject()["book"].toString() == "prices.xlsx" && n.toObject()["cell"].toString() == "B3") {
+            price = true;
+            EXPECT_EQ(n.toObject()["sheet"].toString(), "Prices");
+            EXPECT_EQ(n.toObject()["value"].toDouble(), 12.0);
+        }
+    EXPECT_TRUE(price) << inputsJson.out;
 
     // Trace error: the daily output's error comes from the units per day, which divide
     // by the zero working days.
@@ -231,6 +255,7 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         QStringList args;
         int status;
         std::string says;
+        std::string printed = {};  // the one line printed, where any
     };
     std::vector<Case> cases = {
         {{"--drill", "Summary!B2", dir.filePath("missing.xlsx")}, 1, "no such file"},
@@ -246,12 +271,18 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         {{"--drill", "Nowhere!B2", QString::fromStdString(kExample)}, 2, "sales.xlsx has no worksheet named 'Nowhere'"},
         {{"--drill", "NoSuchName", QString::fromStdString(kExample)}, 2, "neither a cell"},
         {{"--drill", "Summary!B2:B3", QString::fromStdString(kExample)}, 2, "not one cell"},
-        {{"--drill", "Summary!A2", QString::fromStdString(kExample)}, 1, "does not depend on anything"},
+        // A cell without a formula has nothing to audit: its line alone, and why.
+        {{"--drill", "Summary!A2", QString::fromStdString(kExample)}, 0, "does not depend on anything",
+         "[A2] = Profit after tax (Input)\n"},
+        {{"--inputs", "Summary!A2", QString::fromStdString(kExample)}, 0, "does not depend on anything",
+         "[A2] = Profit after tax (Input)\n"},
+        {{"--errors", "Summary!A2", QString::fromStdString(kExample)}, 0, "does not depend on anything",
+         "[A2] = Profit after tax (Input)\n"},
         {{"--drill", "Growth", named}, 2, "Growth is a defined name of named.xlsx that refers to no cell (=0.98)"},
         {{"--drill", "local", named}, 2, "local is a name of one sheet of named.xlsx: write it Sheet1!Local"},
         {{"--drill", "'Sheet 2'!A1", named}, 2, "named.xlsx has no worksheet named 'Sheet 2'"},
         {{"--drill", "Sheet1!A0", named}, 2, "neither a cell"},
-        {{"--drill", "Sheet1!Local", named}, 1, "does not depend on anything"},
+        {{"--drill", "Sheet1!Local", named}, 0, "does not depend on anything", "Sheet1!Local [A1] = 7 (Input)\n"},
     };
     // A file under a folder the user may not enter (the superuser may enter any).
     const QString locked = dir.filePath("locked");
@@ -264,7 +295,7 @@ TEST(CommandLineRequest, FailuresSayWhatWasWrong)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.out, c.printed);
     }
     std::filesystem::permissions(locked.toStdString(), std::filesystem::perms::owner_all);
     EXPECT_FALSE(QFile::exists(dir.filePath("out.xlsx")));
@@ -348,6 +379,13 @@ TEST(CommandLineProgram, ExitStatusesAndMessages)
         EXPECT_EQ(status, 0) << err;
         EXPECT_EQ(out.rfind("Result [B2]", 0), 0u) << out;
         EXPECT_EQ(err, "") << "a request that succeeds says nothing on stderr";
+    }
+    {
+        // A request makes no working copy, so no folder for them either.
+        QTemporaryDir home;
+        auto [status, out, err] = start({"--inputs", "Result", example}, home.path());
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_FALSE(QFile::exists(home.filePath(".cache/Kelvor/temp")));
     }
     {
         auto [status, out, err] = start({"--version"});

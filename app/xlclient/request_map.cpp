@@ -1,8 +1,13 @@
 #include "app/xlclient/request_map.h"
 
+#include "engine/model/model_part.h"
+
+#include <xl/format_text.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace kapp {
@@ -91,6 +96,10 @@ public:
             t += "null";
         t += ", \"depth\": ";
         out_.number(n.depth);
+        if (n.item)
+            item(t, *n.item);
+        else
+            t += ", \"kind\": \"heading\"";
         t += ", \"text\": ";
         appendJsonString(t, n.text);
         if (n.sameAs) {
@@ -107,8 +116,48 @@ public:
     }
 
 private:
+    // An item's place and value as fields of their own, so that a script need not read
+    // them from the display text. The book and sheet of a cell are written once per run of
+    // cells on one sheet.
+    void item(std::string& t, const klv::ModelPart& item)
+    {
+        t += ", \"kind\": \"item\"";
+        const klv::CellKey key = item.cellKey();
+        if (!key || key.sheet != placeSheet_) {
+            place_.assign(", \"book\": ");
+            appendJsonString(place_, item.WorkBookName());
+            place_ += ", \"sheet\": ";
+            appendJsonString(place_, item.WorkSheetName());
+            placeSheet_ = key.sheet;
+        }
+        t += place_;
+        const std::string kind = key ? std::string("Range") : item.ObjectType();
+        t += kind == "Name" ? ", \"name\": " : kind == "Range" ? ", \"cell\": " : ", \"address\": ";
+        appendJsonString(t, item.AddressShort());
+        t += ", \"value\": ";
+        const automation::Variant v = item.Exists() && !item.IsUnknown() ? item.value() : automation::Variant();
+        if (v.isBool())
+            t += v.boolean() ? "true" : "false";
+        else if (v.isError())
+            appendJsonString(t, xl::errorText(v.errorCode()));
+        else if (v.isString())
+            appendJsonString(t, v.string());
+        else if (v.isNumber() && std::isfinite(v.toDouble()))
+            appendNumber(t, v.toDouble());
+        else
+            t += "null";
+    }
+    static void appendNumber(std::string& t, double d)
+    {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
+        t.append(digits, end);
+    }
+
     Buffered out_;
     bool first_ = true;
+    std::string place_;                  // the last item's book and sheet fields
+    const void* placeSheet_ = nullptr;  // their sheet, where a cell's
 };
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace klv {
+class ModelPart;
+}
+
 namespace kapp {
 
 struct PrintedNode {
@@ -21,6 +25,8 @@ struct PrintedNode {
     // Not 0: the node's item was printed before as this node, with its precedents below
     // it, which are not printed again here.
     uint64_t sameAs = 0;
+    // The node's item; null for a heading of an inputs map.
+    const klv::ModelPart* item = nullptr;
 };
 
 class MapPrinter {
@@ -37,7 +43,11 @@ inline constexpr uint32_t kIndentCap = 32;
 
 std::unique_ptr<MapPrinter> textMapPrinter(std::ostream& out);
 // {"request": ..., "reference": ..., "file": ...,
-//  "nodes": [{"id": 1, "parent": null, "depth": 0, "text": ...}, {..., "same_as": 4}, ...]}
+//  "nodes": [{"id": 1, "parent": null, "depth": 0, "kind": "item", "book": ..., "sheet": ...,
+//             "cell": "B2" (or "name": ...), "value": ..., "text": ...},
+//            {..., "kind": "heading", "text": "General"}, {..., "same_as": 4}, ...]}
+// An item's value is a number, a text, true or false, an error's text ("#N/A") or null
+// (none: blank, unknown or of several cells).
 std::unique_ptr<MapPrinter> jsonMapPrinter(std::ostream& out, const std::string& request, const std::string& reference,
                                            const std::string& file);
 

@@ -42,6 +42,10 @@ Variant plainValue(const Variant& v)
 std::string format_value(const Variant& raw)
 {
     Variant v = plainValue(raw);
+    // No value (a name over a cell of a book that is not open, whose link saved none) is
+    // no number: the item shows that it has none, not 0.
+    if (v.isEmpty())
+        return {};
     if (v.isError())
         return std::string(xl::errorText(v.errorCode()));
     if (automation::isNumeric(v)) {

@@ -92,6 +92,14 @@ xl::RangePtr withinUsedArea(const xl::RangePtr& range)
     return std::make_shared<xl::Range>(range->sheetData(), xl::CellRects(std::move(kept)));
 }
 
+bool listsEveryCell(const xl::Range& range)
+{
+    int64_t cells = 0;
+    for (const xl::CellRect& a : range.areas())
+        cells += a.count();
+    return cells <= kEveryCellLimit;
+}
+
 std::string_view trimBlanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')

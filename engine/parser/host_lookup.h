@@ -5,6 +5,7 @@
 
 #include <xl/fwd.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ xl::NamePtr findBookLevelName(const xl::WorkbookPtr& book, const std::string& na
 // no value, formula or format). The range itself when nothing is left out, null when
 // every cell is; a single cell is always kept.
 xl::RangePtr withinUsedArea(const xl::RangePtr& range);
+
+// Whether a range (within its used area) is listed cell by cell, its empty cells too: up
+// to a sheet's rows of cells. A larger one, as a whole sheet is where one stray cell
+// stretches the used area to the grid's corner, is walked by the cells it holds
+// (Range::forEachStoredCell): its empty cells are so many that listing them would take
+// longer than any audit, and they hold nothing the formula reads.
+inline constexpr int64_t kEveryCellLimit = int64_t(1) << 20;
+bool listsEveryCell(const xl::Range& range);
 
 // True for the text of a plain A1 address the host accepts on any worksheet: a cell,
 // a block, whole columns or whole rows, with or without "$", blanks around it

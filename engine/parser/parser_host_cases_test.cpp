@@ -24,8 +24,10 @@ protected:
         sheet->Activate();
     }
     // The same, with the formula as a file keeps it in Z100 of Sheet1 (one the host
-    // cannot read), its saved value #REF!.
-    void newSavedBook(const std::string& formula)
+    // cannot read), its saved value #REF!; or, with what only a file holds (a table)
+    // loaded into Sheet1 first, saved without a value, so that the host computes it.
+    using Load = std::function<void(xl::WorkbookLoader&, int32_t sheet1)>;
+    void newSavedBook(const std::string& formula, const Load& load = nullptr)
     {
         static int saved = 0;
         book = app->Workbooks()->addEmpty("Saved" + std::to_string(++saved) + ".xlsx", "");
@@ -33,7 +35,9 @@ protected:
             xl::WorkbookLoader loader = book->loader();
             loader.addWorksheet("Sheet2");
             const int32_t s1 = loader.addWorksheet("Sheet1");
-            loader.setFormula(s1, 100, 26, formula.substr(1), Variant::error(automation::xlerr::Ref));
+            if (load)
+                load(loader, s1);
+            loader.setFormula(s1, 100, 26, formula.substr(1), load ? Variant() : Variant::error(automation::xlerr::Ref));
             loader.finish();
         }
         sheet = book->Worksheets()->worksheet("Sheet1");
@@ -73,7 +77,21 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         bool hasError = false;
         std::function<void(DrillOptions&)> options = nullptr;
         bool saved = false;  // the formula as a file keeps it (newSavedBook)
+        Load load = nullptr;  // what the file holds besides (newSavedBook)
     };
+    // D1:E3 a table "Tbl" with its header row: (a, 1), (b, 2).
+    auto table = [](xl::WorkbookLoader& ld, int32_t s) {
+        ld.setText(s, 1, 4, "Key");
+        ld.setText(s, 1, 5, "Val");
+        ld.setText(s, 2, 4, "a");
+        ld.setNumber(s, 2, 5, 1);
+        ld.setText(s, 3, 4, "b");
+        ld.setNumber(s, 3, 5, 2);
+        ld.addTable(s, "Tbl", {1, 4, 3, 5}, 1, 0, {"Key", "Val"});
+    };
+    // Y100, inside the block the formula measures, reads the formula's own cell.
+    auto readsBack = [this] { sheet->Range("Y100")->setFormula(Variant("=Z100+1")); };
+    const char* const measured = "Sheet1!X99 Sheet1!Y99 Sheet1!X100 Sheet1!Y100";  // within the used area
     auto twoLocals = [this] {
         put(sheet, "C1", 3);
         put(sheet2, "C1", 7);
@@ -200,11 +218,21 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
          false, realIndirect},
         {"INDIRECT given texts on no row of its own", referenceTexts, false, "=SUM(INDIRECT(B1:B2))", 0,
          "Sheet1!B1 Sheet1!B2", true, realIndirect},
+        // 9. A block only measured, or only the reference of INDEX, is not read: a cell in
+        // it that reads the formula back makes no cycle, and the formula keeps its value.
+        {"COLUMNS of a block that reads it back", readsBack, false, "=COLUMNS(X99:Y101)", 2, measured},
+        {"ROWS of a block that reads it back", readsBack, false, "=ROWS(X99:Y101)*2", 6, measured},
+        {"INDEX's reference where a cell reads it back", readsBack, false, "=ROWS(INDEX(X99:Y101,0,1))", 3, measured},
+        // 10. A table's name alone is its data.
+        {"a bare table name as a lookup's table", [] {}, false, "=VLOOKUP(\"b\",Tbl,2,FALSE)", 2,
+         "Sheet1!D2 Sheet1!E2 Sheet1!D3 Sheet1!E3", false, nullptr, true, table},
+        {"a bare table name summed", [] {}, false, "=SUM(Tbl)", 3, "Sheet1!D2 Sheet1!E2 Sheet1!D3 Sheet1!E3", false,
+         nullptr, true, table},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.formula);
         if (c.saved)
-            newSavedBook(c.formula);
+            newSavedBook(c.formula, c.load);
         else
             newBook();
         c.build();
@@ -269,6 +297,52 @@ TEST_F(HostCases, ReferencesEndAtTheUsedArea)
         auto part = ModelPart::make(sheet->Range(at), "Range");
         parser->Parse(part);
         EXPECT_EQ(part->DirectPrecedents()->Count(), std::string(at) == "D1" ? 8 : std::string(at) == "D2" ? 6 : 4) << at;
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
+// One value at the grid's corner stretches Sheet2's used area over the whole grid: a
+// reference over it is walked by the cells the sheet holds, in the precedents and in the
+// narrowing alike, not cell by cell over seventeen billion.
+TEST_F(HostCases, AStrayCellAtTheGridsCornerCostsWhatTheSheetHolds)
+{
+    newBook();
+    put(sheet2, "A1", 1);
+    put(sheet2, "B1", 2);
+    put(sheet2, "XFD1048576", 3);
+    const char* const stored = "Sheet2!A1 Sheet2!B1 Sheet2!XFD1048576";
+    const struct {
+        const char* formula;
+        double hostValue;
+        const char* precedents;
+        std::function<void(DrillOptions&)> options;
+    } cases[] = {
+        {"=SUM(Sheet2!1:1048576)", 6, stored, nullptr},
+        {"=SUM(Sheet2!A:XFD)", 6, stored, nullptr},
+        {"=SUM(OFFSET(Sheet2!A1,0,0,1048576,16384))", 6, stored,
+         [](DrillOptions& o) { o.setParseOffset(klvDrillIndirectReal); }},
+        {"=SUM(INDIRECT(\"Sheet2!A1:XFD1048576\"))", 6, stored,
+         [](DrillOptions& o) { o.setParseIndirect(klvDrillIndirectReal); }},
+        {"=INDEX(Sheet2!A:XFD,1048576,16384)", 3, "Sheet2!XFD1048576",
+         [](DrillOptions& o) { o.setParseIndex(klvdrillusedsection); }},
+        {"=VLOOKUP(1,Sheet2!A:XFD,2,FALSE)", 2, "Sheet2!B1", [](DrillOptions& o) { o.setParseLookup(klvdrillusedsection); }},
+        {"=VLOOKUP(1,Sheet2!A:XFD,2,FALSE)", 2, stored, nullptr},
+        {"=SUMIF(Sheet2!A:XFD,\">0\",Sheet2!A:XFD)", 6, stored,
+         [](DrillOptions& o) { o.setParseSumif(klvdrillusedsection); }},
+        {"=SUMIF(Sheet2!A:XFD,\">1\",Sheet2!A:XFD)", 5, "Sheet2!B1 Sheet2!XFD1048576",
+         [](DrillOptions& o) { o.setParseSumif(klvdrillusedsection); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        options = std::make_shared<DrillOptions>();
+        if (c.options)
+            c.options(*options);
+        parser->setParseOptions(options);
+        sheet->Range("C1")->setFormula(Variant(c.formula));
+        EXPECT_NEAR(sheet->Range("C1")->Value().toDouble(), c.hostValue, 1e-9);
+        auto part = ModelPart::make(sheet->Range("C1"), "Range");
+        parser->Parse(part);
+        EXPECT_EQ(labels(part->DirectPrecedents()), c.precedents);
     }
     EXPECT_TRUE(trap.reports.empty());
 }

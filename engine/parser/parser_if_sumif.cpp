@@ -4,6 +4,7 @@
 #include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
 
+#include <xl/stored_cells.h>
 #include <xl/xl.h>
 
 TRK_MODULE("Parser")
@@ -135,6 +136,13 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
     std::vector<bool> marks;
     xl::WorksheetFunctionPtr wf;
     TRK(wf = app()->WorksheetFunction());
+    bool everyCell = true;
+    TRK(everyCell = criteriaRange->areas().size() > 1 || listsEveryCell(*criteriaRange));
+    if (!everyCell) {
+        TRK(followStoredCriteria(*criteriaRange, sumRange, *wf, criterion));
+        TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
+        return;
+    }
     for (auto it = criteriaRange->begin(), end = criteriaRange->end(); it != end; ++it) {
         bool met = false;
         trk::ignoreErrors([&] { met = wf->CountIf(Variant(*it), criterion).toDouble() != 0; });
@@ -147,6 +155,31 @@ void ParserImpl::parse_sumif(int32_t& pos, const FormulaTokens& tokens)
             TRK_IF(marks[k]) TRK(followCell(it.place()));
     }
     TRK_IF(ParseOptions->ParseSumif() == klvdrillconditionandused) TRK(walk(args[1], true));
+}
+
+// A criteria block too large to ask cell by cell (see listsEveryCell): only the cells
+// that hold something are asked, and for each that meets the criterion, the cell of the
+// sum range at its place (or the cell itself) is followed. An empty criteria cell that
+// meets it ("<>x") is not: it is one of billions, as the cells it would add mostly are.
+void ParserImpl::followStoredCriteria(const xl::Range& criteria, const xl::RangePtr& sumRange,
+                                      xl::WorksheetFunction& wf, const Variant& criterion)
+{
+    KLV_PROC("parse_sumif");
+    const xl::CellRect block = criteria.areas().front();
+    xl::CellRect sumBlock;
+    std::shared_ptr<xl::Worksheet> sumSheet;
+    TRK_IF(sumRange) TRK(sumBlock = sumRange->areas().front(); sumSheet = sumRange->Worksheet());
+    TRK(xl::forEachStoredCell(criteria, [&](const xl::CellPlace& cell) {
+        TRK_LEAVE_WITH([] { return false; });
+        bool met = false;
+        trk::ignoreErrors([&] { met = wf.CountIf(Variant(cell.range()), criterion).toDouble() != 0; });
+        const int32_t row = sumBlock.row1 + cell.row() - block.row1, col = sumBlock.col1 + cell.column() - block.col1;
+        if (!met || (sumSheet && (row > xl::kMaxRows || col > xl::kMaxColumns)))
+            return true;
+        TRK_IF(!sumSheet) TRK(followCell(cell));
+        else TRK(followCell(sumSheet->place(row, col)));
+        return true;
+    }));
 }
 
 }  // namespace klv

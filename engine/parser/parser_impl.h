@@ -109,6 +109,8 @@ public:
     void parse_match(int32_t& pos, const FormulaTokens& tokens);
     void parse_if(int32_t& pos, const FormulaTokens& tokens);
     void parse_sumif(int32_t& pos, const FormulaTokens& tokens);
+    void followStoredCriteria(const xl::Range& criteria, const xl::RangePtr& sumRange, xl::WorksheetFunction& wf,
+                              const automation::Variant& criterion);
     bool ifArguments(const FormulaTokens& tokens, int32_t& pos, FormulaTokens& condition, FormulaTokens& truePart,
                       FormulaTokens& falsePart, bool& twoArguments);
     automation::Variant sumifCriterion(const FormulaTokens& c);

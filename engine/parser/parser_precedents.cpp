@@ -8,6 +8,7 @@
 #include "engine/parser/parser_impl.h"
 
 #include <automation/text.h>
+#include <xl/stored_cells.h>
 #include <xl/xl.h>
 
 #include <span>
@@ -154,6 +155,22 @@ bool ParserImpl::listCells(const xl::RangePtr& whole, ModelParts& target)
     if (!range)
         return result;
     int64_t sinceCheck = 0;
+    bool everyCell = true;
+    TRK(everyCell = listsEveryCell(*range));
+    if (!everyCell) {
+        // The cells that hold something, found without visiting the others.
+        TRK(xl::forEachStoredCell(*range, [&](const xl::CellPlace& place) {
+            TRK_LEAVE_WITH([&] { return false; });
+            TRK(result = mayListMore(sinceCheck));
+            if (!result)
+                return false;
+            std::shared_ptr<ModelPart> part;
+            TRK(part = ModelPart::make(place));
+            TRK(addQuietly(target, part));
+            return true;
+        }));
+        return result;
+    }
     for (auto it = range->begin(), end = range->end(); it != end; ++it) {
         TRK(result = mayListMore(sinceCheck));
         if (!result)

@@ -2,6 +2,7 @@
 // and literals taken in the order a walk of its tokens takes them, without tokens.
 
 #include "engine/errortrap/procedure.h"
+#include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
 
 #include <xl/xl.h>
@@ -52,6 +53,13 @@ bool ParserImpl::walkSteps(const KeptFormula& formula)
             }
             int64_t sinceCheck = 0;
             bool more = true;
+            if (int64_t(lastRow - parts[0].row + 1) * (lastColumn - parts[0].column + 1) > kEveryCellLimit) {
+                // A block too large to list cell by cell: the cells it holds.
+                xl::RangePtr block;
+                TRK(block = ws->Range(ws->Cells(parts[0].row + 1, parts[0].column + 1), ws->Cells(lastRow + 1, lastColumn + 1)));
+                TRK(listCells(block, *found_precedents));
+                break;
+            }
             for (int32_t row = parts[0].row; row <= lastRow && more; ++row)
                 for (int32_t column = parts[0].column; column <= lastColumn && more; ++column) {
                     TRK(more = mayListMore(sinceCheck));

@@ -33,6 +33,21 @@ struct Base {
     SheetId sheet;
 };
 
+// The data rows of the book's table of that name, which its name alone stands for; none
+// when the book has no such table or the table no data rows.
+std::optional<Area> tableData(EvalContext& host, BookId book, std::string_view name)
+{
+    const auto table = host.findTable(book, name);
+    if (!table)
+        return std::nullopt;
+    Area a = table->area;
+    a.firstRow += table->headerRows;
+    a.lastRow -= table->totalsRows;
+    if (a.firstRow > a.lastRow)
+        return std::nullopt;
+    return a;
+}
+
 class Interpreter;
 
 // The arguments of one function call, on the C++ stack: no allocation for calls of
@@ -410,8 +425,13 @@ public:
             if (!def)
                 def = host_.findName(book, std::nullopt, nm.name);
         }
-        if (!def || !def->formula)
+        if (!def || !def->formula) {
+            // A table's name alone stands for its data, as "Table[#Data]" does.
+            if (nm.prefix < 0)
+                if (auto data = tableData(host_, book, nm.name))
+                    return *data;
             return ErrorValue::Name;
+        }
         if (evalDepth >= maxEvalDepth)
             return ErrorValue::Ref;
         DepthGuard guard;
@@ -860,6 +880,11 @@ Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalC
                     use.sheet = host.findSheet(*book, p.firstSheet);
             } else if (host.findName(at.book, at.sheet, nm.name)) {
                 use.sheet = at.sheet;
+            } else if (!host.findName(at.book, std::nullopt, nm.name)) {
+                if (auto data = tableData(host, at.book, nm.name)) {
+                    d.areas.push_back(*data);
+                    continue;
+                }
             }
             d.names.push_back(std::move(use));
         }

@@ -5,8 +5,9 @@
 // listeners, larger areas in an R-tree per sheet. A change marks the cells that
 // depend on it dirty (transitively); a recalculation then computes the dirty cells
 // in dependency order (Kahn's algorithm, no recursion along chains). Cells left over
-// lie on a cycle: they are computed once, with a cycle's back edge reading the
-// cell's last value, and reported as the sheet's circular reference.
+// may lie on a cycle: they are computed once, a cycle's back edge reading the cell's
+// last value; the cells truly on one keep the value they had (what the file saved) and
+// are reported as the sheet's circular reference.
 
 #include "src/store.h"
 
@@ -186,6 +187,10 @@ private:
     std::vector<FormulaCell*> dirty_;     // marked since the last recalculation
     std::vector<FormulaCell*> toVisit_;   // propagation work list
     std::unordered_map<const SheetData*, std::pair<int32_t, int32_t>> circular_;
+    // The cells being computed, innermost last, and those found on a cycle among them
+    // (a cell met again while it is computed, and the cells computed in between).
+    std::vector<FormulaCell*> computing_;
+    std::unordered_set<FormulaCell*> onCycle_;
     std::unordered_set<const SheetData*> calculated_;
     bool recalculating_ = false;
     // While a book is registered in bulk: the area listeners of sheets whose tree was empty.

@@ -1,6 +1,7 @@
 // Recalculation: the dirty cells computed in dependency order (Kahn's algorithm);
-// cells left on a cycle are reported as the sheet's circular reference and, with the
-// cells that depend on them, show 0.
+// cells left on a cycle keep the value they had (what the file saved) and are reported
+// as the sheet's circular reference. A cycle of listeners alone (a cell that reads a
+// block only to measure it, or reads a cell of it that is not on the cycle) is none.
 
 #include "src/calc_engine.h"
 
@@ -23,9 +24,15 @@ void CalcEngine::compute(FormulaCell* cell)
     if (cell->calculating) {
         // A cycle: the cell reads its own last value.
         circular_.try_emplace(cell->sheet, cell->row, cell->col);
+        for (auto it = computing_.rbegin(); it != computing_.rend(); ++it) {
+            onCycle_.insert(*it);
+            if (*it == cell)
+                break;
+        }
         return;
     }
     cell->calculating = true;
+    computing_.push_back(cell);
     const auto saved = host_->at;
     Value v;
     auto& ctx = context(*cell->sheet, cell->row, cell->col);
@@ -45,6 +52,7 @@ void CalcEngine::compute(FormulaCell* cell)
     host_->at = saved;
     cell->dirty = false;
     cell->calculating = false;
+    computing_.pop_back();
     calculated_.insert(cell->sheet);
 }
 
@@ -210,21 +218,35 @@ void CalcEngine::runRecalc(bool full)
                 ready.push_back(position[d]);
         }
     }
-    // What is left lies on a cycle or below one. Computing it finds the cycle to report;
-    // without iteration the program then leaves every such cell at 0.
+    // What is left lies on a cycle of listeners or below one. Computed on demand, each
+    // reads what it really reads: a cell met again while it is computed lies on a real
+    // cycle, reported, and without iteration such cells keep the value they had (what the
+    // file saved); the cells below them are computed again from those values.
     if (done < work.size()) {
-        std::vector<FormulaCell*> left;
+        std::vector<std::pair<FormulaCell*, CachedValue>> left;
         for (auto* c : work)
             if (c->dirty)
-                left.push_back(c);
-        for (auto* c : left)
+                left.emplace_back(c, c->value);
+        onCycle_.clear();
+        for (auto& [c, before] : left)
             if (c->dirty)
                 compute(c);
-        for (auto* c : left) {
-            c->value.set(Value(0.0));
-            if (c->arrayTop)
-                if (auto it = c->sheet->arrayResults.find(SheetData::cellKey(c->row, c->col)); it != c->sheet->arrayResults.end())
-                    it->second = Value(0.0);
+        if (!onCycle_.empty()) {
+            for (auto& [c, before] : left) {
+                if (!onCycle_.count(c)) {
+                    c->dirty = true;
+                    continue;
+                }
+                c->value = before;
+                if (c->arrayTop)
+                    if (auto it = c->sheet->arrayResults.find(SheetData::cellKey(c->row, c->col));
+                        it != c->sheet->arrayResults.end())
+                        it->second = before.get();
+            }
+            for (auto& [c, before] : left)
+                if (c->dirty)
+                    compute(c);
+            onCycle_.clear();
         }
     }
     for (auto* c : work)

@@ -410,6 +410,12 @@ void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, con
     impl_->writeColumns(sheet, col, col);
     if (auto* fc = s.formulaAt(row, col)) {
         fc->value.set(detail::CalcEngine::fromVariant(cached));
+        // No value saved (as many writers leave an array formula's): computed, as any
+        // formula saved without one.
+        if (cached.isEmpty() && !fc->dirty) {
+            fc->dirty = true;
+            impl_->uncached = true;
+        }
         return;
     }
     if (cached.isEmpty())

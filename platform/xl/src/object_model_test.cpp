@@ -173,20 +173,40 @@ TEST_F(Host, CircularReferencesAreReportedAndDoNotLoop)
     EXPECT_TRUE(a == "A1" || a == "B1") << a;
 }
 
-// Without iteration the cells on a cycle, and the cells that read them, show 0; the
-// cells before the cycle are computed.
-TEST_F(Host, CellsOnAndAfterACycleShowZero)
+// Without iteration the cells on a cycle keep the values they had (what the file saved)
+// and the cells that read them are computed from those; the cells before the cycle are
+// computed. A cell that reads a block holding a cell of the cycle only to measure it, or
+// one that reads it back, is on no cycle.
+TEST_F(Host, CellsOnACycleKeepTheirSavedValues)
 {
-    ws->Range("D1")->setValue(5.0);
-    ws->Range("E1")->setFormula(Variant("=D1*2"));
-    ws->Range("A1")->setFormula(Variant("=B1+E1"));
-    ws->Range("B1")->setFormula(Variant("=A1+1"));
-    ws->Range("C1")->setFormula(Variant("=A1+100"));
-    ws->Range("D1")->setValue(6.0);
-    for (const char* cell : {"A1", "B1", "C1"})
-        EXPECT_EQ(ws->Range(cell)->Value(), Variant(0.0)) << cell;
-    EXPECT_EQ(ws->Range("E1")->Value(), Variant(12.0));
-    EXPECT_NE(ws->CircularReference(), nullptr);
+    auto book = app->Workbooks()->addEmpty("cycle.xlsx", "");
+    {
+        WorkbookLoader ld = book->loader();
+        const int32_t s = ld.addWorksheet("Sheet1");
+        ld.setNumber(s, 1, 4, 5);                        // D1
+        ld.setFormula(s, 1, 5, "D1*2", Variant(10.0));   // E1
+        ld.setFormula(s, 1, 1, "B1+E1", Variant(7.0));   // A1, on the cycle
+        ld.setFormula(s, 1, 2, "A1+1", Variant(8.0));    // B1, on the cycle
+        ld.setFormula(s, 1, 3, "A1+100", Variant(0.0));  // C1, below it
+        ld.setFormula(s, 2, 2, "COLUMNS(A2:C3)", Variant(3.0));  // B2, measuring A2:C3
+        ld.setFormula(s, 3, 1, "B2*2", Variant(6.0));            // A3, reading B2 back
+        ld.finish();
+    }
+    auto sheet = book->Worksheets()->worksheet(1);
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "D1 changed");
+        if (full)
+            app->CalculateFull();
+        else
+            sheet->Range("D1")->setValue(6.0);
+        for (const auto& [cell, value] : {std::pair{"A1", 7.0}, {"B1", 8.0}, {"C1", 107.0}, {"E1", 12.0}, {"B2", 3.0},
+                                          {"A3", 6.0}})
+            EXPECT_EQ(sheet->Range(cell)->Value(), Variant(value)) << cell;
+        auto c = sheet->CircularReference();
+        ASSERT_NE(c, nullptr);
+        const auto a = c->Address(false, false);
+        EXPECT_TRUE(a == "A1" || a == "B1") << a;
+    }
 }
 
 // CELL reads a cell's number format, width and protection from the host.

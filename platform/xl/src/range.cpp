@@ -4,6 +4,7 @@
 #include "src/calc_engine.h"
 #include "src/cells.h"
 #include "src/store.h"
+#include "src/store_walk.h"
 #include "src/view_notices.h"
 
 #include "xl/application.h"
@@ -13,6 +14,7 @@
 #include "xl/name.h"
 #include "xl/pivot_table.h"
 #include "xl/range_name.h"
+#include "xl/stored_cells.h"
 #include "xl/validation.h"
 #include "xl/workbook.h"
 #include "xl/worksheet.h"
@@ -20,6 +22,8 @@
 #include "formula/relocate.h"
 
 #include <automation/text.h>
+
+#include <algorithm>
 
 namespace xl {
 
@@ -859,6 +863,24 @@ Range::iterator Range::begin() const
 }
 
 Range::iterator Range::end() const { return iterator(this, areas_.size(), 0, 0); }
+
+void forEachStoredCell(const Range& range, const std::function<bool(const CellPlace&)>& visit)
+{
+    const auto& sheet = range.sheetData();
+    sheet->check();
+    std::vector<uint64_t> cells;  // row << 32 | column: sorted, the range's own order
+    for (const CellRect& a : range.areas()) {
+        cells.clear();
+        forEachStoredCell(*sheet, a, [&cells](int32_t row, int32_t col) {
+            cells.push_back(uint64_t(uint32_t(row)) << 32 | uint32_t(col));
+            return true;
+        });
+        std::sort(cells.begin(), cells.end());
+        for (const uint64_t c : cells)
+            if (!visit(CellPlace(sheet, int32_t(c >> 32), int32_t(c & 0xffffffffu))))
+                return;
+    }
+}
 
 RangePtr rangeIn(const automation::Variant& v)
 {

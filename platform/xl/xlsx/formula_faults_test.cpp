@@ -167,6 +167,30 @@ TEST_F(FormulaFaults, ArrayFormulasAreHeldByTheirRange)
     }
 }
 
+// A file that saved no value for an array formula's top-left cell ("<v/>", as many
+// writers leave it): the cell is computed on opening, as a plain formula would be.
+TEST_F(FormulaFaults, ArrayFormulasSavedWithoutAValueAreComputed)
+{
+    const struct {
+        const char* name;
+        std::string top, members;
+        double values[3];  // D1:D3
+    } cases[] = {
+        {"one cell", "<c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:A3*B1:B3)</f><v/></c>", "", {14, 0, 0}},
+        {"a block", "<c r=\"D1\"><f t=\"array\" ref=\"D1:D3\">A1:A3*2</f><v/></c>",
+         "<c r=\"D2\"><v>4</v></c>", {2, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto wb = open("unsaved.xlsx", row(1, number("A1", 1) + number("B1", 1) + c.top) +
+                                           row(2, number("A2", 2) + number("B2", 2) + c.members) +
+                                           row(3, number("A3", 3) + number("B3", 3)));
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(cell(wb, "D" + std::to_string(r))->Value2().toDouble(), c.values[r - 1]) << "D" << r;
+        wb->Close(false);
+    }
+}
+
 TEST_F(FormulaFaults, ArrayFormulaWithEveryMemberWrittenOpens)
 {
     // As the program writes it: every member of a whole-column array with its value.
