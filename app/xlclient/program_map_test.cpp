@@ -439,11 +439,13 @@ TEST_F(FactoryOptions, TheProgressWindowStaysInFrontOfTheCopysWindowUntilTheMapS
     qApp->removeEventFilter(&activations);
     ASSERT_TRUE(f);
     const auto& seen = activations.seen;
-    const auto copyShown = std::find(seen.begin(), seen.end(), "xlview::WorkbookWindow");
-    ASSERT_NE(copyShown, seen.end()) << ::testing::PrintToString(seen);
-    const auto progressAgain = std::find(copyShown, seen.end(), "kapp::FormWorking");
-    EXPECT_NE(progressAgain, seen.end()) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(std::find(copyShown, progressAgain, "kapp::TreeForm") == progressAgain) << ::testing::PrintToString(seen);
+    // From the progress window's showing to the map's: the copy's window opened, and the
+    // progress window was the last one brought forward.
+    const auto progress = std::find(seen.begin(), seen.end(), "kapp::FormWorking");
+    ASSERT_NE(progress, seen.end()) << ::testing::PrintToString(seen);
+    const auto map = std::find(progress, seen.end(), "kapp::TreeForm");
+    ASSERT_NE(std::find(progress, map, "xlview::WorkbookWindow"), map) << ::testing::PrintToString(seen);
+    EXPECT_EQ(*std::prev(map), "kapp::FormWorking") << ::testing::PrintToString(seen);
 }
 
 TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQuitting)
