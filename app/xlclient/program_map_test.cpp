@@ -268,6 +268,14 @@ protected:
             return xlview::WindowSet::Answer::Discard;
         });
     }
+    // The map of a drill started from the window's menu on its selected cell.
+    static TreeForm* drilledFrom(xlview::WorkbookWindow* w)
+    {
+        if (!w)
+            return nullptr;
+        menuEntry(*w, "actionDrillDown")->trigger();
+        return awaitMap();
+    }
     // Drills one more level below every item not drilled yet, as a person double-clicks them.
     static void drillEveryLeaf(TreeForm& f)
     {
@@ -313,9 +321,7 @@ protected:
 TEST_F(FactoryOptions, ARefreshKeepsAPrecedentInABookNotOpenedWithItsReason)
 {
     auto* w = select("Summary", 2, 2);
-    ASSERT_TRUE(w);
-    menuEntry(*w, "actionDrillDown")->trigger();
-    TreeForm* f = awaitMap();
+    TreeForm* f = drilledFrom(w);
     ASSERT_TRUE(f);
     boxes->then("ButtonNo");
     const std::string declined = "Not opened: you chose not to open";
@@ -342,9 +348,7 @@ TEST_F(FactoryOptions, ARefreshKeepsAPrecedentInABookNotOpenedWithItsReason)
 TEST_F(FactoryOptions, OKInTheOptionsComposesTheOpenMapsNodesWithTheNewOptions)
 {
     auto* w = select("Summary", 2, 2);
-    ASSERT_TRUE(w);
-    menuEntry(*w, "actionDrillDown")->trigger();
-    TreeForm* f = awaitMap();
+    TreeForm* f = drilledFrom(w);
     ASSERT_TRUE(f);
     drillEveryLeaf(*f);
     ASSERT_TRUE(mentions(texts(*f), " [B2]")) << ::testing::PrintToString(texts(*f));
@@ -367,9 +371,7 @@ TEST_F(FactoryOptions, ACopyReplacedByANewerCopyOfItsBookIsClosedAndDeleted)
     std::set<std::string> copies;
     for (int round = 0; round < 3; ++round) {
         auto* w = select("Summary", 2, 2);
-        ASSERT_TRUE(w);
-        menuEntry(*w, "actionDrillDown")->trigger();
-        TreeForm* f = awaitMap();
+        TreeForm* f = drilledFrom(w);
         ASSERT_TRUE(f);
         copies.insert(app->workingCopies().begin(), app->workingCopies().end());
         closeMap(*f);
@@ -406,9 +408,7 @@ TEST_F(FactoryOptions, ACopyReplacedByANewerCopyOfItsBookIsClosedAndDeleted)
 TEST_F(FactoryOptions, AnAnalysisShortcutWhileAMapIsOpenSaysWhyInTheWindowsStatusBar)
 {
     auto* w = select("Summary", 2, 2);
-    ASSERT_TRUE(w);
-    menuEntry(*w, "actionDrillDown")->trigger();
-    TreeForm* f = awaitMap();
+    TreeForm* f = drilledFrom(w);
     ASSERT_TRUE(f);
     ASSERT_TRUE(w->statusBar()->currentMessage().isEmpty());
     QTest::keyClick(&w->grid(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
@@ -451,9 +451,7 @@ TEST_F(FactoryOptions, TheProgressWindowStaysInFrontOfTheCopysWindowUntilTheMapS
 TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQuitting)
 {
     auto* w = select("Summary", 2, 2);
-    ASSERT_TRUE(w);
-    menuEntry(*w, "actionDrillDown")->trigger();
-    TreeForm* f = awaitMap();
+    TreeForm* f = drilledFrom(w);
     ASSERT_TRUE(f);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
     auto app = client->application();
