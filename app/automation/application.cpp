@@ -196,6 +196,8 @@ void Application::FlagAllDone(bool success)
     TRK(phase_ = RequestPhase::None);
     TRK(AllDone.raise(success));
     TRK_IF(requestSerial_ == serial) TRK(Working_ = false);
+    // The map that kept a replaced copy open is gone.
+    trk::ignoreErrors([&] { close_replaced_copies(); });
 }
 
 void Application::optionsClosed(bool success)

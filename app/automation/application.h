@@ -186,6 +186,11 @@ private:
     xl::WorkbookPtr reusableCopyOf(const xl::WorkbookPtr& original);
     void keepForReuse(const xl::WorkbookPtr& original, const xl::WorkbookPtr& copy);
     void bookChanged(const automation::ObjectRef& changedIn);
+    // The copies that a newer copy of the same book replaced, closed and deleted once no
+    // shown map has an item in them.
+    std::vector<xl::WorkbookPtr> replacedCopies_;
+    bool closingReplacedCopy_ = false;  // the close guard lets that close through
+    void close_replaced_copies();
     std::shared_ptr<ApplicationLink> optionsLink_;
     // Where the open request is: recorded in the progress window, being run, or shown
     // as a map until the map closes.

@@ -97,7 +97,7 @@ void Application::excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, 
     bool working = false;
     TRK(working = Working_);
     bool ownClose = false;
-    TRK(ownClose = working && closedByEngine(Wb));
+    TRK(ownClose = closingReplacedCopy_ || (working && closedByEngine(Wb)));
     if (ownClose)
         return;
     if (working) {

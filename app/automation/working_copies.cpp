@@ -5,6 +5,7 @@
 
 #include "app/automation/application.h"
 #include "app/automation/copy_folders.h"
+#include "app/automation/map_builders.h"
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
 #include "app/settings/settings.h"
@@ -139,11 +140,49 @@ xl::WorkbookPtr Application::MakeWorkingCopy(const xl::WorkbookPtr& OriginalBook
                                               automation::Variant(std::string(MarkerValue)));
         // The marker is the program's own change: the copy counts as unchanged.
         copy->setSaved(true);
+        for (const ReusableCopy& r : reusableCopies_)
+            if (r.original == OriginalBook && r.copy != copy)
+                replacedCopies_.push_back(r.copy);
         keepForReuse(OriginalBook, copy);
         result = copy;
     });
     TRK(switchesOn(excel));
+    TRK(close_replaced_copies());
     return result;
+}
+
+void Application::close_replaced_copies()
+{
+    if (replacedCopies_.empty())
+        return;
+    std::vector<std::string> shownBooks;
+    trk::ignoreErrors([&] {
+        if (MapBuilders* map = loadedMapWindow(); map && map->Visible())
+            shownBooks = map->NodeWorkBookNames();
+    });
+    std::erase_if(replacedCopies_, [&](const xl::WorkbookPtr& copy) {
+        std::string fullName, name;
+        trk::ignoreErrors([&] {
+            fullName = copy->FullName();
+            name = copy->Name();
+        });
+        if (copy->isOpen()) {
+            if (std::find(shownBooks.begin(), shownBooks.end(), name) != shownBooks.end() || marker(copy).empty())
+                return false;
+            closingReplacedCopy_ = true;
+            trk::ignoreErrors([&] { copy->Close(false); });
+            closingReplacedCopy_ = false;
+            if (copy->isOpen())
+                return false;
+        }
+        // Only a file this process saved in its own folder.
+        if (std::erase(workingCopies_, fullName) > 0 && ownDirectory(WorkingCopyFolder_)) {
+            std::error_code ec;
+            fs::remove(fullName, ec);
+        }
+        copyOriginals_.erase(fullName);
+        return true;
+    });
 }
 
 // A copy is reused while it is open and marked, and neither it nor its book (open still)
@@ -189,6 +228,7 @@ void Application::bookChanged(const automation::ObjectRef& changedIn)
 void Application::close_working_copies()
 {
     reusableCopies_.clear();
+    replacedCopies_.clear();
     bookChangeConnections_.clear();
     if (WorkingCopyFolder_.empty())
         return;

@@ -5,6 +5,7 @@
 
 #include <xl/document_properties.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -53,12 +54,17 @@ TEST_F(WorkingCopies, CopiesAreNumberedMarkedReadOnlyAndPrivate)
     settings->setMakeWorkingCopy(true);
     host->Workbooks()->Add()->SaveAs((home / "klv2Model.xlsx").string());
     sheet(model)->Range("A1")->setValue(automation::Variant(2.0));
+    const std::string firstFile = first->FullName();
     xl::WorkbookPtr next = app->MakeWorkingCopy(model);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Name(), "klv3Model.xlsx");
+    // The copy it replaces, shown in no map, is closed and its file deleted.
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_FALSE(std::filesystem::exists(firstFile));
+    EXPECT_EQ(app->workingCopies(), std::vector<std::string>{next->FullName()});
     // A marked book is never copied again, forced or not; the switches stay untouched.
     host->setScreenUpdating(false);
-    EXPECT_FALSE(app->MakeWorkingCopy(first, true));
+    EXPECT_FALSE(app->MakeWorkingCopy(next, true));
     EXPECT_FALSE(host->ScreenUpdating());
     host->setScreenUpdating(true);
     EXPECT_TRUE(host->EnableEvents() && host->Interactive());

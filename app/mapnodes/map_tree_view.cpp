@@ -115,8 +115,12 @@ MapTreeView::MapTreeView(QWidget* parent) : QAbstractItemView(parent), nodes_(ne
     });
     connect(nodes_, &MapTreeModel::expandedAll, this, &MapTreeView::nodesExpanded);
     // The scroll range follows the number of rows at once, so that a scroll right after
-    // a change reaches the new end.
-    connect(nodes_, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometries(); });
+    // a change reaches the new end; the rows below the removed ones move up, so what is
+    // shown is drawn again (Qt's view repaints only on rows inserted and changed).
+    connect(nodes_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
     // The selection outlives a remaking of the rows.
     connect(nodes_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { keptSelection_ = SelectedNode(); });
     connect(nodes_, &QAbstractItemModel::modelReset, this, [this] {

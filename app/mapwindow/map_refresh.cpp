@@ -60,15 +60,17 @@ void MapRefresh::reconcile(const std::shared_ptr<TreePart>& start)
         TRK(placeholder = part->IsPlaceHolder());
         if (placeholder)
             return;
+        // An unresolved item (in a book not open) exists for none of the host's objects;
+        // whether it stays is its parent's drill's to say, which found it again.
+        bool unknown = false;
+        TRK(unknown = part->ModelPart_IsUnknown());
         bool exists = true;
-        TRK(exists = part->ModelPart_Exists());
+        TRK_IF(!unknown) TRK(exists = part->ModelPart_Exists());
         if (!exists) {
             TRK(content_.Parts().Remove(part->NodeKey()));
             return;
         }
         Frame frame{part, {}, 0, {}, {}};
-        bool unknown = false;
-        TRK(unknown = part->ModelPart_IsUnknown());
         if (unknown) {
             TRK(frame.children = MapContent::children(*part));
             walk.push(std::move(frame));

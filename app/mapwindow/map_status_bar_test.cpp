@@ -3,6 +3,8 @@
 
 #include "app/mapwindow/map_test_support.h"
 
+#include "engine/model/drill_options.h"
+
 #include <xl/validation.h>
 
 #include <QApplication>
@@ -178,6 +180,31 @@ TEST_F(StatusBarTest, AHeadingShowsTypeOfInputAndClicksOnItsPanelsOpenNothing)
     map().TreeStatusBar_PanelClick(probe(map()).panel("PanelRefresh"));
     EXPECT_EQ(popups, std::vector<std::string>{"MenuRefresh"});
     EXPECT_FALSE(probe(map()).MenuRefreshNow()->isEnabled());
+}
+
+TEST_F(StatusBarTest, ANewMapSelectsItsRootAndThePanelsCommandsActOnTheNodeTheyDescribe)
+{
+    formula("A1", "=B1+C1");
+    value("B1", 0);
+    value("C1", 2);
+    auto options = std::make_shared<klv::DrillOptions>();
+    options->setShowZeros(false);
+    engine->dd->setDrillOptions(options);
+    TreeForm& f = drawn("A1");
+    watchPopups();
+    EXPECT_EQ(probe(f).TreeView1()->SelectedNode(), node("Root"));
+    ASSERT_EQ(outline(), (std::vector<std::string>{"Root A1", "  R2 C1"}));
+    ASSERT_EQ(panelState("PanelDrill"), (PanelState{"Some precedents hidden", 2, true}));
+
+    // With the selection gone, the panels still describe the root: their command shows
+    // the root's hidden precedent.
+    probe(f).TreeView1()->setSelectedNode(nullptr);
+    f.TreeStatusBar_PanelClick(probe(f).panel("PanelDrill"));
+    ASSERT_EQ(popups, std::vector<std::string>{"MenuShowPrecedents"});
+    probe(f).MenuShowThisItem()->trigger();
+    EXPECT_EQ(outline(), (std::vector<std::string>{"Root A1", "  RootS0 B1", "  R2 C1"}));
+    EXPECT_EQ(probe(f).TreeView1()->SelectedNode(), node("Root"));
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(StatusBarTest, DrillPanelDrillsANodeNotYetDrilledAndOpensThePrecedentsMenuOtherwise)

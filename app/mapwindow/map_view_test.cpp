@@ -112,6 +112,27 @@ TEST_F(MapViewTest, NodesStillToDrillShowAnExpanderThatDrillsThem)
     EXPECT_EQ(outline(), (std::vector<std::string>{"Root A1", "  R2 B1", "    R2N1 D1", "      R2N1N1 E1", "  R3 C1"}));
 }
 
+TEST_F(MapViewTest, ACollapseDrawsTheRowsBelowInTheirNewPlacesAtOnce)
+{
+    formula("A1", "=B1+C1");
+    formula("B1", "=D1+E1");
+    value("C1", 3);
+    value("D1", 1);
+    value("E1", 2);
+    TreeForm& f = drawn("A1");
+    f.resize(600, 400);
+    node("R2")->setExpanded(true);
+    const QImage expanded = drawnTree();
+    ASSERT_TRUE(rowOf("R3").isValid());
+
+    // The person clicks the expander: the children go from the screen at once, the
+    // rows below moving up (drawnTree checks the screen against the view).
+    MapTreeView& tree = *probe(f).TreeView1();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.expanderRect(rowOf("R2")).center());
+    ASSERT_FALSE(node("R2")->Expanded());
+    EXPECT_NE(drawnTree(), expanded);
+}
+
 TEST_F(MapViewTest, TheFormulaPanelShowsTheSelectedNodesFormulaAndTheItemLimitIsTold)
 {
     formula("A1", "=B1+C1");

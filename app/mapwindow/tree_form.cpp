@@ -427,7 +427,13 @@ void TreeForm::showEvent(QShowEvent* e)
     // was (on a working copy's window just opened, say) and no activation come.
     if (!std::exchange(firstShown_, true)) {
         activateWindow();
-        reportingErrors([this] { showCaptionAndStatus(); });
+        reportingErrors([this] {
+            // A new map starts with its root selected: what the status bar describes.
+            if (!TreeView1->SelectedNode())
+                if (MapNode* root = content_->hasParts() ? TreeView1->Node("Root") : nullptr)
+                    TreeView1->setSelectedNode(root);
+            showCaptionAndStatus();
+        });
     }
 }
 

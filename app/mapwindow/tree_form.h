@@ -197,6 +197,8 @@ private:
 
     // Status bar.
     void refresh_status_bar(TreePart* part);
+    // The node the status bar describes, selected where the tree has it.
+    void selectDescribedNode();
     // The refresh panel at the text of the refresh state, with nothing running.
     void setPanelIdle();
     bool show_warnings_toolbar(klv::ModelPart& cell);
@@ -232,6 +234,7 @@ private:
     bool TemporarilyHidden_ = false;
     bool NeedsRefresh_ = false;
     bool TotalRefresh_ = false;
+    std::string describedKey_;  // the node the status bar describes
     std::unique_ptr<KLVPrinter> MapPrinter_;
     // The results of the drills whose items the map shows: each keeps its items'
     // precedent lists alive, which the engine's next drill would otherwise release.

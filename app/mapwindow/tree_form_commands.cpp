@@ -137,6 +137,8 @@ void TreeForm::change_name_clicked()
 void TreeForm::show_precedents(bool apply)
 {
     reportingErrors([&] {
+        // The status bar's command: on the node the status bar describes.
+        selectDescribedNode();
         PartRef part = selected_node();
         if (!part)
             return;

@@ -6,6 +6,7 @@
 
 #include "app/errortrap/app_trap.h"
 #include "app/localisation/localisation.h"
+#include "app/mapnodes/map_tree_view.h"
 #include "app/mapnodes/tree_part.h"
 #include "app/mapwindow/map_status_bar.h"
 
@@ -15,8 +16,17 @@ namespace kapp {
 
 void TreeForm::refresh_status_bar(TreePart* part)
 {
-    if (part)
-        statusBar_->describe(*part, NeedsRefresh_, itemsLimited_);
+    if (!part)
+        return;
+    statusBar_->describe(*part, NeedsRefresh_, itemsLimited_);
+    describedKey_ = part->NodeKey();
+}
+
+void TreeForm::selectDescribedNode()
+{
+    MapNode* described = describedKey_.empty() ? nullptr : TreeView1->Node(describedKey_);
+    if (described && described != TreeView1->SelectedNode())
+        TreeView1->setSelectedNode(described);
 }
 
 bool TreeForm::show_warnings_toolbar(klv::ModelPart& cell) { return statusBar_->warnings(cell); }
@@ -26,6 +36,8 @@ void TreeForm::setPanelIdle() { statusBar_->showRefreshState(NeedsRefresh_, true
 void TreeForm::TreeStatusBar_PanelClick(StatusPanel* clicked)
 {
     reportingErrors([&] {
+        // The panel's commands act on the node the panels describe.
+        selectDescribedNode();
         const MapStatusBar::PanelAnswer answer = statusBar_->clicked(*clicked, NeedsRefresh_);
         if (answer.drill)
             TreeView1_DblClick();

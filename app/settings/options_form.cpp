@@ -199,13 +199,25 @@ void OptionsForm::Form_Unload()
     APP_TRACE_ONLY("Form_Unload");
     reportingErrors([&] {
         MapWindow* map = globals().treeForm;
-        if (!map || !map->TemporarilyHidden())
+        if (!map)
             return;
-        hide();
-        if (state().OKPressed) {
+        const auto takeOverInMap = [&] {
             if (auto dd = globals().AppEngine)
                 if (!dd->TransferSettings(settings()))
                     throw automation::AutomationError(automation::hresult(0x80040004));
+        };
+        if (!map->TemporarilyHidden()) {
+            // A map left shown composes every node again with the options taken over.
+            if (state().OKPressed && map->Visible()) {
+                hide();
+                takeOverInMap();
+                map->RefreshTree();
+            }
+            return;
+        }
+        hide();
+        if (state().OKPressed) {
+            takeOverInMap();
             map->Restore();
             map->RefreshTree();
         } else {

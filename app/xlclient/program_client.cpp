@@ -1,6 +1,7 @@
 #include "app/xlclient/program_client.h"
 
 #include "app/automation/application.h"
+#include "app/automation/form_working.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/messages.h"
 #include "app/settings/settings.h"
@@ -8,6 +9,7 @@
 #include "engine/model/main_module.h"
 
 #include "xlview/window_set.h"
+#include "xlview/workbook_window.h"
 
 #include <xl/application.h>
 #include <xl/range.h>
@@ -17,8 +19,10 @@
 #include <automation/variant.h>
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QStatusBar>
 
 #include <filesystem>
 
@@ -62,6 +66,14 @@ ProgramClient::ProgramClient(xlview::WindowSet& windows, QObject* parent) : QObj
     // Quitting asks about unsaved books first (the window set), then the program ends.
     connect(&windows_, &xlview::WindowSet::aboutToQuit, this, &ProgramClient::shutDown);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProgramClient::shutDown);
+    // The progress window stays in front until the map shows: a window opened meanwhile
+    // (the working copy's) goes behind it.
+    connect(&windows_, &xlview::WindowSet::windowOpened, this, [] {
+        if (FormWorking* progress = FormWorking::loadedInstance(); progress && progress->isVisible()) {
+            progress->raise();
+            progress->activateWindow();
+        }
+    });
     // The "end" answer of an error report ends the program's work, not the windows.
     trk::setWorkReset([this] { restart(); });
     trk::setAnalysisRunning([this] { return app_ && app_->requestOpen(); });
@@ -231,6 +243,30 @@ void ProgramClient::setAnalysesEnabled(bool enabled)
         a->setToolTip(why);
         a->setStatusTip(why);
     }
+    if (enabled)
+        qApp->removeEventFilter(this);
+    else
+        qApp->installEventFilter(this);
+}
+
+bool ProgramClient::eventFilter(QObject* watched, QEvent* e)
+{
+    // A disabled action's shortcut is no shortcut: the key comes to the focused widget,
+    // asked first whether it takes it.
+    if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return false;
+    auto* window = qobject_cast<xlview::WorkbookWindow*>(static_cast<QWidget*>(watched)->window());
+    if (!window)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+    for (int i = 0; i < kCommands; ++i) {
+        const QAction* a = actions_[std::size_t(i)];
+        if (isAnalysis(Command(i)) && !a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
+            window->statusBar()->showMessage(a->statusTip(), 10000);
+            break;
+        }
+    }
+    return false;
 }
 
 void ProgramClient::shutDown()

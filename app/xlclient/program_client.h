@@ -54,6 +54,9 @@ private:
     void startOrGiveUp();
     void allDone();
     void setAnalysesEnabled(bool enabled);
+    // While the analyses are greyed, the shortcut of one pressed in a book's window says
+    // why in that window's status bar.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     xlview::WindowSet& windows_;
     std::shared_ptr<Application> app_;

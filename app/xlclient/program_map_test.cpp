@@ -10,11 +10,14 @@
 #include "app/mapwindow/tree_form_probe.h"
 
 #include "app/mapwindow/status_panel.h"
+#include "app/settings/options_form.h"
 
 #include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -265,6 +268,14 @@ protected:
             return xlview::WindowSet::Answer::Discard;
         });
     }
+    // The map of a drill started from the window's menu on its selected cell.
+    static TreeForm* drilledFrom(xlview::WorkbookWindow* w)
+    {
+        if (!w)
+            return nullptr;
+        menuEntry(*w, "actionDrillDown")->trigger();
+        return awaitMap();
+    }
     // Drills one more level below every item not drilled yet, as a person double-clicks them.
     static void drillEveryLeaf(TreeForm& f)
     {
@@ -304,12 +315,143 @@ protected:
     std::vector<std::string> saveQuestions;
 };
 
+// Drilled on to the linked price list, which the person declines to open: the price's
+// node tells why its book's range is not shown. A change in the working copy then
+// refreshes the map, which keeps that node and its reason.
+TEST_F(FactoryOptions, ARefreshKeepsAPrecedentInABookNotOpenedWithItsReason)
+{
+    auto* w = select("Summary", 2, 2);
+    TreeForm* f = drilledFrom(w);
+    ASSERT_TRUE(f);
+    boxes->then("ButtonNo");
+    const std::string declined = "Not opened: you chose not to open";
+    for (int round = 0; round < 6 && !mentions(texts(*f), declined); ++round)
+        drillEveryLeaf(*f);
+    const std::vector<std::string> before = texts(*f);
+    ASSERT_TRUE(mentions(before, declined)) << ::testing::PrintToString(before);
+    ASSERT_FALSE(openBook("prices.xlsx"));
+
+    xl::WorkbookPtr copy = openBook("klv1sales.xlsx");
+    ASSERT_TRUE(copy);
+    auto inputs = std::dynamic_pointer_cast<xl::Worksheet>(copy->Worksheets()->Item("Inputs"));
+    inputs->Range("B2")->setValue(automation::Variant(200.0));
+    ASSERT_TRUE(f->Timer1().isActive());
+    second = 11;
+    ASSERT_TRUE(waitFor([&] { return !f->Timer1().isActive(); }));
+    const std::vector<std::string> after = texts(*f);
+    EXPECT_TRUE(mentions(after, declined)) << ::testing::PrintToString(after);
+    EXPECT_EQ(after.size(), before.size()) << ::testing::PrintToString(after);
+    EXPECT_FALSE(openBook("prices.xlsx"));
+}
+
+// The options taken over with OK show at once in the open map: every node composed anew.
+TEST_F(FactoryOptions, OKInTheOptionsComposesTheOpenMapsNodesWithTheNewOptions)
+{
+    auto* w = select("Summary", 2, 2);
+    TreeForm* f = drilledFrom(w);
+    ASSERT_TRUE(f);
+    drillEveryLeaf(*f);
+    ASSERT_TRUE(mentions(texts(*f), " [B2]")) << ::testing::PrintToString(texts(*f));
+    boxes->then("ButtonOK", "", [] {
+        if (auto* options = qobject_cast<OptionsForm*>(QApplication::activeModalWidget()))
+            options->OptionLocationNever->setChecked(true);
+    });
+    menuEntry(*w, "actionOptions")->trigger();
+    ASSERT_TRUE(waitFor([] { return !OptionsForm::loadedInstance(); }));
+    EXPECT_EQ(settings->CellLocation(), klvNeverDisplayInResults);
+    const std::vector<std::string> shown = texts(*f);
+    EXPECT_FALSE(mentions(shown, " [")) << ::testing::PrintToString(shown);
+}
+
+// A copy that a newer copy of its book replaces goes, window and file, once no map
+// shows it: after three analyses, each followed by an edit of the book, one copy is left.
+TEST_F(FactoryOptions, ACopyReplacedByANewerCopyOfItsBookIsClosedAndDeleted)
+{
+    auto app = client->application();
+    std::set<std::string> copies;
+    for (int round = 0; round < 3; ++round) {
+        auto* w = select("Summary", 2, 2);
+        TreeForm* f = drilledFrom(w);
+        ASSERT_TRUE(f);
+        copies.insert(app->workingCopies().begin(), app->workingCopies().end());
+        closeMap(*f);
+        // The person types a new quantity into the book.
+        w = select("Inputs", 2, 2);
+        QTest::keyClick(&w->grid(), Qt::Key_1);
+        auto* editor = w->grid().viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, std::to_string(round).c_str());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_GE(copies.size(), 2u);
+    std::vector<std::string> openBooks;
+    for (const auto& b : windows->application()->Workbooks()->items())
+        openBooks.push_back(b->Name());
+    EXPECT_EQ(openBooks.size(), 2u) << ::testing::PrintToString(openBooks);
+    ASSERT_EQ(app->workingCopies().size(), 1u);
+    std::size_t files = 0;
+    for (const auto& file : copies)
+        files += std::filesystem::exists(file);
+    EXPECT_EQ(files, 1u);
+    // The program's windows: the book's and its one copy's.
+    ASSERT_TRUE(waitFor([&] {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shown += qobject_cast<xlview::WorkbookWindow*>(top) != nullptr;
+        return shown == 2;
+    }));
+}
+
+// While a map is open, an analysis's shortcut pressed in the book's window does not
+// start one, and says why in that window's status bar.
+TEST_F(FactoryOptions, AnAnalysisShortcutWhileAMapIsOpenSaysWhyInTheWindowsStatusBar)
+{
+    auto* w = select("Summary", 2, 2);
+    TreeForm* f = drilledFrom(w);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(w->statusBar()->currentMessage().isEmpty());
+    QTest::keyClick(&w->grid(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("analysis is open")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(TreeForm::loadedInstance(), f);
+    EXPECT_FALSE(FormWorking::loadedInstance());
+}
+
+// The working copy's window, opened while the drill runs, goes behind the progress
+// window, which stays in front until the map shows.
+TEST_F(FactoryOptions, TheProgressWindowStaysInFrontOfTheCopysWindowUntilTheMapShows)
+{
+    windows->setShowWindows(true);
+    auto* w = select("Summary", 2, 2);
+    ASSERT_TRUE(w);
+    struct Activations : QObject {
+        std::vector<std::string> seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowActivate && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+                seen.push_back(o->metaObject()->className());
+            return false;
+        }
+    } activations;
+    qApp->installEventFilter(&activations);
+    menuEntry(*w, "actionDrillDown")->trigger();
+    TreeForm* f = awaitMap();
+    qApp->removeEventFilter(&activations);
+    ASSERT_TRUE(f);
+    const auto& seen = activations.seen;
+    // From the progress window's showing to the map's: the copy's window opened, and the
+    // progress window was the last one brought forward.
+    const auto progress = std::find(seen.begin(), seen.end(), "kapp::FormWorking");
+    ASSERT_NE(progress, seen.end()) << ::testing::PrintToString(seen);
+    const auto map = std::find(progress, seen.end(), "kapp::TreeForm");
+    ASSERT_NE(std::find(progress, map, "xlview::WorkbookWindow"), map) << ::testing::PrintToString(seen);
+    EXPECT_EQ(*std::prev(map), "kapp::FormWorking") << ::testing::PrintToString(seen);
+}
+
 TEST_F(FactoryOptions, AnEditInTheWorkingCopyRedrawsTheMapAndNothingIsLeftAfterQuitting)
 {
     auto* w = select("Summary", 2, 2);
-    ASSERT_TRUE(w);
-    menuEntry(*w, "actionDrillDown")->trigger();
-    TreeForm* f = awaitMap();
+    TreeForm* f = drilledFrom(w);
     ASSERT_TRUE(f);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
     auto app = client->application();
