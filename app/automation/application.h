@@ -149,12 +149,16 @@ private:
     void transfer_inputs_to_worksheet(const std::shared_ptr<klv::ModelParts>& inputs);
     void writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, const std::shared_ptr<klv::ModelPart>& start);
     void input_titles_show(int32_t row);
-    void input_line_show(const std::shared_ptr<klv::ModelPart>& item, int32_t row,
+    // True when the line's input lies in another book, which is not rewired.
+    bool input_line_show(const std::shared_ptr<klv::ModelPart>& item, int32_t row,
                          const std::shared_ptr<klv::ModelPart>& start);
     bool sheet_protected(const klv::ModelPart& item);
     // Whether the item's cell may be rewired: any cell when the request runs on the
     // user's book, only the copy's own when it runs on a working copy.
     bool linkedHere(const klv::ModelPart& item, const klv::ModelPart& start);
+    // The start cell as row 2 links to it: in the user's own book where the request runs
+    // on a working copy (the copy is that book, and goes when the program ends).
+    std::string startLink(klv::ModelPart& start);
 
     // The host's events (host_guards.cpp).
     void excel_instance_WorkbookBeforeClose(const xl::WorkbookPtr& Wb, bool& Cancel);

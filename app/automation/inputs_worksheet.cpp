@@ -118,13 +118,17 @@ void Application::writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, co
     start->SetResultsValues();
     input_line_show(start, 2, start);
     int32_t row = 4;
+    bool inOtherBooks = false;
     if (inputs) {
         for (const klv::ModelPartRef& item : *inputs) {
             item->SetResultsValues();
-            input_line_show(item, row, start);
+            inOtherBooks = input_line_show(item, row, start) || inOtherBooks;
             ++row;
         }
     }
+    // Why those inputs are not linked, below the list.
+    if (inOtherBooks)
+        InputsSheet_->Cells(row + 1, 1)->setValue(asText(globals().AppTexts->TextLocal(msg::OtherBooksNotLinked)));
     InputsSheet_->Activate();
     for (const xl::WorkbookPtr& copy : unchangedCopies)
         copy->setSaved(true);
@@ -148,7 +152,7 @@ void Application::input_titles_show(int32_t row)
     cells->Font()->setBold(true);
 }
 
-void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, const klv::ModelPartRef& start)
+bool Application::input_line_show(const klv::ModelPartRef& item, int32_t row, const klv::ModelPartRef& start)
 {
     APP_TRACE_ONLY("input_line_show");
     kapp::Settings& settings = *globals().AppSettings;
@@ -167,11 +171,12 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
         line.at(column++) = asText(item->Title());
     const int32_t valueColumn = column;
     automation::Variant value;
+    bool inOtherBook = false;
     if (item == start) {
         // The start cell's live value; a chart series has no address to link to.
         value = item->ObjectType() == "Series"
                     ? typed(item->IsUnknown() ? automation::Variant(item->Text()) : item->value())
-                    : automation::Variant("=" + item->AddressLong(2));
+                    : automation::Variant("=" + startLink(*item));
     } else if (item->IsUnknown()) {
         value = asText(item->Text());
     } else if (!item->IsConstant()) {
@@ -180,6 +185,7 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
         // Only cells can be linked to the worksheet, and while the request runs on a
         // working copy only the copy's: a linked book is the user's own file.
         value = asText(globals().AppTexts->TextLocal(msg::CannotLink));
+        inOtherBook = item->ObjectType() == "Range" && !linkedHere(*item, *start);
     } else {
         value = typed(item->value());
         xl::RangePtr cell = item->underlyingRange();
@@ -190,12 +196,31 @@ void Application::input_line_show(const klv::ModelPartRef& item, int32_t row, co
     line.at(valueColumn) = value;
     xl::RangePtr cells = InputsSheet_->Range(InputsSheet_->Cells(row, 1), InputsSheet_->Cells(row, 4));
     cells->setFormula(automation::Variant(std::move(line)));
+    return inOtherBook;
 }
 
 bool Application::linkedHere(const klv::ModelPart& item, const klv::ModelPart& start)
 {
     const xl::WorkbookPtr startBook = start.Workbook();
     return !isWorkingCopy(startBook) || item.Workbook()->FullName() == startBook->FullName();
+}
+
+std::string Application::startLink(klv::ModelPart& start)
+{
+    std::string link = start.AddressLong(2);
+    const xl::WorkbookPtr book = start.Workbook();
+    const std::string original = isWorkingCopy(book) ? originalOf(book->FullName()) : std::string();
+    if (original.empty())
+        return link;
+    // The same cell of the same sheet in the user's book; the copy's when that sheet is gone.
+    for (const xl::WorkbookPtr& open : xlApp()->Workbooks()->items())
+        if (open->FullName() == original)
+            trk::ignoreErrors([&] {
+                link = open->Worksheets()->worksheet(start.WorkSheetName())
+                           ->Range(start.underlyingRange()->Address())
+                           ->Address(false, false, xl::xlA1, true);
+            });
+    return link;
 }
 
 bool Application::sheet_protected(const klv::ModelPart& item)

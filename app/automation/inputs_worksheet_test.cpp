@@ -85,13 +85,14 @@ TEST_F(InputsSheet, ColumnsByTheNameSettingWithTypedValuesAndLinks)
         const std::string newBook = out->workbook()->Name();
         EXPECT_EQ(sheet(copy)->Range("A1")->FormulaR1C1().toString(),
                   "=[" + newBook + "]Sheet1!R" + std::to_string(rowOf["A1"]) + "C" + std::to_string(valueColumn));
-        // Live: a new input value reaches the model and the start row.
+        // Live: a new input value reaches the copy's model.
         out->Cells(rowOf["A1"], valueColumn)->setValue(automation::Variant(10.0));
         host->Calculate();
         EXPECT_EQ(sheet(copy)->Range("A1")->Value().toDouble(), 10.0);
         host->CalculateFull();
-        EXPECT_EQ(out->Cells(2, valueColumn)->Value().toDouble(), sheet(copy)->Range("B1")->Value().toDouble())
-            << out->Cells(2, valueColumn)->Formula().toString();
+        // The start row names the user's own book (the copy goes when the program ends).
+        EXPECT_EQ(text(2, valueColumn), "=[Model.xlsx]Sheet1!B1");
+        EXPECT_EQ(out->Cells(2, valueColumn)->Value().toDouble(), sheet(model)->Range("B1")->Value().toDouble());
         EXPECT_EQ(sheet(copy)->Range("A5")->Formula().toString(), "=A1*2+7");
         EXPECT_EQ(sheet(model)->Range("A1")->Formula().toString(), "5");  // the user's book untouched
         // The host as it was.
@@ -158,6 +159,11 @@ TEST_F(InputsSheet, ProtectedAndNonCellInputsAreNotLinked)
     }
     EXPECT_TRUE(sawProtected);
     EXPECT_TRUE(sawLinkedBook);
+    // A note below the list says why the other book's input is not linked.
+    int32_t last = 4;
+    while (!out->Cells(last + 1, 1)->Value().isEmpty())
+        ++last;
+    EXPECT_EQ(out->Cells(last + 2, 1)->Value().toString(), globals().AppTexts->TextLocal(81));
     EXPECT_EQ(sheet(model)->Range("A1")->Formula().toString(), "5");
     EXPECT_TRUE(model->Saved());
 }

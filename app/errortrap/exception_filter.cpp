@@ -6,6 +6,7 @@
 
 #include <automation/error.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -85,6 +86,21 @@ bool nearStackPointer(const void* address, const void* context)
 
 thread_local bool raising = false;
 
+// The thread that installed the handler (the program's main thread): a fault signalled by
+// another process goes there, where the program's statements run.
+std::atomic<bool> handlingThreadKnown{false};
+pthread_t handlingThread;
+
+// How long a signalled fault may wait for the code to reach its next statement before it
+// ends the process as a fault outside trapped code would.
+constexpr unsigned pendingFaultSeconds = 10;
+
+void pendingFaultNotTaken(int)
+{
+    if (const char* name = detail::pendingFault.load())
+        endAfterFault("65535", name);
+}
+
 constexpr std::size_t alternateStackSize = 256 * 1024;
 
 }  // namespace
@@ -125,15 +141,28 @@ uint32_t exceptionCode(int signo, int siCode, bool stackOverflow)
 
 void trkExceptionFilter(int signo, siginfo_t* info, void* context)
 {
-    const bool overflow = signo == SIGSEGV && nearStackPointer(info->si_addr, context);
-    const char* name = trkExceptionName(exceptionCode(signo, info->si_code, overflow));
+    // Sent by another process or thread (kill, tkill): no instruction faulted here, and the
+    // interrupted code may be a system library's, in the middle of a wait.
+    const bool sent = info->si_code <= 0;
+    const bool overflow = !sent && signo == SIGSEGV && nearStackPointer(info->si_addr, context);
+    const char* name = trkExceptionName(exceptionCode(signo, sent ? 0 : info->si_code, overflow));
     // From here on nothing in the process can be trusted: the "end" answer ends it.
     markProcessUntrusted();
+    if (sent && handlingThreadKnown.load() && !pthread_equal(pthread_self(), handlingThread)) {
+        ::pthread_kill(handlingThread, signo);
+        return;
+    }
     // A fault while raising the last one (the heap itself broken) cannot be raised again;
     // one outside any trapped code has nobody to report to. Both end the process after
     // saving the changed books.
     if (raising || Procedure::armedCount() <= 0)
         endAfterFault("65535", name);
+    if (sent) {
+        // Raised at the code's next statement; one never reached ends the process.
+        deferFault(name);
+        ::alarm(pendingFaultSeconds);
+        return;
+    }
 
     sigset_t faulting;
     sigemptyset(&faulting);
@@ -158,6 +187,12 @@ void trkHandleException()
         ::sigaltstack(&ss, nullptr);
     }
     std::set_terminate(lastChanceTerminate);
+    handlingThread = pthread_self();
+    handlingThreadKnown.store(true);
+    struct sigaction expired {};
+    expired.sa_handler = pendingFaultNotTaken;
+    sigemptyset(&expired.sa_mask);
+    ::sigaction(SIGALRM, &expired, nullptr);
     struct sigaction action {};
     action.sa_sigaction = trkExceptionFilter;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;

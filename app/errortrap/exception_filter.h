@@ -8,7 +8,10 @@
 // faulting frame. Where nothing on the thread would take it (the program was idle, or a
 // question box was open), the fault ends in a last report on standard error, the changed
 // books are saved as recovery copies (recovery.h) and the process exits; the faulting
-// instruction is never resumed.
+// instruction is never resumed. A fault signal sent by another process (kill) faulted at
+// no instruction: it is taken by the thread that installed the handler and raised at its
+// next statement (see trk::deferFault), or, not reached within seconds, ends the process
+// as above; never thrown out of a system library's wait.
 
 #include <csignal>
 #include <cstdint>

@@ -87,6 +87,13 @@ void callsFaultingHelper()
     TRK(faultingHelper());
 }
 
+// A stretch that ignores errors inside a statement, as the working copy is made.
+void ignoresAFaultingHelper()
+{
+    TRK_PROC_IN(rec->trap, "MakeWorkingCopy");
+    TRK(trk::ignoreErrors([] { faultingHelper(); }));
+}
+
 class FaultTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,14 +123,17 @@ TEST_F(FaultTest, ANullPointerWriteReachesTheHandlerAsError65535)
     }
     EXPECT_EQ(trk::Procedure::armedCount(), 0);
 
-    // Through a call without a tail, and inside a stretch that ignores errors.
+    // Through a call without a tail, and through a stretch that ignores errors, which
+    // never ignores a processor fault: the statement around it takes it.
     r.calls.clear();
     callsFaultingHelper();
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].procedure, "Parse");
-    std::string description;
-    EXPECT_EQ(trk::ignoreErrors([] { faultingHelper(); }, &description), 65535);
-    EXPECT_EQ(description, "Exception: Memory Access Fault");
+    r.calls.clear();
+    ignoresAFaultingHelper();
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0].procedure, "MakeWorkingCopy");
+    EXPECT_EQ(r.calls[0].number, 65535);
 }
 
 TEST_F(FaultTest, AnEngineProcedureTakesTheFaultWithItsOwnHandler)

@@ -160,6 +160,10 @@ void saver()
 {
     savedCount = 0;
     try {
+        // The host's message hook runs the windows' event loop, whose threads (and the
+        // locks they held at the fork) are not in this process: a save here never waits
+        // on them.
+        recoveryHost->setMessageHook({});
         std::error_code ec;
         fs::create_directories(folderPath, ec);
         ::chmod(folderPath, 0700);
@@ -208,6 +212,23 @@ ucontext_t saverReturn, saverContext;
     ::_exit(std::min(savedCount, 255));
 }
 
+// The writing child made by `makeChild`: _Fork in a signal handler; fork elsewhere, which
+// takes the C library's locks (the heap's among them) first, so that none is left held in
+// the child by a thread that ran in the parent at the time (the mail hand-off's, the
+// windows' own).
+int saveCopies(pid_t (*makeChild)()) noexcept
+{
+    if (!recoveryHost || folderPath[0] == '\0')
+        return 0;
+    const pid_t pid = makeChild();
+    if (pid == 0)
+        saverChild();
+    if (pid < 0)
+        return 0;
+    // Each book has its own limit inside the child; this bounds the whole.
+    return std::max(0, waitBounded(pid, 6.0 * perBookSeconds));
+}
+
 }  // namespace
 
 void setRecoveryHost(std::shared_ptr<xl::Application> host, std::function<bool(const xl::WorkbookPtr&)> leaveOut)
@@ -228,18 +249,7 @@ std::string recoveryFolder()
 
 void setRecoveryTimeLimit(int secondsPerBook) { perBookSeconds = std::max(1, secondsPerBook); }
 
-int saveRecoveryCopies() noexcept
-{
-    if (!recoveryHost || folderPath[0] == '\0')
-        return 0;
-    const pid_t pid = ::_Fork();
-    if (pid == 0)
-        saverChild();
-    if (pid < 0)
-        return 0;
-    // Each book has its own limit inside the child; this bounds the whole.
-    return std::max(0, waitBounded(pid, 6.0 * perBookSeconds));
-}
+int saveRecoveryCopies() noexcept { return saveCopies(::_Fork); }
 
 void endAfterFault(const char* number, const char* description) noexcept
 {
@@ -267,7 +277,7 @@ void endUntrustedProcess()
         ending = 1;
         if (recoveryHost && processUntrusted())
             noteFaultEnding("", "");
-        saveRecoveryCopies();
+        saveCopies(::fork);
     }
     ::_exit(EXIT_FAILURE);
 }

@@ -16,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +89,47 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs the body in a child process; its exit status, or -1 when it ended otherwise or
+    // was still running (then killed) after a minute.
+    template <class F>
+    static int inChildAtMostAMinute(F body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            body();
+            ::_exit(99);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A report that ends the process on a processor fault and records the numbers it was shown.
+    void reportInto(const fs::path& file)
+    {
+        trk::trkHandleException();
+        trk::setProcessEnd(trk::endUntrustedProcess);
+        trk::setWorkReset([] {});  // an ordinary error would end only the work
+        trk::appTrap().handleError = [file](int32_t number, const std::string&, const std::string&,
+                                            const std::string&, const std::string&, int32_t) {
+            std::ofstream(file, std::ios::app) << number << "\n";
+            return number == 65535 ? int32_t{trk::EndProgram} : int32_t{trk::SkipStatement};
+        };
+    }
+    static std::string slurp(const fs::path& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     void expectModelAndFreshRecovered()
@@ -193,4 +240,104 @@ TEST_F(Recovery, ABookThatHangsIsGivenUpAndTheOthersAreStillWritten)
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[2], "Model (recovered 2).xlsx");
     EXPECT_EQ(names[3], "Model (recovered).xlsx");
+}
+
+// A thread of the process other than `self` and the process's main one; 0 when there is none.
+pid_t anotherThread(pid_t self)
+{
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        if (tid != self && tid != ::getpid())
+            return tid;
+    }
+    return 0;
+}
+
+// SIGSEGV sent (as by kill) while a statement reads a large book inside a stretch that
+// ignores errors, as the working copy is made: to the process, whichever thread takes it,
+// or to one of the reader's own threads. The fault is neither ignored nor does anything
+// hang: it is reported, the changed books are recovered and the process ends.
+TEST_F(Recovery, AFaultSignalledWhileABookIsReadIsReportedAndEndsTheProcess)
+{
+    const fs::path big = dir / "Big.xlsx";
+    {
+        auto maker = xl::Application::create();
+        auto b = maker->Workbooks()->Add();
+        auto cells = std::dynamic_pointer_cast<xl::Worksheet>(b->Worksheets()->Item(1));
+        for (int32_t row = 1; row <= 40000; ++row) {
+            cells->Cells(row, 1)->setValue(automation::Variant(double(row)));
+            cells->Cells(row, 2)->setValue(automation::Variant("text " + std::to_string(row % 977)));
+        }
+        b->SaveAs(big.string());
+    }
+    for (const bool toAReader : {false, true}) {
+        SCOPED_TRACE(toAReader ? "to a reader's thread" : "to the process");
+        const fs::path reported = dir / "reported";
+        fs::remove(reported);
+        fs::remove_all(dir / "data");
+        const int status = inChildAtMostAMinute([&] {
+            reportInto(reported);
+            // As the program's: a long read lets a signalled fault be raised between its rows.
+            host->setMessageHook([] { trk::takePendingFault(); });
+            std::atomic<bool> reading{false};
+            std::thread([&] {
+                // Not this thread: the process's other threads are the ones the signal may reach.
+                sigset_t faults;
+                sigemptyset(&faults);
+                sigaddset(&faults, SIGSEGV);
+                ::pthread_sigmask(SIG_BLOCK, &faults, nullptr);
+                while (!reading.load())
+                    std::this_thread::yield();
+                if (!toAReader) {
+                    ::kill(::getpid(), SIGSEGV);
+                    return;
+                }
+                for (;;)  // a reader's thread may end before it is signalled: the next read's then
+                    if (const pid_t tid = anotherThread(::gettid()); tid && ::tgkill(::getpid(), tid, SIGSEGV) == 0)
+                        return;
+            }).detach();
+            trk::Procedure request{trk::appTrap(), "Application", "FindInputs"};
+            trk::Procedure copying{trk::appTrap(), "Application", "MakeWorkingCopy"};
+            request.run(__LINE__, [&] {
+                for (;;)
+                    copying.run(__LINE__, [&] {
+                        trk::ignoreErrors([&] {
+                            reading = true;
+                            host->Workbooks()->Open(big.string(), {}, true)->Close(false);
+                        });
+                    });
+            });
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(slurp(reported), "65535\n");
+        expectModelAndFreshRecovered();
+        const auto fault = trk::takeFaultEnding();
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->description, "");  // the report showed it
+    }
+}
+
+// The recovery copies are written after the report's answer although another thread held,
+// at that moment, a lock that the host's message hook takes (the windows' event loop, which
+// the hook runs, waits on its own threads): the writer never runs the hook.
+TEST_F(Recovery, TheCopiesAreWrittenThoughAThreadHeldALockOfTheMessageHook)
+{
+    trk::setRecoveryTimeLimit(3);
+    const int status = inChildAtMostAMinute([&] {
+        static std::mutex windowsLock;
+        std::atomic<bool> held{false};
+        std::thread([&] {
+            windowsLock.lock();
+            held = true;
+            for (;;)
+                ::pause();
+        }).detach();
+        while (!held.load())
+            std::this_thread::yield();
+        host->setMessageHook([] { std::lock_guard lock(windowsLock); });
+        trk::endUntrustedProcess();
+    });
+    EXPECT_EQ(status, 1);
+    expectModelAndFreshRecovered();
 }

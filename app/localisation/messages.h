@@ -14,6 +14,7 @@ inline constexpr int32_t HelpFileSuffix = 3;
 // Linked books.
 inline constexpr int32_t OpenBookQuestion = 11;
 inline constexpr int32_t CannotLink = 15;
+inline constexpr int32_t OtherBooksNotLinked = 81;
 // The password questions: their box never shows what is typed. The second is asked
 // after a password that did not open the book.
 inline constexpr int32_t PasswordPrompt = 16;

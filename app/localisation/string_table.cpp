@@ -80,9 +80,11 @@ std::map<int32_t, std::string> buildTable()
         {83, "This is a read-only working copy of [%1], which Kelvor analyzes in place of your book. Changes "
              "made here stay in the copy: it is closed without saving and removed when Kelvor ends."},
         {84, "Kelvor will now display the results in the spreadsheet. This may pause the spreadsheet for a few "
-             "moments. Kelvor will also change the working copy of your spreadsheet so that it is dynamically "
-             "linked to the results; your own spreadsheet is not changed. The copy, and with it these links, goes "
-             "when Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified."},
+             "moments. Kelvor will also link the working copy of your spreadsheet to the results; the copy and its "
+             "links go when Kelvor ends. Your own spreadsheets are not changed, so inputs in your other books are "
+             "not linked. Click OK to continue or Cancel if you do not want the copy to be modified."},
+        {81, "Inputs that show \"Cannot link to the originals.\" lie in another of your books, which Kelvor does "
+             "not change: a value typed here does not reach them."},
         {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first."},
         {86, "That password does not open [%1]. What is the password for it?"},
         {89, "[%1] Kelvor runs with the options it has, but any changes to them will not be kept."},

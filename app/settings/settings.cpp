@@ -27,6 +27,10 @@ bool textBool(const std::string& s) { return Variant(s).toBool(); }
 
 bool is_non_negative(int32_t v) { return v >= 0; }
 
+// What the Options dialog's boxes take: a depth of 1 to 99 levels (or -1, level by
+// level, and 0, as far as possible), a limit of 1 to 999,999 items.
+constexpr int32_t MaxDepthNumber = 99, MaxItemsNumber = 999999;
+
 constexpr const char* MapPlaceKey = "Map_Place";
 
 }  // namespace
@@ -49,9 +53,10 @@ int32_t acceptedNumber(const std::string& text, bool (*accepted)(int32_t))
         throw automation::AutomationError(Refused);
     return v;
 }
-bool anyNumber(int32_t) { return true; }
-bool fromMinusOne(int32_t v) { return v >= -1; }
 bool zeroToTwo(int32_t v) { return v >= 0 && v <= 2; }
+// A stored value is taken only as its control in the Options dialog would take it.
+bool depthChoice(int32_t v) { return v >= -1 && v <= MaxDepthNumber; }
+bool itemsLimit(int32_t v) { return v >= 1 && v <= MaxItemsNumber; }
 }  // namespace
 
 #define NUMBER_OPTION(key, field, factory, fallback, accepted)                                 \
@@ -73,16 +78,16 @@ bool zeroToTwo(int32_t v) { return v >= 0 && v <= 2; }
 const std::vector<Settings::StoredOption>& Settings::storedOptions()
 {
     static const std::vector<StoredOption> options{
-        NUMBER_OPTION("drill_depth", DrillDepth_, "-1", nullptr, fromMinusOne),
-        NUMBER_OPTION("Open_Linked_Books", OpenLinkedFiles_, "2", nullptr, anyNumber),
+        NUMBER_OPTION("drill_depth", DrillDepth_, "-1", nullptr, depthChoice),
+        NUMBER_OPTION("Open_Linked_Books", OpenLinkedFiles_, "2", nullptr, zeroToTwo),
         BOOL_OPTION("Ask_Passwords", AskPasswords_, "True", nullptr),
         NUMBER_OPTION("Max_Items_Option", MaxItemsOption_, "0", nullptr, zeroToTwo),
-        NUMBER_OPTION("Max_Items", MaxItems_, "500", nullptr, is_non_negative),
+        NUMBER_OPTION("Max_Items", MaxItems_, "500", nullptr, itemsLimit),
         BOOL_OPTION("Warn_Max_Items", WarnMaxItemsLimitOff_, "True", nullptr),
-        NUMBER_OPTION("cell_location", CellLocation_, "1", nullptr, is_non_negative),
-        NUMBER_OPTION("cell_name", CellName_, "1", nullptr, is_non_negative),
-        NUMBER_OPTION("cell_formula", CellFormula_, "2", nullptr, is_non_negative),
-        NUMBER_OPTION("cell_value", CellValue_, "1", nullptr, is_non_negative),
+        NUMBER_OPTION("cell_location", CellLocation_, "1", nullptr, zeroToTwo),
+        NUMBER_OPTION("cell_name", CellName_, "1", nullptr, zeroToTwo),
+        NUMBER_OPTION("cell_formula", CellFormula_, "2", nullptr, zeroToTwo),
+        NUMBER_OPTION("cell_value", CellValue_, "1", nullptr, zeroToTwo),
         BOOL_OPTION("Auto_Refresh", AutoRefreshResults_, "True", nullptr),
         BOOL_OPTION("Show_Full_Path", DisplayPath_, "False", nullptr),
         NUMBER_OPTION("Highlight_Expanded", HighLightExpanded_, "2", "2", zeroToTwo),

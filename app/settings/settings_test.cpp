@@ -262,36 +262,61 @@ TEST_F(SettingsFileTest, AnUnreadableValueTakesItsFactoryDefaultWhichIsWrittenBa
     EXPECT_EQ(s.IntelligentDrillSettings()->ParseIf(), 0);
     EXPECT_TRUE(s.AskPasswords());
     EXPECT_EQ(s.CellValue(), 1);
-    EXPECT_EQ(s.CellName(), 4);         // readable values are kept
-    EXPECT_TRUE(s.DisplayPath());
+    EXPECT_EQ(s.CellName(), 1);         // a choice the dialog does not offer
+    EXPECT_TRUE(s.DisplayPath());       // readable values are kept
     EXPECT_EQ(stored("Max_Items"), "500");
     EXPECT_EQ(stored("if_settings"), "0");
     EXPECT_EQ(stored("Ask_Passwords"), "True");
     EXPECT_EQ(stored("cell_value"), "1");
 }
 
-// A number its property would refuse is damaged too: mended, not shown and then refused.
+// A number its property would refuse, or its control in the Options dialog would not
+// take (an item limit of 0 that would turn the limit off, numbers longer than their
+// boxes), is damaged too: mended, not shown and then refused or cut.
 TEST_F(SettingsFileTest, ANumberOutsideItsRangeTakesItsFactoryDefaultWhichIsWrittenBack)
 {
-    const std::map<std::string, std::pair<std::string, std::string>> damaged{
-        {"Max_Items", {"-7", "500"}},          {"drill_depth", {"-5", "-1"}},
-        {"Max_Items_Option", {"9", "0"}},      {"Highlight_Expanded", {"3", "2"}},
-        {"cell_formula", {"-1", "2"}},         {"cell_location", {"-2", "1"}},
-    };
+    using Damaged = std::map<std::string, std::pair<std::string, std::string>>;
+    for (const Damaged& damaged : {
+             Damaged{{"Max_Items", {"-7", "500"}},     {"drill_depth", {"-5", "-1"}},
+                     {"Max_Items_Option", {"9", "0"}}, {"Highlight_Expanded", {"3", "2"}},
+                     {"cell_formula", {"-1", "2"}},    {"cell_location", {"-2", "1"}}},
+             Damaged{{"Max_Items", {"0", "500"}},   {"drill_depth", {"150", "-1"}},  {"cell_value", {"3", "1"}},
+                     {"cell_name", {"7", "1"}},     {"Open_Linked_Books", {"5", "2"}}},
+             Damaged{{"Max_Items", {"5000000", "500"}}, {"drill_depth", {"100", "-1"}}},
+         }) {
+        std::vector<std::pair<std::string, std::string>> values = FactoryWrites;
+        for (auto& [k, v] : values)
+            if (auto d = damaged.find(k); d != damaged.end())
+                v = d->second.first;
+        writeFile(values);
+        Settings s;  // no error report
+        EXPECT_EQ(s.MaxItems(), 500);
+        EXPECT_EQ(s.DrillDepth(), -1);
+        EXPECT_EQ(s.MaxItemsOption(), 0);
+        EXPECT_EQ(s.HighLightExpanded(), 2);
+        EXPECT_EQ(s.CellFormula(), 2);
+        EXPECT_EQ(s.CellLocation(), 1);
+        EXPECT_EQ(s.CellValue(), 1);
+        EXPECT_EQ(s.CellName(), 1);
+        EXPECT_EQ(s.OpenLinkedFiles(), 2);
+        for (const auto& [k, v] : damaged)
+            EXPECT_EQ(stored(k), v.second) << k << " stored as " << v.first;
+    }
+}
+
+// The largest numbers the boxes take are kept as they are.
+TEST_F(SettingsFileTest, TheLargestNumbersTheBoxesTakeAreKept)
+{
     std::vector<std::pair<std::string, std::string>> values = FactoryWrites;
     for (auto& [k, v] : values)
-        if (auto d = damaged.find(k); d != damaged.end())
-            v = d->second.first;
+        if (k == "Max_Items")
+            v = "999999";
+        else if (k == "drill_depth")
+            v = "99";
     writeFile(values);
-    Settings s;  // no error report
-    EXPECT_EQ(s.MaxItems(), 500);
-    EXPECT_EQ(s.DrillDepth(), -1);
-    EXPECT_EQ(s.MaxItemsOption(), 0);
-    EXPECT_EQ(s.HighLightExpanded(), 2);
-    EXPECT_EQ(s.CellFormula(), 2);
-    EXPECT_EQ(s.CellLocation(), 1);
-    for (const auto& [k, v] : damaged)
-        EXPECT_EQ(stored(k), v.second) << k;
+    Settings s;
+    EXPECT_EQ(s.MaxItems(), 999999);
+    EXPECT_EQ(s.DrillDepth(), 99);
 }
 
 // A file of garbage reads as a first run and is written afresh; a file that cannot be

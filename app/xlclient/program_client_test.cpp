@@ -146,24 +146,34 @@ TEST_F(Client, InputsToAWorksheetGetTheirOwnWindow)
     waitFor([&] { return windows->windowOf(sheet->workbook()) != nullptr; });
     auto* inputs = windows->windowOf(sheet->workbook());
     ASSERT_TRUE(inputs);
-    // The start row's value cell reads the working copy's result, and follows it.
-    xl::WorkbookPtr copy;
+    // The start row's value cell reads the user's own book, not the working copy that
+    // goes when the program ends: saved, the worksheet's link names the user's file.
+    xl::WorkbookPtr copy, own;
     for (const auto& b : windows->application()->Workbooks()->items())
         if (client->application()->isWorkingCopy(b))
             copy = b;
-    ASSERT_TRUE(copy);
-    auto result = copy->Worksheets()->worksheet(std::string("Summary"))->Range("B2");
-    EXPECT_EQ(sheet->Range("D2")->Formula().toString(), "=[" + copy->Name() + "]Summary!B2");
+        else if (b->Name() == "sales.xlsx")
+            own = b;
+    ASSERT_TRUE(copy && own);
+    EXPECT_EQ(sheet->Range("D2")->Formula().toString(), "=[sales.xlsx]Summary!B2");
     auto shownD2 = [&] {
         QCoreApplication::processEvents();
         auto& m = inputs->grid().sheetModel();
         return m.data(m.index(1, 3), Qt::DisplayRole).toString().toStdString();
     };
     EXPECT_EQ(shownD2(), "967.2");
-    EXPECT_EQ(sheet->Range("D2")->Value().toDouble(), result->Value().toDouble());
-    copy->Worksheets()->worksheet(std::string("Inputs"))->Range("B2")->setValue(automation::Variant(200.0));
-    EXPECT_EQ(shownD2(), "1620");
-    EXPECT_EQ(sheet->Range("D2")->Value().toDouble(), result->Value().toDouble());
+    EXPECT_EQ(sheet->Range("D2")->Value().toDouble(), own->Worksheets()->worksheet(std::string("Summary"))->Range("B2")->Value().toDouble());
+    const std::string saved = (home / "inputs.xlsx").string();
+    sheet->workbook()->SaveAs(saved);
+    {
+        auto reader = xl::Application::create();
+        const automation::Variant links = reader->Workbooks()->Open(saved)->LinkSources();
+        ASSERT_TRUE(links.isArray());
+        std::vector<std::string> named;
+        for (const automation::Variant& l : links.array().items())
+            named.push_back(l.toString());
+        EXPECT_EQ(named, std::vector<std::string>{own->FullName()});
+    }
 
     // The price list that the drill opened is the user's own file: its input is not
     // rewired, and the book stays unchanged.

@@ -6,6 +6,7 @@
 #include "app/xlclient/program_client.h"
 #include "app/xlclient/recovery_offer.h"
 #include "engine/errortrap/end_work.h"
+#include "engine/errortrap/procedure.h"
 
 #include "xlview/window_set.h"
 
@@ -30,6 +31,8 @@ ProgramSession::ProgramSession(const QStringList& files, const std::function<voi
     // working copy. Input waits until the host's work is done; at most every few
     // milliseconds, so that a host call made many times over costs next to nothing.
     host_->setMessageHook([] {
+        // A fault signalled meanwhile is raised here, between two rows of a long read.
+        trk::takePendingFault();
         static QElapsedTimer since;
         if (since.isValid() && since.elapsed() < 10)
             return;

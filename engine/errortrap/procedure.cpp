@@ -1,13 +1,33 @@
 #include "engine/errortrap/procedure.h"
 
 #include <new>
+#include <pthread.h>
 #include <stdexcept>
 
 namespace trk {
 
 namespace detail {
 __thread int32_t errorTakers = 0;
+std::atomic<const char*> pendingFault{nullptr};
+namespace {
+std::atomic<pthread_t> faultThread{};
+}
+
+void raisePendingFault()
+{
+    // Raised once, on the thread that took the signal, and only where it will be caught.
+    if (errorTakers <= 0 || !pthread_equal(faultThread.load(), pthread_self()))
+        return;
+    if (const char* name = pendingFault.exchange(nullptr))
+        throw automation::AutomationError(automation::err::ProcessorException, name);
+}
 }  // namespace detail
+
+void deferFault(const char* description) noexcept
+{
+    detail::faultThread.store(pthread_self());
+    detail::pendingFault.store(description);
+}
 
 int32_t Procedure::armedCount() noexcept { return detail::errorTakers; }
 

@@ -55,7 +55,21 @@ namespace detail {
 // The count itself, per thread. initial-exec: read without allocation, so the fault
 // handler may read it.
 extern __thread int32_t errorTakers __attribute__((tls_model("initial-exec")));
+// A processor fault signalled to the process and not raised yet: its description.
+extern std::atomic<const char*> pendingFault;
+void raisePendingFault();
 }  // namespace detail
+
+// A processor fault that another process or thread signalled (not one of the interrupted
+// instruction, which may lie in the middle of a system library's wait) is raised where
+// the code is between two of its own statements: on the thread that took it, at the next
+// numbered statement or message pump where an error taker is active.
+void deferFault(const char* description) noexcept;
+inline void takePendingFault()
+{
+    if (detail::pendingFault.load(std::memory_order_relaxed)) [[unlikely]]
+        detail::raisePendingFault();
+}
 
 // Counts, per thread, the code running where an error will be taken: a statement under an
 // armed tail, a stretch that ignores errors, a last-chance guard. A processor fault is
@@ -108,6 +122,7 @@ public:
         for (;;) {
             try {
                 ErrorTakerScope taking(armed_);
+                takePendingFault();
                 statement();
                 return true;
             } catch (const ProgramEnded&) {
@@ -152,7 +167,8 @@ struct ErrorInfo {
 };
 ErrorInfo currentError();
 
-// Runs code with every error ignored; returns the error's number, 0 when none.
+// Runs code with every error ignored but a processor fault (after one nothing can be
+// trusted: it goes on to be reported); returns the error's number, 0 when none.
 template <class F>
 int32_t ignoreErrors(F&& f, std::string* description = nullptr)
 {
@@ -164,6 +180,8 @@ int32_t ignoreErrors(F&& f, std::string* description = nullptr)
         throw;
     } catch (...) {
         ErrorInfo e = currentError();
+        if (e.number == automation::err::ProcessorException)
+            throw;
         if (description)
             *description = std::move(e.description);
         return e.number;

@@ -250,8 +250,15 @@ QString WindowSet::askSaveAsFile(WorkbookWindow& window)
 {
     if (askSaveAsFile_)
         return askSaveAsFile_(window);
-    return QFileDialog::getSaveFileName(&window, tr("Save As"), QString::fromStdString(window.book()->FullName()),
-                                        tr("Workbooks (*.xlsx)"));
+    QFileDialog dialog(&window, tr("Save As"), QString::fromStdString(window.book()->FullName()),
+                       tr("Workbooks (*.xlsx)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without its extension gets it before the dialog checks the name, so
+    // that it asks before replacing the file the book will really be saved to.
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool WindowSet::askYesNo(QWidget& window, const QString& question)

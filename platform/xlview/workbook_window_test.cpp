@@ -14,16 +14,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -308,7 +314,8 @@ TEST_F(Host, AFileProtectedByAPasswordIsAskedForItUntilItOpensOrTheQuestionIsCan
 }
 
 // Save and Save As write through a symbolic link to the file it points to, and refuse a
-// named pipe or a folder with a message, leaving it as it was.
+// named pipe or a folder with a message, leaving it as it was. The file opened again
+// under its own name is the book already open through the link.
 TEST_F(Host, SaveGoesThroughLinksAndRefusesWhatIsNotAFile)
 {
     namespace fs = std::filesystem;
@@ -323,6 +330,8 @@ TEST_F(Host, SaveGoesThroughLinksAndRefusesWhatIsNotAFile)
     set->setSaveFailureQuestion([](WorkbookWindow&, const QString&) { return false; });
     auto* w = open((dir / "link.xlsx").string());
     ASSERT_TRUE(w);
+    EXPECT_EQ(open((dir / "real/model.xlsx").string()), w);
+    EXPECT_EQ(app->Workbooks()->Count(), 1);
     auto ws = w->book()->Worksheets()->worksheet(1);
     ws->Range("A1")->setValue(automation::Variant(std::string("saved")));
     EXPECT_TRUE(w->save());
@@ -401,6 +410,98 @@ TEST_F(Host, ARefusedSaveIsToldInABoxThatOffersSaveAs)
     auto reader = xl::Application::create();
     EXPECT_EQ(reader->Workbooks()->Open((dir / "copy.xlsx").string())->Worksheets()->worksheet(1)->Range("A1")->Value2().toDouble(),
               2.0);
+    fs::remove_all(dir);
+}
+
+// Answers the modal windows the code under test opens, as they come up: `answer` is
+// given each modal window in turn until it goes.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(std::function<void(QWidget&)> answer) : answer_(std::move(answer))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+                answer_(*modal);
+        });
+        poll_.start(5);
+    }
+
+private:
+    std::function<void(QWidget&)> answer_;
+    QTimer poll_;
+};
+
+// Save As with a name typed without its extension asks, in the dialog the window really
+// shows, before it replaces the file that name saves to; declined, the file stays.
+TEST_F(Host, SaveAsAsksBeforeReplacingTheFileANameWithoutItsExtensionSavesTo)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("xlview_suffix_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeBook(dir / "plan.xlsx", 1.0);
+    const std::string before = bytesOf(dir / "plan.xlsx");
+    auto book = app->Workbooks()->Add();
+    set->syncFromHost();
+    WorkbookWindow* w = set->windowOf(book);
+    ASSERT_TRUE(w);
+    QStringList asked;
+    bool typed = false;
+    ModalAnswers answers([&](QWidget& modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+            if (!asked.isEmpty())
+                return dialog->reject();  // the replacement declined: no save
+            if (std::exchange(typed, true))
+                return;  // the name is being accepted
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(QString::fromStdString((dir / "plan").string()));
+            // As the Save button does; queued, so that the question it asks is answered here too.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            asked << box->text();
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+        }
+    });
+    EXPECT_FALSE(w->saveAs());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("plan.xlsx")) << asked[0].toStdString();
+    EXPECT_EQ(bytesOf(dir / "plan.xlsx"), before);
+    EXPECT_EQ(book->Path(), "");
+    fs::remove_all(dir);
+}
+
+// The box after a refused save, as the window shows it: the reason, Save As (the
+// default) and Cancel; Cancel leaves the book unsaved.
+TEST_F(Host, TheBoxAfterARefusedSaveOffersSaveAsByDefaultAndCancel)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("xlview_box_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeBook(dir / "locked.xlsx", 1.0);
+    fs::permissions(dir / "locked.xlsx", fs::perms::owner_read);
+    auto* w = open((dir / "locked.xlsx").string());
+    ASSERT_TRUE(w);
+    w->book()->Worksheets()->worksheet(1)->Range("A1")->setValue(automation::Variant(2.0));
+    QString text, defaultButton;
+    QStringList buttons;
+    ModalAnswers answers([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        ASSERT_TRUE(box);
+        text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(w->save());
+    EXPECT_TRUE(text.contains("locked.xlsx") && text.contains("read-only")) << text.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Cancel", "Save &As..."})) << buttons.join('|').toStdString();
+    EXPECT_EQ(defaultButton, "Save &As...");
+    EXPECT_FALSE(w->book()->Saved());
+    w->book()->setSaved(true);
     fs::remove_all(dir);
 }
 

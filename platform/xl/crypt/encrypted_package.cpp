@@ -91,13 +91,28 @@ std::shared_ptr<const PasswordKey> rememberedKey(const std::string& path)
     return it == rememberedKeys.end() ? nullptr : std::dynamic_pointer_cast<const PasswordKey>(it->second.lock());
 }
 
+// Whether a stream's name, as a compound file's directory spells it (UTF-16), is among the bytes.
+bool namesInFile(std::string_view fileBytes, std::string_view name)
+{
+    std::string wide;
+    for (char c : name) {
+        wide += c;
+        wide += '\0';
+    }
+    return fileBytes.find(wide) != std::string_view::npos;
+}
+
 OpenedPackage open(std::string_view fileBytes, const std::string& password, const std::string& file)
 {
     CompoundFileReader cf(fileBytes);
     const auto info = cf.read("EncryptionInfo", kMaxInfoSize);
     const auto stream = cf.read("EncryptedPackage", fileBytes.size());
-    if (!info && !stream)
+    if (!info && !stream) {
+        // The encrypted streams' names without a directory that leads to them: damaged.
+        if (namesInFile(fileBytes, "EncryptionInfo") || namesInFile(fileBytes, "EncryptedPackage"))
+            unusable("is damaged: the directory of its compound file does not lead to its encrypted streams");
         unusable("is in the older binary workbook format, which this program does not read");
+    }
     if (!info)
         unusable("is an encrypted file without its EncryptionInfo stream");
     if (!stream)

@@ -177,6 +177,18 @@ std::function<void(std::string&, std::string&)> replaceInInfo(const std::string&
     return [=](std::string& info, std::string&) { info.replace(info.find(from), from.size(), to); };
 }
 
+// The compound file with its directory's root leading to no stream (the streams' own
+// entries still there).
+std::string rootWithoutStreams(std::string bytes)
+{
+    const std::string root("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0", 20);
+    const auto at = bytes.find(root);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        bytes.replace(at + 76, 4, 4, '\xFF');  // the root's child: none
+    return bytes;
+}
+
 TEST_F(EncryptedWorkbook, DamagedOrUnknownEncryptionIsRefusedNamingTheFile)
 {
     const std::string agile = bytesOf(kFixtures / "agile.xlsx"), standard = bytesOf(kFixtures / "standard.xlsx");
@@ -196,6 +208,8 @@ TEST_F(EncryptedWorkbook, DamagedOrUnknownEncryptionIsRefusedNamingTheFile)
         const char* says;
     } cases[] = {
         {"damaged compound file", agile.substr(0, 600), automation::err::ApplicationDefined, "compound file"},
+        {"compound file directory damaged", rootWithoutStreams(agile), automation::err::ApplicationDefined,
+         "is damaged"},
         {"compound file header overwritten", agile.substr(0, 8) + std::string(512, '\x01') + agile.substr(520),
          automation::err::ApplicationDefined, "compound file"},
         // The whole file cut short: its streams are listed but their blocks are gone.

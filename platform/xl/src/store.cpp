@@ -12,6 +12,8 @@
 
 #include <automation/text.h>
 
+#include <sys/stat.h>
+
 namespace xl::detail {
 
 void raise(int32_t number, std::string description)
@@ -333,6 +335,25 @@ BookData* AppData::findBook(std::string_view n) const
 {
     for (const auto& b : books)
         if (automation::equalsNoCase(b->name, n))
+            return b.get();
+    return nullptr;
+}
+
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+BookData* AppData::findBookInFile(const std::string& path) const
+{
+    const auto file = fileIdentity(path);
+    if (!file)
+        return nullptr;
+    for (const auto& b : books)
+        if (!b->folder.empty() && fileIdentity(b->fullName()) == file)
             return b.get();
     return nullptr;
 }

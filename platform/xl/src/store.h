@@ -27,6 +27,7 @@
 #include <mdds/multi_type_vector/macro.hpp>
 
 #include <cstdint>
+#include <sys/types.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -406,6 +407,10 @@ struct BookData {
     NameData* findName(std::string_view name, const SheetData* local) const;
 };
 
+// The file a path names once its links are followed (device and inode); none when there
+// is no such file yet.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path);
+
 class CalcEngine;
 
 struct AppData {
@@ -426,6 +431,8 @@ struct AppData {
     AppData();
     ~AppData();
     BookData* findBook(std::string_view name) const;
+    // The open book whose file a path leads to, by whatever name or link; null for none.
+    BookData* findBookInFile(const std::string& path) const;
     void pump() const
     {
         if (messageHook)

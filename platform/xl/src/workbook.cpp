@@ -29,25 +29,15 @@ using detail::raise;
 
 namespace {
 
-// The file a path names once its links are followed (device and inode); none when there
-// is no such file yet.
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path)
-{
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-}
-
 // Refuses a save into the file of an open book, whatever name or link leads there: the
 // book's own file only while it is read-only, another book's always.
 void refuseOpenBooksFile(const detail::BookData& self, const std::string& path)
 {
-    const auto target = fileIdentity(path);
+    const auto target = detail::fileIdentity(path);
     if (!target)
         return;
     for (const auto& b : self.app->books) {
-        if (b->folder.empty() || fileIdentity(b->fullName()) != target)
+        if (b->folder.empty() || detail::fileIdentity(b->fullName()) != target)
             continue;
         if (b.get() != &self)
             raise(automation::err::ApplicationDefined,

@@ -92,6 +92,11 @@ WorkbookPtr Workbooks::Open(const std::string& Filename, const automation::Varia
             app_->active = b.get();
             return detail::bookObject(b);
         }
+    // The same file under another name (a link to it, or it behind a link) is that book.
+    if (detail::BookData* same = app_->findBookInFile(path)) {
+        app_->active = same;
+        return detail::bookObject(same);
+    }
     // Books are told apart by file name alone (formulas name them so), so a second
     // book of an open one's name from another folder cannot be opened beside it.
     const std::string fileName = std::filesystem::path(path).filename().string();

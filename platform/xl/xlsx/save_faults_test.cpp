@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,6 +142,58 @@ TEST_F(SaveFaults, ReadOnlyTargetIsRefusedWithPermissionDenied)
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// A save that fails for a full disk, a read-only drive or a folder the user may not
+// write into says so in the user's words, not the zip library's, for a plain book and
+// an encrypted one. Run in a child process with mounts of its own (a small file system,
+// a read-only one) and, for the folder, as another user; skipped where it may not mount.
+TEST_F(SaveFaults, AFailedSaveSaysWhyInTheUsersWords)
+{
+    auto book = app->Workbooks()->Add();
+    std::mt19937 random(11);
+    for (int row = 1; row <= 3000; ++row) {
+        std::string text(24, 'a');
+        for (char& c : text)
+            c = static_cast<char>('a' + random() % 26);
+        book->Worksheets()->worksheet(1)->Cells(row, 1)->setValue(automation::Variant(text));
+    }
+    for (const char* folder : {"full", "ro", "locked"})
+        fs::create_directories(dir / folder);
+    const fs::path said = dir / "said.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", path("full").c_str(), "tmpfs", 0, "size=16k") != 0 ||
+            ::mount("tmpfs", path("ro").c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        std::ofstream out(said);
+        for (const char* target : {"full/book.xlsx", "ro/book.xlsx"})
+            for (const char* password : {"", "secret"})
+                out << refusal([&] { book->SaveAs(path(target), std::string(password)); }) << '\n';
+        out.flush();
+        ::chmod(said.c_str(), 0666);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(78);
+        for (const char* password : {"", "secret"})
+            out << refusal([&] { book->SaveAs(path("locked/book.xlsx"), std::string(password)); }) << '\n';
+        out.flush();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mounts of its own here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> lines;
+    std::ifstream in(said);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::string full = "'" + path("full/book.xlsx") + "' cannot be saved: the disk is full";
+    const std::string ro = "'" + path("ro/book.xlsx") + "' cannot be saved: the drive is read-only";
+    const std::string locked =
+        "'" + path("locked/book.xlsx") + "' cannot be saved: the folder '" + path("locked") + "' cannot be written to";
+    EXPECT_EQ(lines, (std::vector<std::string>{full, full, ro, ro, locked, locked}));
+}
+
 // Whatever name leads to the file of an open book (a link, a chain of links, a hard
 // link, a path through ".."), a save or a copy into it is refused as a save under an
 // open book's name, and that book's file stays as it was; the book itself, opened
@@ -212,8 +267,10 @@ TEST_F(SaveFaults, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheUmask)
 
 // A save killed half-way (here by the file size limit, as a full disk would stop it)
 // leaves its hidden temporaries beside the target; the next save into that folder
-// removes them, and those of processes that still run, and other files, stay. A save
-// that fails leaves none of its own.
+// removes them. Only what this program wrote goes: those of processes that still run,
+// the user's own files named alike (whatever their number) and a file under the
+// program's own name that holds something else all stay. A save that fails leaves
+// none of its own.
 TEST_F(SaveFaults, TemporariesOfASaveKilledHalfWayGoWithTheNextSaveIntoTheFolder)
 {
     auto big = app->Workbooks()->Add();
@@ -239,33 +296,51 @@ TEST_F(SaveFaults, TemporariesOfASaveKilledHalfWayGoWithTheNextSaveIntoTheFolder
         ::waitpid(child, &status, 0);
         return std::pair{child, status};
     };
-    auto leftOf = [&](pid_t pid) {
-        std::vector<std::string> left;
+    auto left = [&](const std::string& part) {
+        std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().find("." + std::to_string(pid) + ".tmp") != std::string::npos)
-                left.push_back(e.path().filename().string());
-        return left;
+            if (e.path().filename().string().find(part) != std::string::npos)
+                found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
     };
+    auto ofProcess = [](pid_t pid) { return "~kelvor-" + std::to_string(pid) + ".tmp"; };
     const auto [failed, failedStatus] = saveInChild(path("failed.xlsx"), false);
     ASSERT_TRUE(WIFEXITED(failedStatus));
     EXPECT_EQ(WEXITSTATUS(failedStatus), 3);
-    EXPECT_EQ(leftOf(failed), std::vector<std::string>{});
+    EXPECT_EQ(left(ofProcess(failed)), std::vector<std::string>{});
 
     const auto [killed, killedStatus] = saveInChild(path("out.xlsx"), true);
     ASSERT_TRUE(WIFSIGNALED(killedStatus) && WTERMSIG(killedStatus) == SIGXFSZ) << killedStatus;
-    ASSERT_FALSE(leftOf(killed).empty());
-    EXPECT_EQ(leftOf(killed)[0].rfind(".out.xlsx." + std::to_string(killed) + ".tmp", 0), 0u);
-    // Named alike, but of a process that runs, or no temporary at all.
-    const std::string running = ".other.xlsx." + std::to_string(::getppid()) + ".tmp";
-    for (const std::string& name : {running, running + ".Ab12Cd", std::string(".notes.12.txt"),
-                                    ".book.xlsx." + std::to_string(killed) + ".tmp.draft"})
-        std::ofstream(dir / name) << "x";
+    ASSERT_FALSE(left(ofProcess(killed)).empty());
+    EXPECT_EQ(left(ofProcess(killed))[0].rfind(".out.xlsx." + ofProcess(killed), 0), 0u);
+    // Named alike, but of a process that runs, the user's own, or under the program's
+    // name but not what it writes.
+    const std::string dead = std::to_string(killed);
+    const std::string running = ".other.xlsx." + ofProcess(::getppid());
+    const std::vector<std::string> kept{running,
+                                        running + ".Ab12Cd",
+                                        ".notes.12.txt",
+                                        ".budget.2023.tmp",
+                                        ".report.xlsx." + dead + ".tmp",
+                                        ".thesis.docx." + dead + ".tmp.Ab12Cd",
+                                        ".book.xlsx." + ofProcess(killed) + ".draft",
+                                        ".plan.xlsx." + ofProcess(killed),
+                                        ".plan.xlsx." + ofProcess(killed) + ".Xy34Zw"};
+    for (const std::string& name : kept)
+        std::ofstream(dir / name) << "the user's own words";
+    // Left as a save killed before its first byte would leave it.
+    std::ofstream(dir / (".empty.xlsx." + ofProcess(killed)));
 
     auto small = app->Workbooks()->Add();
     small->SaveAs(path("next.xlsx"));
-    EXPECT_EQ(leftOf(killed), std::vector<std::string>{".book.xlsx." + std::to_string(killed) + ".tmp.draft"});
-    for (const std::string& name : {running, running + ".Ab12Cd", std::string(".notes.12.txt")})
+    EXPECT_EQ(left(ofProcess(killed)),
+              (std::vector<std::string>{".book.xlsx." + ofProcess(killed) + ".draft", ".plan.xlsx." + ofProcess(killed),
+                                        ".plan.xlsx." + ofProcess(killed) + ".Xy34Zw"}));
+    for (const std::string& name : kept) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
+        EXPECT_EQ(slurp((dir / name).string()), "the user's own words") << name;
+    }
     EXPECT_FALSE(fs::exists(path("out.xlsx")));
 }
 

@@ -19,6 +19,8 @@ namespace xl::xlsx {
 namespace {
 
 constexpr std::string_view kSuffix = ".tmp";
+// This program's mark before the process id: no other program names its files so.
+constexpr std::string_view kMark = ".~kelvor-";
 // The zip library's own temporary adds a dot and six letters or digits.
 constexpr std::size_t kLibrarySuffix = 7;
 
@@ -37,8 +39,8 @@ bool libraryTail(std::string_view s)
     return true;
 }
 
-// The process id in a temporary's name (".NAME.PID.tmp" or ".NAME.PID.tmp.XXXXXX"); 0
-// for any other name.
+// The process id in a temporary's name (".NAME.~kelvor-PID.tmp" or
+// ".NAME.~kelvor-PID.tmp.XXXXXX"); 0 for any other name.
 pid_t processOf(std::string_view name)
 {
     if (name.size() > kLibrarySuffix && libraryTail(name.substr(name.size() - kLibrarySuffix)))
@@ -46,21 +48,41 @@ pid_t processOf(std::string_view name)
     if (name.size() < 2 || name[0] != '.' || !name.ends_with(kSuffix))
         return 0;
     name.remove_suffix(kSuffix.size());
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot < 2 || !allDigits(name.substr(dot + 1)) || name.size() - dot > 10)
+    const auto mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark < 2)
         return 0;
-    return static_cast<pid_t>(std::stol(std::string(name.substr(dot + 1))));
+    const std::string_view digits = name.substr(mark + kMark.size());
+    if (!allDigits(digits) || digits.size() > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Whether the file holds what a save writes: a zip archive, a sealed (compound) file, or
+// nothing yet (a save killed before its first byte).
+bool writtenBySave(int fd)
+{
+    static constexpr std::string_view zip = "PK\x03\x04";
+    static constexpr std::string_view compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    char head[8];
+    ssize_t n = 0;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return false;
+    const std::string_view start(head, static_cast<std::size_t>(n));
+    return start.empty() || start.starts_with(zip) || start == compound;
 }
 
 bool runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-[[noreturn]] void replaceFailed(const std::string& target, int error)
+[[noreturn]] void replaceFailed(const std::string& target, const std::string& file, int error)
 {
-    throw XlsxError(XlsxError::Kind::WriteFailed, "'" + target + "' cannot be saved: " + std::strerror(error));
+    throw XlsxError(XlsxError::Kind::WriteFailed, "'" + target + "' cannot be saved: " + saveFailure(error, file));
 }
 
 // The permissions the replacement takes: the replaced file's, once the group is settled.
-void takeOver(int fd, const struct stat& replaced, const std::string& target)
+void takeOver(int fd, const struct stat& replaced, const std::string& file, const std::string& target)
 {
     mode_t mode = replaced.st_mode & 0777;
     // The superuser keeps the owner too; anyone else keeps the group where allowed.
@@ -71,15 +93,34 @@ void takeOver(int fd, const struct stat& replaced, const std::string& target)
         mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | ((mode & S_IRWXO) << 3);
     }
     if (::fchmod(fd, mode) != 0)
-        replaceFailed(target, errno);
+        replaceFailed(target, file, errno);
 }
 
 }  // namespace
 
+std::string saveFailure(int error, const std::string& file, const std::string& otherwise)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the drive is read-only";
+    case EACCES:
+    case EPERM: {
+        const fs::path folder = fs::path(file).parent_path();
+        return "the folder '" + (folder.empty() ? std::string(".") : folder.string()) + "' cannot be written to";
+    }
+    default:
+        return otherwise.empty() ? std::string(std::strerror(error)) : otherwise;
+    }
+}
+
 std::string temporaryFor(const std::string& file)
 {
     const fs::path p(file);
-    return (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + std::string(kSuffix)))
+    return (p.parent_path() /
+            ("." + p.filename().string() + std::string(kMark) + std::to_string(::getpid()) + std::string(kSuffix)))
         .string();
 }
 
@@ -92,10 +133,15 @@ int removeStaleTemporaries(const std::string& folder)
         const pid_t pid = processOf(name);
         if (pid <= 0 || runs(pid))
             continue;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        // Opened without following a link, and looked at through what was opened.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        if (::unlink(it->path().c_str()) == 0)
+        struct stat st {};
+        const bool ours =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && writtenBySave(fd);
+        ::close(fd);
+        if (ours && ::unlink(it->path().c_str()) == 0)
             ++removed;
     }
     return removed;
@@ -120,21 +166,21 @@ void replaceWithTemporary(const std::string& temporary, const std::string& file,
 {
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        replaceFailed(target, errno);
+        replaceFailed(target, file, errno);
     struct stat replaced {};
     try {
         if (::stat(file.c_str(), &replaced) == 0)
-            takeOver(fd, replaced, target);
+            takeOver(fd, replaced, file, target);
         // On disk before it takes the file's place: a crash then leaves the old file or the new one.
         if (::fsync(fd) != 0)
-            replaceFailed(target, errno);
+            replaceFailed(target, file, errno);
     } catch (...) {
         ::close(fd);
         throw;
     }
     ::close(fd);
     if (std::rename(temporary.c_str(), file.c_str()) != 0)
-        replaceFailed(target, errno);
+        replaceFailed(target, file, errno);
     // The rename itself, recorded in the folder.
     const fs::path folder = fs::path(file).parent_path();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

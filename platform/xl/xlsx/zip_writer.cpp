@@ -22,6 +22,12 @@ namespace {
     throw XlsxError(XlsxError::Kind::WriteFailed, "'" + target + "' cannot be saved: " + why);
 }
 
+// The system's error number behind a zip library's error; 0 for one of its own.
+int systemError(zip_error_t* error)
+{
+    return error && zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
 // The file a save replaces: the target with every symbolic link in its last step
 // followed (the file a link names need not exist yet), as editors save through links.
 std::string followLinks(const std::string& target)
@@ -79,7 +85,7 @@ ZipWriter::ZipWriter(std::string target, Seal seal) : target_(std::move(target))
             archive_ = zip_open_from_source(memory_, ZIP_CREATE | ZIP_TRUNCATE, &ze);
         }
         if (!archive_) {
-            std::string why = zip_error_strerror(&ze);
+            std::string why = saveFailure(systemError(&ze), file_, zip_error_strerror(&ze));
             zip_error_fini(&ze);
             writeFailed(target_, why);
         }
@@ -91,7 +97,7 @@ ZipWriter::ZipWriter(std::string target, Seal seal) : target_(std::move(target))
     if (!archive_) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
-        std::string why = zip_error_strerror(&ze);
+        std::string why = saveFailure(systemError(&ze), file_, zip_error_strerror(&ze));
         zip_error_fini(&ze);
         writeFailed(target_, why);
     }
@@ -150,7 +156,7 @@ void ZipWriter::commit()
     if (seal_) {
         writeTemp(seal_(closeInMemory()));
     } else if (zip_close(archive_) != 0) {
-        std::string why = zip_strerror(archive_);
+        std::string why = saveFailure(systemError(zip_get_error(archive_)), file_, zip_strerror(archive_));
         zip_discard(archive_);
         archive_ = nullptr;
         writeFailed(target_, why);
@@ -188,7 +194,7 @@ void ZipWriter::writeTemp(std::string_view bytes)
     ::unlink(temp_.c_str());
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        writeFailed(target_, std::strerror(errno));
+        writeFailed(target_, saveFailure(errno, file_));
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -196,12 +202,12 @@ void ZipWriter::writeTemp(std::string_view bytes)
         if (n <= 0) {
             const int err = n < 0 ? errno : EIO;
             ::close(fd);
-            writeFailed(target_, std::strerror(err));
+            writeFailed(target_, saveFailure(err, file_));
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     if (::close(fd) != 0)
-        writeFailed(target_, std::strerror(errno));
+        writeFailed(target_, saveFailure(errno, file_));
 }
 
 }  // namespace xl::xlsx
