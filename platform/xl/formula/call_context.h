@@ -63,6 +63,8 @@ public:
     // The name an argument is written as when it is a plain name ("x"; not "Sheet1!x",
     // not an expression); empty otherwise.
     virtual std::string_view argName(int index) const = 0;
+    // Whether an argument is written as a reference to one cell ("A1", "Sheet2!$B$3").
+    virtual bool argIsCell(int index) const = 0;
     // Makes a name stand for a value in the arguments evaluated after this, until the
     // function returns; it hides a defined name of the same name.
     virtual void bindName(std::string_view name, Value value) = 0;

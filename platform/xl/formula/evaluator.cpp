@@ -81,6 +81,7 @@ public:
     Value cellValue(const CellAddress& cell) override;
     Value referenceFromText(std::string_view text, bool a1) override;
     std::string_view argName(int index) const override;
+    bool argIsCell(int index) const override;
     void bindName(std::string_view name, Value value) override;
     ~Call() override;
 
@@ -562,13 +563,25 @@ public:
 
     // A value argument of a function that narrows references (fnflag::IntersectsReferences):
     // outside array formulas a reference is intersected with the formula's row or column
-    // even where the call is read as an array (SUMPRODUCT's arguments); arrays are lifted.
-    Value evalIntersected(std::size_t node)
+    // even where the call is read as an array (SUMPRODUCT's arguments); in an array formula
+    // a reference of more than one cell is no value to it (`blocked`: the call is #VALUE!).
+    // Arrays are lifted.
+    Value evalIntersected(std::size_t node, bool& blocked)
     {
-        if (!arrayMode_ || arrayFormula_)
+        const Node& n = f_.nodes[node];
+        if (n.kind == NodeKind::Reference && f_.references[n.index].shape == RefShape::Cell)
             return evalValue(node);
         Value v = eval(node);
-        return v.isReference() ? intersect(v.reference()) : v;
+        if (!v.isReference())
+            return v;
+        if (!arrayFormula_)
+            return intersect(v.reference());
+        const Reference& ref = v.reference();
+        if (ref.size() > 1 || (ref.size() == 1 && !ref.front().isCell())) {
+            blocked = true;
+            return ErrorValue::Value;
+        }
+        return deref(v);
     }
 
     Value scalarOf(const Value& v)
@@ -606,18 +619,20 @@ Value Call::invoke()
     // Eager arguments first, left to right.
     bool lift = false;
     const bool narrows = (info_.flags & fnflag::IntersectsReferences) != 0;
+    const bool refusesBlocks = (info_.flags & (fnflag::IntersectsReferences | fnflag::RefusesBlocks)) != 0;
     for (int k = 0; k < count_; ++k) {
         const ArgMode mode = info_.argMode(k);
         if (mode == ArgMode::Lazy || in_.f_.nodes[nodeOf(k)].kind == NodeKind::Missing)
             continue;
-        if (mode == ArgMode::Value && !in_.arrayMode_) {
-            bool missed = false;
+        bool missed = false;
+        if (mode == ArgMode::Value && !in_.arrayMode_)
             slot(k) = in_.evalNarrowed(nodeOf(k), missed);
-            if (missed)
-                return ErrorValue::Value;
-        } else {
-            slot(k) = narrows && mode == ArgMode::Value ? in_.evalIntersected(nodeOf(k)) : in_.evalArg(nodeOf(k), mode);
-        }
+        else if (mode == ArgMode::Value && (in_.arrayFormula_ ? refusesBlocks : narrows))
+            slot(k) = in_.evalIntersected(nodeOf(k), missed);
+        else
+            slot(k) = in_.evalArg(nodeOf(k), mode);
+        if (missed)
+            return ErrorValue::Value;
         state(k) = Ready;
         if (mode == ArgMode::Value && slot(k).isArray())
             lift = true;
@@ -731,6 +746,14 @@ bool Call::forEachValue(const Value& v, ValueVisitor visit)
 }
 
 Value Call::cellValue(const CellAddress& cell) { return in_.host_.cellValue(cell); }
+
+bool Call::argIsCell(int index) const
+{
+    if (index < 0 || index >= count_)
+        return false;
+    const Node& n = in_.f_.nodes[nodeOf(index)];
+    return n.kind == NodeKind::Reference && in_.f_.references[n.index].shape == RefShape::Cell;
+}
 
 std::string_view Call::argName(int index) const
 {

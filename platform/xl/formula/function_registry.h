@@ -53,7 +53,11 @@ inline constexpr uint32_t ReadsHiddenRows = 8;   // its result depends on which 
 // formula's row or column even where the call is read as an array (SUMPRODUCT(EDATE(A1:A5,1))
 // reads one cell, #VALUE! where none meets); an array there is lifted as usual. The program's
 // functions that began as add-ins (EDATE, ISEVEN, YEARFRAC...) take their values so.
+// In an array formula, a reference of more than one cell given for one of its values makes
+// the call #VALUE! ({=EDATE(A1:A5,1)} is #VALUE! in every cell; {=EDATE(A1:A5+0,1)} lifts).
 inline constexpr uint32_t IntersectsReferences = 16;
+// That rule of array formulas alone, for functions that lift references elsewhere (ERF.PRECISE).
+inline constexpr uint32_t RefusesBlocks = 32;
 }  // namespace fnflag
 
 using FunctionImpl = Value (*)(CallContext& call);

@@ -54,10 +54,12 @@ TEST(ArrayBlocks, FunctionsOfOneValueAreLiftedAndPadded)
         const char* values;
     };
     const Case cases[] = {
-        {"EDATE(A1:A5,1)", "K2:K8", "45031.00;45061.00;45093.00;45130.00;45321.00;#N/A;#N/A"},
-        {"EDATE(A1:A5,1)", "K10:L11", "45031.00,45031.00;45061.00,45061.00"},
-        {"ISEVEN(B1:B5)", "K2:K7", "False;True;False;True;False;#N/A"},
-        {"YEARFRAC(A1:A5,A1)", "K2:K3", "0.000000;0.083333"},
+        // Functions that began as add-ins take no block for a value: #VALUE! in every cell.
+        {"EDATE(A1:A5,1)", "K2:L3", "#ERR2015,#ERR2015;#ERR2015,#ERR2015"},
+        {"EDATE(A1:A5+0,1)", "K2:K8", "45031.00;45061.00;45093.00;45130.00;45321.00;#N/A;#N/A"},
+        {"EDATE(A1:A5+0,1)", "K10:L11", "45031.00,45031.00;45061.00,45061.00"},
+        {"ISEVEN(B1:B5+0)", "K2:K7", "False;True;False;True;False;#N/A"},
+        {"YEARFRAC(A1:A5+0,A1)", "K2:K3", "0.000000;0.083333"},
         {"LARGE(B1:B5,E7:G7)", "K2:K4", "4.000000;4.000000;4.000000"},
         {"LARGE(B1:B5,E7:G7)", "K10:L11", "4.000000,3.500000;4.000000,3.500000"},
         {"VLOOKUP(B1:B5,B1:C5,2,0)", "K2:K7", "abc;bab;cbc;b;x;#N/A"},

@@ -2,6 +2,8 @@
 // ranges and arrays (applied to each element, the result repeated along a dimension of
 // one and padded with #N/A past its end), criteria given as arrays, and the same in
 // ordinary formulas. Every cell of every block is compared with the other program's.
+// (The functions that began as add-ins are given arrays made of ranges ("A1:A5+0"): given
+// the range itself they are #VALUE! here, where the other program lifts it.)
 
 #include "xl/application.h"
 #include "xl/range.h"
@@ -75,21 +77,21 @@ const BlockCase kBlocks[] = {
     {"YEAR(A1:A5)", 6, 1},
     {"MONTH(A1:A5)+DAY(A1:A5)", 5, 1},
     {"WEEKDAY(A1:A5,2)", 5, 1},
-    {"EDATE(A1:A5,{1,2})", 6, 3},
-    {"EOMONTH(A1:A5,0)", 5, 1},
+    {"EDATE(A1:A5+0,{1,2})", 6, 3},
+    {"EOMONTH(A1:A5+0,0)", 5, 1},
     {"DATE(2020,B1:B5,1)", 5, 1},
     {"DAYS(A1:A5,A1)", 5, 1},
-    {"NETWORKDAYS(A1:A5,A5)", 5, 1},
-    {"WORKDAY(A1:A5,10)", 5, 1},
-    {"WEEKNUM(A1:A5)", 5, 1},
-    {"YEARFRAC(A1,A1:A5,1)", 5, 2},
+    {"NETWORKDAYS(A1:A5+0,A5)", 5, 1},
+    {"WORKDAY(A1:A5+0,10)", 5, 1},
+    {"WEEKNUM(A1:A5+0)", 5, 1},
+    {"YEARFRAC(A1,A1:A5+0,1)", 5, 2},
     {"DATEDIF(A1,A1:A5,\"m\")", 5, 1},
     {"YEAR(C1:C5)", 5, 1},
     {"TEXT(A1:A5,\"yyyy-mm\")", 5, 1},
     {"TIME(B1:B2,30,0)", 3, 1},
     {"HOUR(E1:E3)", 3, 1},
-    {"EOMONTH(A1,B1:B5)", 5, 1},
-    {"WORKDAY(A1,B1:B5,A3:A4)", 5, 1},
+    {"EOMONTH(A1,B1:B5+0)", 5, 1},
+    {"WORKDAY(A1,B1:B5+0,A3:A4)", 5, 1},
     {"NETWORKDAYS.INTL(A1,A1:A5,11)", 5, 1},
     {"DAYS360(A1,A1:A5)", 5, 1},
     {"ISOWEEKNUM(A1:A5)", 5, 1},

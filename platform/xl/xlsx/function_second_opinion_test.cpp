@@ -288,6 +288,17 @@ const char* const kFormulas[] = {
     "CONVERT(1,\"yr\",\"day\")", "CONVERT(1,\"kWh\",\"J\")", "CONVERT(1,\"mph\",\"m/s\")",
     "CONVERT(1,\"ha\",\"ar\")", "CONVERT(1,\"dam\",\"m\")", "CONVERT(0,\"mK\",\"C\")",
     "CONVERT(1,\"us_acre\",\"m2\")", "CONVERT(\"3\",\"ft\",\"m\")",
+    // Over the cells set beside: a blank pair of a value and a date at the end of XIRR's lists,
+    // an error given for k before one among the values, the first error of a matrix. (Where the
+    // other program answers otherwise: the functions that began as add-ins given a block in an
+    // array formula, which it lifts; the complex-number functions given a logical value from a
+    // cell, which it reads as 1 or 0; an empty looked-up value in MATCH, VLOOKUP, HLOOKUP and
+    // LOOKUP, which it takes as past every value; XMATCH and XLOOKUP, which it does not read
+    // from these files; CONVERT's "pc" as energy, FACTDOUBLE(-1) (Err:502 both); YEARFRAC's
+    // basis's error first; XIRR's logical guess, which it takes as 1; AND of a number written
+    // as text; TEXT's format with a quote left open, which it shows; MMULT's first error.)
+    "XIRR(C1:H1,C2:H2)", "LARGE(C3:D3,NA())", "SMALL(C3:D3,NA())", "PERCENTILE(C3:D3,NA())",
+    "QUARTILE.INC(C3:D3,NA())", "MDETERM(C4:D5)",
     // (Text typed into the list of VAR.S or AVERAGEA, GEOMEAN of 0, MODE of no repeat, PERCENTILE.EXC and
     // PERCENTRANK out of range, LINEST's shapes that do not go together (#REF!) and collinear x's, LOGEST
     // of y <= 0, MODE.MULT of no repeat, PROB's probabilities not adding up to 1: the other program answers
@@ -302,6 +313,16 @@ TEST(FunctionSecondOpinion, AnotherProgramComputesTheSameValues)
     auto app = Application::create();
     auto wb = app->Workbooks()->Add();
     auto ws = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+    const double flows[] = {-10, 1, 5, 0.0001, 4.5}, days[] = {1, 99, 55, 4, 9};
+    for (int32_t k = 0; k < 5; ++k) {
+        ws->Cells(1, 3 + k)->setValue(automation::Variant(flows[k]));
+        ws->Cells(2, 3 + k)->setValue(automation::Variant(days[k]));
+    }
+    ws->Range("C3")->setValue(automation::Variant(4.0));
+    for (const char* cell : {"D3", "D4", "D5"})
+        ws->Range(cell)->setFormula(automation::Variant(std::string("=1/0")));
+    for (const char* cell : {"C4", "C5"})
+        ws->Range(cell)->setFormula(automation::Variant(std::string("=NA()")));
     const int32_t count = static_cast<int32_t>(std::size(kFormulas));
     for (int32_t i = 0; i < count; ++i)
         ws->Cells(i + 1, 1)->setFormula(automation::Variant("=" + std::string(kFormulas[i])));

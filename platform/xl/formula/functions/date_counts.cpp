@@ -155,8 +155,8 @@ Value fnIsoWeekNum(CallContext& call)
 Value fnYearFrac(CallContext& call)
 {
     // An error among the arguments comes before a date or basis that is not one
-    // (YEARFRAC("x",345,#N/A) is #N/A).
-    for (int i = 0; i < call.argCount(); ++i)
+    // (YEARFRAC("x",345,#N/A) is #N/A), the basis's before the dates'.
+    for (const int i : {2, 0, 1})
         if (const Value v = call.scalar(call.arg(i)); v.isError())
             return v.error();
     Days d(call, 2, true);

@@ -48,6 +48,8 @@ TEST(DateCounts, WeekNumbersAndYearFractions)
         {"WEEKNUM(DATE(2012,3,9))", 10.0},
         // An error among the arguments before a date or basis that is none.
         {"YEARFRAC(\"x\",345,NA())", E::NA},
+        {"YEARFRAC(1/0,345,NA())", E::NA},  // the basis's error first
+        {"YEARFRAC(1/0,NA())", E::Div0},
         {"YEARFRAC(TRUE,1/0)", E::Div0},
         {"YEARFRAC(\"x\",345,1)", E::Value},
         {"WEEKNUM(DATE(2012,3,9),2)", 11.0},

@@ -95,9 +95,9 @@ void registerEngineeringFunctions(FunctionRegistry& r)
     r.add({"DELTA", 1, 2, "v", fnflag::IntersectsReferences, fnDelta});
     r.add({"GESTEP", 1, 2, "v", fnflag::IntersectsReferences, fnGeStep});
     r.add({"ERF", 1, 2, "v", fnflag::IntersectsReferences, fnErf});
-    r.add({"ERF.PRECISE", 1, 1, "v", 0, fnErf});
+    r.add({"ERF.PRECISE", 1, 1, "v", fnflag::RefusesBlocks, fnErf});
     r.add({"ERFC", 1, 1, "v", fnflag::IntersectsReferences, fnErfc});
-    r.add({"ERFC.PRECISE", 1, 1, "v", 0, fnErfc});
+    r.add({"ERFC.PRECISE", 1, 1, "v", fnflag::RefusesBlocks, fnErfc});
     r.add({"BITAND", 2, 2, "v", 0, bitwise<bitAnd>});
     r.add({"BITOR", 2, 2, "v", 0, bitwise<bitOr>});
     r.add({"BITXOR", 2, 2, "v", 0, bitwise<bitXor>});

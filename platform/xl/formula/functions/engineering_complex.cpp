@@ -3,7 +3,8 @@
 // printed with up to 15 significant digits (in E notation when small or large). The
 // suffix "i" or "j" of the arguments carries into the result. What is no complex number
 // is #NUM!: a text of another form, arguments of one call mixing the suffixes, and a
-// logical value (read as its text, "TRUE" or "FALSE").
+// logical value (read as its text, "TRUE" or "FALSE") written in the formula; one read
+// from a cell is #VALUE!.
 
 #include "formula/function_registry.h"
 #include "formula/functions/function_support.h"
@@ -169,9 +170,13 @@ Value complexResult(Cx z, char suffix)
     return text;
 }
 
+// A logical value read from a cell is #VALUE! (one written in the formula is #NUM!).
 std::variant<Complex, ErrorValue> complexArg(CallContext& call, int index)
 {
-    return complexOf(call.scalar(call.arg(index)));
+    const Value v = call.scalar(call.arg(index));
+    if (v.isBoolean() && call.argIsCell(index))
+        return ErrorValue::Value;
+    return complexOf(v);
 }
 
 // COMPLEX(real, imaginary, [suffix])

@@ -64,8 +64,11 @@ TEST(EngineeringComplex, ReadsTheTextForms)
         {"IMREAL(A1)", 2.0},
         {"IMREAL(A2)", 5.0},
         {"IMREAL(A4)", 0.0},  // an empty cell is 0
-        {"IMREAL(A3)", E::Num},  // a logical value reads as its text
-        {"IMREAL(TRUE)", E::Num},
+        {"IMREAL(TRUE)", E::Num},  // a logical value written in the formula reads as its text
+        {"IMREAL(A3)", E::Value},  // one from a cell is #VALUE!
+        {"IMABS(A3)", E::Value},
+        {"IMAGINARY(A3)", E::Value},
+        {"IMSQRT(A3)", E::Value},
         {"IMREAL(NA())", E::NA},
         {"IMAGINARY(\"1 + i\")", E::Num},
         {"IMAGINARY(\" 1+2i\")", E::Num},
@@ -133,8 +136,8 @@ TEST(EngineeringComplex, WritesResultsAndKeepsTheSuffix)
 }
 
 // Whatever is no complex number is #NUM! in every function of two or more of them, as in
-// those of one: texts of other forms, mixed suffixes, logical values, in cells as well.
-// Errors given pass through.
+// those of one: texts of other forms, mixed suffixes, logical values written in the
+// formula (from a cell they are #VALUE!). Errors given pass through.
 TEST(EngineeringComplex, WhatIsNoComplexNumberIsNumError)
 {
     TestWorkbook book;
@@ -148,10 +151,11 @@ TEST(EngineeringComplex, WhatIsNoComplexNumberIsNumError)
         {"IMPOWER(TRUE,2)", E::Num},
         {"IMDIV(TRUE,\"1\")", E::Num},
         {"IMSUB(\"1\",FALSE)", E::Num},
-        {"IMSUB(A3,\"1\")", E::Num},
-        {"IMDIV(\"1\",A7)", E::Num},
+        {"IMSUB(A3,\"1\")", E::Value},  // a logical value from a cell is #VALUE!
+        {"IMDIV(\"1\",A7)", E::Value},
+        {"IMDIV(A3,A7)", E::Value},
         {"IMABS(TRUE)", E::Num},
-        {"IMCONJUGATE(A7)", E::Num},
+        {"IMCONJUGATE(A7)", E::Value},
         {"IMPRODUCT(TRUE,\"1\")", E::Num},
         {"IMSUB(A1,\"1\")", E::Num},
         {"IMDIV(A2,\"1\")", E::Num},

@@ -12,14 +12,12 @@ namespace {
 using namespace xl::functions;
 
 // A unit argument: its text (a number or logical value names no unit either).
-std::variant<std::optional<PrefixedUnit>, ErrorValue> unitArg(CallContext& call, int index)
+std::variant<std::string, ErrorValue> unitArg(CallContext& call, int index)
 {
     const Value v = call.scalar(call.arg(index));
     if (v.isError())
         return v.error();
-    if (!v.isText())
-        return std::optional<PrefixedUnit>();
-    return findPrefixedUnit(v.text());
+    return v.isText() ? v.text() : std::string();
 }
 
 Value fnConvert(CallContext& call)
@@ -28,9 +26,17 @@ Value fnConvert(CallContext& call)
     ErrorValue err{};
     if (!take(strictNumberArg(call, 0, 0), x, err))
         return err;
-    std::optional<PrefixedUnit> from, to;
-    if (!take(unitArg(call, 1), from, err) || !take(unitArg(call, 2), to, err))
+    std::string fromName, toName;
+    if (!take(unitArg(call, 1), fromName, err) || !take(unitArg(call, 2), toName, err))
         return err;
+    auto from = findPrefixedUnit(fromName), to = findPrefixedUnit(toName);
+    // A name read both as a unit and as a prefixed unit takes the reading of the other's quantity.
+    if (from && to && from->unit->quantity != to->unit->quantity) {
+        if (auto other = findPrefixedUnit(fromName, to->unit->quantity))
+            from = other;
+        else if (auto another = findPrefixedUnit(toName, from->unit->quantity))
+            to = another;
+    }
     if (!from || !to || from->unit->quantity != to->unit->quantity)
         return ErrorValue::NA;
     // Through the base unit; a temperature is shifted to degrees Celsius and back.

@@ -11,6 +11,10 @@ TEST(EngineeringConvert, TheDocumentedExamples)
     EXPECT_FORMULAS(book,
         {"CONVERT(1,\"lbm\",\"kg\")", 0.45359237},
         {"CONVERT(68,\"F\",\"C\")", 20.0},
+        // "pc" is the parsec, or beside an energy a pico-calorie.
+        {"CONVERT(1,\"p\"&\"c\",\"J\")", 4.184e-12},
+        {"CONVERT(4.184e-12,\"J\",\"pc\")", 1.0},
+        {"CONVERT(1,\"pc\",\"km\")", 3.08567758149137e13},
         {"CONVERT(2.5,\"ft\",\"sec\")", E::NA},
         {"CONVERT(CONVERT(100,\"ft\",\"m\"),\"ft\",\"m\")", 9.290304},
         {"CONVERT(6,\"tsp\",\"tbs\")", 2.0},

@@ -239,15 +239,16 @@ const Unit* findUnit(std::string_view name)
     return nullptr;
 }
 
-std::optional<PrefixedUnit> findPrefixedUnit(std::string_view name)
+std::optional<PrefixedUnit> findPrefixedUnit(std::string_view name, std::optional<Quantity> quantity)
 {
-    if (const Unit* u = findUnit(name))
+    if (const Unit* u = findUnit(name); u && (!quantity || u->quantity == *quantity))
         return PrefixedUnit{u, 1};
     for (const Prefix& p : kPrefixes) {
         if (name.size() <= p.name.size() || name.substr(0, p.name.size()) != p.name)
             continue;
         const Unit* u = findUnit(name.substr(p.name.size()));
-        if (!u || !u->takesPrefix || (p.binary && u->quantity != Quantity::Information))
+        if (!u || !u->takesPrefix || (p.binary && u->quantity != Quantity::Information) ||
+            (quantity && u->quantity != *quantity))
             continue;
         return PrefixedUnit{u, std::pow(p.factor, u->dimension)};
     }

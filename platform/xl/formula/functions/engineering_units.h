@@ -26,11 +26,13 @@ struct Unit {
 const Unit* findUnit(std::string_view name);
 
 // A unit name with an optional decimal or, for information, binary prefix, and the
-// factor the prefix multiplies the unit by; nullopt when the name is no unit.
+// factor the prefix multiplies the unit by; nullopt when the name is no unit. Given a
+// quantity, only a reading of that quantity ("pc" is the parsec, or as energy a
+// pico-calorie).
 struct PrefixedUnit {
     const Unit* unit;
     double factor;
 };
-std::optional<PrefixedUnit> findPrefixedUnit(std::string_view name);
+std::optional<PrefixedUnit> findPrefixedUnit(std::string_view name, std::optional<Quantity> quantity = std::nullopt);
 
 }  // namespace xl::functions

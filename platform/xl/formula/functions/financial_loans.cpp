@@ -67,14 +67,27 @@ struct DatedFlows {
     std::vector<double> values, days;
 };
 
-std::variant<DatedFlows, ErrorValue> datedFlows(CallContext& call, int valuesArg, int datesArg)
+// `blankPairsEnd`: a value and its date both empty at the end of the lists are left out (XIRR).
+std::variant<DatedFlows, ErrorValue> datedFlows(CallContext& call, int valuesArg, int datesArg, bool blankPairsEnd = false)
 {
     DatedFlows out;
-    for (auto [index, list] : {std::pair{valuesArg, &out.values}, std::pair{datesArg, &out.days}}) {
-        const Value a = call.toArray(call.arg(index));
+    const Value lists[] = {call.toArray(call.arg(valuesArg)), call.toArray(call.arg(datesArg))};
+    std::size_t count[] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        count[k] = lists[k].isArray() ? lists[k].array().size() : 0;
+    if (blankPairsEnd && count[0] == count[1] && lists[0].isArray() && lists[1].isArray()) {
+        const auto& values = lists[0].array().items();
+        const auto& dates = lists[1].array().items();
+        while (count[0] > 0 && values[count[0] - 1].isEmpty() && dates[count[0] - 1].isEmpty())
+            count[1] = --count[0];
+    }
+    for (int k = 0; k < 2; ++k) {
+        const Value& a = lists[k];
         if (a.isError())
             return a.error();
-        for (const Value& v : a.array().items()) {
+        auto* list = k == 0 ? &out.values : &out.days;
+        for (std::size_t i = 0; i < count[k]; ++i) {
+            const Value& v = a.array().items()[i];
             if (v.isError())
                 return v.error();
             if (!v.isNumber())
@@ -129,13 +142,13 @@ Value fnXnpv(CallContext& call)
 // which the value changes sign, found by halving.
 Value fnXirr(CallContext& call)
 {
-    auto flows = datedFlows(call, 0, 1);
+    auto flows = datedFlows(call, 0, 1, true);
     if (auto* err = std::get_if<ErrorValue>(&flows))
         return *err;
     const DatedFlows& f = std::get<DatedFlows>(flows);
     double guess = 0.1;
     ErrorValue e{};
-    if (!take(numberArg(call, 2, 0.1), guess, e))
+    if (!take(strictNumberArg(call, 2, 0.1), guess, e))
         return e;
     bool positive = false, negative = false;
     for (double v : f.values) {

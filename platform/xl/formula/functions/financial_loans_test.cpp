@@ -39,6 +39,8 @@ TEST(LoanFunctions, CashFlowsOnDates)
     book.column("A1", {-10000.0, 2750.0, 4250.0, 3250.0, 2750.0});
     book.column("B1", {39448.0, 39508.0, 39751.0, 39859.0, 39904.0});
     book.column("C1", {-10000.0, "x", 4250.0, 3250.0, 2750.0});
+    book.column("D1", {-10.0, 1.0, 5.0, 0.0001, 4.5});
+    book.column("E1", {1.0, 99.0, 55.0, 4.0, 9.0});
     EXPECT_FORMULAS(book,
         {"XNPV(0.09,A1:A5,B1:B5)", 2086.64760203916},
         {"XIRR(A1:A5,B1:B5)", 0.373362533518831},       // the rate itself: 37.34%
@@ -56,6 +58,11 @@ TEST(LoanFunctions, CashFlowsOnDates)
         {"XIRR(A1:A5,{39448,39508,39751,39859,3000000})", E::Value},
         {"XIRR(A1:A5,{39448,-5,39751,39859,39904})", E::Value},
         {"XNPV(0.09,A1:A5,{39448,39508,39751,39859,2958465})", -382.660071408999},  // the last date
+        // Blank pairs at the end are left out; a logical guess is no number.
+        {"XIRR(D1:D6,E1:E6)", 0.599319755753051},
+        {"XIRR(D1:D5,E1:E5)", 0.599319755753051},
+        {"XIRR(D1:D5,E1:E5,TRUE)", E::Value},
+        {"XIRR(D1:D6,E2:E7)", E::Value},  // a blank value beside a date
     );
 }
 

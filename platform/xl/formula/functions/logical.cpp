@@ -43,8 +43,8 @@ Value fnIfNa(CallContext& call)
 
 // AND / OR / XOR: Booleans and numbers count; text and empty cells in references
 // and arrays are skipped; text given directly is #VALUE!, except "TRUE" and "FALSE"
-// (any case) in AND and OR, which count as the logical values they name; with nothing
-// to go on the answer is #VALUE!.
+// (any case) in AND and OR, which count as the logical values they name, and a number
+// written as text ("0"), which they skip; with nothing to go on the answer is #VALUE!.
 enum class Junction { And, Or, Xor };
 
 template <Junction J>
@@ -69,6 +69,8 @@ Value junction(CallContext& call)
             });
         } else if (a.isText() && J == Junction::Xor) {
             error = ErrorValue::Value;  // even "TRUE": text is no logical value to XOR
+        } else if (a.isText() && textToNumber(a.text(), false)) {
+            continue;  // a number written as text counts for nothing
         } else if (!a.isEmpty()) {
             bool b = false;
             ErrorValue e{};

@@ -33,6 +33,8 @@ TEST(LogicalFunctions, BranchesAndJunctions)
         {"AND(\"True\",\"FALSE\")", false},
         {"AND(\"TRUE\",\"x\")", E::Value},    // any other text is #VALUE!
         {"AND(\"1\")", E::Value},
+        {"AND(TRUE,\"0\")", true},           // a number written as text counts for nothing
+        {"OR(FALSE,\"1\")", false},
         {"OR(A2,\"x\")", E::Value},
         {"OR(A1:A5)", E::NA},
         {"NOT(0)", true},

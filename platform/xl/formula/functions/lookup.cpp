@@ -16,20 +16,41 @@ namespace {
 
 using namespace xl::functions;
 
-// A looked-up value: a scalar, no error, not empty (an empty cell finds nothing),
-// and a text of at most 255 characters.
+// A looked-up value: a scalar, no error, and a text of at most 255 characters.
 std::optional<Value> lookupValue(CallContext& call, Value& failure)
 {
     Value v = call.scalar(call.arg(0));
     if (v.isError())
         failure = v;
-    else if (v.isEmpty())
-        failure = ErrorValue::NA;
     else if (v.isText() && automation::charCount(v.text()) > 255)
         failure = ErrorValue::Value;
     else
         return v;
     return std::nullopt;
+}
+
+// VLOOKUP's, HLOOKUP's and LOOKUP's first two arguments: the looked-up value and the
+// grid searched, or (`failure`) the error either gives.
+struct Lookup {
+    Value value;
+    std::optional<Grid> grid;
+    Value failure;
+};
+
+Lookup lookupIn(CallContext& call)
+{
+    Lookup l;
+    const auto v = lookupValue(call, l.failure);
+    if (!v)
+        return l;
+    auto g = Grid::from(call, call.arg(1));
+    if (auto* e = std::get_if<ErrorValue>(&g)) {
+        l.failure = *e;
+        return l;
+    }
+    l.value = *v;
+    l.grid.emplace(std::move(std::get<Grid>(g)));
+    return l;
 }
 
 // A found cell's value; an empty cell reads as 0, as in a formula.
@@ -132,14 +153,10 @@ Value fnMatch(CallContext& call)
 template <bool Vertical>
 Value tableLookup(CallContext& call)
 {
-    Value failure;
-    const auto lookup = lookupValue(call, failure);
-    if (!lookup)
-        return failure;
-    auto g = Grid::from(call, call.arg(1));
-    if (auto* e = std::get_if<ErrorValue>(&g))
-        return *e;
-    const Grid& table = std::get<Grid>(g);
+    const Lookup l = lookupIn(call);
+    if (!l.grid)
+        return l.failure;
+    const Grid& table = *l.grid;
     double index = 0;
     bool approximate = true;
     ErrorValue err{};
@@ -150,7 +167,7 @@ Value tableLookup(CallContext& call)
     if (index > (Vertical ? table.columns() : table.rows()))
         return ErrorValue::Ref;
     const Grid keys = Vertical ? table.part(0, 0, table.rows(), 1) : table.part(0, 0, 1, table.columns());
-    const auto at = searchVector(keys, *lookup, approximate ? MatchMode::LargestNotAbove : MatchMode::Exact);
+    const auto at = searchVector(keys, l.value, approximate ? MatchMode::LargestNotAbove : MatchMode::Exact);
     if (!at)
         return ErrorValue::NA;
     const auto k = static_cast<int32_t>(index) - 1;
@@ -159,18 +176,14 @@ Value tableLookup(CallContext& call)
 
 Value fnLookup(CallContext& call)
 {
-    Value failure;
-    const auto lookup = lookupValue(call, failure);
-    if (!lookup)
-        return failure;
-    auto g = Grid::from(call, call.arg(1));
-    if (auto* e = std::get_if<ErrorValue>(&g))
-        return *e;
-    const Grid& source = std::get<Grid>(g);
+    const Lookup l = lookupIn(call);
+    if (!l.grid)
+        return l.failure;
+    const Grid& source = *l.grid;
     // Two arguments and a table: search along its longer side, answer from the last row or column.
     const bool alongRow = source.columns() > source.rows();
     const Grid keys = alongRow ? source.part(0, 0, 1, source.columns()) : source.part(0, 0, source.rows(), 1);
-    const auto at = searchVector(keys, *lookup, MatchMode::LargestNotAbove);
+    const auto at = searchVector(keys, l.value, MatchMode::LargestNotAbove);
     if (!at)
         return ErrorValue::NA;
     if (call.argCount() < 3)

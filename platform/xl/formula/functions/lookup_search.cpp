@@ -85,20 +85,15 @@ std::optional<int32_t> exactSearch(const VectorView& vec, const Value& lookup)
 // The halving search of sorted data, over the whole vector (empty cells past its used
 // part move the middles too). It takes the upper middle and stops at an equal value, so
 // of equal values it finds the one it meets first. The nearest value of the looked-up
-// kind at or before the middle is compared; values of other kinds are stepped over.
-// `blanksLast`: an empty cell in the middle counts as past every value, as empty cells
-// sort last (XLOOKUP's and XMATCH's binary searches); MATCH steps over it.
-std::optional<int32_t> binarySearch(const VectorView& vec, const Value& lookup, bool ascending, bool blanksLast = false)
+// kind at or before the middle is compared; values of other kinds and empty cells are
+// stepped over.
+std::optional<int32_t> binarySearch(const VectorView& vec, const Value& lookup, bool ascending)
 {
     const int32_t used = vec.length();
     int32_t lo = 0, hi = vec.fullLength() - 1;
     std::optional<int32_t> found;
     while (lo <= hi) {
         const int32_t mid = lo + (hi - lo + 1) / 2;
-        if (blanksLast && (mid >= used || vec.at(mid).isEmpty())) {
-            hi = mid - 1;
-            continue;
-        }
         int32_t m = std::min(mid, used - 1);  // past the used part only empty cells
         Value v;
         while (m >= lo && (v = vec.at(m)).kind() != lookup.kind())
@@ -120,11 +115,12 @@ std::optional<int32_t> binarySearch(const VectorView& vec, const Value& lookup, 
     return found;
 }
 
-// The order of values of different kinds: numbers, then texts, then logical values.
-int kindRank(const Value& v) { return v.isNumber() ? 0 : v.isText() ? 1 : 2; }
+// The order of values of different kinds: numbers, then texts, then logical values,
+// empty values last.
+int kindRank(const Value& v) { return v.isNumber() ? 0 : v.isText() ? 1 : v.isEmpty() ? 3 : 2; }
 
 // Negative, zero or positive across kinds, in the order values are sorted in; for
-// numbers, texts and logical values only.
+// numbers, texts, logical values and empty values only.
 int compareAcrossKinds(const Value& a, const Value& b)
 {
     if (a.kind() != b.kind())
@@ -132,16 +128,46 @@ int compareAcrossKinds(const Value& a, const Value& b)
     return compareSameKind(a, b);
 }
 
+// XLOOKUP's and XMATCH's halving of sorted data: the lower middle, values of every kind
+// compared in their sort order (an empty cell past every value). The last value not past
+// the looked-up one (in the data's order), or an equal one met on the way.
+std::optional<int32_t> orderedSearch(const VectorView& vec, const Value& lookup, bool ascending)
+{
+    const int32_t used = vec.length();
+    int32_t lo = 0, hi = vec.fullLength() - 1;
+    std::optional<int32_t> found;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const Value v = mid < used ? vec.at(mid) : Value();
+        if (v.isEmpty()) {
+            hi = mid - 1;
+            continue;
+        }
+        const int cmp = compareAcrossKinds(v, lookup);
+        if (cmp == 0)
+            return mid;
+        if (ascending ? cmp < 0 : cmp > 0) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
 // A linear walk in either direction, keeping the nearest value on the asked side. Only
 // a value of the sought one's kind is equal to it; the nearest smaller or larger value
-// may be of any kind (a number is smaller than any text, a text than any logical value).
+// may be of any kind (a number is smaller than any text, a text than any logical value,
+// and every value than an empty one: an empty looked-up value finds an empty cell, else
+// the largest value when the next smaller is asked for).
 std::optional<int32_t> linearFind(const VectorView& vec, const Value& lookup, FindMatch match, bool forward)
 {
-    const int32_t n = lookup.isEmpty() ? (vec.byRow() ? vec.grid().columns() : vec.grid().rows()) : vec.length();
+    const int32_t n = lookup.isEmpty() ? vec.fullLength() : vec.length();
     std::optional<WildcardPattern> pattern;
     if (match == FindMatch::Wildcard && lookup.isText())
         pattern.emplace(lookup.text());
-    const bool nearest = !lookup.isEmpty() && (match == FindMatch::ExactOrSmaller || match == FindMatch::ExactOrLarger);
+    const bool nearest = match == FindMatch::ExactOrSmaller || match == FindMatch::ExactOrLarger;
     std::optional<int32_t> best;
     Value bestValue;
     for (int32_t k = 0; k < n; ++k) {
@@ -149,8 +175,6 @@ std::optional<int32_t> linearFind(const VectorView& vec, const Value& lookup, Fi
         const Value v = vec.at(i);
         if (v.kind() != lookup.kind() && (!nearest || !(v.isNumber() || v.isText() || v.isBoolean())))
             continue;
-        if (lookup.isEmpty())
-            return i;
         const int cmp = pattern ? (pattern->matches(v.text()) ? 0 : 1) : compareAcrossKinds(v, lookup);
         if (cmp == 0)
             return i;
@@ -175,31 +199,28 @@ std::optional<int32_t> findInVector(const Grid& vector, const Value& lookup, Fin
         return linearFind(vec, lookup, match, order != FindOrder::LastToFirst);
     // Binary: the last value not past the looked-up one, then a step to the asked side.
     const bool ascending = order == FindOrder::BinaryAscending;
-    const auto at = binarySearch(vec, lookup, ascending, true);
-    const bool equal = at && compareSameKind(vec.at(*at), lookup) == 0;
-    if (equal)
+    const auto at = orderedSearch(vec, lookup, ascending);
+    if (at && compareAcrossKinds(vec.at(*at), lookup) == 0)
         return at;
     const bool stepOn = ascending ? match == FindMatch::ExactOrLarger : match == FindMatch::ExactOrSmaller;
     const bool stay = ascending ? match == FindMatch::ExactOrSmaller : match == FindMatch::ExactOrLarger;
     if (stay)
         return at;
-    if (stepOn) {
-        for (int32_t i = at ? *at + 1 : 0; i < vec.length(); ++i)
-            if (vec.at(i).kind() == lookup.kind() || (ascending && vec.at(i).isEmpty()))
-                return i;
-        // Ascending, the next larger after the last value is the first empty cell after it
-        // (empty cells sort last); over empty cells only, the first.
-        if (ascending && vec.length() < vec.fullLength())
-            return vec.length();
-    }
+    // The next value on; ascending, past the last value the first empty cell (empty cells
+    // sort last); over empty cells only, the first.
+    const int32_t next = at ? *at + 1 : 0;
+    if (stepOn && next < (ascending ? vec.fullLength() : vec.length()))
+        return next;
     return std::nullopt;
 }
 
 std::optional<int32_t> searchVector(const Grid& vector, const Value& lookup, MatchMode mode)
 {
+    const VectorView vec(vector);
+    if (lookup.isEmpty() && mode != MatchMode::Exact)
+        return binarySearch(vec, Value(0.0), mode == MatchMode::LargestNotAbove);
     if (!lookup.isNumber() && !lookup.isText() && !lookup.isBoolean())
         return std::nullopt;
-    const VectorView vec(vector);
     if (mode == MatchMode::Exact)
         return exactSearch(vec, lookup);
     return binarySearch(vec, lookup, mode == MatchMode::LargestNotAbove);

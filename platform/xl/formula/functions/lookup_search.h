@@ -4,7 +4,8 @@
 //         ("*", "?", "~"); numbers only equal numbers, texts only texts.
 //  Approximate (sorted data assumed): a binary search as the program does it, so
 //         unsorted data gives the program's answer, not a linear scan's. Values of
-//         another kind than the one looked up (and empty cells) are stepped over.
+//         another kind than the one looked up (and empty cells) are stepped over; an
+//         empty looked-up value is sought as 0 (exactly, it finds nothing).
 
 #include "formula/functions/function_support.h"
 
@@ -25,19 +26,19 @@ std::optional<int32_t> searchVector(const Grid& vector, const formula::Value& lo
 // XLOOKUP's and XMATCH's searches: what counts as found, and in which order.
 enum class FindMatch {
     Exact,           // 0: equal (texts without regard to case, no wildcards)
-    ExactOrSmaller,  // -1: else the largest value below (of any kind in a linear search:
-    ExactOrLarger,   // 1: else the smallest value above   numbers, then texts, then logicals)
+    ExactOrSmaller,  // -1: else the largest value below (of any kind: numbers, then
+    ExactOrLarger,   // 1: else the smallest value above   texts, then logicals, empty last)
     Wildcard,        // 2: equal, with "*", "?" and "~" in a looked-up text
 };
 enum class FindOrder {
     FirstToLast,       // 1
     LastToFirst,       // -1
-    BinaryAscending,   // 2: sorted ascending data, empty cells last
+    BinaryAscending,   // 2: sorted ascending data, halved at the lower middle
     BinaryDescending,  // -2
 };
 
 // The 0-based position in a vector, or nothing. An empty looked-up value finds an
-// empty cell.
+// empty cell, else (-1) the largest value: it sorts past every value.
 std::optional<int32_t> findInVector(const Grid& vector, const formula::Value& lookup, FindMatch match, FindOrder order);
 
 }  // namespace xl::functions

@@ -47,7 +47,10 @@ TEST_F(LookupFunctions, MatchExactAndApproximate)
         {"MATCH(1/0,A1:A7,0)", E::Div0},
         {"MATCH(5,A1:B7,0)", E::NA},
         {"MATCH(REPT(\"a\",256),C1:C7,0)", E::Value},
-        {"MATCH(Z1,C1:C7,0)", E::NA},   // an empty cell finds nothing
+        {"MATCH(Z1,C1:C7,0)", E::NA},   // an empty cell finds nothing exactly,
+        {"MATCH(Z1,{-1.1,2.1,3.1,4.1})", 1.0},     // and is sought as 0 approximately
+        {"MATCH(Z1,{4.1,3.1,2.1,-1.1},-1)", 3.0},
+        {"MATCH(Z1,{\"a\",\"b\"})", E::NA},
         {"MATCH(20,E1:G1,0)", 2.0},
         {"MATCH(5,A:A,0)", 4.0},
         {"MATCH(8,A:A,1)", 6.0},
@@ -77,6 +80,10 @@ TEST_F(LookupFunctions, TableLookups)
         {"HLOOKUP(25,E1:G2,3)", E::Ref},
         {"HLOOKUP(5,{1,5;\"a\",\"b\"},2,FALSE)", "b"},
         {"LOOKUP(6,A1:A7,B1:B7)", "five"},
+        {"VLOOKUP(Z1,{-1.1,\"L\";2.1,\"R\"},2)", "L"},  // an empty looked-up value is 0
+        {"VLOOKUP(Z1,{0,\"L\";2.1,\"R\"},2,FALSE)", E::NA},
+        {"HLOOKUP(Z1,{-1.1,2.1,3.1,4.1;5,6,7,8},2)", 5.0},
+        {"LOOKUP(Z1,{-1.1,2.1,3.1})", -1.1},
         {"LOOKUP(3,A1:A7,E1:G1)", 20.0},       // result vectors of another shape count along themselves
         {"LOOKUP(6,A1:A7,E1:G1)", 40.0},       // and read on past their end
         {"LOOKUP(25,E1:G2)", "b"},             // a wide table: first row, answer from the last
@@ -306,6 +313,20 @@ TEST_F(LookupFunctions, XLookupAndXMatch)
         {"XMATCH(1,{FALSE,2.1,TRUE,4.1},-1)", E::NA},
         {"XMATCH(1,{TRUE,\"1\"})", E::NA},
         {"XLOOKUP(3,{1,\"a\",TRUE},{10,20,30},,1)", 20.0},
+        // An empty looked-up value sorts past every value: the next smaller is the largest.
+        {"XMATCH(Z1,{FALSE,2.1,TRUE,4.1},-1)", 3.0},
+        {"XMATCH(Z1,{FALSE,2.1,TRUE,4.1},1)", E::NA},
+        {"XLOOKUP(Z1,{1,\"a\",2},{10,20,30},,-1)", 20.0},
+        {"XMATCH(Z1,L1:L4,-1)", 2.0},
+        // Binary searches halve at the lower middle, every kind in its order.
+        {"XMATCH(\"ss\",{1,\"SS\",\"c bau c\",4.1},0,2)", 2.0},
+        {"XMATCH(\"b\",{1,\"a\",\"c\",TRUE},-1,2)", 2.0},
+        {"XMATCH(\"b\",{1,\"a\",\"c\",TRUE},1,2)", 3.0},
+        // Wildcards take no binary search.
+        {"XMATCH(-2,{4.1,3.1,2.1,1.1},2,2)", E::Value},
+        {"XMATCH(\"a*\",{\"a\",\"b\"},2,-2)", E::Value},
+        {"XLOOKUP(-2,{-1.1,2.1,3.1,4.1},{\"L\",\"ML\",\"MR\",\"R\"},1,2,2)", E::Value},
+        {"XLOOKUP(-2,{-1.1,2.1,3.1,4.1},{\"L\",\"ML\",\"MR\",\"R\"},1,2)", 1.0},
         // The sharp s is "ss".
         {"XMATCH(\"ß\",{1,\"ss\",2.1,\"c bau c\",4.1},0)", 2.0},
         {"XMATCH(\"STRASSE\",{\"strasse \",\"straße\"})", 2.0},

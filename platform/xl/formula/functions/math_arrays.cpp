@@ -77,7 +77,8 @@ Value fnSeriesSum(CallContext& call)
 // multiplied, say) are #VALUE! rather than minutes of work.
 constexpr double kMaxMatrixWork = 1e9;
 
-// A matrix of numbers, row by row; #VALUE! for an empty cell, text or a logical value.
+// A matrix of numbers, row by row; #VALUE! for an empty cell, text or a logical value,
+// an error in it itself.
 struct Matrix {
     int32_t rows = 0, columns = 0;
     std::vector<double> v;
@@ -106,8 +107,8 @@ std::variant<Matrix, ErrorValue> matrixArg(CallContext& call, int index)
     Matrix m{a.array().rows(), a.array().columns(), {}};
     m.v.reserve(a.array().size());
     for (const Value& v : a.array().items()) {
-        if (!v.isNumber())
-            return ErrorValue::Value;
+        if (!v.isNumber())  // the first value that is none, row by row: an error is itself
+            return v.isError() ? v.error() : ErrorValue::Value;
         m.v.push_back(v.number());
     }
     return m;

@@ -35,6 +35,11 @@ TEST(MathArrays, Matrices)
     TestWorkbook book;
     book.column("A1", {1.0, 7.0});
     book.column("B1", {3.0, Value()});
+    book.column("D1", {E::NA, E::NA, E::NA});
+    book.column("E1", {E::Div0, E::Div0, E::Div0});
+    book.column("F1", {1.0, 2.0, E::Name, E::Name});
+    book.column("G1", {"a", 1.0});
+    book.column("H1", {E::NA, 1.0});
     EXPECT_FORMULAS(book,
         {"MDETERM({1,3,8,5;1,3,6,1;1,1,1,0;7,3,10,2})", 88.0},
         {"MDETERM({3,6,1;1,1,0;3,10,2})", 1.0},
@@ -62,6 +67,12 @@ TEST(MathArrays, Matrices)
         {"MINVERSE(A:B)", E::Value},
         {"MMULT(A:B,A:A)", E::Value},
         {"MMULT({1,\"a\"},{1;2})", E::Value},
+        // An error in a matrix: the first, row by row.
+        {"MDETERM(D1:E2)", E::NA},
+        {"MDETERM(E1:F2)", E::Div0},
+        {"MMULT(D3:E3,F3:F4)", E::NA},
+        {"MMULT({1,2},F3:F4)", E::Name},
+        {"MDETERM(G1:H2)", E::Value},  // a text before the error
         {"SUM(MUNIT(3))", 3.0},
         {"INDEX(MUNIT(2),1,2)", 0.0},
         {"MUNIT(0)", E::Value},

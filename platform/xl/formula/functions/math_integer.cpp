@@ -50,7 +50,10 @@ Value fnFactDouble(CallContext& call)
     NumberArgs a(call, {0}, true);
     if (a.error)
         return *a.error;
-    // Negative numbers are #NUM!, -0.5 too: the sign is tested before truncation.
+    // Negative numbers are #NUM!, -0.5 too: the sign is tested before truncation; but
+    // -1!! is the empty product, 1.
+    if (a.v[0] == -1)
+        return 1.0;
     if (a.v[0] < 0)
         return ErrorValue::Num;
     const double n = std::trunc(a.v[0]);

@@ -28,8 +28,9 @@ TEST_F(MathInteger, FactorialsAndCombinations)
         {"FACT(A3)", 1.0},
         {"FACTDOUBLE(6)", 48.0},
         {"FACTDOUBLE(7)", 105.0},
-        {"FACTDOUBLE(-1)", E::Num},  // every negative number, before truncation
-        {"FACTDOUBLE(-0.5)", E::Num},
+        {"FACTDOUBLE(-1)", 1.0},  // the empty product; every other negative number is #NUM!,
+        {"FACTDOUBLE(-0.5)", E::Num},  // before truncation
+        {"FACTDOUBLE(-1.5)", E::Num},
         {"FACTDOUBLE(-2)", E::Num},
         {"FACTDOUBLE(0.9)", 1.0},
         {"FACTDOUBLE(A3)", E::Value},

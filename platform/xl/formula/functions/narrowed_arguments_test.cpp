@@ -1,7 +1,8 @@
 // References given for the values of the functions that narrow them (EDATE, ISEVEN,
 // YEARFRAC...): intersected with the formula's row or column even inside an argument read
-// as an array, outside array formulas; arrays are lifted there, and array formulas lift
-// the references too. Other functions keep lifting references inside such arguments.
+// as an array, outside array formulas; arrays are lifted there. In array formulas a
+// reference of more than one cell makes them #VALUE!, arrays are lifted. Other functions
+// keep lifting references inside such arguments.
 // The second opinion agrees for the dates, rounding and securities functions; it lifts
 // ISEVEN, ISODD, WEEKNUM, NETWORKDAYS, EFFECT, NOMINAL and CUMIPMT/CUMPRINC, which it
 // implements apart from the rest, where the program narrows them as the others.
@@ -66,16 +67,65 @@ TEST(NarrowedArguments, ReferencesMeetTheFormulasRowOrColumn)
         {"SUMPRODUCT(DAY(A1:A5))", "K9", 99.0},
         {"SUMPRODUCT(ROUND(B1:B5,0))", "K9", 16.0},
         {"SUMPRODUCT(ERF.PRECISE(B1:B5)*0+1)", "K9", 5.0},
-        // Array formulas lift references too.
-        {"SUM(EDATE(A1:A5,1))", "K9", 225636.0, EvalMode::Array},
-        {"SUM(ISEVEN(B1:B5)*1)", "K9", 2.0, EvalMode::Array},
-        {"SUM(YEARFRAC(A1:A5,A5))", "K9", 2.64166666666667, EvalMode::Array},
+        // Array formulas lift arrays, and references only where made arrays.
+        {"SUM(EDATE(A1:A5,1))", "K9", ErrorValue::Value, EvalMode::Array},
+        {"SUM(EDATE(A1:A5+0,1))", "K9", 225636.0, EvalMode::Array},
+        {"SUM(ISEVEN(B1:B5+0)*1)", "K9", 2.0, EvalMode::Array},
+        {"SUM(YEARFRAC(A1:A5+0,A5))", "K9", 2.64166666666667, EvalMode::Array},
+        {"SUM(DAY(A1:A5))", "K9", 99.0, EvalMode::Array},
     };
     for (const auto& c : cases) {
         const Value v = book.eval(c.formula, c.at, c.mode);
         EXPECT_TRUE(testing::sameValue(v, c.expected))
             << c.formula << " at " << c.at << " gave " << testing::describe(v) << ", expected " << testing::describe(c.expected);
     }
+}
+
+// In an array formula, a function that began as an add-in given a block where it takes
+// one value is #VALUE! (in every cell of the formula's block), not lifted over the block.
+TEST(NarrowedArguments, AddInFunctionsRefuseBlocksInArrayFormulas)
+{
+    TestWorkbook book;
+    book.set("C29", "3+4i");
+    book.set("D29", 5.0);
+    book.set("C37", "1+i");
+    book.set("D37", "2");
+    book.set("C5", 0.0);
+    book.set("D5", 10000000.0);
+    book.set("E5", 2.3);
+    book.set("D20", 0.0);
+    book.set("E20", 2.3);
+    book.set("F20", 99.0);
+    book.set("G20", -1.0);
+    book.set("E9", 1.0);
+    book.set("F9", 0.7);
+    book.set("G9", 0.0);
+    book.set("I9", "2024-01-31");
+    book.set("C45", 2.55);
+    book.set("D45", -222.5);
+    book.set("E45", -2.55);
+    book.set("M9", ErrorValue::Div0);
+    book.set("N9", ErrorValue::Name);
+    book.set("L9", ErrorValue::Num);
+    const char* const formulas[] = {
+        "IMABS(C29:D29)", "IMDIV(C38:D38,C37:D37)", "IMREAL(C29:D29)", "BESSELK(C5:D5,E5)", "BESSELI(C5:D5,E5)",
+        "BESSELJ(C5:D5,E5)", "BESSELY(C5:D5,E5)", "DELTA(D20:G20)", "GESTEP(D20:G20)", "ERF(D20:G20)",
+        "ERF.PRECISE(D20:G20)", "ERFC(D20:G20)", "ERFC.PRECISE(D20:G20)", "EDATE(E9:I9,C9:G9)",
+        "EOMONTH(E9:I9,C9:G9)", "WEEKNUM(C23:J23,1)", "CUMIPMT(C13:G13,5.5,125000,3,5,1)",
+        "XNPV(D56:Q56,{-100,110},{1,366})", "MROUND(C45:G45,2)", "SQRTPI(C70:Q70)", "HEX2BIN(C26:J26)",
+        "HEX2DEC(C26:J26)", "HEX2OCT(C26:J26)", "COMPLEX(C15:P15,D15:Q15,\"j\")", "CONVERT(C16:Q16,\"C\",\"F\")",
+        "ISEVEN(L9:N9)", "ISODD(L9:N9)", "SUM(ISEVEN(L9:N9))",
+    };
+    for (const char* f : formulas) {
+        const Value v = book.eval(f, "AJ44", EvalMode::Array);
+        EXPECT_TRUE(testing::sameValue(v, ErrorValue::Value)) << f << " gave " << testing::describe(v);
+    }
+    // One cell is a value; an array is lifted.
+    EXPECT_TRUE(testing::sameValue(book.eval("IMABS(C29:C29)", "AJ44", EvalMode::Array), 5.0));
+    const Value lifted = book.eval("MROUND(C45:E45+0,2)", "AJ44", EvalMode::Array);
+    ASSERT_TRUE(lifted.isArray());
+    EXPECT_TRUE(testing::sameValue(lifted.array().at(0, 0), 2.0));
+    EXPECT_TRUE(testing::sameValue(lifted.array().at(0, 1), ErrorValue::Num));
 }
 
 // Outside array formulas a block given for a value of any function is narrowed to the

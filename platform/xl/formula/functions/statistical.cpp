@@ -121,6 +121,8 @@ Value fnMedian(CallContext& call)
 template <bool Large>
 Value kth(CallContext& call)
 {
+    if (const Value k = call.scalar(call.arg(1)); k.isError())
+        return k;  // before an error among the values
     auto r = collectNumbers(call, 0, 1);
     if (auto* e = std::get_if<ErrorValue>(&r))
         return *e;

@@ -51,6 +51,8 @@ double interpolate(const std::vector<double>& v, double position)
 template <bool Exclusive, bool Quartile>
 Value fnPercentile(CallContext& call)
 {
+    if (const Value k = call.scalar(call.arg(1)); k.isError())
+        return k;  // before an error among the values
     auto s = sortedAndNumber(call);
     if (s.error)
         return *s.error;

@@ -10,6 +10,7 @@ TEST(StatisticalOrder, PercentilesAndQuartiles)
     TestWorkbook book;
     book.column("A1", {1.0, "2", true, Value(), 3.0, 4.0, 2.0});  // numbers 1, 3, 4, 2
     book.set("B1", E::NA);
+    book.column("D1", {1.0, E::Value});
     EXPECT_FORMULAS(book,
         {"PERCENTILE({1,2,3,4},0.3)", 1.9},
         {"PERCENTILE.INC(A1:A7,0.3)", 1.9},   // text and Booleans in cells skipped
@@ -27,6 +28,15 @@ TEST(StatisticalOrder, PercentilesAndQuartiles)
         {"QUARTILE(C1:C9,1)", E::Num},
         {"PERCENTILE(A1:B1,0.5)", E::NA},
         {"PERCENTILE(A1:A7,\"x\")", E::Value},
+        // An error for k comes before one among the values.
+        {"PERCENTILE(A1:B1,NA())", E::NA},
+        {"PERCENTILE(D1:D2,NA())", E::NA},
+        {"PERCENTILE.INC(D1:D2,NA())", E::NA},
+        {"PERCENTILE.EXC(D1:D2,NA())", E::NA},
+        {"QUARTILE(D1:D2,NA())", E::NA},
+        {"QUARTILE.INC(D1:D2,NA())", E::NA},
+        {"QUARTILE.EXC(D1:D2,NA())", E::NA},
+        {"QUARTILE(D1:D2,1)", E::Value},
         {"PERCENTILE.EXC({1,2,3,6,6,6,7,8,9},0.25)", 2.5},
         {"PERCENTILE.EXC({1,2,3,6,6,6,7,8,9},0)", E::Num},
         {"PERCENTILE.EXC({1,2,3,6,6,6,7,8,9},0.01)", E::Num},  // before the first 1/(n+1)

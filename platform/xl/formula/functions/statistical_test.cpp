@@ -147,12 +147,16 @@ TEST(StatisticalFunctionsSubtotal, SkipsNestedSubtotalsAndWithOver100HiddenRows)
     );
 }
 
-// LARGE and SMALL: an error in k wins, an array k gives an array.
+// LARGE and SMALL: an error in k wins, even over one among the values; an array k gives an array.
 TEST(LargeAndSmall, KMayBeAnErrorOrAnArray)
 {
     TestWorkbook book;
     book.column("A1", {4.0, "7", true, 1.0, 9.0, Value(), 2.0});
+    book.column("B1", {4.0, E::Value});
     EXPECT_FORMULAS(book,
+        {"LARGE(B1:B2,NA())", E::NA},  // k's error before one among the values
+        {"SMALL(B1:B2,NA())", E::NA},
+        {"LARGE(B1:B2,1)", E::Value},
         {"LARGE(A1:A7,1)", 9.0},                  // text and logical values in cells are skipped
         {"SMALL(A1:A7,1)", 1.0},
         {"LARGE(A1:A7,NA())", E::NA},

@@ -179,6 +179,8 @@ Value fnText(CallContext& call)
     if (!take(call.text(1), format, e))
         return e;
     const auto& nf = numfmt::NumberFormat::get(format);
+    if (!nf.isValid())
+        return ErrorValue::Value;  // an unclosed quote, more than four sections...
     numfmt::FormatOptions options;
     options.dateSystem = dateSystem(call);
     // A number the format cannot show (a negative date, one past 9999) is #VALUE!, not "####".

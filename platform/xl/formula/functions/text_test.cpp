@@ -103,6 +103,8 @@ TEST(TextFunctions, TextFormatCommasAndQuotes)
         {"TEXT(1234567,\"#,##0,,\")", "1"},
         {"TEXT(0.5,\"0.0,\")", "0.0"},
         {"TEXT(1234567,\"$#,##0,\"\"K\"\"\")", "$1,235K"},
+        {"TEXT(1.23,\"#\"\"°F\"\"\"\"\")", E::Value},  // a quote left open: no format
+        {"TEXT(1.23,\"0;0;0;0;0\")", E::Value},  // five sections
         {"TEXT(-1234567,\"#,##0;(#,##0)\")", "(1,234,567)"},
         {"TEXT(5,\"0 \"\"x\"\"\")", "5 x"},
         {"TEXT(5,\"0\"\"a\"\"\"\"b\"\"\")", "5ab"},

@@ -12,7 +12,8 @@ namespace {
 
 using namespace xl::functions;
 
-// The match and search mode arguments (from index `first`); #VALUE! for other numbers.
+// The match and search mode arguments (from index `first`); #VALUE! for other numbers
+// and for wildcards with a binary search.
 struct Modes {
     FindMatch match = FindMatch::Exact;
     FindOrder order = FindOrder::FirstToLast;
@@ -42,6 +43,9 @@ std::variant<Modes, ErrorValue> modes(CallContext& call, int first)
     else if (s == -2)
         out.order = FindOrder::BinaryDescending;
     else if (s != 1)
+        return ErrorValue::Value;
+    // Wildcards are matched one by one, never by halving.
+    if (out.match == FindMatch::Wildcard && (s == 2 || s == -2))
         return ErrorValue::Value;
     return out;
 }
