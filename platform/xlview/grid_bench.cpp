@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,12 @@ MillionCells& model()
 {
     static MillionCells m;
     return m;
+}
+
+// The heap in use: what an open book and its window hold, apart from memory freed before.
+double heapMegabytes()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 double residentMegabytes()
@@ -104,16 +111,15 @@ void paint(xlview::WorkbookWindow& window)
 
 // From opening the file in the host to the window's first paint. The counters give the
 // first iteration's time (a fresh process when this is the only benchmark run) and the
-// resident size the open book and its window add.
+// heap that the open book and its window hold.
 void BM_OpenToFirstPaint(benchmark::State& state)
 {
     const std::string& file = millionCellFile();
     auto app = xl::Application::create();
     xlview::WindowSet set(app);
-    set.setShowWindows(false);
     double first = -1, added = 0;
     for (auto _ : state) {
-        const double before = residentMegabytes();
+        const double before = heapMegabytes();
         const auto start = std::chrono::steady_clock::now();
         auto* window = set.open(QString::fromStdString(file));
         if (!window) {
@@ -124,7 +130,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         paint(*window);
         if (first < 0) {
             first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            added = residentMegabytes() - before;
+            added = heapMegabytes() - before;
         }
         state.PauseTiming();
         window->book()->Close(false);
@@ -133,7 +139,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["first_ms"] = first;
-    state.counters["first_added_MB"] = added;
+    state.counters["book_and_window_MB"] = added;
     state.counters["resident_MB"] = residentMegabytes();
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond);
