@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace xlview {
 
@@ -87,6 +88,11 @@ void ChartList::fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only)
     }
     // The names column as wide as its longest name or its heading, so neither is cut.
     resizeColumnToContents(0);
+}
+
+int ChartList::widthNeeded() const
+{
+    return header()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void ChartList::contextMenuEvent(QContextMenuEvent* event)

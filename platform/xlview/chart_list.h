@@ -17,6 +17,8 @@ public:
     void fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only = nullptr);
     // Marks the series that the host has selected, if it is listed.
     void showSelected(const xl::SeriesPtr& series);
+    // The width that shows every name and formula in full.
+    int widthNeeded() const;
     // Actions offered on a series' context menu.
     void setContextActions(const QList<QAction*>& actions) { contextActions_ = actions; }
     const QList<QAction*>& contextActions() const { return contextActions_; }

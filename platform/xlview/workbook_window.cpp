@@ -700,6 +700,15 @@ void WorkbookWindow::closeEvent(QCloseEvent* event)
 void WorkbookWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The Charts pane as wide as its names and formulas first, up to two fifths of the
+    // window; the person may make it wider or narrower.
+    if (!chartsSized_ && charts_->topLevelItemCount() > 0) {
+        chartsSized_ = true;
+        const int wanted = std::min(charts_->widthNeeded(), width() * 2 / 5);
+        auto* dock = findChild<QDockWidget*>("chartsDock");
+        if (dock->width() < wanted)
+            resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    }
     QTimer::singleShot(0, grid_, [grid = QPointer<SheetGrid>(grid_)] {
         if (grid && grid->currentIndex().isValid())
             grid->scrollTo(grid->currentIndex());

@@ -109,7 +109,8 @@ private:
     QList<QAction*> ownTools_;
     bool pulling_ = false;
     bool showingSeries_ = false;
-    bool selectOnRelease_ = false;  // the name box got the focus from a click not yet let go
+    bool selectOnRelease_ = false;
+    bool chartsSized_ = false;  // the name box got the focus from a click not yet let go
     QString statusText_;
     QString shownAddress_;  // the active cell's address as the name box last showed it  // while the window shows the host's state, it does not push it back
     std::vector<std::string> sheetNames_;

@@ -283,7 +283,8 @@ TEST(PickedSeries, ARightClickOffersTheCellsContextActionsOnTheSeries)
     w->book()->setSaved(true);
 }
 
-// At a large font the Formula column is as wide as the series formula, not cut to its start.
+// At a large font the Formula column is as wide as the series formula, not cut to its
+// start, and the pane shows as much of it as it may.
 TEST(PickedSeries, TheFormulaColumnIsWideEnoughForTheFormulaAtALargeFont)
 {
     trk::test::ensureApplication();
@@ -300,6 +301,9 @@ TEST(PickedSeries, TheFormulaColumnIsWideEnoughForTheFormulaAtALargeFont)
         ASSERT_TRUE(series);
         const int needed = QFontMetrics(charts.font()).horizontalAdvance(series->text(1));
         EXPECT_GE(charts.columnWidth(1), needed);
+        // The pane opens wide enough to show it, up to two fifths of the window (a few
+        // pixels go to the pane's own frame).
+        EXPECT_GE(charts.width(), std::min(charts.widthNeeded(), w->width() * 2 / 5) - 12);
         w->book()->setSaved(true);
     });
 }
