@@ -395,8 +395,8 @@ void WorkbookWindow::pullFromHost()
                                    cell ? cell->Column() : areas.front().col1);
                 }
             }
-            if (auto series = std::dynamic_pointer_cast<xl::Series>(selection))
-                charts_->showSelected(series);
+            // A series no longer selected is not marked: a click on it picks it again.
+            charts_->showSelected(std::dynamic_pointer_cast<xl::Series>(selection));
         }
         if (auto series = std::dynamic_pointer_cast<xl::Series>(book_->Window()->Selection())) {
             (pages_->currentWidget() == chartSheet_ ? chartSheet_ : charts_)->showSelected(series);
@@ -472,6 +472,7 @@ void WorkbookWindow::pushSelection()
         ws->Cells(current.row() + 1, current.column() + 1)->Activate();
         shownSelection_ = areas;
         shownSelection_.push_back({current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1});
+        charts_->showSelected(nullptr);
     } catch (const automation::AutomationError& e) {
         report(errorText(e));
     }

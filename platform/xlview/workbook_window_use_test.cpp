@@ -236,6 +236,7 @@ TEST(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
     EXPECT_FALSE(w->formulaBar().isReadOnly());
     EXPECT_EQ(w->formulaBar().text(), QString::fromStdString(before.toString()));
     EXPECT_EQ(w->statusBar()->currentMessage(), "");  // no longer "Selected series ..."
+    EXPECT_EQ(charts.currentItem(), nullptr);          // a click on the series picks it again
     w->book()->setSaved(true);
 }
 
