@@ -38,20 +38,24 @@ struct MillionCells {
     {
         auto book = app->Workbooks()->Add();
         sheet = book->Worksheets()->worksheet(1);
+        fill(*sheet);
+    }
+    static void fill(xl::Worksheet& sheet)
+    {
         constexpr int32_t rows = 100000;
         // Values in columns A to E, formulas in F to J, written a column at a time.
         for (int32_t c = 1; c <= 5; ++c) {
             automation::SafeArray values(1, rows, 1, 1);
             for (int32_t r = 1; r <= rows; ++r)
                 values.at(r, 1) = double(r * c) / 7.0;
-            sheet->Range(sheet->Cells(1, c), sheet->Cells(rows, c))->setValue2(automation::Variant(std::move(values)));
+            sheet.Range(sheet.Cells(1, c), sheet.Cells(rows, c))->setValue2(automation::Variant(std::move(values)));
         }
-        sheet->Range("F1:F100000")->setFormula("=A1*2");
-        sheet->Range("G1:G100000")->setFormula("=B1+C1");
-        sheet->Range("H1:H100000")->setFormula("=F1-D1");
-        sheet->Range("I1:I100000")->setFormula("=G1/2");
-        sheet->Range("J1:J100000")->setFormula("=E1+H1");
-        sheet->Range("A1:J100000")->setNumberFormat("#,##0.00");
+        sheet.Range("F1:F100000")->setFormula("=A1*2");
+        sheet.Range("G1:G100000")->setFormula("=B1+C1");
+        sheet.Range("H1:H100000")->setFormula("=F1-D1");
+        sheet.Range("I1:I100000")->setFormula("=G1/2");
+        sheet.Range("J1:J100000")->setFormula("=E1+H1");
+        sheet.Range("A1:J100000")->setNumberFormat("#,##0.00");
     }
 };
 
@@ -84,18 +88,7 @@ const std::string& millionCellFile()
         const std::string path = (dir / "million.xlsx").string();
         auto app = xl::Application::create();
         auto book = app->Workbooks()->Add();
-        auto sheet = book->Worksheets()->worksheet(1);
-        automation::SafeArray values(1, 100000, 1, 5);
-        for (int32_t r = 1; r <= 100000; ++r)
-            for (int32_t c = 1; c <= 5; ++c)
-                values.at(r, c) = double(r * c) / 7.0;
-        sheet->Range("A1:E100000")->setValue2(automation::Variant(std::move(values)));
-        sheet->Range("F1:F100000")->setFormula("=A1*2");
-        sheet->Range("G1:G100000")->setFormula("=B1+C1");
-        sheet->Range("H1:H100000")->setFormula("=F1-D1");
-        sheet->Range("I1:I100000")->setFormula("=G1/2");
-        sheet->Range("J1:J100000")->setFormula("=E1+H1");
-        sheet->Range("A1:J100000")->setNumberFormat("#,##0.00");
+        MillionCells::fill(*book->Worksheets()->worksheet(1));
         book->SaveAs(path);
         book->Close(false);
         return path;

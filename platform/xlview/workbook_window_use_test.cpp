@@ -203,12 +203,25 @@ TEST_F(Book, AFormulaWithATypingErrorStaysInTheCellForCorrecting)
     EXPECT_EQ(QApplication::focusWidget(), &window->formulaBar());
 }
 
-TEST(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
+// The model with its chart, in a window.
+struct PickedSeries : ::testing::Test {
+    xl::ApplicationPtr app;
+    std::unique_ptr<WindowSet> set;
+    void SetUp() override
+    {
+        trk::test::ensureApplication();
+        app = xl::Application::create();
+        set = std::make_unique<WindowSet>(app);
+    }
+    WorkbookWindow* openModel()
+    {
+        return set->open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+    }
+};
+
+TEST_F(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
 {
-    trk::test::ensureApplication();
-    auto app = xl::Application::create();
-    WindowSet set(app);
-    auto* w = set.open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+    auto* w = openModel();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->goTo("Inputs!B2"));
     ASSERT_EQ(w->nameBox().currentText(), "B2");
@@ -242,15 +255,12 @@ TEST(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
 
 // A right click on a series picks it and offers the requests a cell's context menu offers;
 // the chart's own row offers none.
-TEST(PickedSeries, ARightClickOffersTheCellsContextActionsOnTheSeries)
+TEST_F(PickedSeries, ARightClickOffersTheCellsContextActionsOnTheSeries)
 {
-    trk::test::ensureApplication();
-    auto app = xl::Application::create();
-    WindowSet set(app);
-    auto* w = set.open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+    auto* w = openModel();
     ASSERT_NE(w, nullptr);
     QAction drill("Drill down"), inputs("Find inputs");
-    set.setProgramCommands({"Kelvor", {}, {}, {&drill, &inputs}, {}});
+    set->setProgramCommands({"Kelvor", {}, {}, {&drill, &inputs}, {}});
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -286,13 +296,10 @@ TEST(PickedSeries, ARightClickOffersTheCellsContextActionsOnTheSeries)
 
 // At a large font the Formula column is as wide as the series formula, not cut to its
 // start, and the pane shows as much of it as it may.
-TEST(PickedSeries, TheFormulaColumnIsWideEnoughForTheFormulaAtALargeFont)
+TEST_F(PickedSeries, TheFormulaColumnIsWideEnoughForTheFormulaAtALargeFont)
 {
-    trk::test::ensureApplication();
-    auto app = xl::Application::create();
-    WindowSet set(app);
     trk::test::atFontSizes({16}, [&](int) {
-        auto* w = set.open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+        auto* w = openModel();
         ASSERT_NE(w, nullptr);
         w->show();
         QCoreApplication::processEvents();
