@@ -11,7 +11,10 @@
 
 #include <automation/error.h>
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
 
 namespace xlview {
 
@@ -32,7 +35,9 @@ ChartList::ChartList(QWidget* parent) : QTreeWidget(parent)
     setObjectName("charts");
     setColumnCount(2);
     setHeaderLabels({tr("Chart / series"), tr("Formula")});
-    header()->setStretchLastSection(true);
+    // The formula as wide as its text, scrolled to where the pane is too narrow for it.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     setRootIsDecorated(true);
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         const auto held = item->data(0, Qt::UserRole).value<Held>();
@@ -83,6 +88,34 @@ void ChartList::fill(const xl::WorkbookPtr& book, const xl::ChartPtr& only)
     }
     // The names column as wide as its longest name or its heading, so neither is cut.
     resizeColumnToContents(0);
+}
+
+int ChartList::widthNeeded() const
+{
+    return header()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+void ChartList::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A click's position is the viewport's; the menu key's is the current item.
+    auto* item = event->reason() == QContextMenuEvent::Keyboard ? currentItem() : itemAt(event->pos());
+    const auto held = item ? item->data(0, Qt::UserRole).value<Held>() : Held{};
+    if (!held.series)
+        return;
+    // The request runs on the series right-clicked, also when it was current already
+    // and the person has selected cells since. The focus comes back here when the menu
+    // closes: a grid given it back with no current cell would select one.
+    setFocus(Qt::MouseFocusReason);
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentItem(item);
+    }
+    emit seriesPicked(held.series);
+    if (contextActions_.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(contextActions_);
+    menu.exec(event->globalPos());
 }
 
 void ChartList::showSelected(const xl::SeriesPtr& series)

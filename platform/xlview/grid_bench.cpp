@@ -1,8 +1,12 @@
-// Repainting a full window of the grid after a scroll, on a sheet of a million cells
-// (100,000 rows of ten columns, half of them formulas). Each repaint after a scroll
-// reads the newly shown cells from the host.
+// The spreadsheet window on a sheet of a million cells (100,000 rows of ten columns, half
+// of them formulas): repainting the grid after a scroll (each repaint reads the newly
+// shown cells from the host), a window opened on the book's file up to its first paint,
+// Ctrl+End, and an input typed into a cell, recalculated and shown. Memory is the
+// process's resident size, read from /proc.
 
 #include "xlview/sheet_grid.h"
+#include "xlview/window_set.h"
+#include "xlview/workbook_window.h"
 
 #include <xl/application.h>
 #include <xl/range.h>
@@ -14,8 +18,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScrollBar>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,20 +38,24 @@ struct MillionCells {
     {
         auto book = app->Workbooks()->Add();
         sheet = book->Worksheets()->worksheet(1);
+        fill(*sheet);
+    }
+    static void fill(xl::Worksheet& sheet)
+    {
         constexpr int32_t rows = 100000;
         // Values in columns A to E, formulas in F to J, written a column at a time.
         for (int32_t c = 1; c <= 5; ++c) {
             automation::SafeArray values(1, rows, 1, 1);
             for (int32_t r = 1; r <= rows; ++r)
                 values.at(r, 1) = double(r * c) / 7.0;
-            sheet->Range(sheet->Cells(1, c), sheet->Cells(rows, c))->setValue2(automation::Variant(std::move(values)));
+            sheet.Range(sheet.Cells(1, c), sheet.Cells(rows, c))->setValue2(automation::Variant(std::move(values)));
         }
-        sheet->Range("F1:F100000")->setFormula("=A1*2");
-        sheet->Range("G1:G100000")->setFormula("=B1+C1");
-        sheet->Range("H1:H100000")->setFormula("=F1-D1");
-        sheet->Range("I1:I100000")->setFormula("=G1/2");
-        sheet->Range("J1:J100000")->setFormula("=E1+H1");
-        sheet->Range("A1:J100000")->setNumberFormat("#,##0.00");
+        sheet.Range("F1:F100000")->setFormula("=A1*2");
+        sheet.Range("G1:G100000")->setFormula("=B1+C1");
+        sheet.Range("H1:H100000")->setFormula("=F1-D1");
+        sheet.Range("I1:I100000")->setFormula("=G1/2");
+        sheet.Range("J1:J100000")->setFormula("=E1+H1");
+        sheet.Range("A1:J100000")->setNumberFormat("#,##0.00");
     }
 };
 
@@ -48,6 +64,131 @@ MillionCells& model()
     static MillionCells m;
     return m;
 }
+
+// The heap in use: what an open book and its window hold, apart from memory freed before.
+double heapMegabytes()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The million cells as a file, written once.
+const std::string& millionCellFile()
+{
+    static const std::string file = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("xlview_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / "million.xlsx").string();
+        auto app = xl::Application::create();
+        auto book = app->Workbooks()->Add();
+        MillionCells::fill(*book->Worksheets()->worksheet(1));
+        book->SaveAs(path);
+        book->Close(false);
+        return path;
+    }();
+    return file;
+}
+
+void paint(xlview::WorkbookWindow& window)
+{
+    QPixmap canvas(window.size());
+    window.render(&canvas);
+}
+
+// From opening the file in the host to the window's first paint. The counters give the
+// first iteration's time (a fresh process when this is the only benchmark run) and the
+// heap that the open book and its window hold.
+void BM_OpenToFirstPaint(benchmark::State& state)
+{
+    const std::string& file = millionCellFile();
+    auto app = xl::Application::create();
+    xlview::WindowSet set(app);
+    double first = -1, added = 0;
+    for (auto _ : state) {
+        const double before = heapMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        auto* window = set.open(QString::fromStdString(file));
+        if (!window) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        window->resize(1600, 1000);
+        paint(*window);
+        if (first < 0) {
+            first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            added = heapMegabytes() - before;
+        }
+        state.PauseTiming();
+        window->book()->Close(false);
+        set.syncFromHost();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first;
+    state.counters["book_and_window_MB"] = added;
+    state.counters["resident_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The window on the million-cell book, shown from A1.
+struct MillionCellWindow {
+    xlview::WindowSet set{model().app};
+    xlview::WorkbookWindow* window = nullptr;
+    MillionCellWindow()
+    {
+        set.syncFromHost();
+        window = set.windowOf(model().sheet->workbook());
+        window->resize(1600, 1000);
+        window->show();
+        window->goTo("A1");
+        QCoreApplication::processEvents();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&window->grid(), &press);
+    }
+};
+
+// Ctrl+End from A1: the last used cell found, selected in the grid and the host, scrolled
+// to and painted.
+void BM_CtrlEnd(benchmark::State& state)
+{
+    MillionCellWindow w;
+    for (auto _ : state) {
+        w.key(Qt::Key_End, Qt::ControlModifier);
+        paint(*w.window);
+        state.PauseTiming();
+        w.key(Qt::Key_Home, Qt::ControlModifier);
+        paint(*w.window);
+        state.ResumeTiming();
+    }
+    state.counters["resident_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_CtrlEnd)->Unit(benchmark::kMillisecond);
+
+// One input typed into A1 (read by the formulas of its row): the host recalculates, the
+// windows show the new values, the grid is painted.
+void BM_RecalculationAfterOneInput(benchmark::State& state)
+{
+    MillionCellWindow w;
+    auto& model = w.window->grid().sheetModel();
+    double input = 1;
+    for (auto _ : state) {
+        model.setData(model.index(0, 0), QString::number(input += 1), Qt::EditRole);
+        QCoreApplication::processEvents();
+        paint(*w.window);
+    }
+    state.counters["resident_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_RecalculationAfterOneInput)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAfterScroll(benchmark::State& state)
 {
@@ -104,7 +245,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     model();  // built before timing
+    millionCellFile();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(std::filesystem::path(millionCellFile()).parent_path());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +35,9 @@ constexpr int kRowPadding = 4;
 SheetGrid::SheetGrid(QWidget* parent) : QTableView(parent)
 {
     setModel(&model_);
-    setItemDelegate(new CellDelegate(model_, this));
+    setItemDelegate(new CellDelegate(model_, *this));
+    // The delegate draws the grid lines, leaving out those a running text crosses.
+    setShowGrid(false);
     setObjectName("grid");
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -85,6 +88,46 @@ void SheetGrid::step(CursorAction direction)
         selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
 }
 
+void SheetGrid::extendTo(const QModelIndex& to)
+{
+    if (!anchor_.isValid())
+        anchor_ = currentIndex().isValid() ? QModelIndex(currentIndex()) : to;
+    const QItemSelection block(model_.index(std::min(anchor_.row(), to.row()), std::min(anchor_.column(), to.column())),
+                               model_.index(std::max(anchor_.row(), to.row()), std::max(anchor_.column(), to.column())));
+    const bool was = std::exchange(extending_, true);
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+    extending_ = was;
+    scrollTo(to);
+}
+
+void SheetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!extending_)
+        anchor_ = current;
+}
+
+void SheetGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) && at.isValid() &&
+        state() != EditingState) {
+        extendTo(at);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void SheetGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging makes the cell under the mouse current; the block starts where the press was.
+    const bool was = std::exchange(extending_, extending_ || (event->buttons() & Qt::LeftButton));
+    QTableView::mouseMoveEvent(event);
+    extending_ = was;
+}
+
 void SheetGrid::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -92,29 +135,38 @@ void SheetGrid::keyPressEvent(QKeyEvent* event)
         step(event->modifiers() & Qt::ShiftModifier ? MoveUp : MoveDown);
         return;
     }
-    // QAbstractItemView moves the current cell alone on Ctrl: here it takes the selection
-    // with it (Ctrl+Shift extends it, as Shift does).
+    // QAbstractItemView moves the current cell alone on Ctrl, and extends a Shift
+    // selection from where its last own move started: here Ctrl takes the selection with
+    // it, and Shift (with Ctrl too) extends the block from the anchor.
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::ControlModifier && state() != EditingState) {
-        CursorAction action{};
-        switch (event->key()) {
-        case Qt::Key_Up: action = MoveUp; break;
-        case Qt::Key_Down: action = MoveDown; break;
-        case Qt::Key_Left: action = MoveLeft; break;
-        case Qt::Key_Right: action = MoveRight; break;
-        case Qt::Key_Home: action = MoveHome; break;
-        case Qt::Key_End: action = MoveEnd; break;
-        default: QTableView::keyPressEvent(event); return;
-        }
-        const QModelIndex next = moveCursor(action, mods);
-        if (next.isValid()) {
+    const bool shift = mods & Qt::ShiftModifier;
+    if ((mods & ~(Qt::ControlModifier | Qt::ShiftModifier)) || !(mods & Qt::ControlModifier || shift) ||
+        state() == EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    CursorAction action{};
+    switch (event->key()) {
+    case Qt::Key_Up: action = MoveUp; break;
+    case Qt::Key_Down: action = MoveDown; break;
+    case Qt::Key_Left: action = MoveLeft; break;
+    case Qt::Key_Right: action = MoveRight; break;
+    case Qt::Key_Home: action = MoveHome; break;
+    case Qt::Key_End: action = MoveEnd; break;
+    case Qt::Key_PageUp: action = MovePageUp; break;
+    case Qt::Key_PageDown: action = MovePageDown; break;
+    default: QTableView::keyPressEvent(event); return;
+    }
+    const QModelIndex next = moveCursor(action, mods & Qt::ControlModifier);
+    if (next.isValid()) {
+        if (shift) {
+            extendTo(next);
+        } else {
             selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
             scrollTo(next);
         }
-        event->accept();
-        return;
     }
-    QTableView::keyPressEvent(event);
+    event->accept();
 }
 
 int32_t SheetGrid::endAlong(xl::XlDirection direction, int32_t row, int32_t column) const
@@ -300,6 +352,11 @@ void SheetGrid::applyLayout()
             if (run.hidden)
                 rows->setSectionHidden(r - 1, true);
         }
+    // Merged cells as one.
+    clearSpans();
+    for (const auto& m : view.mergeAreas(index))
+        if (m.count() > 1)
+            setSpan(m.row1 - 1, m.col1 - 1, m.rows(), m.columns());
     keepScrolledPlace();
 }
 

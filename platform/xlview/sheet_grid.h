@@ -6,6 +6,8 @@
 // changes (a style sheet or another application font). Enter commits an edit and moves
 // down, Shift+Enter up, Tab right and Shift+Tab left, as in a spreadsheet; Ctrl+arrow
 // goes to the edge of the block of data and Ctrl+End to the sheet's last used cell.
+// Shift with a move (Ctrl+Shift+arrow too) and Shift+click select the block from the
+// anchor, the cell that the last move or click without Shift made current, whoever made it.
 
 #include "xlview/sheet_model.h"
 
@@ -44,6 +46,9 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // Ctrl+arrow to the edge of the block of data, Ctrl+End to the last used cell.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -54,6 +59,8 @@ private:
     void followFont();
     // Makes the cell in that direction current, alone in the selection.
     void step(CursorAction direction);
+    // Selects the block from the anchor to `to`, which becomes current.
+    void extendTo(const QModelIndex& to);
     QRect cellRect(int32_t row, int32_t column) const;  // 1-based, in viewport coordinates
     void keepScrolledPlace();
     // Where Ctrl+arrow goes from a 1-based cell: the edge of the block of data.
@@ -65,6 +72,9 @@ private:
     bool refused_ = false;
     std::vector<xl::TracerArrow> arrows_;
     QList<QAction*> contextActions_;
+    // Where a Shift selection starts; `extending_` while one moves the current cell.
+    QPersistentModelIndex anchor_;
+    bool extending_ = false;
 };
 
 }  // namespace xlview

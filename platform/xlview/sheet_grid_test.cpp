@@ -13,12 +13,15 @@
 #include <automation/variant.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace xlview {
 namespace {
@@ -182,6 +185,137 @@ TEST_F(Grid, CtrlArrowGoesToTheEdgeOfTheDataAndCtrlEndToTheLastUsedCell)
         EXPECT_EQ(grid.selectionModel()->selectedIndexes(), QModelIndexList{grid.currentIndex()}) << k.then;
         EXPECT_EQ(QString::fromStdString(app->ActiveCell()->Address(false, false)), k.then);
     }
+}
+
+// Every move, by key, click or Go to, sets where a Shift selection starts; Shift with a
+// move, Ctrl+Shift+arrow too, selects from there.
+TEST_F(Grid, ShiftSelectsFromTheCellTheLastMoveMadeCurrent)
+{
+    for (int32_t r = 3; r <= 10; ++r)
+        sheet->Cells(r, 2)->setValue(automation::Variant(double(r)));
+    SheetGrid& grid = window->grid();
+    grid.setSheet(sheet);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid.setFocus();
+    auto click = [&](int row, int column, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, grid.visualRect(at(row, column)).center());
+    };
+    auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&grid, key, modifiers);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> moves;
+        const char* selected;  // in the grid and in the host
+        const char* active;
+    };
+    const Case cases[] = {
+        {"Ctrl+Home then Shift+Down twice",
+         [&] { click(6, 1); keys(Qt::Key_Home, Qt::ControlModifier); keys(Qt::Key_Down, Qt::ShiftModifier, 2); },
+         "A1:A3", "A3"},
+        {"Ctrl+Down then Shift+Right",
+         [&] { click(2, 1); keys(Qt::Key_Down, Qt::ControlModifier); keys(Qt::Key_Right, Qt::ShiftModifier); },
+         "B10:C10", "C10"},
+        {"Go to then Shift+Down twice",
+         [&] { click(6, 3); window->goTo("B2"); grid.setFocus(); keys(Qt::Key_Down, Qt::ShiftModifier, 2); },
+         "B2:B4", "B4"},
+        {"a block, then Ctrl+Shift+Down",
+         [&] { click(2, 1); keys(Qt::Key_Down, Qt::ShiftModifier, 2); keys(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier); },
+         "B3:B10", "B10"},
+        {"Ctrl+Home then Shift+click",
+         [&] { click(6, 3); keys(Qt::Key_Home, Qt::ControlModifier); click(1, 1, Qt::ShiftModifier); },
+         "A1:B2", "B2"},
+        {"Ctrl+Shift+End from a cell",
+         [&] { click(1, 0); keys(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); },
+         "A2:B10", "B10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.moves();
+        const auto range = std::dynamic_pointer_cast<xl::Range>(app->Selection());
+        ASSERT_TRUE(range);
+        EXPECT_EQ(range->Address(false, false), c.selected);
+        EXPECT_EQ(app->ActiveCell()->Address(false, false), c.active);
+        EXPECT_EQ(current(), c.active);
+        // The grid shows the same block, every cell of it.
+        const QModelIndexList shown = grid.selectionModel()->selectedIndexes();
+        ASSERT_FALSE(shown.isEmpty());
+        QRect block;
+        for (const QModelIndex& i : shown)
+            block |= QRect(i.column(), i.row(), 1, 1);
+        EXPECT_EQ(shown.size(), block.width() * block.height());
+        EXPECT_EQ((columnLetters(block.left() + 1) + QString::number(block.top() + 1) + ':' +
+                   columnLetters(block.right() + 1) + QString::number(block.bottom() + 1))
+                      .toStdString(),
+                  c.selected);
+    }
+}
+
+// A heading merged over B1:C1, a text in I2 with nothing to its right, the same text in
+// I3 before a filled J3, as the painted grid shows them.
+TEST(PaintedCells, AMergedHeadingSpansItsCellsAndTextRunsOverEmptyNeighbours)
+{
+    trk::test::ensureApplication();
+    auto app = xl::Application::create();
+    auto book = app->Workbooks()->addEmpty("Merged.xlsx", "");
+    const std::string longText = "testtesttesttesttest";
+    {
+        xl::WorkbookLoader loader = book->loader();
+        loader.addWorksheet("Sheet1");
+        loader.setText(0, 1, 2, "Design assumptions");
+        loader.addMergeArea(0, {1, 2, 1, 3});
+        loader.setText(0, 2, 9, longText);
+        loader.setText(0, 3, 9, longText);
+        loader.setNumber(0, 3, 10, 1.0);
+    }
+    SheetGrid grid;
+    grid.resize(1200, 300);
+    grid.setSheet(book->Worksheets()->worksheet(1));
+    grid.show();
+    QApplication::processEvents();
+    ASSERT_GT(QFontMetrics(grid.font()).horizontalAdvance(QString::fromStdString(longText)), grid.columnWidth(8));
+
+    const QColor paper = grid.palette().color(QPalette::Base);
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(paper);
+    grid.viewport()->render(&image);
+    // Pixels other than the paper inside a cell's place (1-based), off its grid lines.
+    auto ink = [&](int32_t row, int32_t column) {
+        const QRect place(grid.columnViewportPosition(column - 1), grid.rowViewportPosition(row - 1),
+                          grid.columnWidth(column - 1), grid.rowHeight(row - 1));
+        int n = 0;
+        for (int y = place.top() + 1; y < place.bottom() - 1; ++y)
+            for (int x = place.left() + 1; x < place.right() - 1; ++x)
+                n += image.pixelColor(x, y) != paper;
+        return n;
+    };
+    EXPECT_EQ(grid.columnSpan(0, 1), 2);
+    EXPECT_EQ(grid.visualRect(grid.sheetModel().index(0, 1)).width(), grid.columnWidth(1) + grid.columnWidth(2));
+    struct Cell {
+        int32_t row, column;
+        bool inked;
+    };
+    const Cell cells[] = {
+        {1, 3, true},    // the heading goes on in C1, merged with B1
+        {1, 4, false},   // and stops there
+        {2, 10, true},   // I2's text runs on over J2
+        {3, 11, false},  // I3's is stopped by J3
+        {4, 10, false},  // an empty row stays empty
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(ink(c.row, c.column) > 0, c.inked) << columnLetters(c.column).toStdString() << c.row;
+    // The grid line that the running text crosses is left out; it is drawn where no text runs.
+    const int middle = grid.rowViewportPosition(4) + grid.rowHeight(4) / 2;  // row 5: empty
+    const int edge = grid.columnViewportPosition(8) + grid.columnWidth(8) - 1;  // I's right edge
+    const QColor line = image.pixelColor(edge, middle);
+    EXPECT_NE(line, paper);
+    int crossed = 0;
+    for (int y = grid.rowViewportPosition(1) + 1; y < grid.rowViewportPosition(1) + grid.rowHeight(1) - 1; ++y)
+        crossed += image.pixelColor(edge, y) == line;
+    EXPECT_LT(crossed, grid.rowHeight(1) - 2);
 }
 
 // Two sheets whose first column and row differ in size, each filled far enough to scroll.

@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,7 +88,10 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
     nameBox_->setInsertPolicy(QComboBox::NoInsert);
     nameBox_->setMinimumContentsLength(12);
     nameBox_->setToolTip(tr("Name box: type a cell address or a defined name and press Enter"));
-    // Typing a reference replaces what the box shows.
+    // Typing a reference replaces what the box shows. The box hands its line edit the
+    // focus event itself, past any filter: the box is watched for the focus, the line
+    // edit for the click that brought it.
+    nameBox_->installEventFilter(this);
     nameBox_->lineEdit()->installEventFilter(this);
     formulaBar_ = new QLineEdit(central);
     formulaBar_->setObjectName("formulaBar");
@@ -139,6 +143,7 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { pushSelection(); });
     connect(&grid_->sheetModel(), &SheetModel::editRefused, this, &WorkbookWindow::report);
     connect(&grid_->sheetModel(), &SheetModel::cellWritten, this, [this] {
+        clearStatus();  // what a refused edit said is mended
         showActiveCell();
         set_.cellsChangedEverywhere();
     });
@@ -167,7 +172,7 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
                 chart->Activate();
             }
             series->Select();
-            statusBar()->showMessage(tr("Selected series %1").arg(QString::fromStdString(series->Name())));
+            showStatus(tr("Selected series %1").arg(QString::fromStdString(series->Name())));
         } catch (const automation::AutomationError& e) {
             report(errorText(e));
         }
@@ -185,11 +190,26 @@ WorkbookWindow::WorkbookWindow(WindowSet& set, xl::WorkbookPtr book) : set_(set)
 
 bool WorkbookWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == nameBox_->lineEdit() && event->type() == QEvent::FocusIn) {
-        // After the click that brought the focus, which would place the cursor instead.
-        QTimer::singleShot(0, nameBox_->lineEdit(), &QLineEdit::selectAll);
+    QLineEdit* line = nameBox_->lineEdit();
+    if ((watched == nameBox_ || watched == line) && event->type() == QEvent::FocusIn) {
+        // A click places the cursor as it is pressed: the text is selected once it is
+        // let go. Other ways in select it at once.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            selectOnRelease_ = true;
+        else
+            QTimer::singleShot(0, line, &QLineEdit::selectAll);
+    } else if (watched == line && event->type() == QEvent::MouseButtonRelease && std::exchange(selectOnRelease_, false)) {
+        line->selectAll();
+    } else if (watched == line && event->type() == QEvent::FocusOut) {
+        selectOnRelease_ = false;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void WorkbookWindow::focusNameBox()
+{
+    nameBox_->setFocus(Qt::ShortcutFocusReason);
+    nameBox_->lineEdit()->selectAll();
 }
 
 void WorkbookWindow::stepSheet(int step)
@@ -227,6 +247,11 @@ void WorkbookWindow::buildMenus()
     auto* previous = view->addAction(tr("&Previous sheet"), this, [this] { stepSheet(-1); });
     previous->setObjectName("actionPreviousSheet");
     previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    view->addSeparator();
+    // Go To is the name box: F5 and Ctrl+G put the person there.
+    auto* goToBox = view->addAction(tr("&Go To..."), this, [this] { focusNameBox(); });
+    goToBox->setObjectName("actionGoTo");
+    goToBox->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_G)});
 
     toolsMenu_ = menuBar()->addMenu(tr("&Tools"));
     toolsMenu_->setObjectName("toolsMenu");
@@ -252,6 +277,8 @@ void WorkbookWindow::setProgramCommands(const ProgramCommands& commands)
     toolsMenu_->addActions(commands.toolsMenu);
     toolsMenu_->menuAction()->setVisible(!commands.toolsMenu.isEmpty());
     grid_->setContextActions(commands.contextMenu);
+    charts_->setContextActions(commands.contextMenu);
+    chartSheet_->setContextActions(commands.contextMenu);
     helpMenu_->clear();
     helpMenu_->addActions(commands.helpMenu);
     helpMenu_->menuAction()->setVisible(!commands.helpMenu.isEmpty());
@@ -368,8 +395,8 @@ void WorkbookWindow::pullFromHost()
                                    cell ? cell->Column() : areas.front().col1);
                 }
             }
-            if (auto series = std::dynamic_pointer_cast<xl::Series>(selection))
-                charts_->showSelected(series);
+            // A series no longer selected is not marked: a click on it picks it again.
+            charts_->showSelected(std::dynamic_pointer_cast<xl::Series>(selection));
         }
         if (auto series = std::dynamic_pointer_cast<xl::Series>(book_->Window()->Selection())) {
             (pages_->currentWidget() == chartSheet_ ? chartSheet_ : charts_)->showSelected(series);
@@ -445,6 +472,7 @@ void WorkbookWindow::pushSelection()
         ws->Cells(current.row() + 1, current.column() + 1)->Activate();
         shownSelection_ = areas;
         shownSelection_.push_back({current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1});
+        charts_->showSelected(nullptr);
     } catch (const automation::AutomationError& e) {
         report(errorText(e));
     }
@@ -473,9 +501,13 @@ void WorkbookWindow::showActiveCell()
     const QModelIndex current = grid_->currentIndex();
     if (!ws || !current.isValid())
         return;
-    if (std::exchange(showingSeries_, false))
+    const bool leftSeries = std::exchange(showingSeries_, false);
+    if (leftSeries)
         formulaBar_->setReadOnly(false);
     const QString address = columnLetters(current.column() + 1) + QString::number(current.row() + 1);
+    // What the status bar said of the series or the cell before is over.
+    if (leftSeries || address != shownAddress_)
+        clearStatus();
     shownAddress_ = address;
     if (!nameBox_->lineEdit()->hasFocus())
         nameBox_->setEditText(address);
@@ -560,10 +592,25 @@ bool WorkbookWindow::goTo(const QString& reference)
         report(tr("'%1' is neither a cell address nor a defined name.").arg(typed));
         return false;
     }
+    clearStatus();
     pullFromHost();
-    grid_->setFocus();
-    // The box shows where the window went, not what was typed.
+    // The box shows where the window is, not what was typed.
     nameBox_->setEditText(shownAddress_);
+    // A cell of another open book: its window comes forward with the cell selected.
+    WorkbookWindow* there = this;
+    try {
+        if (auto other = book_->Application()->ActiveWorkbook(); other && other != book_)
+            if (auto* window = set_.windowOf(other))
+                there = window;
+    } catch (const automation::AutomationError&) {
+    }
+    if (there != this) {
+        there->pullFromHost();
+        there->show();
+        there->raise();
+        there->activateWindow();
+    }
+    there->grid_->setFocus();
     return true;
 }
 
@@ -654,6 +701,15 @@ void WorkbookWindow::closeEvent(QCloseEvent* event)
 void WorkbookWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The Charts pane as wide as its names and formulas first, up to two fifths of the
+    // window; the person may make it wider or narrower.
+    if (!chartsSized_ && charts_->topLevelItemCount() > 0) {
+        chartsSized_ = true;
+        const int wanted = std::min(charts_->widthNeeded(), width() * 2 / 5);
+        auto* dock = findChild<QDockWidget*>("chartsDock");
+        if (dock->width() < wanted)
+            resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    }
     QTimer::singleShot(0, grid_, [grid = QPointer<SheetGrid>(grid_)] {
         if (grid && grid->currentIndex().isValid())
             grid->scrollTo(grid->currentIndex());
@@ -673,8 +729,21 @@ void WorkbookWindow::changeEvent(QEvent* event)
 
 void WorkbookWindow::report(const QString& message)
 {
-    statusBar()->showMessage(message, 10000);
+    showStatus(message);
     set_.reportError(message);
+}
+
+void WorkbookWindow::showStatus(const QString& message)
+{
+    statusBar()->showMessage(message, 10000);
+    statusText_ = message;
+}
+
+void WorkbookWindow::clearStatus()
+{
+    if (!statusText_.isEmpty() && statusBar()->currentMessage() == statusText_)
+        statusBar()->clearMessage();
+    statusText_.clear();
 }
 
 }  // namespace xlview

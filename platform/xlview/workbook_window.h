@@ -81,7 +81,14 @@ private:
     // Asks to show a hidden sheet to go to `reference` on it; false when it stays hidden.
     bool showHiddenSheet(xl::Sheet& sheet, const QString& reference);
     void commitFormulaBar();
+    // F5 and Ctrl+G: into the name box, its text selected.
+    void focusNameBox();
+    // A status text that lasts while its cause does (a refused edit or reference, a
+    // picked series): report() shows one, and clearStatus() takes it away, unless
+    // another text has taken its place.
     void report(const QString& message);
+    void showStatus(const QString& message);
+    void clearStatus();
     bool saveRefused(const QString& reason);
     std::vector<xl::CellRect> viewSelection() const;
     void applySelection(const std::vector<xl::CellRect>& areas, int32_t activeRow, int32_t activeColumn);
@@ -102,6 +109,9 @@ private:
     QList<QAction*> ownTools_;
     bool pulling_ = false;
     bool showingSeries_ = false;
+    bool selectOnRelease_ = false;
+    bool chartsSized_ = false;  // the name box got the focus from a click not yet let go
+    QString statusText_;
     QString shownAddress_;  // the active cell's address as the name box last showed it  // while the window shows the host's state, it does not push it back
     std::vector<std::string> sheetNames_;
     std::vector<xl::CellRect> shownSelection_;

@@ -661,6 +661,42 @@ TEST_F(Host, KeysFollowTheDesktopsConventions)
     ASSERT_TRUE(sel);
     EXPECT_EQ(sel->Worksheet()->Name(), "Calc");
     EXPECT_EQ(sel->Address(), "$B$7");
+
+    // A click into the box selects its text too, once the mouse is let go; so do F5 and
+    // Ctrl+G from the cells.
+    ASSERT_EQ(QApplication::focusWidget(), &w->grid());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), "B7");
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_G)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        w->grid().setFocus();
+        box->deselect();
+        QTest::keySequence(&w->grid(), key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->selectedText(), "B7");
+    }
+}
+
+// Going to a cell of another open book brings that book's window forward, the cell selected.
+TEST_F(Host, GoingToACellOfAnotherBookBringsItsWindowForward)
+{
+    auto* sales = open(std::string(KELVOR_SOURCE_DIR) + "/examples/sales.xlsx");
+    auto* prices = open(std::string(KELVOR_SOURCE_DIR) + "/examples/prices.xlsx");
+    ASSERT_TRUE(sales && prices);
+    prices->show();
+    sales->show();
+    sales->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sales));
+    ASSERT_TRUE(sales->goTo("[prices.xlsx]Prices!B3"));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(prices));
+    EXPECT_EQ(QApplication::activeWindow(), prices);
+    EXPECT_EQ(QApplication::focusWidget(), &prices->grid());
+    EXPECT_EQ(prices->grid().currentIndex(), prices->grid().sheetModel().index(2, 1));
+    EXPECT_EQ(prices->nameBox().currentText(), "B3");
+    EXPECT_EQ(app->ActiveWorkbook(), prices->book());
+    EXPECT_EQ(app->ActiveCell()->Address(false, false), "B3");
 }
 
 TEST_F(Host, ABookThatTheProgramKeepsForItselfSaysSoAndClosesWithoutTheQuestion)

@@ -1,7 +1,7 @@
 // The spreadsheet window as an auditor uses it: going to names and cells through the name
 // box (on a hidden sheet too), what the name box and formula bar show once a chart
-// series is picked, sheet names with an ampersand on the tabs, and a formula with a
-// typing error kept for correcting.
+// series is picked, and its context menu, sheet names with an ampersand on the tabs, and a
+// formula with a typing error kept for correcting, its status text gone once mended.
 
 #include "xlview/chart_list.h"
 #include "xlview/sheet_grid.h"
@@ -15,9 +15,14 @@
 #include <automation/variant.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -180,8 +185,10 @@ TEST_F(Book, AFormulaWithATypingErrorStaysInTheCellForCorrecting)
     EXPECT_EQ(grid.currentIndex(), grid.sheetModel().index(4, 1));
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, ")");
+    EXPECT_EQ(window->statusBar()->currentMessage(), errors[0]);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");  // the fault is mended
     EXPECT_EQ(data->Range("B5")->Formula().toString(), "=SUM(B1:B3)");
     EXPECT_EQ(data->Range("B5")->Value2().toDouble(), 6.0);
     EXPECT_EQ(grid.currentIndex(), grid.sheetModel().index(5, 1));  // moved on to B6
@@ -196,12 +203,25 @@ TEST_F(Book, AFormulaWithATypingErrorStaysInTheCellForCorrecting)
     EXPECT_EQ(QApplication::focusWidget(), &window->formulaBar());
 }
 
-TEST(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
+// The model with its chart, in a window.
+struct PickedSeries : ::testing::Test {
+    xl::ApplicationPtr app;
+    std::unique_ptr<WindowSet> set;
+    void SetUp() override
+    {
+        trk::test::ensureApplication();
+        app = xl::Application::create();
+        set = std::make_unique<WindowSet>(app);
+    }
+    WorkbookWindow* openModel()
+    {
+        return set->open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+    }
+};
+
+TEST_F(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
 {
-    trk::test::ensureApplication();
-    auto app = xl::Application::create();
-    WindowSet set(app);
-    auto* w = set.open(QString::fromStdString(std::string(KELVOR_CORPUS_DIR) + "/calc-made/model.xlsx"));
+    auto* w = openModel();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->goTo("Inputs!B2"));
     ASSERT_EQ(w->nameBox().currentText(), "B2");
@@ -228,7 +248,72 @@ TEST(PickedSeries, TheNameBoxAndFormulaBarShowTheSeriesNotTheCellBefore)
     EXPECT_EQ(w->nameBox().currentText(), "B2");
     EXPECT_FALSE(w->formulaBar().isReadOnly());
     EXPECT_EQ(w->formulaBar().text(), QString::fromStdString(before.toString()));
+    EXPECT_EQ(w->statusBar()->currentMessage(), "");  // no longer "Selected series ..."
+    EXPECT_EQ(charts.currentItem(), nullptr);          // a click on the series picks it again
     w->book()->setSaved(true);
+}
+
+// A right click on a series picks it and offers the requests a cell's context menu offers;
+// the chart's own row offers none.
+TEST_F(PickedSeries, ARightClickOffersTheCellsContextActionsOnTheSeries)
+{
+    auto* w = openModel();
+    ASSERT_NE(w, nullptr);
+    QAction drill("Drill down"), inputs("Find inputs");
+    set->setProgramCommands({"Kelvor", {}, {}, {&drill, &inputs}, {}});
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(w->goTo("Inputs!B2"));
+    ASSERT_EQ(QApplication::focusWidget(), &w->grid());
+    auto& charts = w->charts();
+    ASSERT_GT(charts.topLevelItemCount(), 0);
+    QTreeWidgetItem* chart = charts.topLevelItem(0);
+    ASSERT_GT(chart->childCount(), 0);
+    QList<QAction*> offered;
+    auto rightClick = [&](QTreeWidgetItem* item) {
+        offered.clear();
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                offered = menu->actions();
+                menu->close();
+            }
+        });
+        const QPoint at = charts.visualItemRect(item).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, charts.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(charts.viewport(), &event);
+    };
+    rightClick(chart);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<xl::Range>(app->Selection()));
+    rightClick(chart->child(0));
+    EXPECT_EQ(offered, (QList<QAction*>{&drill, &inputs}));
+    const auto series = std::dynamic_pointer_cast<xl::Series>(app->Selection());
+    ASSERT_TRUE(series);
+    EXPECT_EQ(w->nameBox().currentText(), QString::fromStdString(series->Name()));
+    w->book()->setSaved(true);
+}
+
+// At a large font the Formula column is as wide as the series formula, not cut to its
+// start, and the pane shows as much of it as it may.
+TEST_F(PickedSeries, TheFormulaColumnIsWideEnoughForTheFormulaAtALargeFont)
+{
+    trk::test::atFontSizes({16}, [&](int) {
+        auto* w = openModel();
+        ASSERT_NE(w, nullptr);
+        w->show();
+        QCoreApplication::processEvents();
+        auto& charts = w->charts();
+        ASSERT_GT(charts.topLevelItemCount(), 0);
+        QTreeWidgetItem* series = charts.topLevelItem(0)->child(0);
+        ASSERT_TRUE(series);
+        const int needed = QFontMetrics(charts.font()).horizontalAdvance(series->text(1));
+        EXPECT_GE(charts.columnWidth(1), needed);
+        // The pane opens wide enough to show it, up to two fifths of the window (a few
+        // pixels go to the pane's own frame).
+        EXPECT_GE(charts.width(), std::min(charts.widthNeeded(), w->width() * 2 / 5) - 12);
+        w->book()->setSaved(true);
+    });
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ std::vector<AxisRun> WorkbookView::rows(int32_t sheet) const
 
 double WorkbookView::defaultColumnWidth(int32_t sheet) const { return book_->sheets.at(sheet)->standardWidth; }
 
+const std::vector<CellRect>& WorkbookView::mergeAreas(int32_t sheet) const { return book_->sheets.at(sheet)->merges; }
+
 std::vector<NameRecord> WorkbookView::names() const
 {
     std::vector<NameRecord> out;

@@ -569,6 +569,11 @@ void WorkbookLoader::setPivotModel(int32_t sheet, std::shared_ptr<const formula:
     s.pivots.back()->model = std::move(model);
 }
 
+void WorkbookLoader::addMergeArea(int32_t sheet, const CellRect& block)
+{
+    impl_->sheet(sheet).merges.push_back(block);
+}
+
 void WorkbookLoader::setProtection(int32_t sheet, bool contents, const std::string& password)
 {
     auto& s = impl_->sheet(sheet);

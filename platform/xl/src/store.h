@@ -192,6 +192,7 @@ struct SheetData {
     std::vector<std::shared_ptr<ChartData>> charts;  // embedded
     std::vector<std::shared_ptr<PivotData>> pivots;
     std::vector<Validation> validations;
+    std::vector<CellRect> merges;  // blocks of merged cells, as the file gave them
     std::vector<TableData> tables;
     // Array formulas by their blocks: only the top-left cell holds the formula (arrayTop);
     // the other cells of a block (its members) hold nothing of their own and read the

@@ -11,6 +11,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -88,7 +89,7 @@ CellType cellType(std::string_view t)
 }
 
 // The top-level elements the reader looks into.
-enum class Top : uint8_t { None, SheetData, Cols, DataValidations, TableParts, Other };
+enum class Top : uint8_t { None, SheetData, Cols, DataValidations, TableParts, MergeCells, Other };
 
 Top topOf(std::string_view name)
 {
@@ -96,6 +97,7 @@ Top topOf(std::string_view name)
     if (is(name, "cols")) return Top::Cols;
     if (is(name, "dataValidations")) return Top::DataValidations;
     if (is(name, "tableParts")) return Top::TableParts;
+    if (is(name, "mergeCells")) return Top::MergeCells;
     return Top::Other;
 }
 
@@ -361,6 +363,12 @@ private:
         } else if (depth_ == 2 && is(name, "drawing")) {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.drawingRelId = id;
+        } else if (depth_ == 3 && top_ == Top::MergeCells && is(name, "mergeCell")) {
+            // Cells merged into one: a reference that is no block inside the grid is passed over.
+            RangeRef r;
+            if (auto ref = findAttr(atts, "ref"); ref && parseRangeRef(ref, r))
+                info_.merges.push_back({std::min(r.first.row, r.last.row), std::min(r.first.col, r.last.col),
+                                        std::max(r.first.row, r.last.row), std::max(r.first.col, r.last.col)});
         } else if (depth_ == 3 && top_ == Top::TableParts && is(name, "tablePart")) {
             if (auto id = findPrefixedAttr(atts, "id"))
                 result_.tableParts.push_back(id);

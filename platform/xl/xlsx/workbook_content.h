@@ -10,6 +10,7 @@
 #include "formula/pivot_model.h"
 
 #include <automation/variant.h>
+#include "xl/cell_rects.h"
 #include "xl/constants.h"
 
 #include <cstdint>
@@ -107,6 +108,7 @@ struct SheetInfo {
     bool protectDrawingObjects = false;
     bool protectScenarios = false;
     std::vector<ValidationInfo> validations;
+    std::vector<CellRect> merges;  // blocks of merged cells
     std::vector<ChartInfo> charts;  // embedded charts, or the one chart of a chart sheet
     std::vector<PivotInfo> pivots;
     std::vector<TableInfoFile> tables;

@@ -188,6 +188,8 @@ TEST(WorkbookFile, SheetStateProtectionValidationAndWidths)
     auto ws = sheet(widths, "Sheet1");
     EXPECT_DOUBLE_EQ(ws->Range("A1")->ColumnWidth().toDouble(), 0.08);
     EXPECT_DOUBLE_EQ(ws->Range("AG1")->ColumnWidth().toDouble(), 9.29);
+    // Merged cells are kept as the file merges them.
+    EXPECT_EQ(WorkbookView(*open("hyperlink13.xlsx")).mergeAreas(0), (std::vector<CellRect>{{4, 3, 5, 5}}));
     auto model = app->Workbooks()->Open(kModel, {}, true);
     EXPECT_DOUBLE_EQ(sheet(model, "Model")->Range("A1")->ColumnWidth().toDouble(), 10.86);  // defaultColWidth 11.535 with margins
 }

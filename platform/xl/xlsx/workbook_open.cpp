@@ -380,6 +380,8 @@ void loadAfterCells(WorkbookLoader& ld, XlsxReader& reader, const std::vector<in
         }
         if (s.protectContents)
             ld.setProtection(n, true);
+        for (const auto& m : s.merges)
+            ld.addMergeArea(n, m);
         for (const auto& v : s.validations) {
             std::vector<CellRect> blocks;
             splitSqref(v.sqref, blocks);

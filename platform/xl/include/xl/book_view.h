@@ -97,6 +97,8 @@ public:
     std::vector<AxisRun> columns(int32_t sheet) const;
     std::vector<AxisRun> rows(int32_t sheet) const;
     double defaultColumnWidth(int32_t sheet) const;
+    // The blocks of merged cells of a worksheet.
+    const std::vector<CellRect>& mergeAreas(int32_t sheet) const;
     std::vector<NameRecord> names() const;
     std::vector<ExternalBookRecord> externalBooks() const;
     std::vector<ChartRecord> charts() const;

@@ -122,6 +122,8 @@ public:
     void setColumnStyle(int32_t sheet, int32_t col1, int32_t col2, StyleId style);
     void setRowHeight(int32_t sheet, int32_t row1, int32_t row2, double height);
     void setRowHidden(int32_t sheet, int32_t row1, int32_t row2, bool hidden = true);
+    // A block of cells merged into one (shown as one; its top left cell holds the value).
+    void addMergeArea(int32_t sheet, const CellRect& block);
 
     // Defined names. refersTo: A1 formula text without "=", external references as in setFormula.
     // localSheet: the sheet number of a sheet-level name.
