@@ -5,12 +5,15 @@
 #include "app/localisation/deployment.h"
 #include "app/localisation/dialog_owner.h"
 #include "app/localisation/message_box.h"
+#include "app/localisation/messages.h"
 #include "app/localisation/string_table.h"
 #include "app/localisation/test_support.h"
 
 #include <qtforms/layout_check.h>
 
 #include <automation/error.h>
+
+#include <xl/application.h>
 
 #include <QDialog>
 #include <QLabel>
@@ -127,6 +130,7 @@ const std::vector<Entry>& expectedTable()
         {86, "That password does not open [%1]. What is the password for it?", -1},
         {87, "The book [%1] is not open", -1},
         {88, "Not opened: the book [%1] is damaged or is not a workbook", -1},
+        {81, "No program could show the help. The help file is [%1]: open it in a web browser.", 48},
         {89, "[%1] Kelvor runs with the options it has, but any changes to them will not be kept.", 16432},
         {90, "Not all items shown", -1},
         {91, "Not opened: you chose not to open the book [%1]", -1},
@@ -168,8 +172,9 @@ TEST(StringTable, HoldsEveryNumberedTextAndStyleExactlyAndNothingElse)
             int32_t styleNumber = e.number + 100;
             expectedNumbers.insert(styleNumber);
             EXPECT_EQ(kapp::stringTableText(styleNumber), std::to_string(e.style));
-            // Every style of the program has the Help button.
-            EXPECT_TRUE(e.style & kapp::mb::HelpButton);
+            // Every style of the program has the Help button, but the one saying that no
+            // program can show the help.
+            EXPECT_EQ((e.style & kapp::mb::HelpButton) != 0, e.number != kapp::msg::HelpNotShown);
         }
     }
     std::set<int32_t> actual;
@@ -242,7 +247,13 @@ struct HostDouble : kapp::HostApplication {
     void AddWorkbook() override {}
     void FollowHyperlink(int32_t, const std::string&) override {}
     void CloseWorkbook(int32_t, bool) override {}
-    void Help(const std::optional<std::string>& file, int32_t context) override { helps.push_back({file, context}); }
+    void Help(const std::optional<std::string>& file, int32_t context) override
+    {
+        helps.push_back({file, context});
+        if (fails)  // the desktop has no opener at all
+            throw automation::AutomationError(automation::err::ApplicationDefined, "Cannot open the help file.");
+    }
+    bool fails = false;
 };
 
 struct MapDouble : kapp::MapWindow {
@@ -390,7 +401,16 @@ TEST_F(BoxTest, EnterAnswersWithTheDefaultButtonAfterHelp)
 
 TEST_F(BoxTest, ALongQuestionIsAsWideAsItsTextNeedsWithinTheScreen)
 {
-    trk::test::atFontSizes({16}, [&](int) {
+    // 16 points as the desktop's font, and as a style sheet's, which a label takes only
+    // once polished: measured with the font it paints with either way.
+    auto atSixteenPoints = [](auto&& body) {
+        trk::test::atFontSizes({16}, body);
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet("* { font-size: 16pt; }");
+        body(16);
+        qApp->setStyleSheet(sheet);
+    };
+    atSixteenPoints([&](int) {
         QSize size;
         int lineHeight = 0;
         QRect screen;
@@ -409,17 +429,74 @@ TEST_F(BoxTest, ALongQuestionIsAsWideAsItsTextNeedsWithinTheScreen)
     });
 }
 
-TEST_F(BoxTest, YesNoBoxCannotBeEscaped)
+TEST_F(BoxTest, EscapeDeclinesAYesNoQuestionAndLeavesAnAbortRetryIgnoreBoxOpen)
 {
+    // The item-limit question (Yes, No, Help; No the default) and the linked-book one
+    // (Yes the default): Escape, pressed where the focus is, answers No.
+    for (int32_t message : {61, 11}) {
+        SCOPED_TRACE(message);
+        ModalScript script;
+        script.then([&](QWidget* w) {
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (w->isVisible())
+                clickButton(w, "ButtonYes");  // never left open: the answer shows the fault
+        });
+        EXPECT_EQ(loc.MsgBoxLocal(message, 30, Variant(int32_t{250})), 7);
+    }
+    // A box whose every answer acts has none for Escape.
     bool stillOpen = false;
     ModalScript script;
     script.then([&](QWidget* w) {
         static_cast<QDialog*>(w)->reject();
         stillOpen = w->isVisible();
-        clickButton(w, "ButtonYes");
+        clickButton(w, "ButtonRetry");
     });
-    EXPECT_EQ(loc.MsgBoxLocal(11, 17, Variant("b.xlsx")), 6);
+    EXPECT_EQ(kapp::showMessageBox("Failed.", kapp::mb::AbortRetryIgnore, "Kelvor", {}), 4);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(BoxTest, HelpThatNoProgramCanShowSaysSoAndWhereTheFileIs)
+{
+    const std::string file = std::filesystem::absolute(loc.HelpFilePath()).string();
+    auto told = [&](const QString& text) {
+        return text.contains("No program could show the help") && text.contains(QString::fromStdString(file));
+    };
+    QString seen;
+    ModalScript script;
+    auto answer = [&](QWidget* w) {
+        seen = look(w).text;
+        clickButton(w, "ButtonOK");
+    };
+    // No opener could be started: said at once.
+    host->fails = true;
+    script.then(answer);
+    loc.Help(14);
+    EXPECT_TRUE(told(seen)) << seen.toStdString();
+
+    // The desktop's opener started but found no program (it says so on its standard
+    // error only): said once it has ended.
+    QTemporaryDir folder;
+    const QString opener = folder.filePath("xdg-open");
+    {
+        std::ofstream script(opener.toStdString());
+        script << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+    }
+    std::filesystem::permissions(opener.toStdString(), std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit() + ":" + path);
+    kapp::setRunningHost(std::make_shared<kapp::XlHostApplication>(xl::Application::create()));
+    auto texts = std::make_shared<Localisation>();
+    texts->SetLanguage(1033);
+    kapp::globals().AppTexts = texts;
+    seen.clear();
+    script.then(answer);
+    loc.Help(14);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30000));
+    EXPECT_TRUE(told(seen)) << seen.toStdString();
+    qputenv("PATH", path);
+    kapp::globals().AppTexts.reset();
 }
 
 TEST_F(BoxTest, PasswordInputBoxIsMaskedAndCancelGivesEmptyText)
@@ -676,7 +753,7 @@ TEST(HelpFile, HasASectionForEveryContextTheProgramOpens)
         anchors.insert(std::stoi((*it)[1]));
     // The contexts of Help calls, message boxes, the input box and the error boxes.
     const std::set<int> used{0, 1,  2,  10, 11, 12, 13, 14, 17, 19, 20, 22, 23, 25, 27, 28,
-                             29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 42, 45, 46, 56};
+                             29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 42, 45, 46, 56, 58};
     for (int c : used)
         EXPECT_TRUE(anchors.count(c)) << "no section for context " << c;
 
