@@ -130,7 +130,7 @@ const std::vector<Entry>& expectedTable()
         {86, "That password does not open [%1]. What is the password for it?", -1},
         {87, "The book [%1] is not open", -1},
         {88, "Not opened: the book [%1] is damaged or is not a workbook", -1},
-        {81, "No program could show the help. The help file is [%1]: open it in a web browser.", 48},
+        {81, "No program could show the help. Open the help file in a web browser:\n\n[%1]", 48},
         {89, "[%1] Kelvor runs with the options it has, but any changes to them will not be kept.", 16432},
         {90, "Not all items shown", -1},
         {91, "Not opened: you chose not to open the book [%1]", -1},

@@ -85,7 +85,7 @@ std::map<int32_t, std::string> buildTable()
              "when Kelvor ends. Click OK to continue or Cancel if you do not want the copy to be modified."},
         {85, "You cannot close a workbook while the Kelvor map is shown. Close the map first."},
         {86, "That password does not open [%1]. What is the password for it?"},
-        {81, "No program could show the help. The help file is [%1]: open it in a web browser."},
+        {81, "No program could show the help. Open the help file in a web browser:\n\n[%1]"},
         {89, "[%1] Kelvor runs with the options it has, but any changes to them will not be kept."},
 
         // Message-box styles: text N+100 for message N.

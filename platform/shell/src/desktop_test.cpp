@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -57,7 +58,8 @@ TEST(Desktop, AnOpenerThatFindsNoProgramIsToldToTheListener)
     const std::string opener = std::string(folder) + "/xdg-open";
     {
         std::ofstream script(opener);
-        script << "#!/bin/sh\ncase \"$1\" in *fails*) echo 'no method available' >&2; exit 3;; esac\nexit 0\n";
+        script << "#!/bin/sh\ncase \"$1\" in *fails*) echo 'no method available' >&2; exit 3;; esac\n"
+                  ": > \"$(dirname \"$0\")/opened\"\nexit 0\n";
     }
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     const char* oldPath = std::getenv("PATH");
@@ -93,5 +95,10 @@ TEST(Desktop, AnOpenerThatFindsNoProgramIsToldToTheListener)
     }
     shell::setHandOffFailed({});
     ::setenv("PATH", savedPath.c_str(), 1);
+    // The folder goes once the opener that works has read its script.
+    const auto opened = std::filesystem::path(folder) / "opened";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(opened); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(opened));
     std::filesystem::remove_all(folder);
 }
