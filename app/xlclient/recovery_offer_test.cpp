@@ -21,16 +21,8 @@ namespace kapp {
 namespace {
 
 using testing::clickButton;
+using testing::HelpRecorder;
 using testing::ModalScript;
-
-struct HelpRecorder : HostApplication {
-    std::vector<int32_t> contexts;
-    int32_t WorkbooksCount() override { return 0; }
-    void AddWorkbook() override {}
-    void FollowHyperlink(int32_t, const std::string&) override {}
-    void CloseWorkbook(int32_t, bool) override {}
-    void Help(const std::optional<std::string>&, int32_t context) override { contexts.push_back(context); }
-};
 
 // Where the label's lines start, laid out as the label lays out its text.
 std::vector<int> lineStarts(const QLabel& label)

@@ -42,14 +42,6 @@ protected:
     void afterEnd() override { setRunningHost(nullptr); }
 
     // The help opened on the desktop, by its topic.
-    struct HelpRecorder : HostApplication {
-        std::vector<int32_t> contexts;
-        int32_t WorkbooksCount() override { return 0; }
-        void AddWorkbook() override {}
-        void FollowHyperlink(int32_t, const std::string&) override {}
-        void CloseWorkbook(int32_t, bool) override {}
-        void Help(const std::optional<std::string>&, int32_t context) override { contexts.push_back(context); }
-    };
     std::shared_ptr<HelpRecorder> help = std::make_shared<HelpRecorder>();
 
 private:
