@@ -25,6 +25,9 @@ namespace kapp {
 
 namespace {
 
+// The help's topic on the settings file.
+constexpr int32_t SettingsFileHelpContext = 58;
+
 Application::ContextFactories& factories()
 {
     static Application::ContextFactories f;
@@ -158,7 +161,8 @@ void Application::setExcelInstance(const xl::ApplicationPtr& excel)
     TRK(globals().AppSettings->setStoreWarning([](const std::string& problem) {
         QTimer::singleShot(0, [problem] {
             if (auto texts = globals().AppTexts)
-                trk::ignoreErrors([&] { texts->MsgBoxLocal(msg::OptionsNotKept, 0, automation::Variant(problem)); });
+                trk::ignoreErrors(
+                    [&] { texts->MsgBoxLocal(msg::OptionsNotKept, SettingsFileHelpContext, automation::Variant(problem)); });
         });
     }));
 }

@@ -9,6 +9,7 @@
 
 #include <automation/error.h>
 
+#include <shell/desktop.h>
 #include <shell/directories.h>
 
 #include <QCoreApplication>
@@ -173,12 +174,48 @@ void Localisation::ErrorLocal(int32_t ErrorID, const SubStrings& subStrings, con
     TRK(showMessageBox(q(text), style, q(TitleLocal_), [this, context] { openHelpFile(context); }));
 }
 
+namespace {
+
+// A help file that the desktop's opener, started, could not show (no program for it)
+// is told once the opener has ended, on the program's thread, by the texts then in use.
+void watchHelpHandOff(const std::string& helpFile)
+{
+    std::error_code ec;
+    const std::string absolute = fs::absolute(helpFile, ec).string();
+    if (ec)
+        return;
+    const std::string url = shell::fileUrl(absolute);
+    shell::setHandOffFailed([absolute, url](const std::string& target) {
+        if (target != absolute && target.rfind(url + "#", 0) != 0)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (std::shared_ptr<Localisation> texts = globals().AppTexts)
+                    trk::ignoreErrors([&] { texts->tellHelpNotShown(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
 void Localisation::openHelpFile(int32_t context)
 {
-    trk::ignoreErrors([&] {
-        if (auto host = runningHost())
-            host->Help(HelpFilePath_, context);
-    });
+    std::shared_ptr<HostApplication> host;
+    trk::ignoreErrors([&] { host = runningHost(); });
+    if (!host)
+        return;
+    trk::ignoreErrors([&] { watchHelpHandOff(HelpFilePath_); });
+    if (trk::ignoreErrors([&] { host->Help(HelpFilePath_, context); }) != 0)
+        trk::ignoreErrors([&] { tellHelpNotShown(); });
+}
+
+void Localisation::tellHelpNotShown()
+{
+    std::error_code ec;
+    const fs::path file = fs::absolute(HelpFilePath_, ec);
+    MsgBoxLocal(msg::HelpNotShown, 0, Variant(ec ? HelpFilePath_ : file.string()));
 }
 
 void Localisation::Help(int32_t HelpContext, bool KLVHelpFile)
@@ -187,14 +224,11 @@ void Localisation::Help(int32_t HelpContext, bool KLVHelpFile)
     // Every step's failure is passed over.
     std::shared_ptr<HostApplication> host;
     trk::ignoreErrors([&] { host = runningHost(); });
-    if (host) {
-        trk::ignoreErrors([&] {
-            if (KLVHelpFile)
-                host->Help(HelpFilePath_, HelpContext);
-            else
-                host->Help(std::nullopt, HelpContext);
-        });
-    }
+    // The program's help file, where no program shows it, says so and where the file is.
+    if (host && KLVHelpFile)
+        openHelpFile(HelpContext);
+    else if (host)
+        trk::ignoreErrors([&] { host->Help(std::nullopt, HelpContext); });
     trk::ignoreErrors([&] {
         MapWindow* map = globals().treeForm;
         if (map && map->Visible())

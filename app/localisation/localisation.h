@@ -30,8 +30,11 @@ public:
     // table has its own text (310 plus the number's last digit).
     void ErrorLocal(int32_t ErrorID, const SubStrings& subStrings = std::nullopt,
                     const std::string& description = {}, bool tracingErrors = false);
-    // Opens help at a context: the program's help file, or the host's own help.
+    // Opens help at a context: the program's help file, or the host's own help. A help
+    // file that no program can show is told in a message box naming the file.
     void Help(int32_t HelpContext, bool KLVHelpFile = true);
+    // That message box.
+    void tellHelpNotShown();
     void SetLanguage(int32_t Language);
 
     std::string TitleLocal() const;
@@ -50,7 +53,7 @@ private:
     std::string fillHolders(std::string text, const SubStrings& subStrings);
     std::string tableText(int32_t number);
     int32_t tableStyle(int32_t number);
-    // Opens the help file at a context through the running host, ignoring failures.
+    // Opens the help file at a context through the running host; a failure is told.
     void openHelpFile(int32_t context);
 
     int32_t LanguageID_ = 0;

@@ -5,12 +5,15 @@
 #include "app/localisation/deployment.h"
 #include "app/localisation/dialog_owner.h"
 #include "app/localisation/message_box.h"
+#include "app/localisation/messages.h"
 #include "app/localisation/string_table.h"
 #include "app/localisation/test_support.h"
 
 #include <qtforms/layout_check.h>
 
 #include <automation/error.h>
+
+#include <xl/application.h>
 
 #include <QDialog>
 #include <QLabel>
@@ -101,6 +104,7 @@ const std::vector<Entry>& expectedTable()
         {67, "You cannot close any workbooks while Kelvor is working.", 16432},
         {68, "Version [%1].[%2].[%3]", -1},
         {69, "About [%1]", -1},
+        {70, "No program could show the help. Open the help file in a web browser:\n\n[%1]", 48},
         {71, "You must enter a value in \"[%1]\": a whole number from [%2] to [%3].", 16384},
         {72, "Sorry that value is not valid. \"[%1]\" takes a whole number from [%2] to [%3]. Please try again.",
          16384},
@@ -171,8 +175,9 @@ TEST(StringTable, HoldsEveryNumberedTextAndStyleExactlyAndNothingElse)
             int32_t styleNumber = e.number + 100;
             expectedNumbers.insert(styleNumber);
             EXPECT_EQ(kapp::stringTableText(styleNumber), std::to_string(e.style));
-            // Every style of the program has the Help button.
-            EXPECT_TRUE(e.style & kapp::mb::HelpButton);
+            // Every style of the program has the Help button, but the one saying that no
+            // program can show the help.
+            EXPECT_EQ((e.style & kapp::mb::HelpButton) != 0, e.number != kapp::msg::HelpNotShown);
         }
     }
     std::set<int32_t> actual;
@@ -245,7 +250,13 @@ struct HostDouble : kapp::HostApplication {
     void AddWorkbook() override {}
     void FollowHyperlink(int32_t, const std::string&) override {}
     void CloseWorkbook(int32_t, bool) override {}
-    void Help(const std::optional<std::string>& file, int32_t context) override { helps.push_back({file, context}); }
+    void Help(const std::optional<std::string>& file, int32_t context) override
+    {
+        helps.push_back({file, context});
+        if (fails)  // the desktop has no opener at all
+            throw automation::AutomationError(automation::err::ApplicationDefined, "Cannot open the help file.");
+    }
+    bool fails = false;
 };
 
 struct MapDouble : kapp::MapWindow {
@@ -393,7 +404,16 @@ TEST_F(BoxTest, EnterAnswersWithTheDefaultButtonAfterHelp)
 
 TEST_F(BoxTest, ALongQuestionIsAsWideAsItsTextNeedsWithinTheScreen)
 {
-    trk::test::atFontSizes({16}, [&](int) {
+    // 16 points as the desktop's font, and as a style sheet's, which a label takes only
+    // once polished: measured with the font it paints with either way.
+    auto atSixteenPoints = [](auto&& body) {
+        trk::test::atFontSizes({16}, body);
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet("* { font-size: 16pt; }");
+        body(16);
+        qApp->setStyleSheet(sheet);
+    };
+    atSixteenPoints([&](int) {
         QSize size;
         int lineHeight = 0;
         QRect screen;
@@ -412,17 +432,74 @@ TEST_F(BoxTest, ALongQuestionIsAsWideAsItsTextNeedsWithinTheScreen)
     });
 }
 
-TEST_F(BoxTest, YesNoBoxCannotBeEscaped)
+TEST_F(BoxTest, EscapeDeclinesAYesNoQuestionAndLeavesAnAbortRetryIgnoreBoxOpen)
 {
+    // The item-limit question (Yes, No, Help; No the default) and the linked-book one
+    // (Yes the default): Escape, pressed where the focus is, answers No.
+    for (int32_t message : {61, 11}) {
+        SCOPED_TRACE(message);
+        ModalScript script;
+        script.then([&](QWidget* w) {
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (w->isVisible())
+                clickButton(w, "ButtonYes");  // never left open: the answer shows the fault
+        });
+        EXPECT_EQ(loc.MsgBoxLocal(message, 30, Variant(int32_t{250})), 7);
+    }
+    // A box whose every answer acts has none for Escape.
     bool stillOpen = false;
     ModalScript script;
     script.then([&](QWidget* w) {
         static_cast<QDialog*>(w)->reject();
         stillOpen = w->isVisible();
-        clickButton(w, "ButtonYes");
+        clickButton(w, "ButtonRetry");
     });
-    EXPECT_EQ(loc.MsgBoxLocal(11, 17, Variant("b.xlsx")), 6);
+    EXPECT_EQ(kapp::showMessageBox("Failed.", kapp::mb::AbortRetryIgnore, "Kelvor", {}), 4);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(BoxTest, HelpThatNoProgramCanShowSaysSoAndWhereTheFileIs)
+{
+    const std::string file = std::filesystem::absolute(loc.HelpFilePath()).string();
+    auto told = [&](const QString& text) {
+        return text.contains("No program could show the help") && text.contains(QString::fromStdString(file));
+    };
+    QString seen;
+    ModalScript script;
+    auto answer = [&](QWidget* w) {
+        seen = look(w).text;
+        clickButton(w, "ButtonOK");
+    };
+    // No opener could be started: said at once.
+    host->fails = true;
+    script.then(answer);
+    loc.Help(14);
+    EXPECT_TRUE(told(seen)) << seen.toStdString();
+
+    // The desktop's opener started but found no program (it says so on its standard
+    // error only): said once it has ended.
+    QTemporaryDir folder;
+    const QString opener = folder.filePath("xdg-open");
+    {
+        std::ofstream script(opener.toStdString());
+        script << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+    }
+    std::filesystem::permissions(opener.toStdString(), std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit() + ":" + path);
+    kapp::setRunningHost(std::make_shared<kapp::XlHostApplication>(xl::Application::create()));
+    auto texts = std::make_shared<Localisation>();
+    texts->SetLanguage(1033);
+    kapp::globals().AppTexts = texts;
+    seen.clear();
+    script.then(answer);
+    loc.Help(14);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30000));
+    EXPECT_TRUE(told(seen)) << seen.toStdString();
+    qputenv("PATH", path);
+    kapp::globals().AppTexts.reset();
 }
 
 TEST_F(BoxTest, PasswordInputBoxIsMaskedAndCancelGivesEmptyText)
@@ -679,7 +756,7 @@ TEST(HelpFile, HasASectionForEveryContextTheProgramOpens)
         anchors.insert(std::stoi((*it)[1]));
     // The contexts of Help calls, message boxes, the input box and the error boxes.
     const std::set<int> used{0, 1,  2,  10, 11, 12, 13, 14, 17, 19, 20, 22, 23, 25, 27, 28,
-                             29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 42, 45, 46, 56};
+                             29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 42, 45, 46, 56, 58};
     for (int c : used)
         EXPECT_TRUE(anchors.count(c)) << "no section for context " << c;
 

@@ -71,19 +71,24 @@ QIcon styleIcon(int32_t style, QStyle* s)
 
 // The width of a box's text: its longest line, no longer than a comfortable line of the
 // box's font and no wider than the screen's free area leaves room for (`beside`: what
-// stands beside the text, the icon). Widths follow the font, so a larger font widens
-// the box instead of wrapping its text into a narrow column.
+// stands beside the text, the icon), yet wide enough for its longest word (a file's
+// name, say), which a line would otherwise break in the middle. Widths follow the font,
+// so a larger font widens the box instead of wrapping its text into a narrow column.
 int textWidth(const QLabel& label, const QString& text, const QWidget* over, int beside)
 {
     const QFontMetrics fm(label.font());
     int longest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
+    int longestWord = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
         longest = std::max(longest, fm.horizontalAdvance(line) + 1);
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, fm.horizontalAdvance(word) + 1);
+    }
     const int comfortable = fm.averageCharWidth() * 75;
     // The box's margins and frame, with some screen left round it.
     const int room = std::max(fm.averageCharWidth() * 20, availableArea(over).width() - beside - 6 * fm.height());
     const int narrowest = std::max(280, fm.averageCharWidth() * 30);
-    return std::max(std::min({longest, comfortable, room}), std::min(narrowest, room));
+    return std::max({std::min({longest, comfortable, room}), std::min(narrowest, room), std::min(longestWord, room)});
 }
 
 bool isEnterKey(const QKeyEvent* e)
@@ -136,11 +141,13 @@ MessageDialog::MessageDialog(const QString& text, int32_t styleNumber, const QSt
         top->addWidget(iconLabel);
         top->addSpacing(12);
     }
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(text, this);
     label->setObjectName("Text");
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Measured with the font it paints with: a style sheet's applies when it is polished.
+    label->ensurePolished();
     label->setFixedWidth(textWidth(*label, text, parent, top->sizeHint().width()));
     top->addWidget(label, 1);
 
@@ -173,11 +180,14 @@ MessageDialog::MessageDialog(const QString& text, int32_t styleNumber, const QSt
         buttons[i]->setDefault(i == defaultIndex);
     defaultButton_ = buttons[defaultIndex];
 
-    // Escape and the close button answer Cancel where there is one, OK in an OK-only box,
-    // and nothing in boxes that must be answered.
+    // Escape and the close button answer Cancel where there is one, No in a Yes/No
+    // question (declining is its cancel), OK in an OK-only box, and nothing in the boxes
+    // left (Abort, Retry, Ignore), which must be answered.
     for (int32_t a : answers)
         if (a == answer::Cancel)
             escapeAnswer_ = a;
+    if ((style_ & mb::ButtonsMask) == mb::YesNo)
+        escapeAnswer_ = answer::No;
     if (answers.size() == 1)
         escapeAnswer_ = answer::OK;
     if (escapeAnswer_ == 0)

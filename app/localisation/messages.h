@@ -96,6 +96,9 @@ inline constexpr int32_t NeverShowAnything = 73;
 inline constexpr int32_t NoMenuLocation = 74;
 inline constexpr int32_t OptionsNotKept = 89;
 
+// Help that no program could show.
+inline constexpr int32_t HelpNotShown = 70;
+
 // The About box; the contact text ends with the maker's address of the moment.
 inline constexpr int32_t ContactFailed = 45;
 inline constexpr int32_t Version = 68;

@@ -36,12 +36,16 @@ void KLVPrinter::PrintForm(QWidget* form, QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         throw automation::AutomationError(automation::err::ApplicationDefined, "The printer could not be opened.");
-    // The picture keeps its size on paper: the window's pixels at the window's resolution.
-    const qreal scaleX = qreal(printer.logicalDpiX()) / form->logicalDpiX();
-    const qreal scaleY = qreal(printer.logicalDpiY()) / form->logicalDpiY();
+    // The picture keeps its size on paper (the window's pixels at the window's resolution)
+    // where it fits the printable area; a larger one is made smaller to fit, in proportion,
+    // so that nothing of the window is cut at the page's edge.
     const QSizeF size = picture.deviceIndependentSize();
-    painter.drawPixmap(QRectF(0, 0, size.width() * scaleX, size.height() * scaleY), picture,
-                       QRectF(picture.rect()));
+    QSizeF onPaper(size.width() * printer.logicalDpiX() / form->logicalDpiX(),
+                   size.height() * printer.logicalDpiY() / form->logicalDpiY());
+    const QSizeF printable = printer.pageRect(QPrinter::DevicePixel).size();
+    if (onPaper.width() > printable.width() || onPaper.height() > printable.height())
+        onPaper = onPaper.scaled(printable, Qt::KeepAspectRatio);
+    painter.drawPixmap(QRectF(QPointF(0, 0), onPaper), picture, QRectF(picture.rect()));
     // Ending the painter finishes the page and hands the document to the printer.
     painter.end();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Turns what a window shows into a picture and hands it on: painted on a printer's
-// page at the picture's own size from the page's top-left corner, or put on the
-// clipboard. The picture is the window's client area as it is at the moment of the call.
+// page from the printable area's top-left corner, at the picture's own size or, where
+// that is larger than the printable area, made smaller in proportion to fit it; or put
+// on the clipboard. The picture is the window's client area as it is at the moment of the call.
 
 #include <QPixmap>
 #include <QPrinterInfo>

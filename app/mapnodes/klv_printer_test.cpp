@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using kapp::KLVPrinter;
 
@@ -79,6 +82,7 @@ Pdf readPdf(const QString& path)
 // printable area's own matrix moves the picture sideways.
 struct Placement {
     double width = 1;
+    double height = 1;
     bool shifted = false;
 };
 
@@ -90,6 +94,7 @@ Placement placement(const QByteArray& content)
     for (auto it = cm.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
         const auto m = it.next();
         p.width *= m.captured(1).toDouble();
+        p.height *= std::abs(m.captured(2).toDouble());
         if (!first && m.captured(3).toDouble() != 0)
             p.shifted = true;
         first = false;
@@ -115,6 +120,37 @@ TEST_F(PrinterTest, PrintingPutsTheWindowsPictureOnOneFinishedPageAtItsOwnSize)
     const Placement placed = placement(pdf.content);
     EXPECT_NEAR(placed.width, shown.width() * 72.0 / tree.logicalDpiX(), 0.5);
     EXPECT_FALSE(placed.shifted);  // from the printable area's left edge
+}
+
+TEST_F(PrinterTest, AWindowLargerThanThePrintableAreaIsMadeSmallerToFitItInProportion)
+{
+    const struct {
+        const char* what;
+        QSize size;
+    } cases[] = {
+        {"wider than the page", {1600, 300}},
+        {"taller than the page", {240, 1600}},
+        {"larger both ways", {2400, 1800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.resize(c.size);
+        const QImage shown = KLVPrinter::capture_client(&tree).toImage();
+        QPrinter* p = pdfPrinter(QString("%1.pdf").arg(c.size.width()));
+        p->setPageSize(QPageSize(QPageSize::A4));
+        const QSizeF printable = p->pageLayout().paintRect(QPageLayout::Point).size();
+        KLVPrinter::PrintForm(&tree, *p);
+        const Placement placed = placement(readPdf(p->outputFileName()).content);
+        // Within the printable area, touching it on one side...
+        EXPECT_LE(placed.width, printable.width() + 0.5);
+        EXPECT_LE(placed.height, printable.height() + 0.5);
+        EXPECT_TRUE(std::abs(placed.width - printable.width()) < 0.5 ||
+                    std::abs(placed.height - printable.height()) < 0.5)
+            << placed.width << " x " << placed.height;
+        // ...in the window's proportions.
+        EXPECT_NEAR(placed.height / placed.width, double(shown.height()) / shown.width(), 0.01);
+        EXPECT_FALSE(placed.shifted);
+    }
 }
 
 TEST_F(PrinterTest, TheDialogsPrintHappensOnlyWhenItWasAccepted)

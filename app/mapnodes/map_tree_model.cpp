@@ -2,6 +2,7 @@
 
 #include "app/errortrap/app_trap.h"
 #include "app/mapnodes/map_tree_view.h"
+#include "app/mapnodes/node_colour.h"
 #include "app/mapnodes/tree_part.h"
 
 #include "engine/model/huge_block.h"
@@ -105,8 +106,9 @@ QVariant MapTreeModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return n->shownDetail().text;
     case Qt::ForegroundRole: {
+        // Black is the palette's text; any other colour reads on the view's base, light or dark.
         const uint32_t c = n->shownDetail().colour;
-        return c ? QVariant(colourFromBgr(c)) : QVariant();
+        return c ? QVariant(readableOn(colourFromBgr(c), view_->palette().color(QPalette::Base))) : QVariant();
     }
     case Qt::FontRole: {
         if (!n->shownDetail().bold)

@@ -1,6 +1,5 @@
 #include "app/mapwindow/map_services.h"
 
-#include <QCursor>
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QTime>
@@ -11,6 +10,6 @@ int32_t clockSecondOfMinute() { return QTime::currentTime().second(); }
 
 QStringList systemPrinters() { return QPrinterInfo::availablePrinterNames(); }
 
-void popupAtPointer(QMenu* menu) { menu->popup(QCursor::pos()); }
+void popupAt(QMenu* menu, const QPoint& where) { menu->popup(where); }
 
 }  // namespace kapp

@@ -14,14 +14,15 @@
 #include <memory>
 
 class QMenu;
+class QPoint;
 
 namespace kapp {
 
 // The desktop's own: the clock's second of the minute, the printers Qt finds, and a
-// popup at the pointer.
+// popup at a point of the screen.
 int32_t clockSecondOfMinute();
 QStringList systemPrinters();
-void popupAtPointer(QMenu* menu);
+void popupAt(QMenu* menu, const QPoint& where);
 
 struct MapServices {
     std::shared_ptr<MapEngine> engine;
@@ -31,7 +32,8 @@ struct MapServices {
     // A map build takes pending messages every that many milliseconds, before every
     // node (0), or never (negative; for measuring only).
     int pumpInterval = 15;
-    std::function<void(QMenu*)> popup = popupAtPointer;
+    // Where: the pointer that clicked a panel, or the panel whose key was pressed.
+    std::function<void(QMenu*, const QPoint& where)> popup = popupAt;
 };
 
 }  // namespace kapp

@@ -5,11 +5,13 @@
 
 #include "engine/model/drill_options.h"
 
+#include <shell/desktop.h>
 #include <xl/validation.h>
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QScreen>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
@@ -36,7 +38,9 @@ protected:
     std::vector<std::string> popups;
     void watchPopups()
     {
-        probe(map()).services().popup = [this](QMenu* m) { popups.push_back(m->objectName().toStdString()); };
+        probe(map()).services().popup = [this](QMenu* m, const QPoint&) {
+            popups.push_back(m->objectName().toStdString());
+        };
     }
 };
 
@@ -237,6 +241,71 @@ TEST_F(StatusBarTest, DrillPanelDrillsANodeNotYetDrilledAndOpensThePrecedentsMen
     probe(f).panel("PanelDrill")->setTag("no number");
     f.TreeStatusBar_PanelClick(probe(f).panel("PanelDrill"));
     EXPECT_EQ(popups, (std::vector<std::string>{"MenuShowPrecedents", "MenuShowPrecedents"}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StatusBarTest, KeysOpenEachPopupOverItsPanelTheMapsHelpAndLeaveTheToolbar)
+{
+    formula("A1", "=B1+C1");
+    formula("B1", "=1/0");  // an error value: the warnings apply
+    value("C1", 2);
+    TreeForm& f = drawn("A1", 1);
+    std::vector<std::pair<std::string, QPoint>> opened;
+    probe(f).services().popup = [&](QMenu* m, const QPoint& where) {
+        opened.emplace_back(m->objectName().toStdString(), where);
+    };
+    std::vector<std::string> helps;
+    shell::ScopedDesktopHandler desktop([&](const std::string& target) {
+        helps.push_back(target);
+        return true;
+    });
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    select("R2");
+    click("R2");
+    ASSERT_TRUE(probe(f).panel("PanelWarnings")->isEnabled());
+    // The drill panel of an item whose intelligent drilling left precedents out.
+    probe(f).panel("PanelDrill")->setEnabled(true);
+    probe(f).panel("PanelDrill")->setTag("49");
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const struct {
+        Qt::Key key;
+        const char* menu;
+        const char* panel;
+    } cases[] = {
+        {Qt::Key_R, "MenuRefresh", "PanelRefresh"},
+        {Qt::Key_W, "MenuWarnings", "PanelWarnings"},
+        {Qt::Key_P, "MenuShowPrecedents", "PanelDrill"},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        press(c.key, Qt::AltModifier);
+        ASSERT_EQ(opened.size(), 1u) << c.menu;
+        EXPECT_EQ(opened[0].first, c.menu);
+        // Over its panel, not wherever the pointer happens to be.
+        const QPoint panel = probe(f).panel(c.panel)->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(opened[0].second.x(), panel.x()) << c.menu;
+        EXPECT_LT(opened[0].second.y(), panel.y()) << c.menu;
+    }
+    // A hidden status bar shows no panel to open.
+    opened.clear();
+    probe(f).TreeStatusBar()->hide();
+    press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(opened.empty());
+
+    setRunningHost(globals().XLApp);
+    press(Qt::Key_F1);
+    setRunningHost(nullptr);
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_NE(helps[0].find("#context-14"), std::string::npos) << helps[0];
+
+    probe(f).button("GoHome")->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), probe(f).button("GoHome"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), probe(f).TreeView1());
     EXPECT_TRUE(reports.empty());
 }
 

@@ -183,6 +183,7 @@ void TreeForm::buildControls()
 
     buildToolbar();
     buildStatusBar();
+    buildKeys();
     setGeometry(QRect(QPoint(twips(165), twips(0)), QSize(twips(8385), twips(6795))));
 }
 
@@ -249,11 +250,6 @@ QToolButton* TreeForm::button(const QString& key) const
         if (b->objectName() == key)
             return b;
     return nullptr;
-}
-
-void TreeForm::popup(QMenu* menu)
-{
-    services_.popup(menu);
 }
 
 void TreeForm::pumpMessages()

@@ -11,6 +11,7 @@
 //   tree_form_status_bar.cpp     the five panels, a click on one, the warnings menu
 //   tree_form_highlight.cpp      highlighting on click, expand and collapse; tracer arrows
 //   tree_form_commands.cpp       the toolbar's eight commands, tool tips and node commands
+//   tree_form_keys.cpp           the keys of the status bar's popups, F1 and Escape
 // Helpers it owns do the work of some, each in a file of its own: MapContent (the tree,
 // its parts and the painting lock), MapRefresh, MapStatusBar, MapHighlight, MapPlacement;
 // the program's window drills through ProgramEngine.
@@ -119,6 +120,8 @@ public:
     void expandedTogether(const std::vector<MapNode*>& nodes);
     bool TreeView1_BeforeLabelEdit();  // true: the edit is cancelled
     void TreeStatusBar_PanelClick(StatusPanel* panel);
+    // The panel's popup (or drill) as a click on it gives, from its key (Alt+R, Alt+W, Alt+P).
+    void TreeStatusBar_PanelKey(const QString& key);
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& text);
     void Toolbar1_MouseMove(int x);
@@ -175,6 +178,7 @@ private:
     void buildControls();
     void buildToolbar();
     void buildStatusBar();
+    void buildKeys();
     void fillPrinterMenu();
     void SetAppIcon();
     // The caption and the status bar as an activation shows them.
@@ -220,6 +224,7 @@ private:
     // Runs a handler's body, showing an error it raises through ErrorLocal.
     template <class F>
     void reportingErrors(F&& body);
+    // Pops the menu up at the pointer, or over the panel whose key asked for it.
     void popup(QMenu* menu);
     Localisation& loc();
     Settings& settings();
@@ -246,6 +251,7 @@ private:
     std::unique_ptr<MapHighlight> highlight_;
     std::unique_ptr<MapRefresh> refresh_;
     MapPlacement placement_{*this};
+    StatusPanel* popupAnchor_ = nullptr;  // the panel whose key opens a popup
     bool refreshing_ = false;
     bool itemsLimited_ = false;  // the drill stopped at the item limit
     bool unloading_ = false;

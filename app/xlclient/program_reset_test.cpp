@@ -149,7 +149,7 @@ TEST_F(EndAnswer, TheNextStartOffersTheRecoveredBooks)
     EXPECT_FALSE(askedAgain);
 }
 
-// After a processor fault the next start says so plainly, with the error, the books
+// After a processor fault the next start says so plainly, the error in words, the books
 // recovered and their folder; with none recovered it still tells, without a question.
 TEST_F(EndAnswer, TheNextStartSaysThatKelvorEndedAfterAFault)
 {
@@ -163,8 +163,9 @@ TEST_F(EndAnswer, TheNextStartSaysThatKelvorEndedAfterAFault)
     };
     EXPECT_EQ(tellLastEnding(*windows, fault, {}, ask), 0);
     EXPECT_FALSE(question);
-    EXPECT_TRUE(told.startsWith("Kelvor ended after a processor fault the last time it ran "
-                                "(Error 65535: Exception: Memory Access Fault).")) << told.toStdString();
+    EXPECT_TRUE(told.startsWith("Kelvor closed unexpectedly the last time it ran, after a fault in the program "
+                                "(a memory access fault).")) << told.toStdString();
+    EXPECT_FALSE(told.contains("65535") || told.contains("Exception")) << told.toStdString();
     EXPECT_TRUE(told.contains("No workbook was saved as a recovery copy.")) << told.toStdString();
 
     const std::vector<trk::RecoveredBook> books{{"/data/Kelvor/recovery/Plan (recovered).xlsx", "/home/p/Plan.xlsx"}};
@@ -175,7 +176,8 @@ TEST_F(EndAnswer, TheNextStartSaysThatKelvorEndedAfterAFault)
               }),
               0);
     EXPECT_TRUE(question);
-    EXPECT_TRUE(told.startsWith("Kelvor ended after a processor fault the last time it ran. These workbooks"))
+    EXPECT_TRUE(told.startsWith("Kelvor closed unexpectedly the last time it ran, after a fault in the program. "
+                                "These workbooks"))
         << told.toStdString();
     EXPECT_TRUE(told.contains("/home/p/Plan.xlsx, saved as Plan (recovered).xlsx")) << told.toStdString();
     EXPECT_TRUE(told.contains(QString::fromStdString(trk::recoveryFolder()))) << told.toStdString();

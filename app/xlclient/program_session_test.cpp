@@ -12,7 +12,8 @@
 #include "app/errortrap/recovery.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QDialog>
+#include <QLabel>
 #include <QTimer>
 
 #include <sys/wait.h>
@@ -142,17 +143,18 @@ TEST_F(Session, TheStartAfterAFaultSaysThatKelvorEndedAfterIt)
     std::vector<std::string> shown;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            shown.push_back(box->text().toStdString());
-            box->done(QMessageBox::Ok);
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            if (auto* text = box->findChild<QLabel*>("Text"))
+                shown.push_back(text->text().toStdString());
+            box->done(QDialog::Accepted);
         }
     });
     poll.start(2);
     {
         ProgramSession session({kExample}, quietly());
         ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
-        EXPECT_EQ(shown[0], "Kelvor ended after a processor fault the last time it ran (Error 65535: Exception: "
-                            "Memory Access Fault). No workbook was saved as a recovery copy.");
+        EXPECT_EQ(shown[0], "Kelvor closed unexpectedly the last time it ran, after a fault in the program (a memory "
+                            "access fault). No workbook was saved as a recovery copy.");
     }
     // Told once: the next start says nothing.
     {

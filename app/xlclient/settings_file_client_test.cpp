@@ -4,6 +4,7 @@
 
 #include "app/xlclient/client_test_support.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -25,12 +26,23 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         if (GetParam() == SettingsFile::Folder) {
             std::filesystem::create_directory(file);
+            setRunningHost(help);
+            // The warning's Help, then OK.
+            boxes->then("ButtonOK", {}, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    clickButton(box, "ButtonHelp");
+            });
         } else {
             std::ofstream garbage(file, std::ios::binary);
             garbage << "\x01\xff[[[Interface\n=\x00\x02 Open_Linked_Books=zz\nMax_Items=-7\n\xfe\xfd\n";
         }
         store.reset();  // the user's settings file
     }
+
+    void afterEnd() override { setRunningHost(nullptr); }
+
+    // The help opened on the desktop, by its topic.
+    std::shared_ptr<HelpRecorder> help = std::make_shared<HelpRecorder>();
 
 private:
     QTemporaryDir dir_;
@@ -51,6 +63,8 @@ TEST_P(SettingsFileClient, EveryCommandIsOfferedInTheWindows)
         ASSERT_EQ(boxes->shown.size(), 1u) << boxes->shown[0];
         EXPECT_NE(boxes->shown[0].find("cannot be written"), std::string::npos) << boxes->shown[0];
         EXPECT_NE(boxes->shown[0].find("will not be kept"), std::string::npos) << boxes->shown[0];
+        // Its Help opens the topic on the settings file, not the help's first page.
+        EXPECT_EQ(help->contexts, std::vector<int32_t>{58});
     } else {
         QCoreApplication::processEvents();
         EXPECT_TRUE(boxes->shown.empty());

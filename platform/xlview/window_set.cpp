@@ -228,10 +228,15 @@ WindowSet::Answer WindowSet::askToSave(WorkbookWindow& window)
 {
     if (askToSave_)
         return askToSave_(window);
-    const auto button = QMessageBox::question(
-        &window, window.windowTitle(),
-        tr("Save the changes to %1?").arg(QString::fromStdString(window.book()->Name())),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    QMessageBox box(QMessageBox::Question, window.windowTitle(),
+                    tr("Save the changes to %1?").arg(QString::fromStdString(window.book()->Name())),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &window);
+    box.setDefaultButton(QMessageBox::Save);
+    // Each answer with an access key of its own (the standard texts have none).
+    box.button(QMessageBox::Save)->setText(tr("&Save"));
+    box.button(QMessageBox::Discard)->setText(tr("&Discard"));
+    box.button(QMessageBox::Cancel)->setText(tr("&Cancel"));
+    const int button = box.exec();
     return button == QMessageBox::Save ? Answer::Save : button == QMessageBox::Discard ? Answer::Discard : Answer::Cancel;
 }
 

@@ -13,7 +13,11 @@
 
 #include <xl/xl.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -88,6 +92,48 @@ TEST(NewWindows, ShowTheSelectedCellWithoutScrollingItIntoTheGridsCorner)
     // Row 1 and column A stay in sight.
     EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
     EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
+}
+
+TEST(SaveQuestion, EachAnswerHasAnAccessKey)
+{
+    trk::test::ensureApplication();
+    auto app = xl::Application::create();
+    WindowSet set(app);
+    auto book = app->Workbooks()->Add();
+    set.syncFromHost();
+    WorkbookWindow* w = set.windowOf(book);
+    ASSERT_NE(w, nullptr);
+    const struct {
+        Qt::Key key;
+        WindowSet::Answer answer;
+    } cases[] = {
+        {Qt::Key_S, WindowSet::Answer::Save},
+        {Qt::Key_D, WindowSet::Answer::Discard},
+        {Qt::Key_C, WindowSet::Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        QStringList captions;
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = true;
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box, c.key, Qt::AltModifier);
+            // An access key presses its button as a click shown on screen, a moment later.
+            QTest::qWaitFor([&] { return !box->isVisible(); });
+            if (box->isVisible())
+                box->done(-1);  // never left open: the answer shows the fault
+        });
+        EXPECT_EQ(set.askToSave(*w), c.answer) << captions.join(", ").toStdString();
+        EXPECT_TRUE(asked);
+        captions.sort();
+        EXPECT_EQ(captions, QStringList({"&Cancel", "&Discard", "&Save"}));
+    }
 }
 
 }  // namespace

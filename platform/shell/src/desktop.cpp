@@ -21,6 +21,11 @@ DesktopHandler& currentHandler()
     static DesktopHandler handler;
     return handler;
 }
+HandOffFailed& failureListener()
+{
+    static HandOffFailed listener;
+    return listener;
+}
 
 bool openThroughDesktop(const std::string& target)
 {
@@ -31,7 +36,19 @@ bool openThroughDesktop(const std::string& target)
     }
     if (handler)
         return handler(target);
-    return startDetached("xdg-open", {"xdg-open", target});
+    // The opener says on its standard error only that it found no program for the
+    // target: its exit status is passed on to whoever listens.
+    return startDetached("xdg-open", {"xdg-open", target}, [target](int status) {
+        if (status == 0)
+            return;
+        HandOffFailed listener;
+        {
+            std::lock_guard lock(handlerMutex);
+            listener = failureListener();
+        }
+        if (listener)
+            listener(target);
+    });
 }
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
@@ -50,7 +67,8 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 
 }  // namespace
 
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments)
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::function<void(int status)> ended)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -61,12 +79,23 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     // The opener hands the target on and ends quickly; reap it so it leaves no zombie.
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (ended)
+            ended(reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
     return true;
+}
+
+HandOffFailed setHandOffFailed(HandOffFailed listener)
+{
+    std::lock_guard lock(handlerMutex);
+    HandOffFailed previous = std::move(failureListener());
+    failureListener() = std::move(listener);
+    return previous;
 }
 
 DesktopHandler setDesktopHandler(DesktopHandler handler)

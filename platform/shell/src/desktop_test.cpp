@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 TEST(Desktop, HandOffsReachTheHandlerOnlyWithCheckedTargets)
 {
@@ -39,4 +48,57 @@ TEST(Desktop, StartsProgramsWithAnArgumentVector)
     // The argument is passed as one word: shell syntax in it means nothing.
     EXPECT_TRUE(shell::startDetached("true", {"true", "; exit 1 | $(false)"}));
     EXPECT_FALSE(shell::startDetached("kelvor-no-such-program", {"kelvor-no-such-program"}));
+}
+
+TEST(Desktop, AnOpenerThatFindsNoProgramIsToldToTheListener)
+{
+    // An opener of our own on the path in place of the desktop's: it fails for one target.
+    char folder[] = "/tmp/kelvor-opener-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string opener = std::string(folder) + "/xdg-open";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\ncase \"$1\" in *fails*) echo 'no method available' >&2; exit 3;; esac\n"
+                  ": > \"$(dirname \"$0\")/opened\"\nexit 0\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (std::string(folder) + ":" + savedPath).c_str(), 1);
+
+    std::mutex m;
+    std::condition_variable told;
+    std::vector<std::string> failed;
+    shell::setHandOffFailed([&](const std::string& target) {
+        std::lock_guard lock(m);
+        failed.push_back(target);
+        told.notify_all();
+    });
+    EXPECT_TRUE(shell::openHelpFile("/opt/kelvor/works.html", "context-1"));
+    EXPECT_TRUE(shell::openHelpFile("/opt/kelvor/fails.html", "context-14"));
+    {
+        std::unique_lock lock(m);
+        EXPECT_TRUE(told.wait_for(lock, std::chrono::seconds(30), [&] { return !failed.empty(); }));
+    }
+    // The one that works is never told; a program's own exit status reaches its caller.
+    int status = -2;
+    EXPECT_TRUE(shell::startDetached("sh", {"sh", "-c", "exit 5"}, [&](int s) {
+        std::lock_guard lock(m);
+        status = s;
+        told.notify_all();
+    }));
+    {
+        std::unique_lock lock(m);
+        EXPECT_TRUE(told.wait_for(lock, std::chrono::seconds(30), [&] { return status != -2; }));
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(failed, std::vector<std::string>{"file:///opt/kelvor/fails.html#context-14"});
+    }
+    shell::setHandOffFailed({});
+    ::setenv("PATH", savedPath.c_str(), 1);
+    // The folder goes once the opener that works has read its script.
+    const auto opened = std::filesystem::path(folder) / "opened";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(opened); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(opened));
+    std::filesystem::remove_all(folder);
 }

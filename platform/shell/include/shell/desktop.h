@@ -39,8 +39,17 @@ private:
     DesktopHandler previous_;
 };
 
+// Told when the default opener started but could not open its target (it found no
+// program for it, say), with that target; called on a thread of its own, some time after
+// the hand-off returned true. Returns the listener it replaces; empty tells nobody.
+using HandOffFailed = std::function<void(const std::string& target)>;
+HandOffFailed setHandOffFailed(HandOffFailed listener);
+
 // Starts a program found on PATH with the given arguments (argv[0] is the program's name)
-// and does not wait for it; the child is reaped in the background. False when it could not start.
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+// and does not wait for it; the child is reaped in the background, and `ended` (when
+// given) is then called on the reaping thread with its exit status (-1: it did not exit
+// normally). False when it could not start.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::function<void(int status)> ended = {});
 
 }  // namespace shell
