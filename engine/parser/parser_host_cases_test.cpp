@@ -73,7 +73,9 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         bool hasError = false;
         std::function<void(DrillOptions&)> options = nullptr;
         bool saved = false;  // the formula as a file keeps it (newSavedBook)
+        ModelPart::ParseNote note = ModelPart::ParseNote::None;  // what the node tells beside the formula
     };
+    using Note = ModelPart::ParseNote;
     auto twoLocals = [this] {
         put(sheet, "C1", 3);
         put(sheet2, "C1", 7);
@@ -122,7 +124,18 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         put(sheet, "C1", 5);
         put(sheet, "C2", 7);
     };
+    // B1 1, C1 7, D1 "y", H1 2, E2 5.
+    auto smallInputs = [this] {
+        put(sheet, "B1", 1);
+        put(sheet, "C1", 7);
+        sheet->Range("D1")->setValue(Variant(std::string("y")));
+        put(sheet, "H1", 2);
+        put(sheet, "E2", 5);
+    };
     auto narrowLookups = [](DrillOptions& o) { o.setParseLookup(klvdrillusedsection); };
+    auto narrowIfs = [](DrillOptions& o) { o.setParseIf(klvdrillusedsection); };
+    auto narrowSumifs = [](DrillOptions& o) { o.setParseSumif(klvdrillusedsection); };
+    auto sumifConditions = [](DrillOptions& o) { o.setParseSumif(klvdrillconditionandused); };
     auto realIndirect = [](DrillOptions& o) { o.setParseIndirect(klvDrillIndirectReal); };
     const Case cases[] = {
         // 1. A sheet's own name is read before the book's; another sheet's is never read.
@@ -135,7 +148,7 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
              put(sheet, "C1", 3);
              sheet->Names()->Add("Loc", "=Sheet1!$C$1");
          },
-         true, "=Loc", 0, "", true},
+         true, "=Loc", 0, "", true, nullptr, false, Note::RefersToMissing},
         // 2. A span of sheets, whichever end is written first.
         {"3-D span in tab order", onBothSheets, false, "=SUM(Sheet2:Sheet1!A1)", 11, "Sheet2!A1 Sheet1!A1"},
         {"3-D span in reverse tab order", onBothSheets, false, "=SUM(Sheet1:Sheet2!A1)", 11, "Sheet2!A1 Sheet1!A1"},
@@ -171,7 +184,7 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
          },
          false, "=LET(x,A1,x*2)+x", 106, "Sheet1!A1 x"},
         {"a misspelt name beside LET is still an error", [this] { put(sheet, "A1", 3); }, false,
-         "=LET(x,A1,x*2)+Nowhere", 0, "Sheet1!A1", true},
+         "=LET(x,A1,x*2)+Nowhere", 0, "Sheet1!A1", true, nullptr, false, Note::RefersToMissing},
         // 5. Intersections, qualified or not, are the cells both ranges share.
         {"intersection", block, true, "=SUM(A1:B5 B2:C3)", 21 + 31, "Sheet2!B2 Sheet2!B3"},
         {"sheet-qualified intersection", block, false, "=SUM(Sheet2!A1:B5 Sheet2!B2:C3)", 21 + 31,
@@ -191,15 +204,39 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         {"LOOKUP array form over a wide block", wideBlock, false, "=LOOKUP(2.5,A5:C6)", 20, "Sheet1!B6", false,
          narrowLookups},
         // 7. A reference written after #REF! (its sheet was deleted) names no cell.
-        {"a cell after #REF!", [this] { put(sheet, "B5", 3); }, false, "=#REF!B5+1", 0, "", true, nullptr, true},
+        {"a cell after #REF!", [this] { put(sheet, "B5", 3); }, false, "=#REF!B5+1", 0, "", true, nullptr, true,
+         Note::RefersToMissing},
         {"a block after #REF! beside a cell", [this] { put(sheet, "B5", 3); }, false, "=SUM(#REF!$A$1:B5)+B5", 0,
-         "Sheet1!B5", true, nullptr, true},
+         "Sheet1!B5", true, nullptr, true, Note::RefersToMissing},
         // 8. INDIRECT given several cells reads the one the host reads where the formula
         // stands (the cell of its row), and else at least the cells it is given.
         {"INDIRECT given texts beside it", referenceTexts, false, "=SUM(INDIRECT(Y100:Y101))", 5, "Sheet1!C1",
          false, realIndirect},
         {"INDIRECT given texts on no row of its own", referenceTexts, false, "=SUM(INDIRECT(B1:B2))", 0,
          "Sheet1!B1 Sheet1!B2", true, realIndirect},
+        // 9. A formula is never an input, whatever its narrowing kept. Where that is no
+        // cell, a lookup finds nothing, or the formula names what does not exist, the
+        // item says so; a lookup that finds nothing lists what it names.
+        {"IF whose branch taken is a constant", smallInputs, false, "=IF(B1>0,100,0)", 100, "", false, narrowIfs,
+         false, Note::NoCellUsed},
+        {"IF whose branch taken is 0", smallInputs, false, "=IF(B1>5,C1,0)", 0, "", false, narrowIfs, false,
+         Note::NoCellUsed},
+        {"VLOOKUP in an array", smallInputs, false, "=VLOOKUP(D1,{\"x\",1;\"y\",2},2,FALSE)", 2, "", false,
+         narrowLookups, false, Note::NoCellUsed},
+        {"LOOKUP in arrays", smallInputs, false, "=LOOKUP(H1,{1,2,3},{10,20,30})", 20, "", false, narrowLookups,
+         false, Note::NoCellUsed},
+        {"SUMIF whose condition holds nowhere", smallInputs, false, "=SUMIF(B1:B1,\">5\",C1:C1)", 0, "", false,
+         narrowSumifs, false, Note::NoCellUsed},
+        {"SUMIF whose condition holds nowhere, conditions too", smallInputs, false, "=SUMIF(B1:B1,\">5\",C1:C1)", 0,
+         "", false, sumifConditions, false, Note::NoCellUsed},
+        {"VLOOKUP of a value not in its table", lookupBlock, false, "=VLOOKUP(-5,A1:B2,2)", 0,
+         "Sheet1!A1 Sheet1!B1 Sheet1!A2 Sheet1!B2", true, narrowLookups, false, Note::ValueNotFound},
+        {"HLOOKUP of a value not in its table", wideBlock, false, "=HLOOKUP(9,A5:C6,2,FALSE)", 0,
+         "Sheet1!A5 Sheet1!B5 Sheet1!C5 Sheet1!A6 Sheet1!B6 Sheet1!C6", true, narrowLookups, false,
+         Note::ValueNotFound},
+        {"an undefined name", smallInputs, false, "=NoSuchName+E2", 0, "Sheet1!E2", true, nullptr, false,
+         Note::RefersToMissing},
+        {"a division by zero names nothing missing", smallInputs, false, "=1/0", 0, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.formula);
@@ -224,6 +261,8 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         parser->Parse(part);
         EXPECT_EQ(labels(part->DirectPrecedents()), c.precedents);
         EXPECT_EQ(part->HasError(), c.hasError);
+        EXPECT_FALSE(part->IsConstant());
+        EXPECT_EQ(part->parseNote(), c.note);
     }
     EXPECT_TRUE(trap.reports.empty());
 }
