@@ -271,6 +271,8 @@ bool DrillDown::enterStep(WalkStep& step, ModelPartRef&& entered, Walk kind)
 bool DrillDown::takeErrorPaths(WalkStep& step)
 {
     bool result = true;
+    if (!step.item->errorsReadApart())
+        return result;  // its precedents are the paths
     KLV_FUNC("enterStep", result);
     std::shared_ptr<ModelParts> paths;
     TRK(paths = clsParser_->ErrorPaths(step.item));

@@ -109,6 +109,10 @@ public:
     };
     ParseNote parseNote() const { return parseNote_; }
     void setParseNote(ParseNote note) { parseNote_ = note; }
+    // The last parse met a function that passes an error on apart from what it names (a
+    // lookup, INDEX, MATCH, IFERROR, IFNA): trace error asks the parser for the paths.
+    bool errorsReadApart() const { return errorsReadApart_; }
+    void setErrorsReadApart(bool v) { errorsReadApart_ = v; }
     std::shared_ptr<ModelParts> DirectPrecedents() const { return DirectPrecedents_; }
     void setDirectPrecedents(std::shared_ptr<ModelParts> new_DirectPrecedents)
     {
@@ -347,6 +351,7 @@ private:
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
     mutable bool textRead_ : 1 = false;
     ParseNote parseNote_ : 2 = ParseNote::None;
+    bool errorsReadApart_ : 1 = false;
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

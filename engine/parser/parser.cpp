@@ -10,6 +10,9 @@
 #include <automation/text.h>
 #include <xl/xl.h>
 
+#include <algorithm>
+#include <string_view>
+
 TRK_MODULE("Parser")
 
 namespace klv {
@@ -374,6 +377,22 @@ Kind kindOf(const std::string& kind)
 
 bool special(Kind k) { return k <= Kind::Sumif; }
 
+// A lookup, INDEX or MATCH passes on the error of what it reads, not of all it names.
+bool passesErrorsApart(Kind k)
+{
+    return k == Kind::Match || k == Kind::Index || k == Kind::HLookup || k == Kind::VLookup || k == Kind::Lookup;
+}
+
+// IFERROR and IFNA catch errors of their first argument.
+bool catchesErrors(std::string_view function)
+{
+    auto is = [&](std::string_view word) {
+        return function.size() == word.size() &&
+               std::equal(word.begin(), word.end(), function.begin(), [](char w, char c) { return w == (c & ~0x20); });
+    };
+    return is("IFERROR") || is("IFNA");
+}
+
 // Whether the option asks for the function to be walked as an ordinary one.
 bool ordinary(Kind s, const DrillOptions& o)
 {
@@ -408,6 +427,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
         const FormulaToken& t = tokens[pos];
         const Kind k = kindOf(t.kind);
         if (special(k)) {
+            TRK_IF(passesErrorsApart(k)) TRK(current_part->setErrorsReadApart(true));
             bool plain = true;
             TRK(plain = ordinary(k, *required(ParseOptions)));
             // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
@@ -472,6 +492,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             TRK(linkApp.clear(); linkDoc.clear());
             break;
         case Kind::Function:
+            TRK_IF(catchesErrors(t.text)) TRK(current_part->setErrorsReadApart(true));
             TRK_IF(errorPaths_) TRK(walkShielded(pos, tokens, handlersOn, deferred));
             break;
         case Kind::Unknown: TRK_REFUSE(engine_error::UnknownToken); break;

@@ -9,9 +9,6 @@
 
 #include <automation/text.h>
 
-#include <array>
-#include <string_view>
-
 TRK_MODULE("Parser")
 
 namespace klv {
@@ -19,17 +16,6 @@ namespace klv {
 using automation::Variant;
 
 namespace {
-
-// Whether the formula holds a function whose arguments pass an error on apart.
-bool readsErrorsApart(const std::string& formula)
-{
-    static constexpr std::array<std::string_view, 4> words = {"LOOKUP(", "INDEX(", "MATCH(", "IFNA("};
-    const std::string upper = automation::toUpper(formula);
-    for (std::string_view w : words)
-        if (upper.find(w) != std::string::npos)
-            return true;
-    return upper.find("IFERROR(") != std::string::npos;
-}
 
 // The options a reading of an error's paths runs with: the user's, with every lookup,
 // INDEX and MATCH narrowed to what it reads (a lookup's value included), and nothing
@@ -63,16 +49,10 @@ std::shared_ptr<ModelParts> ParserImpl::errorPaths(const std::shared_ptr<ModelPa
 {
     std::shared_ptr<ModelParts> result;
     KLV_FUNC("ErrorPaths", result);
-    KeptFormula formula;
-    bool apart = false;
     if (!mpart || !ParseOptions)
         return result;
     // Cells only: a name's formula is read from the cell that names it.
-    if (mpart->ObjectType() != "Range" || mpart->IsUnknown())
-        return result;
-    TRK(formula = mpart->readFormula());
-    TRK(apart = formula.isFormula() && readsErrorsApart(formula.text()));
-    if (!apart)
+    if (!mpart->errorsReadApart() || mpart->ObjectType() != "Range" || mpart->IsUnknown())
         return result;
     std::shared_ptr<ModelPart> copy;
     TRK(copy = ModelPart::make(mpart->UnderlyingObject(), mpart->ObjectType()));
@@ -92,7 +72,7 @@ std::shared_ptr<ModelParts> ParserImpl::errorPaths(const std::shared_ptr<ModelPa
         }
     };
     const Mode mode(*this, errorPathOptions(*ParseOptions));
-    TRK(Parse(copy, &formula));
+    TRK(Parse(copy));
     TRK(result = copy->DirectPrecedents());
     return result;
 }
