@@ -89,6 +89,8 @@ const std::vector<Entry>& expectedTable()
         {55, "Ready", -1},
         {56, "Type of input", -1},
         {57, "Circular", -1},
+        {58, "The value looked up was not found.", -1},
+        {59, "The branch taken uses no cell.", -1},
         {60, "Removing the limit on the number of items that Kelvor will examine can put a severe strain on system "
              "resources. This can cause Kelvor (and possibly your computer) to stop responding. Are you sure?",
          16436},

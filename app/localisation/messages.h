@@ -47,6 +47,8 @@ inline constexpr int32_t MultipleValues = 38;
 inline constexpr int32_t ErrorValue = 66;
 inline constexpr int32_t FormulaHidden = 75;
 inline constexpr int32_t DdeOrOleLink = 78;
+inline constexpr int32_t ValueNotFound = 58;
+inline constexpr int32_t NoCellUsed = 59;
 
 // The map window.
 inline constexpr int32_t RefreshingMap = 17;

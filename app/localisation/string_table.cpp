@@ -51,6 +51,8 @@ std::map<int32_t, std::string> buildTable()
         {55, "Ready"},
         {56, "Type of input"},
         {57, "Circular"},
+        {58, "The value looked up was not found."},
+        {59, "The branch taken uses no cell."},
         {60, "Removing the limit on the number of items that Kelvor will examine can put a severe strain on "
              "system resources. This can cause Kelvor (and possibly your computer) to stop responding. Are you "
              "sure?"},

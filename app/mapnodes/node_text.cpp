@@ -11,6 +11,7 @@
 #include "engine/model/linked_books.h"
 #include "engine/model/main_module.h"
 #include "engine/model/model_part.h"
+#include "engine/model/model_parts.h"
 #include "engine/model/model_types.h"
 
 #include <xl/application.h>
@@ -53,7 +54,17 @@ std::optional<std::string> unopenedBookText(const klv::ModelPart& item, Localisa
 // A note that intelligent drilling left every precedent out.
 bool siftedToNothing(const klv::ModelPart& item)
 {
-    return item.IntelligentDrillingUsed() && !item.DirectPrecedents() && !item.IsConstant();
+    if (!item.IntelligentDrillingUsed() || item.IsConstant())
+        return false;
+    const auto list = item.DirectPrecedents();
+    return !list || list->Count() == 0;
+}
+
+// Why nothing was left: the part of the formula used names no cell, or the options
+// hid the cells it names.
+int32_t siftedToNothingText(const klv::ModelPart& item)
+{
+    return item.parseNote() == klv::ModelPart::ParseNote::NoCellUsed ? msg::NoCellUsed : msg::OnlyBlankOrZero;
 }
 
 }  // namespace
@@ -141,8 +152,17 @@ void NodeTextComposer::formulaPiece(const klv::ModelPart& item, const std::strin
         formula_.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
     } else if (!item.IsConstant()) {
         formula_.append(" (").append(formulaLocal).append(")");
+        using Note = klv::ModelPart::ParseNote;
+        if (item.parseNote() == Note::RefersToMissing)
+            formula_.append(" - ").append(fixedText(msg::RefersToMissing));
+        else if (item.parseNote() == Note::ValueNotFound)
+            formula_.append(" - ").append(fixedText(msg::ValueNotFound));
     } else if (item.HasError()) {
-        formula_.append(" (").append(formulaLocal).append(") - ").append(fixedText(msg::RefersToMissing));
+        // An error value held as a constant tells of cells that do not exist only as #REF!.
+        const automation::Variant value = item.value();
+        formula_.append(" (").append(formulaLocal).append(")");
+        if (value.isError() && value.errorCode() == automation::xlerr::Ref)
+            formula_.append(" - ").append(fixedText(msg::RefersToMissing));
     } else {
         formula_ = fixedText(msg::InputItem);
     }
@@ -156,6 +176,7 @@ void NodeTextComposer::makePieces(const klv::ModelPart& item, const klv::ModelPa
     TRK(locationPiece(item, shown.AddressShortLocal, reference));
     TRK(formulaPiece(item, shown.FormulaLocal));
     TRK(siftedToNothing_ = siftedToNothing(item));
+    TRK_IF(siftedToNothing_) TRK(siftedText_ = siftedToNothingText(item));
 }
 
 std::array<std::pair<int32_t, const std::string*>, 4> NodeTextComposer::placedPieces(const std::string& title) const
@@ -177,7 +198,7 @@ NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelP
         else if (option == klvDisplayInResultsWhenHighlighted)
             result.highlightOnly += *piece;
     }
-    TRK_IF(siftedToNothing_) TRK(result.highlightOnly.append(" (").append(fixedText(msg::OnlyBlankOrZero)).append(")"));
+    TRK_IF(siftedToNothing_) TRK(result.highlightOnly.append(" (").append(fixedText(siftedText_)).append(")"));
     TRK(result.colour = nodeColour(item));
     return result;
 }
@@ -192,7 +213,7 @@ void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item
         for (const auto& [option, piece] : placedPieces(shown.Title))
             if (option == shownWhen)
                 to += *piece;
-    TRK_IF(siftedToNothing_) TRK(to.append(" (").append(fixedText(msg::OnlyBlankOrZero)).append(")"));
+    TRK_IF(siftedToNothing_) TRK(to.append(" (").append(fixedText(siftedText_)).append(")"));
     // A line begins with its first piece's text: the blank before an item's location, where
     // no name stands before it, would put the line a column off its level.
     const std::size_t first = to.find_first_not_of(' ', start);

@@ -67,6 +67,7 @@ private:
     // Kept from node to node, so that their room is reused.
     std::string value_, location_, formula_;
     bool siftedToNothing_ = false;
+    int32_t siftedText_ = 0;  // the text that says why, while siftedToNothing_
 };
 
 // Why a linked book was not opened, naming it as `bookName`.

@@ -4,6 +4,7 @@
 #include "engine/model/linked_books.h"
 #include "engine/model/main_module.h"
 #include "engine/model/model_types.h"
+#include "engine/parser/parser.h"
 
 #include <filesystem>
 #include <string>
@@ -224,18 +225,48 @@ TEST_F(TreePartTextTest, AnItemOfALinkedBookNotOpenedSaysWhy)
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(TreePartTextTest, AConstantHoldingAnError)
+// A formula is never an input. Beside its formula its node tells that it names what does
+// not exist, that a lookup found nothing, or (highlighted) that what intelligent drilling
+// kept of it names no cell; a constant holding an error is no missing reference but as #REF!.
+TEST_F(TreePartTextTest, WhatAFormulaUsesIsToldBesideIt)
 {
     show(Never, Never, Never, Always);
-    sheet->Range("E3")->setFormula("=#REF!");  // an error value, no precedents
-    auto broken = readPart("E3");
-    broken->setCheckedForPrecedents(true);      // taken by the parser as a constant
-    broken->setIsConstant(true);
-    map->add("Root", "R7", broken);
-    ASSERT_TRUE(broken->IsConstant());
-    EXPECT_EQ(compose("R7"), " (=#REF!) - Refers to cells or names that do not exist.");
-    EXPECT_EQ(map->Parts().Item("R7")->NormalColour(), colour::Red);
-
+    auto options = std::make_shared<klv::DrillOptions>();
+    options->setParseIf(klv::klvdrillusedsection);
+    options->setParseLookup(klv::klvdrillusedsection);
+    klv::Parser parser;
+    parser.setParseOptions(options);
+    const struct {
+        const char* formula;  // else a constant
+        automation::Variant constant;
+        const char* text;
+        uint32_t colour;
+    } cases[] = {
+        {"=#REF!", {}, " (=#REF!) - Refers to cells or names that do not exist.", colour::Red},
+        {"=NoSuchName+B1", {}, " (=NoSuchName+B1) - Refers to cells or names that do not exist.", colour::Red},
+        {"=1/0", {}, " (=1/0)", colour::Red},
+        {"=IF(B1>0,100,0)", {}, " (=IF(B1>0,100,0)) (The branch taken uses no cell.)", colour::Black},
+        {"=VLOOKUP(-5,B1:B4,1)", {}, " (=VLOOKUP(-5,B1:B4,1)) - The value looked up was not found.", colour::Red},
+        {nullptr, automation::Variant::error(automation::xlerr::Ref),
+         " (#REF!) - Refers to cells or names that do not exist.", colour::Red},
+        {nullptr, automation::Variant::error(automation::xlerr::NA), " (#N/A)", colour::Red},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula ? c.formula : c.text);
+        const std::string key = "N" + std::to_string(++row);
+        if (c.formula)
+            sheet->Range("E3")->setFormula(c.formula);
+        else
+            sheet->Range("E3")->setValue(c.constant);
+        auto item = rangePart("E3");
+        if (!item->CheckedForPrecedents())
+            parser.Parse(item);
+        item->SetResultsValues();
+        map->add("Root", key, item);
+        EXPECT_EQ(compose(key, true), c.text);
+        EXPECT_EQ(map->Parts().Item(key)->NormalColour(), c.colour);
+    }
 }
 
 // The colour of the first state that holds: gone, in error, constant, unresolved.

@@ -62,8 +62,8 @@ TEST_F(StatusBarTest, PanelsDescribeTheClickedItem)
         {"R2", {"", 1, false}, {"", 1, false}, {"Item is Input ", 1, false}},
         // A formula at the depth limit: not yet drilled.
         {"R4", {"", 1, false}, {"Not yet drilled down ", 2, true}, {"=F1 ", 1, true}},
-        // An error value of a formula without references.
-        {"R5", {"Warnings ", 2, true}, {"", 1, false}, {"Item is Input ", 1, false}},
+        // An error value of a formula without references: a formula, never an input.
+        {"R5", {"Warnings ", 2, true}, {"All precedents shown", 1, false}, {"=1/0 ", 1, true}},
     };
     for (const auto& c : cases) {
         click(c.key);

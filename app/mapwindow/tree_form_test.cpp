@@ -187,8 +187,8 @@ TEST_F(MapTest, ActivationSetsTheCaptionAndDescribesTheSelectedNode)
     f.Form_Activate();
     EXPECT_EQ(f.windowTitle(), "Kelvor");
     EXPECT_TRUE(f.TreeEventsOn());
-    // The selected node's panels (B1, an input), not the root's formula.
-    EXPECT_EQ(probe(f).panel("PanelFormula")->text(), "Item is Input ");
+    // The selected node's panels (C1's formula), not the root's.
+    EXPECT_EQ(probe(f).panel("PanelFormula")->text(), "=1/0 ");
     EXPECT_TRUE(probe(f).TreeStatusBar()->isEnabled());
 }
 

@@ -111,9 +111,12 @@ QString usageText()
         "question, the book itself is drilled (no working copy), and no question is asked\n"
         "(the program's messages go to stderr).\n"
         "With the first run's options --drill reads INDIRECT as written: a formula whose only\n"
-        "reference is INDIRECT's text prints as an input. --inputs and --errors follow OFFSET's\n"
-        "reference and base, not its offsets and size. An item without precedents whose value\n"
-        "is an error reads \"Refers to cells or names that do not exist.\", whatever the error.\n"
+        "reference is INDIRECT's text prints with no precedent. --inputs and --errors follow\n"
+        "OFFSET's reference and base, not its offsets and size. A formula that names what does\n"
+        "not exist (an undefined name, #REF!) reads \"Refers to cells or names that do not\n"
+        "exist.\"; a narrowed lookup whose value is not in its table reads \"The value looked up\n"
+        "was not found.\" and lists its table. --errors follows a lookup, INDEX or MATCH only\n"
+        "into the cell it reads, and not into what IFERROR (IFNA: its #N/A) catches.\n"
         "Exit status: 0 done, 1 the request failed (the reason on stderr), 2 bad arguments.\n");
 }
 

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace klv {
 
@@ -135,6 +136,10 @@ private:
     // the run walks the item's precedents.
     bool enterStep(WalkStep& step, ModelPartRef&& entered, Walk kind);
     bool followChild(WalkStep& step, ModelPartRef& child, Walk kind);
+    // Trace error at an item with an error among its precedents: the step walks the
+    // paths its error can have come by where the parser reads them apart. True when one
+    // of them carries an error.
+    bool takeErrorPaths(WalkStep& step);
     void leaveStep(WalkStep& step, Walk kind);
     void find_precedents_if_necessary(ModelPartRef& item);
     // list: the one being walked, where a duplicate is replaced; null once it has gone.
@@ -183,6 +188,8 @@ private:
     bool askingPasswordAgain_ = false;
     bool foundMayRepeat_ = false;  // a key met may come again: the run's finds are looked up
     std::shared_ptr<Parser> clsParser_;
+    // The lists of error paths that steps of the running trace walk, kept until it ends.
+    std::vector<std::shared_ptr<ModelParts>> errorPaths_;
     automation::ScopedConnection unknownObjectConnection_;
     automation::ScopedConnection linkConnection_;
 

@@ -125,14 +125,14 @@ void DrillDown::TraceError()
         return;
     TRK(ErrorCells_ = std::make_shared<ModelParts>());
     TRK(walk(Walk::Errors));
-    TRK(PartsAnalysed_ = nullptr);
+    TRK(PartsAnalysed_ = nullptr; errorPaths_.clear());
 }
 
 void DrillDown::set_up()
 {
     KLV_PROC("set_up");
     TRK(PartsAnalysed_ = std::make_shared<ModelParts>(); ExceededMaxItems_ = false);
-    TRK(InputCells_ = nullptr; ErrorCells_ = nullptr);
+    TRK(InputCells_ = nullptr; ErrorCells_ = nullptr; errorPaths_.clear());
     TRK(lastYield_ = 0);
     TRK(remove_row_and_column_labels(StartWorkbook_));
 }
@@ -258,12 +258,28 @@ bool DrillDown::enterStep(WalkStep& step, ModelPartRef&& entered, Walk kind)
     } else if (kind == Walk::Errors) {
         bool errorBelow = false;
         TRK_IF(list) TRK(errorBelow = anyError(*list));
+        TRK_IF(errorBelow) TRK(errorBelow = takeErrorPaths(step));
         // No precedent carries the error: it starts here.
         if (!errorBelow)
             trk::ignoreErrors([&] { addFound(*ErrorCells_, item); });
         walkList = errorBelow;
     }
     result = walkList;
+    return result;
+}
+
+bool DrillDown::takeErrorPaths(WalkStep& step)
+{
+    bool result = true;
+    if (!step.item->errorsReadApart())
+        return result;  // its precedents are the paths
+    KLV_FUNC("enterStep", result);
+    std::shared_ptr<ModelParts> paths;
+    TRK(paths = clsParser_->ErrorPaths(step.item));
+    if (!paths)
+        return result;
+    TRK(errorPaths_.push_back(paths); step.children.hold(paths));
+    TRK(result = anyError(*paths));
     return result;
 }
 

@@ -36,7 +36,7 @@ protected:
     }
     // A new book as a file holds it, made the test's book: its sheets, its cells (a
     // formula keeps its text, also one the host cannot read, which keeps the value #REF!
-    // a file saved for it) and its names; then calculated.
+    // a file saved for it; "\"a\"" is a text) and its names; then calculated.
     void savedBook(const std::vector<std::string>& sheets, const std::map<std::string, std::string>& cells,
                    const std::map<std::string, std::string>& names)
     {
@@ -53,6 +53,8 @@ protected:
                 const int32_t s = static_cast<int32_t>(std::find(sheets.begin(), sheets.end(), sheetName) - sheets.begin());
                 if (v[0] == '=')
                     loader.setFormula(s, place.first, place.second, v.substr(1), Variant::error(automation::xlerr::Ref));
+                else if (v[0] == '"')
+                    loader.setText(s, place.first, place.second, v.substr(1, v.size() - 2));
                 else
                     loader.setNumber(s, place.first, place.second, std::stod(v));
             }
@@ -383,6 +385,15 @@ TEST_F(DrillRunTest, TraceErrorFollowsOnlyPrecedentsWithErrors)
     };
     const std::map<std::string, std::string> division = {
         {"S1", "=A1+B1"}, {"A1", "=C1/D1"}, {"B1", "5"}, {"C1", "1"}, {"D1", "0"}, {"E1", "=B1+C1"}};
+    // A1:A3 = 1, an error, 3 (Blk); D1:E3 = (a, 1), (b, #N/A), (c, 3); A2 is an error.
+    const std::map<std::string, std::string> blk = {{"Blk", "=Sheet1!$A$1:$A$3"}};
+    auto namedBlock = [](const char* start) {
+        return std::map<std::string, std::string>{{"S1", start}, {"A1", "1"}, {"A2", "=1/0"}, {"A3", "3"}};
+    };
+    auto table = [](const char* start) {
+        return std::map<std::string, std::string>{{"S1", start},   {"D1", "\"a\""}, {"E1", "1"},   {"D2", "\"b\""},
+                                                   {"E2", "=NA()"}, {"D3", "\"c\""}, {"E3", "3"}, {"A2", "=1/0"}};
+    };
     const Case cases[] = {
         {"a division by zero", {"Sheet1"}, division, {}, "S1", {"A1"}},
         {"no precedent carries an error: the start is the origin", {"Sheet1"}, division, {}, "E1", {"E1"}},
@@ -400,6 +411,36 @@ TEST_F(DrillRunTest, TraceErrorFollowsOnlyPrecedentsWithErrors)
          {{"Q", "=Jan:Mar!$B$2"}},
          "S1",
          {"S1"}},
+        // A name over several cells carries the error one of them holds, to that cell.
+        {"a name over a span of sheets, one holding an error",
+         {"Sheet1", "Jan", "Feb", "Mar"},
+         {{"S1", "=SUM(Q)"}, {"Jan!B2", "100"}, {"Feb!B2", "=1/0"}, {"Mar!B2", "300"}},
+         {{"Q", "=Jan:Mar!$B$2"}},
+         "S1",
+         {"B2"}},
+        {"a name over a block summed", {"Sheet1"}, namedBlock("=SUM(Blk)"), blk, "S1", {"A2"}},
+        {"a name over a block indexed", {"Sheet1"}, namedBlock("=INDEX(Blk,2)"), blk, "S1", {"A2"}},
+        {"a lookup in a named table",
+         {"Sheet1"},
+         table("=VLOOKUP(\"b\",Rng,2,FALSE)"),
+         {{"Rng", "=Sheet1!$D$1:$E$3"}},
+         "S1",
+         {"E2"}},
+        // A lookup passes on the error of the one cell it reads, not the table's others.
+        {"a lookup beside an error", {"Sheet1"}, table("=VLOOKUP(\"a\",D1:E3,2,FALSE)+A2"), {}, "S1", {"A2"}},
+        // IFERROR's first argument passes on no error; IFNA's every one but #N/A.
+        {"IFERROR beside an error",
+         {"Sheet1", "Data"},
+         {{"S1", "=IFERROR(Data!A1,0)+Data!A4"}, {"Data!A1", "=1/0"}, {"Data!A4", "=NA()"}},
+         {},
+         "S1",
+         {"A4"}},
+        {"IFNA over two errors",
+         {"Sheet1", "Data"},
+         {{"S1", "=IFNA(Data!A1,0)+IFNA(Data!A4,0)"}, {"Data!A1", "=1/0"}, {"Data!A4", "=NA()"}},
+         {},
+         "S1",
+         {"A1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

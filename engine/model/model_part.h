@@ -100,6 +100,19 @@ public:
     bool IntelligentDrillingUsed() const { return IntelligentDrillingUsed_; }
     void setIntelligentDrillingUsed(bool v) { IntelligentDrillingUsed_ = v; }
     bool FormulaHidden() const { return FormulaHidden_; }
+    // What the last parse found that the item's node tells beside its formula.
+    enum class ParseNote : uint8_t {
+        None,
+        RefersToMissing,  // an undefined name, or #REF! where a reference stood
+        ValueNotFound,    // a lookup's value is not in its table
+        NoCellUsed,       // what intelligent drilling kept of the formula names no cell
+    };
+    ParseNote parseNote() const { return parseNote_; }
+    void setParseNote(ParseNote note) { parseNote_ = note; }
+    // The last parse met a function that passes an error on apart from what it names (a
+    // lookup, INDEX, MATCH, IFERROR, IFNA): trace error asks the parser for the paths.
+    bool errorsReadApart() const { return errorsReadApart_; }
+    void setErrorsReadApart(bool v) { errorsReadApart_ = v; }
     std::shared_ptr<ModelParts> DirectPrecedents() const { return DirectPrecedents_; }
     void setDirectPrecedents(std::shared_ptr<ModelParts> new_DirectPrecedents)
     {
@@ -223,7 +236,7 @@ private:
     automation::Variant get_value();
     std::string get_text() const;
     const std::string& shownText() const;
-    automation::Variant nameValue();
+    automation::Variant nameValue(bool& carriesError);
     void formulaChanged(const std::string& oldFormula);
     void check_still_exists();
     bool objectAlive() const;
@@ -337,6 +350,8 @@ private:
     bool identityFixed_ : 1 = false;
     bool addressFromPlace_ : 1 = false;  // AddressShort is place_'s cell
     mutable bool textRead_ : 1 = false;
+    ParseNote parseNote_ : 2 = ParseNote::None;
+    bool errorsReadApart_ : 1 = false;
 };
 
 using ModelPartRef = std::shared_ptr<ModelPart>;

@@ -211,7 +211,8 @@ void ModelPart::setCheckedForPrecedents(bool cfp)
     TRK(CheckedForPrecedents_ = cfp);
     // Parsed anew: what the last parse found no longer holds.
     TRK_IF(!cfp) TRK(clear_precedents(); ResultsSet_ = false; FormulaContainsConstant_ = klvNoConstantInFormula;
-                     IntelligentDrillingUsed_ = false);
+                     IntelligentDrillingUsed_ = false; parseNote_ = ParseNote::None;
+                     errorsReadApart_ = false);
 }
 
 int32_t ModelPart::FormulaContainsConstant() const

@@ -95,7 +95,10 @@ Variant ModelPart::get_value()
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
         TRK(result = heldByPlace() ? cell().Value() : requireRange()->Value());
     } else if (kind_ == Kind::Name) {
-        TRK(result = nameValue());
+        bool carriesError = false;
+        TRK(result = nameValue(carriesError));
+        TRK(HasError_ = carriesError);
+        return result;
     } else if (kind_ == Kind::Series) {
         TRK(result = Variant::null());
     } else {
@@ -106,8 +109,9 @@ Variant ModelPart::get_value()
 }
 
 // A defined name's value as seen from its sheet (a book-level name: the first sheet); an
-// array, or an area of more than one cell, is no one value.
-Variant ModelPart::nameValue()
+// array, or an area of more than one cell, is no one value. `carriesError`: the value is
+// an error, or one of its several values is.
+Variant ModelPart::nameValue(bool& carriesError)
 {
     auto name = required(keptName(), automation::err::TypeMismatch);
     // A name's formula is read here unless the relative-name check stored it.
@@ -118,18 +122,29 @@ Variant ModelPart::nameValue()
     require(ws != nullptr, automation::err::NoObject);
     Variant v = ws->Evaluate(text);
     // A reference across a span of sheets (Jan:Mar!$B$2) evaluates to #REF! on its own,
-    // as no one cell holds it; like a block it has several values, and no error.
+    // as no one cell holds it; like a block it has several values.
+    bool cells = false;  // several cells: a block or a span
     if (v.isError() && v.errorCode() == automation::xlerr::Ref && text.starts_with('=')) {
         const Variant reference = ws->Evaluate("=ISREF(" + text.substr(1) + ")");
-        if (reference.isBool() && reference.boolean())
-            v = Variant::null();
+        cells = reference.isBool() && reference.boolean();
     }
-    if (v.isArray())
+    carriesError = v.isError() && !cells;
+    if (v.isArray()) {
+        for (const Variant& item : v.array().items())
+            carriesError = carriesError || item.isError();
         v = Variant::null();
-    else if (v.isObject()) {
+    } else if (v.isObject()) {
         auto cell = xl::rangeIn(v);
+        cells = cell && cell->Count() != 1 && text.starts_with('=');
         if (!cell || cell->Count() != 1)
             v = Variant::null();
+        else
+            carriesError = cell->Value().isError();
+    }
+    // The sum of several cells is an error where one of them holds one.
+    if (cells) {
+        v = Variant::null();
+        carriesError = ws->Evaluate("=SUM(" + text.substr(1) + ")").isError();
     }
     return v;
 }

@@ -7,7 +7,11 @@
 #include "engine/parser/parser_impl.h"
 
 #include <automation/error.h>
+#include <automation/text.h>
 #include <xl/xl.h>
+
+#include <algorithm>
+#include <string_view>
 
 TRK_MODULE("Parser")
 
@@ -69,6 +73,11 @@ void Parser::setParentRangeSource(std::function<std::shared_ptr<ModelPart>()> to
 }
 
 void Parser::setItemCheck(std::function<bool(int64_t listed)> check) { impl_->setItemCheck(std::move(check)); }
+
+std::shared_ptr<ModelParts> Parser::ErrorPaths(const std::shared_ptr<ModelPart>& mpart)
+{
+    return impl_->errorPaths(mpart);
+}
 
 void Parser::setParseOptions(const std::shared_ptr<DrillOptions>& options)
 {
@@ -179,17 +188,23 @@ void ParserImpl::Parse(const std::shared_ptr<ModelPart>& mpart, const KeptFormul
     TRK(found_precedents = makeInArena<ModelParts>());
     TRK(bind(mpart));
     bool stepped = false;
-    TRK(stepped = walkSteps(*read));
+    // Steps read no function: the paths of an error are read from the tokens.
+    TRK_IF(!errorPaths_) TRK(stepped = walkSteps(*read));
     TRK_IF(!stepped) TRK(do_parse(tokensOf(*read), intelligently));
     // Steps name only cells of the item's own book, found by their places: none unknown.
-    TRK_IF(!stepped) TRK(check_for_unknown_precedents());
+    // The paths of an error are read from an item whose unknowns were reported.
+    TRK_IF(!stepped && !errorPaths_) TRK(check_for_unknown_precedents());
     // The first pass's list is kept as it is: a second pass walks into a new list, and
     // the filter copies it before it removes anything.
     TRK(all_precedents = found_precedents);
     TRK_IF(intelligently) TRK(parse_functions_intelligently());
     TRK(mpart->setDirectPrecedents(found_precedents));
     TRK(mpart->setCheckedForPrecedents(true));
-    TRK(mpart->setIsConstant(found_precedents->size() == 0));
+    // A formula is never an input, whatever its narrowing kept.
+    TRK(mpart->setIsConstant(false));
+    TRK_IF(mpart->IntelligentDrillingUsed() && found_precedents->size() == 0 &&
+           mpart->parseNote() == ModelPart::ParseNote::None)
+        TRK(mpart->setParseNote(ModelPart::ParseNote::NoCellUsed));
     TRK_IF(found_precedents->size() > 0) TRK(parse_zeros_blanks_dates_intelligently());
     TRK(mpart->setAllPrecedents(mpart->IntelligentDrillingUsed() ? all_precedents : nullptr));
 }
@@ -256,6 +271,16 @@ void ParserImpl::walk(const FormulaTokens& tokens, bool intelligently)
 }
 
 void ParserImpl::markError() { current_part->setHasError(true); }
+
+// #REF! stands where a reference to cells since deleted stood.
+void ParserImpl::markError(std::string_view literal)
+{
+    markError();
+    if (automation::toUpper(trimBlanks(literal)).starts_with("#REF!"))
+        markMissing();
+}
+
+void ParserImpl::markMissing() { current_part->setParseNote(ModelPart::ParseNote::RefersToMissing); }
 
 void ParserImpl::markConstant() { current_part->setFormulaContainsConstant(klvFormulaContainsConstant); }
 
@@ -352,6 +377,22 @@ Kind kindOf(const std::string& kind)
 
 bool special(Kind k) { return k <= Kind::Sumif; }
 
+// A lookup, INDEX or MATCH passes on the error of what it reads, not of all it names.
+bool passesErrorsApart(Kind k)
+{
+    return k == Kind::Match || k == Kind::Index || k == Kind::HLookup || k == Kind::VLookup || k == Kind::Lookup;
+}
+
+// IFERROR and IFNA catch errors of their first argument.
+bool catchesErrors(std::string_view function)
+{
+    auto is = [&](std::string_view word) {
+        return function.size() == word.size() &&
+               std::equal(word.begin(), word.end(), function.begin(), [](char w, char c) { return w == (c & ~0x20); });
+    };
+    return is("IFERROR") || is("IFNA");
+}
+
 // Whether the option asks for the function to be walked as an ordinary one.
 bool ordinary(Kind s, const DrillOptions& o)
 {
@@ -386,6 +427,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
         const FormulaToken& t = tokens[pos];
         const Kind k = kindOf(t.kind);
         if (special(k)) {
+            TRK_IF(passesErrorsApart(k)) TRK(current_part->setErrorsReadApart(true));
             bool plain = true;
             TRK(plain = ordinary(k, *required(ParseOptions)));
             // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
@@ -439,7 +481,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             break;
         case Kind::ErrorConstant:
             // An error literal stands where a reference stood: qualifiers before it end here.
-            TRK(markError());
+            TRK(markError(t.text));
             TRK(resetQualifiers(q));
             break;
         case Kind::String: TRK(markConstant()); break;
@@ -449,8 +491,12 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             TRK(addLink(linkApp, linkDoc, t.text));
             TRK(linkApp.clear(); linkDoc.clear());
             break;
+        case Kind::Function:
+            TRK_IF(catchesErrors(t.text)) TRK(current_part->setErrorsReadApart(true));
+            TRK_IF(errorPaths_) TRK(walkShielded(pos, tokens, handlersOn, deferred));
+            break;
         case Kind::Unknown: TRK_REFUSE(engine_error::UnknownToken); break;
-        default: break;  // separators, functions, pipes
+        default: break;  // separators, pipes
         }
     }
     intelligently = handlersOn ? false : deferred;

@@ -72,6 +72,13 @@ public:
     // of those after it (the drill's item limit stopped the run). Null: never asked.
     void setItemCheck(std::function<bool(int64_t listed)> check);
     static constexpr int64_t kCellsPerItemCheck = 4096;
+    // The precedents through which an error can reach a cell's value, for trace error:
+    // its formula read again with every lookup, INDEX and MATCH narrowed to the cells the
+    // host says they read, and without what IFERROR's first argument names (IFNA's,
+    // where it holds #N/A). New parts, in a list of their own; null where the formula
+    // holds none of these functions (its precedents are the paths then). The item itself
+    // is left as it is.
+    std::shared_ptr<ModelParts> ErrorPaths(const std::shared_ptr<ModelPart>& mpart);
 
 private:
     friend class ParserImpl;

@@ -125,7 +125,9 @@ TEST_F(Functions, LookupsFollowTheCellTheyReturn)
               {"=VLOOKUP(M1,J1:L10,3,FALSE)", klvdrillconditionandused, "L4 M1"},
               {"=VLOOKUP(M1,J1:L10,3)", klvdrillusedsection, "L4"},
               {"=VLOOKUP(45,J1:L10,2)", klvdrillusedsection, "K4"},
-              {"=VLOOKUP(M2,J1:L10,3,FALSE)", klvdrillconditionandused, ""},
+              // A value not found: what the lookup names, as written.
+              {"=VLOOKUP(M2,J1:L10,3,FALSE)", klvdrillconditionandused, "M2 J1 K1 L1 J2 K2 L2 J3 K3 L3 J4 K4 L4 J5 K5 "
+                                                                        "L5 J6 K6 L6 J7 K7 L7 J8 K8 L8 J9 K9 L9 J10 K10 L10"},
               {"=VLOOKUP(#N/A,J1:L10,3,FALSE)", klvdrillconditionandused, ""},
               {"=VLOOKUP(M1,J1:L10,9,FALSE)", klvdrillconditionandused, "M1"},  // #REF!: no cell of the table
               {"=HLOOKUP(M3,J20:S21,2,FALSE)", klvdrillusedsection, "O21"},

@@ -78,7 +78,9 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         std::function<void(DrillOptions&)> options = nullptr;
         bool saved = false;  // the formula as a file keeps it (newSavedBook)
         Load load = nullptr;  // what the file holds besides (newSavedBook)
+        ModelPart::ParseNote note = ModelPart::ParseNote::None;  // what the node tells beside the formula
     };
+    using Note = ModelPart::ParseNote;
     // D1:E3 a table "Tbl" with its header row: (a, 1), (b, 2).
     auto table = [](xl::WorkbookLoader& ld, int32_t s) {
         ld.setText(s, 1, 4, "Key");
@@ -140,7 +142,18 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         put(sheet, "C1", 5);
         put(sheet, "C2", 7);
     };
+    // B1 1, C1 7, D1 "y", H1 2, E2 5.
+    auto smallInputs = [this] {
+        put(sheet, "B1", 1);
+        put(sheet, "C1", 7);
+        sheet->Range("D1")->setValue(Variant(std::string("y")));
+        put(sheet, "H1", 2);
+        put(sheet, "E2", 5);
+    };
     auto narrowLookups = [](DrillOptions& o) { o.setParseLookup(klvdrillusedsection); };
+    auto narrowIfs = [](DrillOptions& o) { o.setParseIf(klvdrillusedsection); };
+    auto narrowSumifs = [](DrillOptions& o) { o.setParseSumif(klvdrillusedsection); };
+    auto sumifConditions = [](DrillOptions& o) { o.setParseSumif(klvdrillconditionandused); };
     auto realIndirect = [](DrillOptions& o) { o.setParseIndirect(klvDrillIndirectReal); };
     const Case cases[] = {
         // 1. A sheet's own name is read before the book's; another sheet's is never read.
@@ -153,7 +166,7 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
              put(sheet, "C1", 3);
              sheet->Names()->Add("Loc", "=Sheet1!$C$1");
          },
-         true, "=Loc", 0, "", true},
+         true, "=Loc", 0, "", true, nullptr, false, nullptr, Note::RefersToMissing},
         // 2. A span of sheets, whichever end is written first.
         {"3-D span in tab order", onBothSheets, false, "=SUM(Sheet2:Sheet1!A1)", 11, "Sheet2!A1 Sheet1!A1"},
         {"3-D span in reverse tab order", onBothSheets, false, "=SUM(Sheet1:Sheet2!A1)", 11, "Sheet2!A1 Sheet1!A1"},
@@ -189,7 +202,7 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
          },
          false, "=LET(x,A1,x*2)+x", 106, "Sheet1!A1 x"},
         {"a misspelt name beside LET is still an error", [this] { put(sheet, "A1", 3); }, false,
-         "=LET(x,A1,x*2)+Nowhere", 0, "Sheet1!A1", true},
+         "=LET(x,A1,x*2)+Nowhere", 0, "Sheet1!A1", true, nullptr, false, nullptr, Note::RefersToMissing},
         // 5. Intersections, qualified or not, are the cells both ranges share.
         {"intersection", block, true, "=SUM(A1:B5 B2:C3)", 21 + 31, "Sheet2!B2 Sheet2!B3"},
         {"sheet-qualified intersection", block, false, "=SUM(Sheet2!A1:B5 Sheet2!B2:C3)", 21 + 31,
@@ -209,9 +222,10 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         {"LOOKUP array form over a wide block", wideBlock, false, "=LOOKUP(2.5,A5:C6)", 20, "Sheet1!B6", false,
          narrowLookups},
         // 7. A reference written after #REF! (its sheet was deleted) names no cell.
-        {"a cell after #REF!", [this] { put(sheet, "B5", 3); }, false, "=#REF!B5+1", 0, "", true, nullptr, true},
+        {"a cell after #REF!", [this] { put(sheet, "B5", 3); }, false, "=#REF!B5+1", 0, "", true, nullptr, true, nullptr,
+         Note::RefersToMissing},
         {"a block after #REF! beside a cell", [this] { put(sheet, "B5", 3); }, false, "=SUM(#REF!$A$1:B5)+B5", 0,
-         "Sheet1!B5", true, nullptr, true},
+         "Sheet1!B5", true, nullptr, true, nullptr, Note::RefersToMissing},
         // 8. INDIRECT given several cells reads the one the host reads where the formula
         // stands (the cell of its row), and else at least the cells it is given.
         {"INDIRECT given texts beside it", referenceTexts, false, "=SUM(INDIRECT(Y100:Y101))", 5, "Sheet1!C1",
@@ -228,6 +242,29 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
          "Sheet1!D2 Sheet1!E2 Sheet1!D3 Sheet1!E3", false, nullptr, true, table},
         {"a bare table name summed", [] {}, false, "=SUM(Tbl)", 3, "Sheet1!D2 Sheet1!E2 Sheet1!D3 Sheet1!E3", false,
          nullptr, true, table},
+        // 11. A formula is never an input, whatever its narrowing kept. Where that is no
+        // cell, a lookup finds nothing, or the formula names what does not exist, the
+        // item says so; a lookup that finds nothing lists what it names.
+        {"IF whose branch taken is a constant", smallInputs, false, "=IF(B1>0,100,0)", 100, "", false, narrowIfs,
+         false, nullptr, Note::NoCellUsed},
+        {"IF whose branch taken is 0", smallInputs, false, "=IF(B1>5,C1,0)", 0, "", false, narrowIfs, false, nullptr,
+         Note::NoCellUsed},
+        {"VLOOKUP in an array", smallInputs, false, "=VLOOKUP(D1,{\"x\",1;\"y\",2},2,FALSE)", 2, "", false,
+         narrowLookups, false, nullptr, Note::NoCellUsed},
+        {"LOOKUP in arrays", smallInputs, false, "=LOOKUP(H1,{1,2,3},{10,20,30})", 20, "", false, narrowLookups,
+         false, nullptr, Note::NoCellUsed},
+        {"SUMIF whose condition holds nowhere", smallInputs, false, "=SUMIF(B1:B1,\">5\",C1:C1)", 0, "", false,
+         narrowSumifs, false, nullptr, Note::NoCellUsed},
+        {"SUMIF whose condition holds nowhere, conditions too", smallInputs, false, "=SUMIF(B1:B1,\">5\",C1:C1)", 0,
+         "", false, sumifConditions, false, nullptr, Note::NoCellUsed},
+        {"VLOOKUP of a value not in its table", lookupBlock, false, "=VLOOKUP(-5,A1:B2,2)", 0,
+         "Sheet1!A1 Sheet1!B1 Sheet1!A2 Sheet1!B2", true, narrowLookups, false, nullptr, Note::ValueNotFound},
+        {"HLOOKUP of a value not in its table", wideBlock, false, "=HLOOKUP(9,A5:C6,2,FALSE)", 0,
+         "Sheet1!A5 Sheet1!B5 Sheet1!C5 Sheet1!A6 Sheet1!B6 Sheet1!C6", true, narrowLookups, false, nullptr,
+         Note::ValueNotFound},
+        {"an undefined name", smallInputs, false, "=NoSuchName+E2", 0, "Sheet1!E2", true, nullptr, false, nullptr,
+         Note::RefersToMissing},
+        {"a division by zero names nothing missing", smallInputs, false, "=1/0", 0, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.formula);
@@ -252,6 +289,8 @@ TEST_F(HostCases, PrecedentsAreWhatTheHostReads)
         parser->Parse(part);
         EXPECT_EQ(labels(part->DirectPrecedents()), c.precedents);
         EXPECT_EQ(part->HasError(), c.hasError);
+        EXPECT_FALSE(part->IsConstant());
+        EXPECT_EQ(part->parseNote(), c.note);
     }
     EXPECT_TRUE(trap.reports.empty());
 }

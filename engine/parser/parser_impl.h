@@ -120,6 +120,13 @@ public:
     void parse_vlookup(int32_t& pos, const FormulaTokens& tokens);
     void parse_hlookup(int32_t& pos, const FormulaTokens& tokens);
 
+    // ---- The paths of an error (parser_error_paths.cpp) -----------------------------------
+    std::shared_ptr<ModelParts> errorPaths(const std::shared_ptr<ModelPart>& mpart);
+    // At an IFERROR or IFNA while the paths of an error are read: its first argument is
+    // walked apart and only what can pass its error on is kept; pos ends on the comma
+    // after it. Any other function is left to the walk.
+    void walkShielded(int32_t& pos, const FormulaTokens& tokens, bool handlersOn, bool& deferred);
+
     // ---- Precedent parts -----------------------------------------------------------------
     void add_new_range_found(const Qualifiers& q, const std::string& address);
     void add_cell_precedents(const xl::WorkbookPtr& workbook, const std::string& sheet, const std::string& address,
@@ -163,6 +170,8 @@ private:
     void addLink(const std::string& app, const std::string& doc, const std::string& item);
     void walk(const FormulaTokens& tokens, bool intelligently);
     void markError();
+    void markError(std::string_view literal);  // an error literal written in the formula
+    void markMissing();  // the formula names something that does not exist
     void markConstant();
     void markMalformed(int32_t& pos, const FormulaTokens& tokens);
     // The value a condition, criterion or lookup value stands for: a one-cell range
@@ -206,6 +215,7 @@ private:
     std::vector<xl::WorksheetPtr> stepSheets_;  // by step of the shape walked last
     int64_t keptTokenReads_ = 0;
     int32_t specialDepth_ = 0;     // special-function handlers running, one inside another
+    bool errorPaths_ = false;      // the parse reads the paths of an error (errorPaths)
 };
 
 }  // namespace klv

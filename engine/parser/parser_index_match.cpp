@@ -40,6 +40,8 @@ void ParserImpl::parse_index(int32_t& pos, const FormulaTokens& tokens)
     TRK(range = local_eval_range("INDEX(" + args_array_to_string(arguments) + ")"));
     if (!range) {
         TRK(markError());  // INDEX gives a value or an error, not a cell
+        // Whichever it is, where an error's paths are read every argument may be one.
+        TRK_IF(errorPaths_) TRK(walk(arguments, false));
         return;
     }
     TRK(followRange(range));

@@ -62,6 +62,11 @@ void ParserImpl::lookupCommon(int32_t& pos, const FormulaTokens& tokens, int whi
         if (ParseOptions->ParseLookup() == klvdrillconditionandused)
             walk(args[0], true);
     };
+    // Where the host tells no cell read, what the lookup names is listed as written.
+    auto followAsWritten = [&] {
+        for (const FormulaTokens& arg : args)
+            walk(arg, false);
+    };
 
     int32_t index = 0;
     bool approximate = true;
@@ -71,12 +76,20 @@ void ParserImpl::lookupCommon(int32_t& pos, const FormulaTokens& tokens, int whi
             // An omitted range-lookup argument (a comma and nothing) asks for an exact match.
             const Variant flag = args[3].empty() ? Variant(false) : dereference(local_eval(args_array_to_string(args[3])));
             const std::optional<bool> t = truth(flag);
-            if (!t)
-                return;  // the lookup gives an error value: nothing is followed
+            if (!t) {
+                // The lookup gives an error value: nothing is followed, but where an
+                // error's paths are read.
+                if (errorPaths_)
+                    followAsWritten();
+                return;
+            }
             approximate = *t;
         }
-        if (index == 0)
+        if (index == 0) {
+            if (errorPaths_)
+                followAsWritten();
             return;
+        }
     }
     Variant value = dereference(local_eval(args_array_to_string(args[0])));
     if (value.isDate())
@@ -114,8 +127,18 @@ void ParserImpl::lookupCommon(int32_t& pos, const FormulaTokens& tokens, int whi
         if (m.isNumber())
             match = m.toLong();
     });
-    if (match <= 0)
+    if (match <= 0) {
+        // An error looked up is passed on: the lookup reads its value.
+        if (value.isError()) {
+            walk(args[0], true);
+            return;
+        }
+        // Not found: the lookup gives #N/A of its own.
+        if (current_part->parseNote() == ModelPart::ParseNote::None)
+            current_part->setParseNote(ModelPart::ParseNote::ValueNotFound);
+        followAsWritten();
         return;
+    }
 
     xl::RangePtr result;
     if (which == kVLookup) {

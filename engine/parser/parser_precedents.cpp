@@ -243,7 +243,7 @@ void ParserImpl::add_possible_name_found(const Qualifiers& written, const std::s
            q.sheet.find(':') == std::string::npos)
         TRK(q.book = q.sheet; q.sheet = itemSheet(); q.sheetWritten = false);
     if (ownBook(q)) {
-        TRK(markError());  // the word names nothing in the item's own book
+        TRK(markError(); markMissing());  // the word names nothing in the item's own book
         return;
     }
     std::shared_ptr<ModelPart> part;

@@ -31,7 +31,7 @@ bool ParserImpl::walkSteps(const KeptFormula& formula)
         switch (s.kind) {
         case Step::Kind::Constant: TRK(flag_contains_constant(s.text)); break;
         case Step::Kind::String: TRK(markConstant()); break;
-        case Step::Kind::Error: TRK(markError()); break;
+        case Step::Kind::Error: TRK(markError(s.text)); break;
         case Step::Kind::Cells: {
             const ShapeTokens::A1Part* parts = s.moving < 0 ? s.parts : movedParts_[s.moving].parts;
             const std::string& sheet = s.sheetWritten ? s.text : itemSheet();

@@ -35,7 +35,7 @@ TEST_F(ParserTest, AFormulaWithoutReferencesHasAnEmptyList)
     auto part = parsed("=NOW()+1");
     ASSERT_NE(part->DirectPrecedents(), nullptr);
     EXPECT_EQ(part->DirectPrecedents()->Count(), 0);
-    EXPECT_TRUE(part->IsConstant());
+    EXPECT_FALSE(part->IsConstant());  // a formula is never an input
     EXPECT_TRUE(part->CheckedForPrecedents());
     EXPECT_FALSE(part->IntelligentDrillingUsed());
 }

@@ -54,6 +54,7 @@ std::optional<std::vector<ShapeTokens::Step>> ShapeTokens::stepsOf(const Kept& k
             s.kind = Step::Kind::String;
         } else if (k == ErrorConstant) {
             s.kind = Step::Kind::Error;
+            s.text = t.text;
         } else {
             return std::nullopt;  // names, other books, links, the special functions
         }

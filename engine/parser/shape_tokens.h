@@ -60,7 +60,7 @@ public:
     // order. Its cells are then read without tokens at all.
     struct Step {
         enum class Kind { Cells, Constant, String, Error } kind = Kind::Cells;
-        std::string text;           // a constant's text; for cells, the sheet written before them
+        std::string text;           // a constant's or error's text; for cells, the sheet written before them
         bool sheetWritten = false;  // else the cells are on the item's own sheet
         int32_t moving = -1;        // a moving reference: its place in the moved parts
         A1Part parts[2];            // a reference that does not move
