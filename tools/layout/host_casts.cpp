@@ -14,9 +14,12 @@ bool counted(const fs::path& path)
     const std::string ext = path.extension().string();
     if (ext != ".cpp" && ext != ".h")
         return false;
+    // Tests, their support, probes and benchmarks are aside.
     const std::string stem = path.stem().string();
-    for (const char* aside : {"_test", "_probe", "_bench"})
-        if (stem.size() >= std::char_traits<char>::length(aside) && stem.ends_with(aside))
+    if (stem.find("_test") != std::string::npos)
+        return false;
+    for (const char* aside : {"_probe", "_bench"})
+        if (stem.ends_with(aside))
             return false;
     return true;
 }

@@ -22,6 +22,7 @@ TEST(HostCasts, EverySpellingIsCountedAndTestsAreAside)
     write("engine/model/a.cpp", "auto r = objectAs<xl::Range>(o);\nauto w = std::dynamic_pointer_cast<xl::Worksheet>(s);\n");
     write("app/x/b.h", "auto* c = dynamic_cast<const xl::Chart*>(p); auto q = std::static_pointer_cast<xl::Name>(n);\n");
     write("app/x/b_test.cpp", "auto r = objectAs<xl::Range>(o);\n");
+    write("app/x/b_test_support.h", "auto r = objectAs<xl::Range>(o);\n");
     write("app/x/c.cpp", "auto p = objectAs<ModelPart>(o); auto w = dynamic_cast<QWidget*>(p);\n");
     write("platform/xl/src/d.cpp", "auto r = objectAs<xl::Range>(o);\n");
     const auto found = layout::hostCasts(root);
