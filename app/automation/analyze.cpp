@@ -122,8 +122,7 @@ void Application::moveStartToCopy(const automation::ObjectRef& target, const klv
     // The copy is addressed by object: its sheet of the same name and the same cells.
     automation::ObjectRef moved;
     if (auto range = automation::objectAs<xl::Range>(target)) {
-        xl::SheetPtr sheet = copy->Worksheets()->Item(range->Worksheet()->Name());
-        auto copySheet = std::dynamic_pointer_cast<xl::Worksheet>(sheet);
+        xl::WorksheetPtr copySheet = copy->Worksheets()->worksheet(range->Worksheet()->Name());
         if (!copySheet)
             throw automation::AutomationError(automation::err::NoObject);
         xl::RangePtr cell = copySheet->Range(range->Address());
@@ -132,22 +131,16 @@ void Application::moveStartToCopy(const automation::ObjectRef& target, const klv
     } else if (auto series = automation::objectAs<xl::Series>(target)) {
         copy->Activate();
         xl::SheetPtr sheet = copy->Sheets()->Item(start.WorkSheetName());
-        xl::ChartPtr chart;
         const std::string embedded = start.EmbeddedChartName();
-        if (!embedded.empty()) {
-            auto worksheet = std::dynamic_pointer_cast<xl::Worksheet>(sheet);
-            if (!worksheet)
-                throw automation::AutomationError(automation::err::NoObject);
-            chart = worksheet->ChartObjects()->Item(embedded)->Chart();
-        } else {
-            chart = std::dynamic_pointer_cast<xl::Chart>(sheet);
-        }
+        xl::WorksheetPtr worksheet = embedded.empty() ? nullptr : copy->Sheets()->worksheet(start.WorkSheetName());
+        xl::ChartPtr chart = worksheet ? worksheet->ChartObjects()->Item(embedded)->Chart()
+                                       : embedded.empty() ? copy->Sheets()->chart(start.WorkSheetName()) : nullptr;
         if (!chart)
             throw automation::AutomationError(automation::err::NoObject);
         sheet->Select();
         sheet->Activate();
-        if (!embedded.empty()) {
-            std::dynamic_pointer_cast<xl::Worksheet>(sheet)->ChartObjects()->Item(embedded)->Activate();
+        if (worksheet) {
+            worksheet->ChartObjects()->Item(embedded)->Activate();
             copy->Application()->ActiveChart()->ChartArea()->Select();
         }
         xl::SeriesPtr copySeries = chart->SeriesCollection()->Item(series->Name());

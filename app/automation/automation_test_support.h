@@ -134,13 +134,6 @@ struct MapDouble : MapBuilders {
     QTimer timer;
 
     bool Visible() override { return visible; }
-    void MakeNiceSize(bool) override {}
-    bool TemporarilyHidden() override { return false; }
-    void setTemporarilyHidden(bool) override {}
-    void Restore() override {}
-    void RefreshTree() override {}
-    void RemoveAllTracers() override {}
-    void setStatusBarVisible(bool) override {}
     void setMyApp(std::shared_ptr<Application> a) override { app = std::move(a); }
     std::shared_ptr<Application> MyApp() override { return app; }
     void SetTreeTitle(const std::string& t) override { title = t; }
@@ -197,7 +190,6 @@ protected:
                                           nullptr});
         setMapWindowAccess({[this] {
                                 map.loaded = true;
-                                globals().treeForm = &map;
                                 return &map;
                             },
                             [this]() -> MapBuilders* { return map.loaded ? &map : nullptr; }});
@@ -226,7 +218,6 @@ protected:
         app.reset();
         trk::appTrap().handleError = savedHandler;
         setMapWindowAccess({});
-        globals().treeForm = nullptr;
         Application::setContextFactories({});
         std::error_code ec;
         std::filesystem::remove_all(home, ec);

@@ -113,7 +113,7 @@ void Application::writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, co
         if (open->Saved() && std::find(workingCopies_.begin(), workingCopies_.end(), open->FullName()) != workingCopies_.end())
             unchangedCopies.push_back(open);
     xl::WorkbookPtr book = xlApp()->Workbooks()->Add();
-    InputsSheet_ = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Item(1));
+    InputsSheet_ = book->Worksheets()->worksheet(1);
     input_titles_show(1);
     start->SetResultsValues();
     input_line_show(start, 2, start);

@@ -19,8 +19,14 @@ namespace kapp {
 
 class Application;
 
-class MapBuilders : public MapWindow {
+// What builds a map and answers for the request it shows: the map window, and the
+// command line's printer. What a window does besides (its size, hiding, tracer arrows)
+// is MapWindow's, which only the window implements.
+class MapBuilders {
 public:
+    virtual ~MapBuilders() = default;
+    // Whether a map is shown (for the printer: once a builder has run).
+    virtual bool Visible() = 0;
     // The Application whose request the map shows: the map's unload calls its
     // FlagAllDone(true) and then drops it. Set by the runner before every map.
     virtual void setMyApp(std::shared_ptr<Application> app) = 0;

@@ -10,6 +10,7 @@
 #include "app/mapnodes/tree_parts.h"
 #include "app/mapwindow/map_content.h"
 
+#include "engine/drill/depth_first_walk.h"
 #include "engine/model/model_types.h"
 
 #include <xl/application.h>
@@ -19,7 +20,7 @@
 #include <xl/workbooks.h>
 #include <xl/worksheet.h>
 
-#include <algorithm>
+#include <vector>
 
 TRK_MODULE("TreeForm")
 
@@ -41,6 +42,26 @@ void showPrecedents(TreePart& part, bool remove)
 }
 
 Settings& options() { return *globals().AppSettings; }
+
+// Visits the parts below `part` depth first, in the map's order, with the one walker (a
+// map may be deeper than the call stack allows); visit tells whether to go below a part.
+template <class Visit>
+void walkBelow(TreePart& part, Visit&& visit)
+{
+    struct Step {
+        std::vector<PartRef> children;
+        std::size_t next = 0;
+    };
+    klv::DepthFirstWalk<Step> walk;
+    walk.push(Step{MapContent::children(part)});
+    walk.run(
+        [&](PartRef&& child, Step&) {
+            if (visit(*child))
+                walk.push(Step{MapContent::children(*child)});
+        },
+        [](Step& step) { return step.next < step.children.size() ? step.children[step.next++] : PartRef(); },
+        [](Step&) {});
+}
 
 }  // namespace
 
@@ -124,37 +145,25 @@ void MapHighlight::removeHighlight(TreePart& part)
     APP_PROC("remove_highlight");
     TRK(part.setHighlighted(false));
     // Down the highlighted children only; a highlighted node below one that is not keeps
-    // its flag. Explicitly stacked: a map may be deeper than the call stack allows.
-    std::vector<PartRef> pending;
-    TRK(pending = MapContent::children(part));
-    while (!pending.empty()) {
-        PartRef child = pending.back();
-        pending.pop_back();
+    // its flag.
+    auto unhighlight = [&](TreePart& child) {
+        TRK_LEAVE_WITH([] { return false; });
         bool highlighted = false;
-        TRK(highlighted = child->Highlighted());
-        if (!highlighted)
-            continue;
-        TRK(child->setHighlighted(false));
-        std::vector<PartRef> below;
-        TRK(below = MapContent::children(*child));
-        pending.insert(pending.end(), below.rbegin(), below.rend());
-    }
+        TRK(highlighted = child.Highlighted());
+        TRK_IF(highlighted) TRK(child.setHighlighted(false));
+        return highlighted;
+    };
+    TRK(walkBelow(part, unhighlight));
 }
 
 void MapHighlight::removeTracersBelow(TreePart& part)
 {
     trk::ignoreErrors([&] {
         showPrecedents(part, true);
-        std::vector<PartRef> pending = MapContent::children(part);
-        std::reverse(pending.begin(), pending.end());
-        while (!pending.empty()) {
-            PartRef child = pending.back();
-            pending.pop_back();
-            showPrecedents(*child, true);
-            std::vector<PartRef> below;
-            trk::ignoreErrors([&] { below = MapContent::children(*child); });
-            pending.insert(pending.end(), below.rbegin(), below.rend());
-        }
+        walkBelow(part, [](TreePart& child) {
+            showPrecedents(child, true);
+            return true;
+        });
     });
 }
 

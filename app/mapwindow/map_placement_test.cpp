@@ -124,7 +124,6 @@ protected:
     {
         TreeForm& f = drawn("A1");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        QTest::qWait(150);  // the check once the window manager has framed it
         return f;
     }
 

@@ -56,7 +56,7 @@ class MapStatusBar;
 class MapTreeView;
 class KLVPrinter;
 
-class TreeForm : public QWidget, public MapBuilders {
+class TreeForm : public QWidget, public MapBuilders, public MapWindow {
     Q_OBJECT
 public:
     using ModelPartRef = std::shared_ptr<klv::ModelPart>;
@@ -209,9 +209,6 @@ private:
 
     // Highlighting and tracer arrows.
     void collapse_except_current_path();
-    void remove_highlight(TreePart& part);
-    void remove_tracers_below(TreePart& part);
-    void show_node_tracers(TreePart& part);
     void redraw_tracers();
 
     // Commands.

@@ -2,7 +2,9 @@
 
 #include "app/mapwindow/map_test_support.h"
 
+#include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 
 namespace kapp::testing {
@@ -112,11 +114,18 @@ TEST_F(CommandsTest, PrinterEntryThatNoLongerExistsPrintsNothingAndPrinterDialog
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(CommandsTest, LabelEditsAreRefused)
+TEST_F(CommandsTest, NeitherF2NorADoubleClickOpensAnEditorOnANode)
 {
     TreeForm& f = drawn("A1");
-    EXPECT_TRUE(f.TreeView1_BeforeLabelEdit());
-    EXPECT_EQ(probe(f).TreeView1()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    MapTreeView* view = probe(f).TreeView1();
+    select("R3");
+    const QModelIndex at = view->currentIndex();
+    const QString text = at.data().toString();
+    ModalCatcher boxes;
+    QTest::keyClick(view, Qt::Key_F2);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    EXPECT_TRUE(view->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_EQ(view->currentIndex().data().toString(), text);
 }
 
 }  // namespace

@@ -56,12 +56,6 @@ void TreeForm::TreeView1_Collapse(MapNode* node)
 
 void TreeForm::collapse_except_current_path() { highlight_->collapseExceptPath(); }
 
-void TreeForm::remove_highlight(TreePart& part) { highlight_->removeHighlight(part); }
-
-void TreeForm::remove_tracers_below(TreePart& part) { highlight_->removeTracersBelow(part); }
-
-void TreeForm::show_node_tracers(TreePart& part) { highlight_->showNodeTracers(part); }
-
 void TreeForm::redraw_tracers() { highlight_->redrawTracers(); }
 
 void TreeForm::RemoveAllTracers() { MapHighlight::removeAllTracers(); }

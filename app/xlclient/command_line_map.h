@@ -40,15 +40,8 @@ public:
     // Ends the request (its AllDone) and lets the drill's result go.
     void Unload() override;
 
-    // MapWindow: the map counts as shown once a builder has run.
+    // The map counts as shown once a builder has run.
     bool Visible() override { return kind_ != Kind::None; }
-    void MakeNiceSize(bool) override {}
-    bool TemporarilyHidden() override { return false; }
-    void setTemporarilyHidden(bool) override {}
-    void Restore() override {}
-    void RefreshTree() override {}
-    void RemoveAllTracers() override {}
-    void setStatusBarVisible(bool) override {}
 
 private:
     void keep(Kind kind, const klv::ModelPartRef& start, const std::shared_ptr<klv::ModelParts>& list);

@@ -274,7 +274,7 @@ xl::RangePtr resolveReference(const xl::WorkbookPtr& book, const std::string& re
                 if (at != std::string::npos && automation::equalsNoCase(full.substr(at + 1), ref))
                     return fail(ref + " is a name of one sheet of " + book->Name() + ": write it " + full);
             }
-            auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->ActiveSheet());
+            auto sheet = automation::objectAs<xl::Worksheet>(book->ActiveSheet());
             auto cell = sheet ? sheet->Range(ref) : nullptr;
             return cell ? cell : fail(neither);
         }
@@ -285,9 +285,10 @@ xl::RangePtr resolveReference(const xl::WorkbookPtr& book, const std::string& re
                 sheetName.erase(i, 1);
         }
         xl::WorksheetPtr sheet;
-        for (const auto& s : book->Worksheets()->items())
-            if (automation::equalsNoCase(s->Name(), sheetName))
-                sheet = std::dynamic_pointer_cast<xl::Worksheet>(s);
+        const auto worksheets = book->Worksheets();
+        for (int32_t at = 1; at <= worksheets->Count() && !sheet; ++at)
+            if (auto s = worksheets->worksheet(at); automation::equalsNoCase(s->Name(), sheetName))
+                sheet = s;
         if (!sheet)
             return fail(book->Name() + " has no worksheet named '" + sheetName + "' (in " + ref + ")");
         auto cell = sheet->Range(ref.substr(bang + 1));

@@ -21,7 +21,6 @@ protected:
     {
         setMapWindowAccess({[this] {
                                 map.loaded = true;
-                                globals().treeForm = &map;
                                 return &map;
                             },
                             [this]() -> MapBuilders* { return map.loaded ? &map : nullptr; }});

@@ -37,7 +37,6 @@ protected:
     {
         setMapWindowAccess({[this] {
                                 map.loaded = true;
-                                globals().treeForm = &map;
                                 registerLoadedForm(&map, [this] { map.Unload(); });
                                 return &map;
                             },

@@ -336,8 +336,8 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
         xl::RangePtr found;
         trk::ignoreErrors([&] {
             auto book = openBookNamed(part->WorkBookName());
-            auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(part->WorkSheetName()));
-            found = sheet->Range(part->AddressShort());
+            if (auto sheet = book->Sheets()->worksheet(part->WorkSheetName()))
+                found = sheet->Range(part->AddressShort());
         });
         if (!found) {
             TRK(part->setExists(false));
@@ -361,8 +361,8 @@ void DrillDown::try_to_find(ModelPartRef& part, ModelParts& PrecCollection)
             auto book = openBookNamed(part->WorkBookName());
             const std::string sheetName = part->WorkSheetName();
             if (!sheetName.empty()) {
-                auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(book->Sheets()->Item(sheetName));
-                found = sheet->Names()->Item(part->AddressShort());
+                if (auto sheet = book->Sheets()->worksheet(sheetName))
+                    found = sheet->Names()->Item(part->AddressShort());
             } else {
                 found = book->Names()->Item(part->AddressShort());
             }

@@ -336,6 +336,26 @@ TEST_F(DrillRunTest, FindInputsCollectsCellsConstantsAndUnresolvedItemsInPreOrde
     EXPECT_TRUE(trap.reports.empty());
 }
 
+TEST_F(DrillRunTest, TheOptionsForZerosBlanksAndDatesChangeWhichInputsAreFound)
+{
+    // A2 is blank; A3 holds a date.
+    sheetOf({{"S1", "=A1+A2+A3+A4"}, {"A1", "0"}, {"A4", "7"}});
+    cell("A3")->setValue(Variant(automation::Date{45000}));
+    auto inputsOf = [&](const std::function<void(DrillOptions&)>& set) {
+        auto options = std::make_shared<DrillOptions>();
+        set(*options);
+        dd->setDrillOptions(options);
+        startAt("S1");
+        dd->FindInputs();
+        return addresses(dd->InputCells());
+    };
+    using Found = std::vector<std::string>;
+    EXPECT_EQ(inputsOf([](DrillOptions&) {}), (Found{"A1", "A2", "A3", "A4"}));
+    EXPECT_EQ(inputsOf([](DrillOptions& o) { o.setShowZeros(false); }), (Found{"A3", "A4"}));
+    EXPECT_EQ(inputsOf([](DrillOptions& o) { o.setShowBlanks(false); }), (Found{"A1", "A3", "A4"}));
+    EXPECT_EQ(inputsOf([](DrillOptions& o) { o.setShowDates(false); }), (Found{"A1", "A2", "A4"}));
+}
+
 TEST_F(DrillRunTest, AnInputIsListedOnceWhenTheClientGivesAnotherItemOfItsKey)
 {
     // For A1 the client gives a new item of another cell's key: of the start's (which,

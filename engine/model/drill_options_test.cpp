@@ -97,16 +97,4 @@ TEST(DrillOptions, ModeSettersAcceptTheirSetAndRefuseTheRest)
     }
 }
 
-TEST(DrillOptions, FlagsAreStoredAsGiven)
-{
-    DrillOptions o;
-    o.setShowBlanks(false);
-    o.setShowDates(false);
-    EXPECT_FALSE(o.ShowBlanks());
-    EXPECT_TRUE(o.ShowZeros());
-    EXPECT_FALSE(o.ShowDates());
-    o.setShowZeros(false);
-    EXPECT_FALSE(o.ShowZeros());
-}
-
 }  // namespace

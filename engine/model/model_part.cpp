@@ -300,7 +300,7 @@ void ModelPart::create_series()
     if (auto co = objectAs<xl::ChartObject>(container)) {
         xl::WorksheetPtr ws;
         TRK(setRare(&Rarely::EmbeddedChartName, co->Name()));
-        TRK(ws = required(objectAs<xl::Worksheet>(co->Parent()), automation::err::NoObject));
+        TRK(ws = required(co->Parent(), automation::err::NoObject));
         TRK(home.sheet = ws->Name());
         TRK(home.workbook = ws->workbook());
     } else if (auto wb = objectAs<xl::Workbook>(container)) {

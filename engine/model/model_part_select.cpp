@@ -193,7 +193,7 @@ int32_t ModelPart::select_series()
         sheet->Activate();
         if (!rare().EmbeddedChartName.empty()) {
             xl::ChartObjectPtr co;
-            if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(sheet))
+            if (auto ws = sheet->workbook()->Sheets()->worksheet(sheet->Index()))
                 trk::ignoreErrors([&] { co = ws->ChartObjects(Variant(rare().EmbeddedChartName)); });
             if (!co)
                 co = objectAs<xl::ChartObject>(series->Parent()->Parent());

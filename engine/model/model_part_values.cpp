@@ -238,11 +238,11 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
         TRK(result.AddressShortLocal = addressShortLocal(style));
         TRK_IF(!FormulaHidden_) TRK(result.FormulaLocal = formulaLocal(style));
         TRK(result.Title = get_title());
-    } else if (auto n = objectAs<xl::Name>(kept())) {
+    } else if (auto n = keptName()) {
         TRK(result.AddressShortLocal = n->NameLocal());
         TRK_IF(!IsRelativeName_ && !FormulaHidden_)
             TRK(result.FormulaLocal = style == xl::xlA1 ? n->RefersToLocal() : n->RefersToR1C1Local());
-    } else if (auto s = objectAs<xl::Series>(kept())) {
+    } else if (auto s = keptSeries()) {
         TRK(result.AddressShortLocal = addressShort());
         TRK_IF(!FormulaHidden_) TRK(result.FormulaLocal = style == xl::xlA1 ? s->FormulaLocal() : s->FormulaR1C1Local());
     } else {

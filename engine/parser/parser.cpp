@@ -3,6 +3,7 @@
 #include "engine/errortrap/procedure.h"
 #include "engine/model/item_arena.h"
 #include "engine/model/main_module.h"
+#include "engine/parser/drilled_functions.h"
 #include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
 
@@ -332,9 +333,8 @@ bool ParserImpl::hidden(ModelPart& p, bool zeros, bool blanks, bool dates)
 namespace {
 
 // A token's kind, told once per token rather than by comparing its text with each kind
-// in turn: the special functions first, then the kinds the walk acts on.
+// in turn: the kinds the walk acts on (the drilled functions have a table of their own).
 enum class Kind {
-    Indirect, Offset, Match, Index, If, HLookup, VLookup, Lookup, Sumif,  // the special functions
     End, Function, Range, Constant, Worksheet, Workbook, PathName, WorkbookName, WorksheetName, PossibleName,
     ErrorConstant, String, Application, Document, Pipe, Link, Unknown
 };
@@ -359,28 +359,11 @@ Kind kindOf(const std::string& kind)
         {Document, Kind::Document},
         {Pipe, Kind::Pipe},
         {Link, Kind::Link},
-        {"INDIRECT", Kind::Indirect},
-        {"OFFSET", Kind::Offset},
-        {"MATCH", Kind::Match},
-        {"INDEX", Kind::Index},
-        {"IF", Kind::If},
-        {"HLOOKUP", Kind::HLookup},
-        {"VLOOKUP", Kind::VLookup},
-        {"LOOKUP", Kind::Lookup},
-        {"SUMIF", Kind::Sumif},
     };
     for (const auto& [text, k] : kinds)
         if (kind == text)
             return k;
     return Kind::Unknown;
-}
-
-bool special(Kind k) { return k <= Kind::Sumif; }
-
-// A lookup, INDEX or MATCH passes on the error of what it reads, not of all it names.
-bool passesErrorsApart(Kind k)
-{
-    return k == Kind::Match || k == Kind::Index || k == Kind::HLookup || k == Kind::VLookup || k == Kind::Lookup;
 }
 
 // IFERROR and IFNA catch errors of their first argument.
@@ -391,24 +374,6 @@ bool catchesErrors(std::string_view function)
                std::equal(word.begin(), word.end(), function.begin(), [](char w, char c) { return w == (c & ~0x20); });
     };
     return is("IFERROR") || is("IFNA");
-}
-
-// Whether the option asks for the function to be walked as an ordinary one.
-bool ordinary(Kind s, const DrillOptions& o)
-{
-    switch (s) {
-    case Kind::Indirect: return o.ParseIndirect() == klvDrillIndirectApparent;
-    case Kind::Offset: return o.ParseOffset() == klvDrillIndirectApparent;
-    case Kind::Match: return o.ParseMatch() == klvDrillAll;
-    case Kind::Index: return o.ParseIndex() == klvDrillAll;
-    case Kind::If: return o.ParseIf() == klvDrillAll;
-    case Kind::HLookup:
-    case Kind::VLookup:
-    case Kind::Lookup: return o.ParseLookup() == klvDrillAll;
-    case Kind::Sumif: return o.ParseSumif() == klvDrillAll;
-    default: break;
-    }
-    return true;
 }
 
 }  // namespace
@@ -425,11 +390,10 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
     const int32_t count = tokens.count();
     for (int32_t pos = 1; pos <= count; ++pos) {
         const FormulaToken& t = tokens[pos];
-        const Kind k = kindOf(t.kind);
-        if (special(k)) {
-            TRK_IF(passesErrorsApart(k)) TRK(current_part->setErrorsReadApart(true));
+        if (const DrilledFunction* drilled = drilledFunction(t.kind)) {
+            TRK_IF(drilled->passesErrorsApart) TRK(current_part->setErrorsReadApart(true));
             bool plain = true;
-            TRK(plain = ordinary(k, *required(ParseOptions)));
+            TRK(plain = drilled->ordinary(*required(ParseOptions)));
             // Handlers nested deeper than the limit (a hostile file's IF(TRUE,IF(TRUE,...)))
             // would recurse once per level: the inner ones are walked as ordinary functions.
             if (plain || specialDepth_ >= kMaxSpecialNesting)
@@ -444,20 +408,10 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
                 explicit Level(int32_t& d) : depth(++d) {}
                 ~Level() { --depth; }
             } level(specialDepth_);
-            switch (k) {
-            case Kind::Indirect: TRK(parse_indirect(pos, tokens)); break;
-            case Kind::Offset: TRK(parse_offset(pos, tokens)); break;
-            case Kind::Match: TRK(parse_match(pos, tokens)); break;
-            case Kind::Index: TRK(parse_index(pos, tokens)); break;
-            case Kind::If: TRK(parse_if(pos, tokens)); break;
-            case Kind::HLookup: TRK(parse_hlookup(pos, tokens)); break;
-            case Kind::VLookup: TRK(parse_vlookup(pos, tokens)); break;
-            case Kind::Lookup: TRK(parse_lookup(pos, tokens)); break;
-            case Kind::Sumif: TRK(parse_sumif(pos, tokens)); break;
-            default: break;
-            }
+            TRK((this->*drilled->handler)(pos, tokens));
             continue;
         }
+        const Kind k = kindOf(t.kind);
         switch (k) {
         case Kind::Range:
             TRK(add_new_range_found(q, t.text));

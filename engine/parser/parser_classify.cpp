@@ -2,6 +2,7 @@
 // text tells and from the host (defined names, addresses) where it does not.
 
 #include "engine/errortrap/procedure.h"
+#include "engine/parser/drilled_functions.h"
 #include "engine/parser/formula_words.h"
 #include "engine/parser/host_lookup.h"
 #include "engine/parser/parser_impl.h"
@@ -78,12 +79,9 @@ std::vector<FormulaToken> ParserImpl::split_quoted_path_name(std::string_view te
 
 std::string ParserImpl::check_for_dodgy_functions(std::string_view name)
 {
-    static constexpr std::string_view special[] = {"INDIRECT", "HLOOKUP", "VLOOKUP", "LOOKUP", "MATCH",
-                                                   "INDEX",    "IF",      "SUMIF",   "OFFSET"};
     const std::string upper = automation::toUpper(trimBlanks(name));
-    for (std::string_view s : special)
-        if (upper == s)
-            return upper;
+    if (const DrilledFunction* drilled = drilledFunction(upper))
+        return std::string(drilled->name);
     return Function;
 }
 

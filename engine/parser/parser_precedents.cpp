@@ -99,10 +99,10 @@ std::optional<std::vector<xl::WorksheetPtr>> ParserImpl::qualified_sheets(const 
         if (from > to)
             std::swap(from, to);
         std::vector<xl::WorksheetPtr> span;
-        for (const auto& s : all)
-            if (s->Index() >= from && s->Index() <= to)
-                if (auto ws = std::dynamic_pointer_cast<xl::Worksheet>(s))  // chart sheets hold no cells
-                    span.push_back(ws);
+        const auto sheets = workbook->Sheets();
+        for (int32_t at = from; at <= to; ++at)
+            if (auto ws = sheets->worksheet(at))  // chart sheets hold no cells
+                span.push_back(ws);
         result = std::move(span);
     });
     return result;

@@ -4,6 +4,7 @@
 
 #include "xl/chart.h"
 #include "xl/workbook.h"
+#include "xl/worksheet.h"
 
 namespace xl {
 
@@ -24,7 +25,8 @@ int32_t ChartObject::Index() const
 }
 
 ChartPtr ChartObject::Chart() const { d_->check(); return detail::chartObject(d_.get()); }
-automation::ObjectRef ChartObject::getParent() const { d_->check(); return detail::sheetObject(d_->host); }
+WorksheetPtr ChartObject::Parent() const { d_->check(); return detail::worksheetObject(d_->host); }
+automation::ObjectRef ChartObject::getParent() const { return Parent(); }
 ApplicationPtr ChartObject::getApplication() const { d_->check(); return detail::bookObject(d_->book)->Application(); }
 bool ChartObject::isAlive() const { return d_->isAlive(); }
 bool ChartObject::Visible() const { d_->check(); return true; }

@@ -65,6 +65,12 @@ SheetPtr Sheets::Item(const automation::Variant& Index) const
 WorksheetPtr Sheets::worksheet(int32_t Index) const { return detail::worksheetObject(at(Index)); }
 WorksheetPtr Sheets::worksheet(const std::string& Name) const { return detail::worksheetObject(named(Name)); }
 
+ChartPtr Sheets::chart(const std::string& Name) const
+{
+    const auto& sheet = named(Name);
+    return sheet->isChart ? std::static_pointer_cast<Chart>(detail::sheetObject(sheet)) : nullptr;
+}
+
 SheetPtr Sheets::Add()
 {
     book_->check();

@@ -19,6 +19,7 @@ public:
     void setName(const std::string& name);
     int32_t Index() const;
     ChartPtr Chart() const;
+    WorksheetPtr Parent() const;  // the Worksheet
     bool Visible() const;
     // Activates the embedded chart: it becomes the application's ActiveChart.
     void Activate();

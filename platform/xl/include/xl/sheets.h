@@ -28,9 +28,10 @@ public:
     SheetPtr Item(const automation::Variant& Index) const;
     SheetPtr operator()(int32_t Index) const { return Item(Index); }
     SheetPtr operator()(const std::string& Name) const { return Item(Name); }
-    // The same, typed; null when the item is not a worksheet.
+    // The same, typed; null when the item is not a worksheet (a chart sheet).
     WorksheetPtr worksheet(int32_t Index) const;
     WorksheetPtr worksheet(const std::string& Name) const;
+    ChartPtr chart(const std::string& Name) const;
 
     // Adds a worksheet (or, for Charts, a chart sheet) before the active sheet; it becomes active.
     SheetPtr Add();

@@ -1,0 +1,30 @@
+#pragma once
+// The functions intelligent drilling narrows, one row each: the function's name (which
+// is also the kind the classification gives its token), the option that governs it and
+// its handler. The classification, the option check and the walk's dispatch all read
+// this table: drilling one more function is one row here and its handler.
+
+#include <cstdint>
+#include <string_view>
+
+namespace klv {
+
+class DrillOptions;
+class FormulaTokens;
+class ParserImpl;
+
+struct DrilledFunction {
+    std::string_view name;
+    // Whether the options ask for the function to be walked as an ordinary one.
+    bool (*ordinary)(const DrillOptions& options);
+    // Narrows the call whose name stands at pos; leaves pos on the call's last token.
+    void (ParserImpl::*handler)(int32_t& pos, const FormulaTokens& tokens);
+    // Whether it passes on the error of what it reads rather than of all it names (trace
+    // error then follows only the cell the host says it reads).
+    bool passesErrorsApart = false;
+};
+
+// The row of a name in upper case, or of a token's kind; null for any other.
+const DrilledFunction* drilledFunction(std::string_view name);
+
+}  // namespace klv
