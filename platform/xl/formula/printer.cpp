@@ -66,9 +66,13 @@ std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
     std::string sheets = p.firstSheet;
     if (!p.lastSheet.empty())
         sheets += ":" + p.lastSheet;
+    // A name of the book itself, read past a sheet's name of the same name.
+    if (book.empty() && sheets.empty()) {
+        if (o.ownBook.empty())
+            return "[0]!";
+        book.file = o.ownBook;
+    }
     if (book.empty()) {
-        if (sheets.empty())
-            return "[0]!";  // a name of the book itself, read past a sheet's name of the same name
         bool quote = needsQuotes(p.firstSheet) || (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
         return quote ? "'" + doubled(sheets, '\'') + "'!" : sheets + "!";
     }

@@ -26,6 +26,9 @@ struct PrintOptions {
     // Functions and names print with the prefixes a file gave them (Node::filePrefix),
     // as a save writes them back.
     bool filePrefixes = false;
+    // The file name of the formula's own book: a name of the book itself ("[0]!Rate" in a
+    // file) prints as "Book.xlsx!Rate", as the program shows it. Empty: "[0]!Rate".
+    std::string ownBook;
 };
 
 std::string printFormula(const Formula& formula, const PrintOptions& options = {});

@@ -174,6 +174,8 @@ TEST(Printer, BooksInTheFormTheHostAsks)
     PrintOptions own;
     own.book = [](const BookSpec&) { return BookSpec{}; };
     EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+[0]!Rate");
+    own.ownBook = "My Book.xlsx";
+    EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+'My Book.xlsx'!Rate");
 }
 
 // A formula read from a file keeps the prefixes the file gave its functions and names,

@@ -235,6 +235,8 @@ std::string CalcEngine::formulaText(const formula::Formula& f, BookData* book, i
     o.style = r1c1 ? formula::RefStyle::R1C1 : formula::RefStyle::A1;
     o.row = row - 1;
     o.column = col - 1;
+    if (book)
+        o.ownBook = book->name;
     // Another book prints as "[Book.xlsx]" while it is open, with its folder once closed.
     o.book = [this, book](const formula::BookSpec& spec) -> formula::BookSpec {
         std::shared_ptr<ExternalBook> link;

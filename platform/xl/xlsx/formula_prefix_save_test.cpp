@@ -125,6 +125,7 @@ TEST(FormulaPrefixSave, ABookLevelNameKeepsItsQualifier)
     auto sheet = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
     EXPECT_EQ(sheet->Range("A2")->Value2().toDouble(), 10);
     EXPECT_EQ(sheet->Range("B2")->Value2().toDouble(), 20);
+    EXPECT_EQ(sheet->Range("A2")->Formula().toString(), "=saved.xlsx!Rate*10");  // as the program shows it
     EXPECT_NE(ZipPackage::openFile(saved)->read("xl/worksheets/sheet1.xml").find("<f>[0]!Rate*10</f>"), std::string::npos);
     fs::remove_all(dir);
 }
