@@ -355,3 +355,21 @@ TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)
 
 }  // namespace
 }  // namespace kapp
+
+namespace kapp {
+namespace {
+
+// A name holding bytes that are no UTF-8 (a file's, a damaged book's) prints as JSON that
+// reads, each stray byte a replacement character.
+TEST(CommandLineMap, JsonTextsAreValidWhateverTheNamesHold)
+{
+    std::string json;
+    appendJsonString(json, "Sh\xFF\xFE" "et \"1\"\t\x01 é");
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + json + "]"), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(doc.array()[0].toString(), QString::fromUtf8("Sh\uFFFD\uFFFDet \"1\"\t\x01 é"));
+}
+
+}  // namespace
+}  // namespace kapp

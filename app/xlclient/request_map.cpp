@@ -2,6 +2,7 @@
 
 #include "engine/model/model_part.h"
 
+#include <automation/text.h>
 #include <xl/format_text.h>
 
 #include <algorithm>
@@ -172,6 +173,13 @@ void appendJsonString(std::string& to, std::string_view text)
             table[c] = c != '"' && c != '\\';
         return table;
     }();
+    // A name from outside (a file's, a sheet's) may hold bytes that are no UTF-8, which
+    // JSON cannot carry: each is shown as a replacement character.
+    std::string valid;
+    if (automation::validUtf8Prefix(text) != text.size()) {
+        valid = automation::toValidUtf8(text);
+        text = valid;
+    }
     to += '"';
     for (std::size_t i = 0; i < text.size();) {
         // The run up to the next character to escape, appended at once.

@@ -11,6 +11,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cmath>
 
 namespace xlview {
 
@@ -25,7 +26,8 @@ automation::Variant typedValue(const QString& text)
         return {};
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
-    if (ok)
+    // "nan", "inf" and "infinity" read as numbers that no cell can hold: they are words.
+    if (ok && std::isfinite(number))
         return number;
     const QString upper = text.trimmed().toUpper();
     if (upper == "TRUE" || upper == "FALSE")

@@ -237,6 +237,12 @@ TEST_F(Host, EditingWritesToTheHostAndRecalculates)
     EXPECT_EQ(ws->Range("A2")->Value2().toString(), "north");
     EXPECT_TRUE(m.setData(m.index(2, 0), "true", Qt::EditRole));
     EXPECT_TRUE(ws->Range("A3")->Value2().isBool());
+    // Words that only read as numbers no cell can hold are texts.
+    for (const char* word : {"nan", "inf", "infinity", "-Inf", "NaN"}) {
+        EXPECT_TRUE(m.setData(m.index(3, 0), word, Qt::EditRole));
+        EXPECT_EQ(ws->Range("A4")->Value2().toString(), word);
+        EXPECT_TRUE(ws->Range("A4")->Value2().isString()) << word;
+    }
     EXPECT_TRUE(m.setData(m.index(1, 0), "", Qt::EditRole));
     EXPECT_TRUE(ws->Range("A2")->Value2().isEmpty());
     // A formula the host refuses: reported, and the cell keeps what it had.

@@ -107,6 +107,75 @@ std::size_t charCount(std::string_view s)
     return n;
 }
 
+namespace {
+
+// The length of the well-formed sequence at the start of `s`, or 0.
+std::size_t sequenceLength(std::string_view s)
+{
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            lo = 0xA0;  // overlong
+        else if (c == 0xED)
+            hi = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            lo = 0x90;  // overlong
+        else if (c == 0xF4)
+            hi = 0x8F;  // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() < n || b(1) < lo || b(1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+}  // namespace
+
+std::size_t validUtf8Prefix(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = sequenceLength(s.substr(i));
+        if (n == 0)
+            break;
+        i += n;
+    }
+    return i;
+}
+
+std::string toValidUtf8(std::string_view s)
+{
+    std::size_t good = validUtf8Prefix(s);
+    if (good == s.size())
+        return std::string(s);
+    std::string out(s.substr(0, good));
+    while (good < s.size()) {
+        out += "\xEF\xBF\xBD";  // U+FFFD for the byte that starts no well-formed sequence
+        s.remove_prefix(good + 1);
+        good = validUtf8Prefix(s);
+        out.append(s.substr(0, good));
+    }
+    return out;
+}
+
 std::size_t FoldedHash::operator()(std::string_view s) const
 {
     if (isAscii(s)) {

@@ -16,3 +16,26 @@ TEST(Text, CaseWithoutRegardToCase)
     EXPECT_EQ(charCount("é1"), 2u);
     EXPECT_EQ(FoldedHash{}("ÉtÉ"), FoldedHash{}("été"));
 }
+
+// Texts from outside that are not well-formed UTF-8: where they stop being so, and the
+// form shown, each stray byte a replacement character.
+TEST(Text, MalformedUtf8IsFoundAndReplaced)
+{
+    const struct {
+        std::string text;
+        std::size_t valid;
+        std::string shown;
+    } cases[] = {
+        {"Sheet é €  𝄞", 18, "Sheet é €  𝄞"},
+        {"Sh\xFF\xFE" "et", 2, "Sh\uFFFD\uFFFDet"},
+        {"\xC3", 0, "\uFFFD"},                      // cut short
+        {"a\xC0\xAF", 1, "a\uFFFD\uFFFD"},          // overlong "/"
+        {"\xED\xA0\x80", 0, "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xF4\x90\x80\x80", 0, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(validUtf8Prefix(c.text), c.valid);
+        EXPECT_EQ(toValidUtf8(c.text), c.shown);
+    }
+}

@@ -134,6 +134,9 @@ struct Node {
     uint32_t spaceBefore = 0;  // index into Formula::spaces of the user's blanks before the node's text; 0: none
     uint32_t spaceInside = 0;  // blanks before a closing parenthesis or a binary operator (an intersection: the blank run itself)
     uint32_t spaceAfter = 0;   // blanks after the node's text, before a "," or ")" or the end
+    // A function or name read from a file with its prefixes ("_xlfn.", "_xlpm."): index
+    // into Formula::filePrefixes of the prefixes as written; 0: none.
+    uint32_t filePrefix = 0;
     union {
         double number;
         bool boolean;
@@ -156,6 +159,10 @@ public:
     std::vector<LinkNode> links;
     std::vector<StructuredNode> structured;
     std::vector<std::string> spaces{std::string()};  // spaces[0] is no blank
+    std::vector<std::string> filePrefixes{std::string()};  // filePrefixes[0] is none
+    // Read with ParseOptions::filePrefixes: its functions and names carry the prefixes
+    // the file gave them, which a save writes back as they were.
+    bool prefixesAsRead = false;
 
     // A function flagged volatile or dynamic is called (NOW, RAND, OFFSET, INDIRECT...).
     bool isVolatile() const { return volatile_; }

@@ -12,6 +12,12 @@
 //   }
 //
 // The builtin registry calls every family once, on first use.
+//
+// A function newer than the file format (one that files store as "_xlfn.NAME", or
+// "_xlfn._xlws.NAME") also needs its line in the table of prefixed functions,
+// kPrefixed in xlsx/file_formula.cpp: a formula typed in the program is saved with the
+// prefixes that table gives. (A formula read from a file keeps the prefixes the file
+// gave it, whatever the table says.)
 
 #include "formula/value.h"
 

@@ -81,6 +81,7 @@ public:
             tree_[root].node.spaceAfter = space(trailing_);
         flatten(root);
         f->setFlags(volatile_, dynamic_, hiddenRows_);
+        f->prefixesAsRead = options_.filePrefixes;
         return f;
     }
 
@@ -409,7 +410,10 @@ private:
         if (s.kind == TokenKind::Name) {
             const int n = make(NodeKind::Name);
             tree_[n].node.index = static_cast<uint32_t>(f_->names.size());
-            f_->names.push_back({prefix, s.name});
+            std::string name = s.name;
+            if (prefix < 0)
+                tree_[n].node.filePrefix = takeFilePrefix(name);
+            f_->names.push_back({prefix, std::move(name)});
             return n;
         }
         RefNode r;
@@ -431,6 +435,34 @@ private:
         return n;
     }
 
+    // With ParseOptions::filePrefixes, the prefixes that files give a name ("_xlfn.",
+    // "_xlws.", "_xlpm.", in any case and any number) come off it, kept in the formula's
+    // table; the result is their index there, 0 for none.
+    uint32_t takeFilePrefix(std::string& name)
+    {
+        if (!options_.filePrefixes)
+            return 0;
+        std::size_t end = 0;
+        auto prefixAt = [&](std::size_t at) {
+            if (name.size() <= at + 6 || name[at] != '_' || name[at + 5] != '.')
+                return false;
+            const std::string_view p(name.data() + at + 1, 4);
+            return automation::equalsNoCase(p, "xlfn") || automation::equalsNoCase(p, "xlws") ||
+                   automation::equalsNoCase(p, "xlpm");
+        };
+        while (prefixAt(end))
+            end += 6;
+        if (end == 0)
+            return 0;
+        const std::string prefix = name.substr(0, end);
+        name.erase(0, end);
+        for (std::size_t i = 1; i < f_->filePrefixes.size(); ++i)
+            if (f_->filePrefixes[i] == prefix)
+                return static_cast<uint32_t>(i);
+        f_->filePrefixes.push_back(prefix);
+        return static_cast<uint32_t>(f_->filePrefixes.size() - 1);
+    }
+
     int parseFunction()
     {
         const Token& t = toks_[pos_].token;
@@ -443,7 +475,12 @@ private:
         }
         ++pos_;
         const int n = make(NodeKind::Function);
-        const FunctionInfo* info = s.hasPrefix ? nullptr : functions_->find(name);
+        const uint32_t filePrefix = s.hasPrefix ? 0 : takeFilePrefix(name);
+        tree_[n].node.filePrefix = filePrefix;
+        // "_xlpm.f(...)" calls a LAMBDA a LET name holds, never a function of that name.
+        const bool parameter =
+            filePrefix && automation::toLower(f_->filePrefixes[filePrefix]).find("_xlpm.") != std::string::npos;
+        const FunctionInfo* info = s.hasPrefix || parameter ? nullptr : functions_->find(name);
         tree_[n].node.function = info;
         tree_[n].node.index = static_cast<uint32_t>(f_->strings.size());
         f_->strings.push_back(name);

@@ -28,6 +28,10 @@ struct ParseOptions {
     // (everything that walks a formula recurses once per level; a chain of operators
     // is walked without recursion and may be of any length).
     int maxNesting = 256;
+    // The text is a file's: the prefixes files give newer functions and LET and LAMBDA
+    // names ("_xlfn.", "_xlfn._xlws.", "_xlpm.") are read off the names and kept beside
+    // them (Node::filePrefix), whether or not the function is known.
+    bool filePrefixes = false;
 };
 
 struct ParseResult {

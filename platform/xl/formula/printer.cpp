@@ -66,9 +66,13 @@ std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
     std::string sheets = p.firstSheet;
     if (!p.lastSheet.empty())
         sheets += ":" + p.lastSheet;
+    // A name of the book itself, read past a sheet's name of the same name.
+    if (book.empty() && sheets.empty()) {
+        if (o.ownBook.empty())
+            return "[0]!";
+        book.file = o.ownBook;
+    }
     if (book.empty()) {
-        if (sheets.empty())
-            return {};
         bool quote = needsQuotes(p.firstSheet) || (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
         return quote ? "'" + doubled(sheets, '\'') + "'!" : sheets + "!";
     }
@@ -86,8 +90,10 @@ std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
     }
     std::string bookText = book.index > 0 && book.file.empty() ? std::to_string(book.index) : book.file;
     std::string text = folderPart(book.folder) + "[" + bookText + "]" + sheets;
+    // In R1C1 a bracket also opens an offset ("R[2]"): "A2:[2]Data!A2" would read as one
+    // sheet's name, so a book's bracket is always quoted there.
     const bool quote = !book.folder.empty() || (book.index == 0 && needsQuotes(book.file)) || needsQuotes(p.firstSheet) ||
-                       (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
+                       (!p.lastSheet.empty() && needsQuotes(p.lastSheet)) || o.style == RefStyle::R1C1;
     return quote ? "'" + doubled(text, '\'') + "'!" : text + "!";
 }
 
@@ -309,7 +315,10 @@ private:
         case NodeKind::BadRef: out += prefix(f_.references[n.index].prefix) + "#REF!"; break;
         case NodeKind::Name: {
             const NameNode& nm = f_.names[n.index];
-            out += prefix(nm.prefix) + nm.name;
+            out += prefix(nm.prefix);
+            if (o_.filePrefixes)
+                out += f_.filePrefixes[n.filePrefix];
+            out += nm.name;
             break;
         }
         case NodeKind::Link: {
@@ -325,6 +334,8 @@ private:
         }
         case NodeKind::Structured: out += structuredText(f_.structured[n.index]); break;
         case NodeKind::Function:
+            if (o_.filePrefixes)
+                out += f_.filePrefixes[n.filePrefix];
             out += n.function ? std::string(n.function->name) : f_.strings[n.index];
             out += '(';
             return true;

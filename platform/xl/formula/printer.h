@@ -23,6 +23,12 @@ struct PrintOptions {
     // file the closed form "'/folder/[Book.xlsx]Sheet1'!A1", an empty spec no book at
     // all (the formula's own book). Unset: books print as parsed.
     std::function<BookSpec(const BookSpec&)> book;
+    // Functions and names print with the prefixes a file gave them (Node::filePrefix),
+    // as a save writes them back.
+    bool filePrefixes = false;
+    // The file name of the formula's own book: a name of the book itself ("[0]!Rate" in a
+    // file) prints as "Book.xlsx!Rate", as the program shows it. Empty: "[0]!Rate".
+    std::string ownBook;
 };
 
 std::string printFormula(const Formula& formula, const PrintOptions& options = {});

@@ -150,6 +150,10 @@ TEST(Printer, R1C1BracketsNeverEndUpInAName)
     EXPECT_EQ(reprint("='/[/ndput]'!$C$3", RefStyle::A1, RefStyle::A1).rfind("error: ", 0), 0u);
     for (const char* text : {"=R[-1]C:R[1]C[2]", "=SUM(R:R[1])"})
         EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1, 5, 5), text) << text;
+    // A sheet of another book keeps its quotes after a range operator (it read as a sheet
+    // named "A2:[2]MISSING" once printed without them).
+    for (const char* text : {"=A2:'[2]MISSING'!A2", "='[2]Data'!R1C1", "=R1C1:'[1]Data'!R2C2"})
+        EXPECT_EQ(reprint(text, RefStyle::R1C1, RefStyle::R1C1, 5, 5), text) << text;
 }
 
 TEST(Printer, BooksInTheFormTheHostAsks)
@@ -165,9 +169,55 @@ TEST(Printer, BooksInTheFormTheHostAsks)
     };
     EXPECT_EQ(printFormula(*f, closed),
               "='/folder/[Book.xlsx]Sheet1'!A1+'/other/[Links.xlsx]Data'!B2+'/folder/Book.xlsx'!Rate");
+    // The book itself: its sheets as the formula's own, its name with "[0]!" (a name
+    // of the sheet's would be read instead of a bare "Rate").
     PrintOptions own;
     own.book = [](const BookSpec&) { return BookSpec{}; };
-    EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+Rate");
+    EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+[0]!Rate");
+    own.ownBook = "My Book.xlsx";
+    EXPECT_EQ(printFormula(*f, own), "=Sheet1!A1+Data!B2+'My Book.xlsx'!Rate");
+}
+
+// A formula read from a file keeps the prefixes the file gave its functions and names,
+// for a save, whether or not the function is known; the program shows it without them.
+TEST(Printer, FilePrefixesAsRead)
+{
+    const char* texts[] = {
+        "_xlfn.ENCODEURL(\"a b\")",
+        "_xlfn.DISPIMG(\"ID_1\",1)",
+        "_xlfn._xlws.PY(0,1,A1)",
+        "_xlfn.SOMENEWFN(_xlpm.q)+_xlfn.LET(_xlpm.x,1,_xlpm.x)",
+        "_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.n,_xlpm.n*2),_xlpm.f(A1))",
+        "ECMA.CEILING(B2,2)+_XLFN.IFS(TRUE,1)",
+        "[0]!Rate*10",
+    };
+    for (const char* text : texts) {
+        ParseOptions po;
+        po.filePrefixes = true;
+        const auto parsed = parseFormula(text, po);
+        ASSERT_TRUE(parsed) << text << ": " << parsed.error;
+        EXPECT_TRUE(parsed.formula->prefixesAsRead);
+        PrintOptions file;
+        file.leadingEquals = false;
+        file.filePrefixes = true;
+        EXPECT_EQ(printFormula(*parsed.formula, file), text);
+        PrintOptions shown;
+        const std::string program = printFormula(*parsed.formula, shown);
+        EXPECT_EQ(program.find("_xl"), std::string::npos) << program;
+        EXPECT_EQ(program.find("_XL"), std::string::npos) << program;
+    }
+    // A LET name holding a LAMBDA is called, never the function of its name.
+    ParseOptions po;
+    po.filePrefixes = true;
+    const auto let = parseFormula("_xlfn.LET(_xlpm.sum,_xlfn.LAMBDA(_xlpm.n,_xlpm.n),_xlpm.sum(1))", po);
+    ASSERT_TRUE(let);
+    int calls = 0;
+    for (const auto& n : let.formula->nodes)
+        if (n.kind == NodeKind::Function && let.formula->strings[n.index] == "sum") {
+            EXPECT_EQ(n.function, nullptr);
+            ++calls;
+        }
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Printer, RelativeReferencesWrapAroundTheGrid)

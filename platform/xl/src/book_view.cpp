@@ -2,6 +2,7 @@
 
 #include "src/calc_engine.h"
 #include "src/store.h"
+#include "src/stored_cells.h"
 
 #include "xl/workbook.h"
 
@@ -23,17 +24,23 @@ std::vector<CellStyle> WorkbookView::styles() const { return book_->styles; }
 
 namespace {
 
-// A formula as the file will hold it: text the parser could not read goes back as it was read.
-std::string formulaText(const detail::SheetData& s, const detail::FormulaCell& fc)
+// A formula as the file will hold it, with the prefixes a file gave it: text the parser
+// could not read goes back as it was read.
+void formulaText(const detail::SheetData& s, const detail::FormulaCell& fc, CellRecord& rec)
 {
     if (!s.rawFormulas.empty())
-        if (auto it = s.rawFormulas.find(detail::SheetData::cellKey(fc.row, fc.col)); it != s.rawFormulas.end())
-            return it->second;
+        if (auto it = s.rawFormulas.find(detail::SheetData::cellKey(fc.row, fc.col)); it != s.rawFormulas.end()) {
+            rec.formula = it->second;
+            rec.prefixesAsRead = true;
+            return;
+        }
     formula::PrintOptions o;
     o.row = fc.row - 1;
     o.column = fc.col - 1;
     o.leadingEquals = false;
-    return formula::printFormula(*fc.formula, o);
+    o.filePrefixes = true;
+    rec.formula = formula::printFormula(*fc.formula, o);
+    rec.prefixesAsRead = fc.formula->prefixesAsRead;
 }
 
 }  // namespace
@@ -45,30 +52,33 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
         detail::raise(automation::err::SubscriptOutOfRange);
     auto& s = *book_->sheets[sheet];
     auto& calc = *book_->app->calc;
-    for (int32_t r = 1; r <= s.maxRow; ++r)
-        for (int32_t c = 1; c <= std::min<int32_t>(s.maxCol, int32_t(s.columns.size())); ++c) {
-            auto* col = s.column(c);
-            const bool empty = !col || col->cells.get_type(r - 1) == mdds::mtv::element_type_empty;
-            // A member of an array formula holds nothing of its own: within the sheet's
-            // used area it is written with its value, as the program writes members.
-            const bool member = empty && s.arrayTopOf(r, c);
-            const StyleId style = col ? s.styleAt(r, c) : 0;
-            if (empty && style == 0 && !member)
-                continue;
-            CellRecord rec;
-            rec.row = r;
-            rec.col = c;
-            rec.style = style;
-            auto v = calc.cellValue(s, r, c);
-            rec.value = v.isError() ? automation::Variant::error(static_cast<int32_t>(v.error())) : formula::toVariant(v);
-            if (auto* fc = s.formulaAt(r, c)) {
-                rec.formula = formulaText(s, *fc);
-                if (fc->arrayTop)
-                    if (const auto* b = s.arrayAt(r, c))
-                        rec.arrayBlock = *b;
+    // Within the used area: the cells that hold something, the empty ones with a style of
+    // their own, and the members of array formulas, which are written with their values.
+    detail::StoredCells cells(s, CellRect{1, 1, s.maxRow, s.maxCol}, {.styled = true, .arrayMembers = true});
+    CellRecord rec;
+    for (int32_t r = 0, c = 0; cells.next(r, c);) {
+        rec.row = r;
+        rec.col = c;
+        rec.style = s.styleAt(r, c);
+        auto v = calc.cellValue(s, r, c);
+        rec.value = v.isError() ? automation::Variant::error(static_cast<int32_t>(v.error())) : formula::toVariant(v);
+        rec.formula.clear();
+        rec.prefixesAsRead = false;
+        rec.arrayBlock.reset();
+        rec.cellMetadata = rec.valueMetadata = 0;
+        if (!s.cellMetadata.empty())
+            if (auto it = s.cellMetadata.find(detail::SheetData::cellKey(r, c)); it != s.cellMetadata.end()) {
+                rec.cellMetadata = it->second.cell;
+                rec.valueMetadata = it->second.value;
             }
-            visit(rec);
+        if (auto* fc = s.formulaAt(r, c)) {
+            formulaText(s, *fc, rec);
+            if (fc->arrayTop)
+                if (const auto* b = s.arrayAt(r, c))
+                    rec.arrayBlock = *b;
         }
+        visit(rec);
+    }
 }
 
 std::vector<AxisRun> WorkbookView::columns(int32_t sheet) const
@@ -122,7 +132,9 @@ std::vector<NameRecord> WorkbookView::names() const
         if (n->formula) {
             formula::PrintOptions o;
             o.leadingEquals = false;
+            o.filePrefixes = true;
             r.refersTo = formula::printFormula(*n->formula, o);
+            r.prefixesAsRead = n->formula->prefixesAsRead;
         } else {
             r.refersTo = "#REF!";
         }

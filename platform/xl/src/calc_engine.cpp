@@ -99,8 +99,7 @@ Value CalcEngine::cellValue(SheetData& sheet, int32_t row, int32_t col)
 
 void CalcEngine::clearCell(SheetData& sheet, int32_t row, int32_t col)
 {
-    if (!sheet.rawFormulas.empty())
-        sheet.rawFormulas.erase(SheetData::cellKey(row, col));
+    sheet.forgetFileText(row, col);
     clearContent(sheet, row, col);
 }
 
@@ -127,7 +126,7 @@ void CalcEngine::setConstant(SheetData& sheet, int32_t row, int32_t col, const V
 {
     // Only a formula needs unhooking; a constant is overwritten in place (clearing first
     // would split and re-merge the column's block).
-    if (v.isEmpty() || sheet.formulaAt(row, col) || !sheet.rawFormulas.empty())
+    if (v.isEmpty() || sheet.formulaAt(row, col) || !sheet.rawFormulas.empty() || !sheet.cellMetadata.empty())
         clearCell(sheet, row, col);
     if (!v.isEmpty()) {
         auto& column = sheet.columnForWrite(col);
@@ -164,8 +163,7 @@ FormulaCell* CalcEngine::setFormula(SheetData& sheet, int32_t row, int32_t col,
     // A cell written for the first time (a book being loaded, column by column) has
     // nothing to unhook: the hint finds it without a search from the top.
     if (column.cells.position(column.hint, row - 1).first->type == mdds::mtv::element_type_empty) {
-        if (!sheet.rawFormulas.empty())
-            sheet.rawFormulas.erase(SheetData::cellKey(row, col));
+        sheet.forgetFileText(row, col);
     } else {
         clearCell(sheet, row, col);
     }
@@ -237,6 +235,8 @@ std::string CalcEngine::formulaText(const formula::Formula& f, BookData* book, i
     o.style = r1c1 ? formula::RefStyle::R1C1 : formula::RefStyle::A1;
     o.row = row - 1;
     o.column = col - 1;
+    if (book)
+        o.ownBook = book->name;
     // Another book prints as "[Book.xlsx]" while it is open, with its folder once closed.
     o.book = [this, book](const formula::BookSpec& spec) -> formula::BookSpec {
         std::shared_ptr<ExternalBook> link;

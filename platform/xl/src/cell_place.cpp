@@ -50,9 +50,10 @@ FormulaShape CellPlace::formulaShape() const
         return {};
     if (!sheet.rawFormulas.empty() && sheet.rawFormulas.contains(detail::SheetData::cellKey(row_, column_)))
         return {};
-    // Another book prints with or without its folder as it is open or closed.
+    // Another book prints with or without its folder as it is open or closed, and a name
+    // of the book itself with the book's name.
     for (const auto& p : fc->formula->prefixes)
-        if (!p.book.empty())
+        if (!p.book.empty() || p.firstSheet.empty())
             return {};
     return FormulaShape(fc->formula, row_, column_);
 }

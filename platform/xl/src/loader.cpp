@@ -92,6 +92,7 @@ struct WorkbookLoader::Impl {
         formula::ParseOptions o;
         o.row = row - 1;
         o.column = col - 1;
+        o.filePrefixes = true;
         auto r = formula::parseFormula(text, o);
         if (r)
             return r.formula;
@@ -439,6 +440,13 @@ void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, con
     s.maxCol = std::max(s.maxCol, col);
 }
 
+void WorkbookLoader::setCellMetadata(int32_t sheet, int32_t row, int32_t col, uint32_t cellMetadata,
+                                     uint32_t valueMetadata)
+{
+    if (cellMetadata || valueMetadata)
+        impl_->sheet(sheet).cellMetadata[detail::SheetData::cellKey(row, col)] = {cellMetadata, valueMetadata};
+}
+
 void WorkbookLoader::setDefaultColumnWidth(int32_t sheet, double width) { impl_->sheet(sheet).standardWidth = width; }
 
 void WorkbookLoader::setColumnWidth(int32_t sheet, int32_t col1, int32_t col2, double width)
@@ -475,6 +483,7 @@ void WorkbookLoader::addName(const std::string& name, std::string_view refersTo,
     n->localSheet = localSheet ? &impl_->sheet(*localSheet) : nullptr;
     n->hidden = hidden;
     formula::ParseOptions o;
+    o.filePrefixes = true;
     auto r = formula::parseFormula(refersTo, o);
     n->formula = r.formula;  // a name that does not parse keeps no formula: it refers to #REF!
     impl_->book->names.push_back(n);

@@ -272,6 +272,20 @@ struct SheetData {
 
     // Loaded formulas the parser cannot read: their text as the file had it (they give #NAME?).
     std::unordered_map<int64_t, std::string> rawFormulas;  // key: row << 16 | col
+    // The metadata records a file gave cells (key: cellKey), kept until the cell changes:
+    // what marks a dynamic array formula, or a value the host does not model (a picture).
+    struct CellMetadata {
+        uint32_t cell = 0, value = 0;
+    };
+    std::unordered_map<int64_t, CellMetadata> cellMetadata;
+    // A cell changes: what the file said of it beyond its content goes.
+    void forgetFileText(int32_t row, int32_t col)
+    {
+        if (!rawFormulas.empty())
+            rawFormulas.erase(cellKey(row, col));
+        if (!cellMetadata.empty())
+            cellMetadata.erase(cellKey(row, col));
+    }
     static int64_t cellKey(int32_t row, int32_t col) { return (int64_t(row) << 16) | col; }
 
     // The used area, grown as cells are written.

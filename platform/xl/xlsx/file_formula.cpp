@@ -487,9 +487,10 @@ private:
     const std::vector<LinkedBookName>& books_;
 };
 
-class ToFile : public Rewriter {
+// Other books' path forms to "[n]"; everything else as it stands.
+class BooksToFile : public Rewriter {
 public:
-    ToFile(std::vector<LinkedBookName>& books, const std::function<std::string(std::string_view)>& folderOf)
+    BooksToFile(std::vector<LinkedBookName>& books, const std::function<std::string(std::string_view)>& folderOf)
         : books_(books), folderOf_(folderOf) {}
 
 protected:
@@ -532,6 +533,18 @@ protected:
             return "'" + prefix + q.substr(1);
         return prefix + q;
     }
+
+private:
+    std::vector<LinkedBookName>& books_;
+    const std::function<std::string(std::string_view)>& folderOf_;
+};
+
+// And the prefixes of newer functions and of LET and LAMBDA names, as the table says.
+class ToFile : public BooksToFile {
+public:
+    using BooksToFile::BooksToFile;
+
+protected:
     // LET's names: a plain name standing alone at an even place of a LET call and
     // followed by a comma is declared there, for the rest of that call after its value.
     // LAMBDA's parameters: a plain name standing alone in any argument but the last,
@@ -619,8 +632,6 @@ private:
                 return true;
         return false;
     }
-    std::vector<LinkedBookName>& books_;
-    const std::function<std::string(std::string_view)>& folderOf_;
     std::vector<Frame> frames_{1};
     Declares opens_ = Declares::None;  // of the function just read, for the "(" that follows
 };
@@ -696,8 +707,10 @@ std::string fileToProgram(std::string_view text, const std::vector<LinkedBookNam
 }
 
 std::string programToFile(std::string_view text, std::vector<LinkedBookName>& books,
-                          const std::function<std::string(std::string_view)>& folderOf)
+                          const std::function<std::string(std::string_view)>& folderOf, bool addPrefixes)
 {
+    if (!addPrefixes)
+        return BooksToFile(books, folderOf).run(text);
     return ToFile(books, folderOf).run(text);
 }
 

@@ -36,9 +36,10 @@ std::string fileToProgram(std::string_view text, const std::vector<LinkedBookNam
 
 // Program form to file form: book path forms become "[n]" (books are looked up in, and
 // new ones appended to, `books`; `folderOf` gives the folder of a book named without
-// one, i.e. an open book); newer functions get their "_xlfn." prefix back.
+// one, i.e. an open book); with addPrefixes, newer functions get their "_xlfn." prefix
+// and LET and LAMBDA names their "_xlpm." (the table of the newer functions decides).
 std::string programToFile(std::string_view text, std::vector<LinkedBookName>& books,
-                          const std::function<std::string(std::string_view file)>& folderOf);
+                          const std::function<std::string(std::string_view file)>& folderOf, bool addPrefixes = true);
 
 // Quotes a sheet (or book-and-sheet) qualifier when it needs quotes: "Sheet1" stays,
 // "My Sheet" becomes "'My Sheet'", apostrophes doubled.

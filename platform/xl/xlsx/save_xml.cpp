@@ -2,6 +2,9 @@
 
 #include "xlsx/file_formula.h"
 
+#include "crypt/file_error.h"
+
+#include <cmath>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -10,6 +13,8 @@ namespace xl::xlsx {
 
 void appendNumber(std::string& out, double d)
 {
+    if (!std::isfinite(d))
+        throw XlsxError(XlsxError::Kind::WriteFailed, "a number that is not finite cannot be written to a workbook file");
     char buf[32];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
     if (ec != std::errc())
@@ -18,9 +23,9 @@ void appendNumber(std::string& out, double d)
         out.append(buf, p);
 }
 
-std::string fileFormula(const std::string& text, FormulaBooks& books)
+std::string fileFormula(const std::string& text, FormulaBooks& books, bool prefixesAsRead)
 {
-    return programToFile(text, books.books, books.folderOf);
+    return programToFile(text, books.books, books.folderOf, !prefixesAsRead);
 }
 
 }  // namespace xl::xlsx

@@ -35,7 +35,9 @@ struct FormulaBooks {
 };
 
 // Formula text of the host (without "=") as the file stores it: another book by the
-// index of its link in `books` (a book not there yet is added).
-std::string fileFormula(const std::string& text, FormulaBooks& books);
+// index of its link in `books` (a book not there yet is added). Newer functions get the
+// prefixes files give them, unless the text carries the prefixes a file gave it
+// (prefixesAsRead), which it keeps as they are.
+std::string fileFormula(const std::string& text, FormulaBooks& books, bool prefixesAsRead = false);
 
 }  // namespace xl::xlsx

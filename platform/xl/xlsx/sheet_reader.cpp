@@ -166,6 +166,7 @@ struct RawCell {
     int32_t row = 0;  // of the row element around it
     // Nothing where the file leaves the attribute or element out.
     std::optional<Span> ref, type, style, value, formula, formulaKind, sharedIndex, formulaRef;
+    std::optional<Span> cellMetadata, valueMetadata;  // cm, vm
     Span inlineText;
 };
 
@@ -472,6 +473,10 @@ private:
                 cell_.type = batch_.keep(atts[i + 1]);
             else if (isName(atts[i], 's'))
                 cell_.style = batch_.keep(atts[i + 1]);
+            else if (is(atts[i], "cm"))
+                cell_.cellMetadata = batch_.keep(atts[i + 1]);
+            else if (is(atts[i], "vm"))
+                cell_.valueMetadata = batch_.keep(atts[i + 1]);
         }
     }
 
@@ -553,6 +558,10 @@ private:
         const CellType type = raw.type ? cellType(b.view(raw.type)) : CellType::Number;
         if (raw.style)
             rec.style = parseInt32(b.view(raw.style)).value_or(0);
+        if (raw.cellMetadata)
+            rec.cellMetadata = static_cast<uint32_t>(std::max(parseInt32(b.view(raw.cellMetadata)).value_or(0), 0));
+        if (raw.valueMetadata)
+            rec.valueMetadata = static_cast<uint32_t>(std::max(parseInt32(b.view(raw.valueMetadata)).value_or(0), 0));
         if (rec.col > kMaxColumns)
             stop("has a cell outside the grid");
         lastCol_ = rec.col;
@@ -646,7 +655,8 @@ private:
                 }
             }
         }
-        if (rec.type == SheetCell::Type::Blank && !rec.hasFormula && rec.style == 0)
+        if (rec.type == SheetCell::Type::Blank && !rec.hasFormula && rec.style == 0 && !rec.cellMetadata &&
+            !rec.valueMetadata)
             return;
         sink_.cell(sheetIndex_, rec);
     }

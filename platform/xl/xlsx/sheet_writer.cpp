@@ -1,6 +1,7 @@
 #include "xlsx/sheet_writer.h"
 
 #include "xlsx/cell_ref.h"
+#include "crypt/file_error.h"
 #include "xlsx/pending_messages.h"
 #include "xlsx/save_xml.h"
 #include "xlsx/xml_part.h"
@@ -140,8 +141,15 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
             d += " t=\"e\"";
             valueText = errorText(v.errorCode());
         } else if (v.isNumber()) {
+            if (!std::isfinite(v.toDouble()))
+                throw XlsxError(XlsxError::Kind::WriteFailed,
+                                "cell " + cellRefText(c.row, c.col) + " holds a number that is not finite");
             appendNumber(valueText, v.toDouble());
         }
+        if (c.cellMetadata)
+            d += " cm=\"" + std::to_string(c.cellMetadata) + "\"";
+        if (c.valueMetadata)
+            d += " vm=\"" + std::to_string(c.valueMetadata) + "\"";
         d += '>';
         if (formula) {
             if (c.arrayBlock) {
@@ -155,7 +163,7 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
             } else {
                 d += "<f>";
             }
-            appendEscaped(d, fileFormula(c.formula, books));
+            appendEscaped(d, fileFormula(c.formula, books, c.prefixesAsRead));
             d += "</f>";
         }
         if (!valueText.empty() || (formula && v.isString()))

@@ -181,6 +181,9 @@ struct SheetCell {
     std::string_view text;       // Type::String
     int32_t sharedString = -1;   // the shared string's index, when the text is one
     int32_t style = 0;           // cellXfs index
+    // The cell's and its value's metadata records (cm, vm: 1-based in xl/metadata.xml;
+    // 0 for none): a dynamic array formula, a rich value such as a picture in the cell.
+    uint32_t cellMetadata = 0, valueMetadata = 0;
     bool hasFormula = false;
     std::string_view formula;    // file form, each cell with its own text (shared formulas moved)
     // A shared formula: its group index, and whether this cell gives the group's text.

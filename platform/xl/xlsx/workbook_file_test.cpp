@@ -23,6 +23,7 @@
 #include "xl/worksheet.h"
 
 #include <automation/error.h>
+#include <automation/text.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 namespace xl::xlsx {
 namespace {
@@ -266,6 +269,23 @@ TEST(WorkbookFile, RefusesBadFilesAndLocationsLeavingNothingOpen)
     EXPECT_NE(msg.find("outside the grid"), std::string::npos) << msg;
     EXPECT_EQ(app->Workbooks()->Count(), 0);
 
+    // Bytes that are no UTF-8, in a sheet's name or in a cell, are refused in the sheet
+    // reader's words, and the message shows none of them.
+    for (const bool inWorkbookPart : {true, false}) {
+        SCOPED_TRACE(inWorkbookPart ? "workbook part" : "sheet part");
+        auto parts = testing::minimalParts(
+            inWorkbookPart ? "" : "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sh\xFF\xFE" "et</t></is></c></row>");
+        if (inWorkbookPart) {
+            std::string& book = parts["xl/workbook.xml"];
+            book.replace(book.find("Sheet1"), 6, "Sh\xFF\xFE" "et");
+        }
+        testing::writePackage(dir / "bytes.xlsx", parts);
+        EXPECT_EQ(errorNumber([&] { app->Workbooks()->Open(dir / "bytes.xlsx"); }, &msg), automation::err::ApplicationDefined);
+        EXPECT_NE(msg.find("is not well-formed XML (not well-formed (invalid token) at line 1)"), std::string::npos) << msg;
+        EXPECT_EQ(automation::validUtf8Prefix(msg), msg.size()) << msg;
+        EXPECT_EQ(app->Workbooks()->Count(), 0);
+    }
+
     // Another book of the same file name cannot be open beside one.
     fs::create_directories(dir / "other");
     fs::copy_file(kPriceBook, dir / "other/Price Book.xlsx");
@@ -499,20 +519,74 @@ TEST(WorkbookFile, AnotherProgramReadsTheSavedFile)
 namespace xl::xlsx {
 namespace {
 
-// Every corpus file saved as a copy and opened again holds the same cells, formulas
-// and names.
+// What a save must give back of a file as it was written: every cell that holds
+// something, and each formula's text and kind, each cell's metadata mark and each
+// defined name's text, by where they stand (a shared formula's followers aside: the
+// save writes each its own text).
+std::map<std::string, std::string> fileAsWritten(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    auto pkg = ZipPackage::openFile(path);
+    for (const auto& e : pkg->entries()) {
+        if (e.name.rfind("xl/worksheets/", 0) != 0 || e.name.find("_rels") != std::string::npos)
+            continue;
+        pugi::xml_document doc;
+        parseXml(doc, pkg->read(e.name), e.name);
+        for (pugi::xpath_node n : doc.select_nodes("//*[local-name()='c']")) {
+            const pugi::xml_node c = n.node();
+            const pugi::xml_node f = child(c, "f");
+            if (!child(c, "v") && !child(c, "is") && !f)
+                continue;  // a styled blank
+            std::string& cell = out[e.name + " " + attr(c, "r").value()];
+            cell = "cell";
+            if (f && !(std::string_view(attr(f, "t").value()) == "shared" && !*f.text().get()))
+                cell += std::string(" <f t=") + attr(f, "t").value() + " ref=" + attr(f, "ref").value() + ">" +
+                        f.text().get();
+            if (attr(c, "cm"))
+                cell += std::string(" cm=") + attr(c, "cm").value();
+            if (attr(c, "vm"))
+                cell += std::string(" vm=") + attr(c, "vm").value();
+        }
+    }
+    pugi::xml_document book;
+    parseXml(book, pkg->read("xl/workbook.xml"), "workbook");
+    forEachChild(child(book.document_element(), "definedNames"), "definedName", [&](const pugi::xml_node& d) {
+        out[std::string("name ") + attr(d, "name").value() + " " + attr(d, "localSheetId").value()] = d.text().get();
+    });
+    return out;
+}
+
+// Every corpus file and the example books saved as a copy: the file gives back every
+// cell, formula text, metadata mark and name as written, and opened again it holds the
+// same cells, formulas and names.
 TEST(WorkbookFile, EveryCorpusFileSurvivesARoundTrip)
 {
     TempDir dir;
     auto app = Application::create();
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(kCorpus + "/excel-made")) {
-        if (entry.path().extension() != ".xlsx")
-            continue;
+    std::vector<fs::path> books;
+    for (const auto& entry : fs::directory_iterator(kCorpus + "/excel-made"))
+        if (entry.path().extension() == ".xlsx")
+            books.push_back(entry.path());
+    const int corpusFiles = static_cast<int>(books.size());
+    for (const char* own : {"/calc-made/model.xlsx", "/calc-made/linked/Price Book.xlsx"})
+        books.push_back(kCorpus + own);
+    for (const char* own : {"/examples/sales.xlsx", "/examples/prices.xlsx"})
+        books.push_back(std::string(KELVOR_SOURCE_DIR) + own);
+    for (const auto& path : books) {
+        const fs::directory_entry entry(path);
         SCOPED_TRACE(entry.path().filename().string());
         auto wb = app->Workbooks()->Open(entry.path().string(), {}, true);
         const std::string copy = dir / ("copy_" + entry.path().filename().string());
         ASSERT_NO_THROW(wb->SaveCopyAs(copy));
+        {
+            const auto before = fileAsWritten(entry.path().string()), after = fileAsWritten(copy);
+            for (const auto& [where, what] : before) {
+                const auto it = after.find(where);
+                EXPECT_TRUE(it != after.end() && it->second == what)
+                    << where << ": " << what << " saved as " << (it == after.end() ? "nothing" : it->second);
+            }
+        }
         auto app2 = Application::create();
         WorkbookPtr again;
         ASSERT_NO_THROW(again = app2->Workbooks()->Open(copy, {}, true));
@@ -546,7 +620,8 @@ TEST(WorkbookFile, EveryCorpusFileSurvivesARoundTrip)
         fs::remove(copy);
         ++files;
     }
-    EXPECT_EQ(files, 988);
+    EXPECT_EQ(corpusFiles, 988);
+    EXPECT_EQ(files, corpusFiles + 4);
 }
 
 }  // namespace

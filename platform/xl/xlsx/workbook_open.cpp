@@ -127,8 +127,16 @@ public:
         const StyleId st = c.style >= 0 && static_cast<std::size_t>(c.style) < styles_.size()
                                ? styles_[static_cast<std::size_t>(c.style)]
                                : 0;
+        place(sheet, s, c, st);
+        if (c.cellMetadata || c.valueMetadata)
+            ld_.setCellMetadata(s, c.row, c.col, c.cellMetadata, c.valueMetadata);
+    }
+
+    // The cell's content, style and value (sheet: the file's sheet number, s: the book's).
+    void place(int32_t sheet, int32_t s, const SheetCell& c, StyleId st)
+    {
         if (c.hasFormula) {
-            const auto text = programText(c.formula, buffer_);
+            const std::string_view text = c.formula;
             if (c.isArrayMaster) {
                 const CellRect block{c.arrayRange.first.row, c.arrayRange.first.col, c.arrayRange.last.row,
                                      c.arrayRange.last.col};
@@ -269,7 +277,7 @@ private:
     std::vector<int32_t> sstIds_;
     FileSource& src_;
     std::vector<ArrayBlock> arrays_;
-    std::string buffer_, moved_;
+    std::string moved_;
 };
 
 void splitSqref(const std::string& sqref, std::vector<CellRect>& out)
@@ -414,7 +422,7 @@ void loadAfterCells(WorkbookLoader& ld, XlsxReader& reader, const std::vector<in
                 continue;  // a name of a sheet the host does not model
             local = n;
         }
-        ld.addName(name.name, programText(name.refersTo, buffer), local, name.hidden);
+        ld.addName(name.name, name.refersTo, local, name.hidden);
     }
     for (const auto& p : c.customProperties)
         ld.setCustomProperty(p.name, p.value);

@@ -420,8 +420,14 @@ void BookSaver::writeSheets()
         if (!s.isChart) {
             const int32_t sheetNo = static_cast<int32_t>(i);
             const auto extras = orig ? &src->rowExtras[static_cast<std::size_t>(fileSheetOf[i])] : nullptr;
-            const SheetXml x = writeSheetData(view, sheetNo, *styles, strings, extras, view.defaultColumnWidth(sheetNo),
-                                             formulaBooks);
+            SheetXml x;
+            try {
+                x = writeSheetData(view, sheetNo, *styles, strings, extras, view.defaultColumnWidth(sheetNo), formulaBooks);
+            } catch (const XlsxError& e) {
+                // What the sheet holds cannot be written (a number that is not finite).
+                throw XlsxError(XlsxError::Kind::WriteFailed,
+                                "'" + path + "' cannot be saved: sheet '" + s.name + "': " + e.what());
+            }
             const std::string drawing = orig ? std::string() : writeSheetCharts(sheetNo, part, false);
             std::string original;
             if (orig)
@@ -495,7 +501,7 @@ void BookSaver::writeSharedStrings()
 void BookSaver::addLinksNamedByFormulas()
 {
     for (const auto& n : names)
-        fileFormula(n.refersTo, formulaBooks);
+        fileFormula(n.refersTo, formulaBooks, n.prefixesAsRead);
     // A link keeps the values of the book's cells, so that its formulas calculate while
     // it is closed; a large book keeps the first of them only.
     constexpr std::size_t kMaxKeptCells = 100000;
@@ -647,7 +653,7 @@ void BookSaver::writeDefinedNames(pugi::xml_node dn)
         }
         if (n.hidden)
             d.append_attribute("hidden").set_value(1);
-        d.text().set(fileFormula(n.refersTo, formulaBooks).c_str());
+        d.text().set(fileFormula(n.refersTo, formulaBooks, n.prefixesAsRead).c_str());
     }
 }
 

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,16 +251,41 @@ void BM_CloseWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_CloseWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Saves the book as a copy once per iteration; the first save of the process (on a
+// fresh heap) is reported on its own as "first_ms", beside the mean of all.
+void timeSaves(benchmark::State& state, const xl::WorkbookPtr& wb, const std::string& out)
+{
+    double first = -1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        wb->SaveCopyAs(out);
+        if (first < 0)
+            first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["first_ms"] = first;
+    fs::remove(out);
+}
+
 void BM_SaveWorkbook(benchmark::State& state)
 {
     auto app = xl::Application::create();
     auto wb = app->Workbooks()->Open(bookPath(), {}, true);
-    const std::string out = bookPath() + ".copy.xlsx";
-    for (auto _ : state)
-        wb->SaveCopyAs(out);
-    fs::remove(out);
+    timeSaves(state, wb, bookPath() + ".copy.xlsx");
 }
-BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A book of three cells at corners of the grid (A1, XFD1 and A in the row given: the
+// last, 1048576, or 100000): a save costs its cells, not the rectangle they span.
+void BM_SaveCornerCells(benchmark::State& state)
+{
+    auto app = xl::Application::create();
+    auto wb = app->Workbooks()->Add();
+    auto sheet = std::dynamic_pointer_cast<xl::Worksheet>(wb->Worksheets()->Item(1));
+    for (const std::string& cell : {std::string("A1"), std::string("XFD1"), "A" + std::to_string(state.range(0))})
+        sheet->Range(cell)->setValue(automation::Variant(1.0));
+    timeSaves(state, wb, (fs::temp_directory_path() / ("xlsx_bench_corners_" + std::to_string(::getpid()) + ".xlsx")).string());
+}
+BENCHMARK(BM_SaveCornerCells)->Arg(1048576)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include "crypt/file_error.h"
 
+#include <automation/text.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +18,13 @@ void parseXml(pugi::xml_document& doc, const std::string& text, const std::strin
     if (!r)
         fail("part '" + partName + "' is not well-formed XML (" + r.description() + " at byte " +
              std::to_string(r.offset) + ")");
+    if (r.encoding == pugi::encoding_utf8)
+        if (const std::size_t good = automation::validUtf8Prefix(text); good < text.size()) {
+            // The parser takes any bytes; the sheet reader's refuses them, in these words.
+            const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(good), '\n') + 1;
+            fail("part '" + partName + "' is not well-formed XML (not well-formed (invalid token) at line " +
+                 std::to_string(line) + ")");
+        }
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype)
             fail("part '" + partName + "' declares a document type, which workbook parts never do");

@@ -19,6 +19,13 @@ int compareNoCase(std::string_view a, std::string_view b);
 // Number of characters (code points) in a UTF-8 text.
 std::size_t charCount(std::string_view s);
 
+// The length of the well-formed UTF-8 at the start of `s` (no overlong forms, surrogates
+// or code points past U+10FFFF): s.size() when all of it is.
+std::size_t validUtf8Prefix(std::string_view s);
+// The text with each byte that is not part of well-formed UTF-8 replaced by U+FFFD, for
+// showing a text that came from outside (a file's name, a part of a damaged file).
+std::string toValidUtf8(std::string_view s);
+
 struct FoldedHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const;

@@ -24,12 +24,17 @@ struct CellRecord {
     // A1 formula text without "=", external references written "[n]Sheet1!A1" with n the
     // 1-based position in externalBooks(); empty for a constant cell.
     std::string formula;
+    // The formula was read from a file and carries the prefixes the file gave its newer
+    // functions and LET names ("_xlfn.", "_xlpm."), to be written back as they are.
+    bool prefixesAsRead = false;
     // For a formula cell that shares its formula with others: the first such cell
     // (row by row) of its group, and an index per group; -1 when not shared.
     int32_t sharedIndex = -1;
     bool sharedMaster = false;
     std::optional<CellRect> arrayBlock;  // for the top left cell of an array formula
     StyleId style = 0;
+    // The metadata records the file gave the cell (WorkbookLoader::setCellMetadata); 0: none.
+    uint32_t cellMetadata = 0, valueMetadata = 0;
 };
 
 struct SheetRecord {
@@ -49,6 +54,7 @@ struct AxisRun {  // consecutive rows or columns with the same attributes
 struct NameRecord {
     std::string name;
     std::string refersTo;  // A1 text without "=", as in CellRecord::formula
+    bool prefixesAsRead = false;  // as in CellRecord
     std::optional<int32_t> localSheet;
     bool hidden = false;
 };

@@ -16,7 +16,8 @@ public:
 
     // None: the cell holds no formula, or one whose text depends on more than its place
     // (a reference to another book, which prints with its folder once that book is
-    // closed; an array formula; a formula kept as the file had it).
+    // closed; a name of the book itself, which prints with the book's name; an array
+    // formula; a formula kept as the file had it).
     explicit operator bool() const { return compiled_ != nullptr; }
     // The same for every cell that shares the compiled formula; kept alive by the shape.
     const void* id() const { return compiled_.get(); }

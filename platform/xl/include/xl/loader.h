@@ -95,8 +95,9 @@ public:
 
     // Formula cells: A1 text without "=", as the file stores it. References to other
     // workbooks are written "[n]Sheet1!A1" and "[n]!Name" with n a number returned by
-    // addExternalBook; "[0]" means this book. `cached` is the value stored with the cell
-    // (Empty when none: the cell is then calculated).
+    // addExternalBook; "[0]" means this book. The prefixes of newer functions and LET
+    // names ("_xlfn.", "_xlpm.") are read and kept, so that a save writes them as given.
+    // `cached` is the value stored with the cell (Empty when none: the cell is then calculated).
     void setFormula(int32_t sheet, int32_t row, int32_t col, std::string_view formula,
                     const automation::Variant& cached = {}, StyleId style = 0);
     // A shared formula: the master cell gives the text; followers name the same index
@@ -114,6 +115,9 @@ public:
     void setArrayFormula(int32_t sheet, const CellRect& block, std::string_view formula, StyleId style = 0);
     // The value a file saved for a formula cell or a member of an array formula given before.
     void setCachedValue(int32_t sheet, int32_t row, int32_t col, const automation::Variant& cached);
+    // The metadata records a file gave a cell given before (its cell's and its value's,
+    // 1-based; 0 for none), which the host keeps for a save until the cell changes.
+    void setCellMetadata(int32_t sheet, int32_t row, int32_t col, uint32_t cellMetadata, uint32_t valueMetadata);
 
     // Row and column attributes.
     void setDefaultColumnWidth(int32_t sheet, double width);
