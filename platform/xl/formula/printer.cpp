@@ -90,10 +90,11 @@ std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
     }
     std::string bookText = book.index > 0 && book.file.empty() ? std::to_string(book.index) : book.file;
     std::string text = folderPart(book.folder) + "[" + bookText + "]" + sheets;
-    // In R1C1 a bracket also opens an offset ("R[2]"): "A2:[2]Data!A2" would read as one
-    // sheet's name, so a book's bracket is always quoted there.
+    // In R1C1 a bracketed number is also an offset ("R[2]"): "A2:[2]Data!A2" would read as
+    // one sheet's name, so a link's number is quoted there.
     const bool quote = !book.folder.empty() || (book.index == 0 && needsQuotes(book.file)) || needsQuotes(p.firstSheet) ||
-                       (!p.lastSheet.empty() && needsQuotes(p.lastSheet)) || o.style == RefStyle::R1C1;
+                       (!p.lastSheet.empty() && needsQuotes(p.lastSheet)) ||
+                       (o.style == RefStyle::R1C1 && book.index > 0 && book.file.empty());
     return quote ? "'" + doubled(text, '\'') + "'!" : text + "!";
 }
 
