@@ -191,6 +191,7 @@ void MapPlacement::aboutToShow()
     // Where the user left the last map while that is on a screen, else beside its owner.
     const QRect left = lastPlace();
     const QRect leftArea = left.isValid() ? areaHolding(left) : QRect();
+    firstPlace_ = !leftArea.isValid();
     const QRect f = leftArea.isValid() ? keptInside(left, leftArea)
                                        : besideOwner(owner ? owner->frameGeometry() : QRect(), gridTop(owner),
                                                      frame().size(), availableArea(owner ? owner : &map_));
@@ -256,8 +257,21 @@ void MapPlacement::remember()
         keepLastPlace(now);
 }
 
+bool MapPlacement::keepsFirstPlace() const
+{
+    return firstPlace_ && map_.isVisible() && !map_.isMinimized() && frame() == placed_;
+}
+
+void MapPlacement::setHeight(int height)
+{
+    QRect f = placed_;
+    f.setHeight(f.height() + height - map_.height());
+    applyFrame(keptInside(f, availableArea(&map_)));
+}
+
 void MapPlacement::moveAside()
 {
+    firstPlace_ = false;
     xlview::WorkbookWindow* target = activeBookWindow();
     if (!target)
         return;

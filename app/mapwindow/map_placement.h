@@ -38,6 +38,11 @@ public:
     // After a go to: out of the way of the row of the cell gone to (the active cell of the
     // spreadsheet window of the host's active book).
     void moveAside();
+    // True while the map is where and as large as it first opened beside its spreadsheet
+    // window (or grew since): the user has not moved or sized it, nor a go to moved it.
+    bool keepsFirstPlace() const;
+    // Gives the map that client height, its top edge kept where the screen has room.
+    void setHeight(int height);
     // Brings that spreadsheet window forward, the map staying above it.
     void bringSpreadsheetForward();
     // The spreadsheet window the map belongs to now.
@@ -62,6 +67,7 @@ private:
     QRect placed_;  // the frame as the program last placed it
     QRect beforeMinimized_;  // where a tool window minimised on its own goes back to
     bool shown_ = false;
+    bool firstPlace_ = false;  // placed beside its owner, not where the user left a map
 };
 
 }  // namespace kapp

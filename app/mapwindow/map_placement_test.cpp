@@ -15,6 +15,7 @@
 #include <qtforms/program_group.h>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -154,6 +155,73 @@ TEST_F(PlacementTest, TheMapOpensOnTheScreenBesideItsSpreadsheetWindowAboveItOnl
     EXPECT_EQ(f.windowType(), Qt::Window);
     EXPECT_EQ(f.geometry(), place);
     EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(PlacementTest, TheFirstSizeFitsTheRowsShownNoTallerThanDesigned)
+{
+    struct Case {
+        const char* what;
+        const char* formula;
+        bool tall;  // more rows than the designed size shows
+    };
+    const Case cases[] = {
+        {"three rows: shorter", "=B1+C1", false},
+        {"nineteen rows: shorter", "=B1+C1+C2+C3+C4+C5+C6+C7+C8+C9+C10+C11+C12+C13+C14+C15+C16+C17", false},
+        {"sixty-one rows: as designed, scrolling", "=SUM(C1:C60)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formula("A1", c.formula);
+        const QSize designed = map().size();
+        TreeForm& f = shown();
+        MapTreeView& tree = *probe(f).TreeView1();
+        const int rows = tree.nodes().rowCount();
+        EXPECT_TRUE(area().contains(f.frameGeometry()));
+        EXPECT_EQ(f.width(), designed.width());
+        if (c.tall) {
+            EXPECT_EQ(f.height(), designed.height());
+            EXPECT_GT(tree.verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_LT(f.height(), designed.height());
+            // Every row whole, and no row to spare unless the window is at its least size.
+            EXPECT_EQ(tree.verticalScrollBar()->maximum(), 0);
+            EXPECT_GE(tree.viewport()->height(), rows * tree.rowHeight());
+            if (f.frameGeometry().height() > twips(MapPlacement::kMinimumSide)) {
+                EXPECT_LT(tree.viewport()->height(), (rows + 1) * tree.rowHeight());
+            }
+        }
+        TreeForm::UnloadInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PlacementTest, TheMapGrowsWithItsRowsWhileItKeepsItsFirstPlace)
+{
+    formula("B1", "=C2+C3+C4+C5+C6");
+    formula("C1", "=C7+C8+C9+C10+C11");
+    const QSize designed = map().size();
+    TreeForm& f = shown();
+    MapTreeView& tree = *probe(f).TreeView1();
+    const auto allRowsWhole = [&] {
+        QCoreApplication::processEvents();
+        return tree.verticalScrollBar()->maximum() == 0 &&
+               tree.viewport()->height() >= tree.nodes().rowCount() * tree.rowHeight();
+    };
+    const int first = f.height();
+    ASSERT_LT(first, designed.height());
+    node(keyOf("B1"))->setExpanded(true);
+    EXPECT_TRUE(allRowsWhole());
+    EXPECT_GT(f.height(), first);
+    EXPECT_LE(f.height(), designed.height());
+    EXPECT_TRUE(area().contains(f.frameGeometry()));
+    // Moved by the user, it keeps its size.
+    f.move(f.pos() + QPoint(-7, 9));
+    QCoreApplication::processEvents();
+    const int moved = f.height();
+    node(keyOf("C1"))->setExpanded(true);
+    EXPECT_FALSE(allRowsWhole());
+    EXPECT_EQ(f.height(), moved);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(PlacementTest, TheNextMapOpensWhereTheUserLeftTheLastOne)

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 TRK_MODULE("TreeForm")
@@ -142,6 +143,11 @@ TreeForm::TreeForm()
     Timer1_.setObjectName("Timer1");
     connect(&Timer1_, &QTimer::timeout, this, APP_METHOD_SLOT(Timer1_Timer));
     buildControls();
+    rowsShown_.setSingleShot(true);
+    rowsShown_.setInterval(0);
+    connect(&rowsShown_, &QTimer::timeout, this, APP_SLOT("fitToRows", [this] { fitToRows(false); }));
+    connect(&TreeView1->nodes(), &QAbstractItemModel::rowsInserted, &rowsShown_, qOverload<>(&QTimer::start));
+    connect(&TreeView1->nodes(), &QAbstractItemModel::modelReset, &rowsShown_, qOverload<>(&QTimer::start));
 }
 
 TreeForm::~TreeForm() { forgetInstance(); }
@@ -414,10 +420,14 @@ void TreeForm::MakeNiceSize(bool)
 void TreeForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    // Placed before the window manager first maps it.
+    // Placed before the window manager first maps it, at a first size that fits its rows.
     if (e->spontaneous())
         return;
-    trk::appGuard(trk_module_, "Form_Show", [this] { placement_.aboutToShow(); });
+    trk::appGuard(trk_module_, "Form_Show", [this] {
+        if (!firstShown_)
+            fitToRows(true);
+        placement_.aboutToShow();
+    });
     // A map is shown to be worked with: it asks to become the active window, and shows its
     // caption and status bar at once, since a window manager may keep the focus where it
     // was (on a working copy's window just opened, say) and no activation come.
@@ -492,6 +502,32 @@ void TreeForm::Form_Resize()
             TreeStatusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
     });
     TRK(content_->UnFreeze());
+}
+
+// The map covers no more of the books than its rows need: before its first show it is made
+// no taller than they need, and later, while it keeps the place it opened at, it grows as
+// rows are added. Never taller than designed, nor shorter than the least size the sizing
+// keeps; its width stays as designed, for the status bar's panels.
+void TreeForm::fitToRows(bool first)
+{
+    APP_PROC("fitToRows");
+    if (first)
+        designedHeight_ = height();
+    else if (!placement_.keepsFirstPlace())
+        return;
+    const MapTreeView& tree = *TreeView1;
+    const int need = tree.nodes().rowCount() * tree.rowHeight() + 2 * tree.frameWidth();
+    // The sizing keeps the tree a set margin inside the window: the window changes by what
+    // the tree needs more or less, in a step or two since the sizing works in twips.
+    for (int step = 0; step < 3; ++step) {
+        const int h = std::min(height() + need - tree.height(), designedHeight_);
+        if (h == height() || (!first && h < height()))
+            break;
+        TRK_IF(first) TRK(resize(width(), h));
+        TRK_IF(!first) TRK(placement_.setHeight(h));
+        if (height() != h)
+            break;  // at the least size, or as tall as the screen
+    }
 }
 
 // ---- Unload ----------------------------------------------------------------------------------------

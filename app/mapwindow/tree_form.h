@@ -171,6 +171,8 @@ private:
     // Life cycle.
     void Form_Load();
     void Form_Resize();
+    // The window's height follows the rows the tree shows (see the definition).
+    void fitToRows(bool first);
     void Form_Unload();
     void doUnload();
     // No longer the default instance, nor the context's map window.
@@ -253,6 +255,8 @@ private:
     bool itemsLimited_ = false;  // the drill stopped at the item limit
     bool unloading_ = false;
     bool firstShown_ = false;  // the first show asked to be activated
+    int designedHeight_ = 0;  // the height the window loaded with, the most it takes by itself
+    QTimer rowsShown_;  // once rows are shown or added, the window may grow for them
     bool loaded_ = false;
     int64_t lastPump_ = 0;
 };
