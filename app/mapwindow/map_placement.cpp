@@ -188,8 +188,11 @@ void MapPlacement::aboutToShow()
         return;
     setOwner(findOwner());
     QWidget* owner = owner_.data();
-    // Where the user left the last map while that is on a screen, else beside its owner.
-    const QRect left = lastPlace();
+    // Where the user left the last map while that is on a screen, else beside its owner; at
+    // least the size the sizing keeps, so that the sizing does not push it off the screen.
+    QRect left = lastPlace();
+    if (left.isValid())
+        left.setSize(left.size().expandedTo(QSize(twips(kMinimumSide), twips(kMinimumSide))));
     const QRect leftArea = left.isValid() ? areaHolding(left) : QRect();
     firstPlace_ = !leftArea.isValid();
     const QRect f = leftArea.isValid() ? keptInside(left, leftArea)

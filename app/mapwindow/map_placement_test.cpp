@@ -250,16 +250,21 @@ TEST_F(PlacementTest, TheNextRunOpensTheMapWhereTheUserLeftItWhileThatIsOnAScree
     const std::string kept = store->values["Map_Place"];
     ASSERT_FALSE(kept.empty());
 
+    const auto place = [](const QRect& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    enum Where { There, InTheCorner, BesideTheSheet };
     struct Case {
         const char* what;
         std::string stored;
-        bool there;  // else beside the spreadsheet window
+        Where where;
     };
-    const QRect off = where.translated(area().width() * 3, 0);
+    const QRect tiny(area().right() - 60, area().bottom() - 50, 60, 50);
     const Case cases[] = {
-        {"on the screen", kept, true},
-        {"off every screen", QStringLiteral("%1,%2,%3,%4").arg(off.left()).arg(off.top()).arg(off.width()).arg(off.height()).toStdString(), false},
-        {"not a place", "here, there", false},
+        {"on the screen", kept, There},
+        {"smaller than the least size, in the corner", place(tiny), InTheCorner},
+        {"off every screen", place(where.translated(area().width() * 3, 0)), BesideTheSheet},
+        {"not a place", "here, there", BesideTheSheet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,12 +272,15 @@ TEST_F(PlacementTest, TheNextRunOpensTheMapWhereTheUserLeftItWhileThatIsOnAScree
         store->values["Map_Place"] = c.stored;
         globals().AppSettings = std::make_shared<Settings>(store);
         TreeForm& next = shown();
-        EXPECT_TRUE(area().contains(next.frameGeometry()));
-        if (c.there)
-            EXPECT_EQ(next.frameGeometry(), where);
+        const QRect frame = next.frameGeometry();
+        EXPECT_TRUE(area().contains(frame));
+        if (c.where == There)
+            EXPECT_EQ(frame, where);
+        else if (c.where == InTheCorner)
+            EXPECT_EQ(frame.bottomRight(), area().bottomRight());
         else
-            EXPECT_FALSE(next.frameGeometry().intersects(sheetWindow->frameGeometry()) &&
-                         next.frameGeometry().top() < sheetWindow->grid().mapToGlobal(QPoint(0, 0)).y());
+            EXPECT_FALSE(frame.intersects(sheetWindow->frameGeometry()) &&
+                         frame.top() < sheetWindow->grid().mapToGlobal(QPoint(0, 0)).y());
         TreeForm::UnloadInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
