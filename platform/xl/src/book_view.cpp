@@ -66,10 +66,12 @@ void WorkbookView::forEachCell(int32_t sheet, const std::function<void(const Cel
         rec.prefixesAsRead = false;
         rec.arrayBlock.reset();
         rec.cellMetadata = rec.valueMetadata = 0;
+        rec.dataTable.clear();
         if (!s.cellMetadata.empty())
             if (auto it = s.cellMetadata.find(detail::SheetData::cellKey(r, c)); it != s.cellMetadata.end()) {
                 rec.cellMetadata = it->second.cell;
                 rec.valueMetadata = it->second.value;
+                rec.dataTable = it->second.dataTable;
             }
         if (auto* fc = s.formulaAt(r, c)) {
             formulaText(s, *fc, rec);

@@ -443,8 +443,16 @@ void WorkbookLoader::setCachedValue(int32_t sheet, int32_t row, int32_t col, con
 void WorkbookLoader::setCellMetadata(int32_t sheet, int32_t row, int32_t col, uint32_t cellMetadata,
                                      uint32_t valueMetadata)
 {
-    if (cellMetadata || valueMetadata)
-        impl_->sheet(sheet).cellMetadata[detail::SheetData::cellKey(row, col)] = {cellMetadata, valueMetadata};
+    if (cellMetadata || valueMetadata) {
+        auto& kept = impl_->sheet(sheet).cellMetadata[detail::SheetData::cellKey(row, col)];
+        kept.cell = cellMetadata;
+        kept.value = valueMetadata;
+    }
+}
+
+void WorkbookLoader::setDataTable(int32_t sheet, int32_t row, int32_t col, std::string_view formula)
+{
+    impl_->sheet(sheet).cellMetadata[detail::SheetData::cellKey(row, col)].dataTable = formula;
 }
 
 void WorkbookLoader::setDefaultColumnWidth(int32_t sheet, double width) { impl_->sheet(sheet).standardWidth = width; }

@@ -272,10 +272,13 @@ struct SheetData {
 
     // Loaded formulas the parser cannot read: their text as the file had it (they give #NAME?).
     std::unordered_map<int64_t, std::string> rawFormulas;  // key: row << 16 | col
-    // The metadata records a file gave cells (key: cellKey), kept until the cell changes:
-    // what marks a dynamic array formula, or a value the host does not model (a picture).
+    // What a file gave cells beyond their content (key: cellKey), kept until the cell
+    // changes: the metadata records that mark a dynamic array formula or a value the host
+    // does not model (a picture), and the formula of a data table, which the host does
+    // not compute (its <f> element as written).
     struct CellMetadata {
         uint32_t cell = 0, value = 0;
+        std::string dataTable;
     };
     std::unordered_map<int64_t, CellMetadata> cellMetadata;
     // A cell changes: what the file said of it beyond its content goes.

@@ -1,7 +1,7 @@
 // A book opened and saved again loses none of its cells: the cells of array formulas
 // and spilled blocks are written with their values wherever they lie, the marks a file
-// gave cells (a dynamic array's, a picture's) are kept until the cell changes, and a
-// number no cell can hold is refused rather than written.
+// gave cells (a dynamic array's, a picture's) and the formulas of data tables are kept
+// until the cell changes, and a number no cell can hold is refused rather than written.
 
 #include "xlsx/test_package.h"
 #include "xlsx/xml_part.h"
@@ -40,8 +40,12 @@ struct SaveCells : ::testing::Test {
     // The <c> elements of the saved sheet, by reference, as written.
     static std::map<std::string, std::string> savedCells(const std::string& path)
     {
+        return cellsOf(ZipPackage::openFile(path)->read("xl/worksheets/sheet1.xml"));
+    }
+    static std::map<std::string, std::string> cellsOf(const std::string& sheetXml)
+    {
         pugi::xml_document doc;
-        parseXml(doc, ZipPackage::openFile(path)->read("xl/worksheets/sheet1.xml"), "sheet1");
+        parseXml(doc, sheetXml, "sheet1");
         std::map<std::string, std::string> out;
         for (auto c : doc.select_nodes("//*[local-name()='c']")) {
             std::ostringstream os;
@@ -93,6 +97,60 @@ TEST_F(SaveCells, ArrayAndSpilledBlocksKeepEveryCellAndTheirMarkers)
     cells = savedCells(saved);
     EXPECT_EQ(cells["BS1"].find("vm="), std::string::npos) << cells["BS1"];
     EXPECT_NE(cells["BM1"].find("cm=\"1\""), std::string::npos) << cells["BM1"];
+}
+
+// A data table's results are the file's values: the host does not compute the table, so
+// its formula (attributes and text) goes back on its cell as it was read, with every
+// result cell's value, through a save and a save of the saved copy, and a formula over
+// the table reads the saved values. A result the user types over is a constant.
+TEST_F(SaveCells, DataTablesKeepTheirFormulasAndValues)
+{
+    auto parts = testing::minimalParts(
+        // One variable: inputs down A2:A4 into A1, the formula in B1, text results.
+        "<row r=\"1\"><c r=\"A1\"><v>5</v></c><c r=\"B1\" t=\"str\"><f>IF(A1&gt;2,\"big\",\"small\")</f>"
+        "<v>big</v></c><c r=\"G1\"><f>SUM(E7:F8)</f><v>66</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"str\">"
+        "<f t=\"dataTable\" ref=\"B2:B4\" dt2D=\"0\" dtr=\"0\" r1=\"A1\"/><v>small</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\" t=\"str\"><v>small</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\" t=\"str\"><v>big</v></c></row>"
+        // Two variables: A1 along row 6, A7 down column D, the formula in D6; every
+        // attribute a data table's formula has, and a text.
+        "<row r=\"6\"><c r=\"D6\"><f>A1+A7</f><v>15</v></c><c r=\"E6\"><v>1</v></c><c r=\"F6\"><v>2</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><v>10</v></c><c r=\"D7\"><v>10</v></c><c r=\"E7\">"
+        "<f t=\"dataTable\" aca=\"0\" ref=\"E7:F8\" dt2D=\"1\" dtr=\"1\" del1=\"0\" del2=\"0\" r1=\"A1\" "
+        "r2=\"A7\" ca=\"1\" bx=\"0\">E7:F8</f><v>11</v></c><c r=\"F7\"><v>12</v></c></row>"
+        "<row r=\"8\"><c r=\"D8\"><v>20</v></c><c r=\"E8\"><v>21</v></c><c r=\"F8\"><v>22</v></c></row>");
+    const std::string source = (dir / "tables.xlsx").string();
+    testing::writePackage(source, parts);
+    const auto asRead = cellsOf(parts["xl/worksheets/sheet1.xml"]);
+    const char* table[] = {"B2", "E7", "F7", "E8", "F8"};  // B3 and B4 hold shared strings once saved
+
+    auto app = Application::create();
+    std::string from = source;
+    for (const char* saved : {"saved.xlsx", "saved_again.xlsx"}) {
+        SCOPED_TRACE(saved);
+        auto wb = app->Workbooks()->Open(from);
+        app->CalculateFull();
+        auto sheet = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+        EXPECT_EQ(sheet->Range("G1")->Value().toDouble(), 66.0);
+        EXPECT_EQ(sheet->Range("B3")->Value().toString(), "small");
+        EXPECT_EQ(sheet->Range("B4")->Value().toString(), "big");
+        const std::string to = (dir / saved).string();
+        wb->SaveCopyAs(to);
+        wb->Close(false);
+        auto cells = savedCells(to);
+        for (const char* ref : table)
+            EXPECT_EQ(cells[ref], asRead.at(ref)) << ref;
+        from = to;
+    }
+
+    auto wb = app->Workbooks()->Open(from);
+    auto sheet = std::dynamic_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+    sheet->Range("E7")->setValue(automation::Variant(7.0));
+    wb->SaveCopyAs((dir / "typed.xlsx").string());
+    auto cells = savedCells((dir / "typed.xlsx").string());
+    EXPECT_EQ(cells["E7"], "<c r=\"E7\"><v>7</v></c>");
+    EXPECT_EQ(cells["B2"], asRead.at("B2"));
 }
 
 // A number that is not a number (or an infinity) has no form in a file: the save says

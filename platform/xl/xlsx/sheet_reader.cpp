@@ -119,6 +119,16 @@ const XML_Char* findPrefixedAttr(const XML_Char** atts, std::string_view name)
     return nullptr;
 }
 
+// An attribute as the file wrote it, for writing back: ` name="value"`.
+void appendAttribute(std::string& out, std::string_view name, std::string_view value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value, true);
+    out += '"';
+}
+
 bool boolAttr(const XML_Char* v, bool fallback)
 {
     if (!v)
@@ -167,6 +177,7 @@ struct RawCell {
     // Nothing where the file leaves the attribute or element out.
     std::optional<Span> ref, type, style, value, formula, formulaKind, sharedIndex, formulaRef;
     std::optional<Span> cellMetadata, valueMetadata;  // cm, vm
+    std::optional<Span> formulaAttributes;  // a data table's, as written
     Span inlineText;
 };
 
@@ -422,7 +433,7 @@ private:
         int32_t r = lastRow_ + 1;
         bool hidden = false;
         std::optional<double> height;
-        std::string& extra = rowExtra_;
+        std::string& extra = attributes_;
         extra.clear();
         for (int i = 0; atts[i]; i += 2) {
             std::string_view n(atts[i]);
@@ -438,11 +449,7 @@ private:
             } else {
                 if (n == "ht")
                     height = parseDouble(v);
-                extra += ' ';
-                extra += n;
-                extra += "=\"";
-                appendEscaped(extra, v, true);
-                extra += '"';
+                appendAttribute(extra, n, v);
             }
         }
         if (r <= lastRow_)
@@ -490,6 +497,14 @@ private:
             else if (is(atts[i], "ref"))
                 cell_.formulaRef = batch_.keep(atts[i + 1]);
         }
+        // The host does not compute data tables: such a formula goes back on its cell
+        // with every attribute it was written with.
+        if (cell_.formulaKind && batch_.view(cell_.formulaKind) == "dataTable") {
+            attributes_.clear();
+            for (int i = 0; atts[i]; i += 2)
+                appendAttribute(attributes_, atts[i], atts[i + 1]);
+            cell_.formulaAttributes = batch_.keep(attributes_);
+        }
         open_ = batch_.open();
         collectCell_ = true;
     }
@@ -512,7 +527,7 @@ private:
     bool collectCell_ = false;  // a cell's text into the batch, from open_
     Span open_;
     RawCell cell_;
-    std::string rowExtra_;
+    std::string attributes_;  // a row's or a data table formula's, as written
     CellBatch batch_;
 };
 
@@ -624,7 +639,19 @@ private:
 
         const std::string_view kind = b.view(raw.formulaKind);
         const std::string_view text = b.view(raw.formula);
-        if (raw.formula && kind != "dataTable") {
+        if (raw.formula && kind == "dataTable") {
+            // Its cells keep the values the file saved; the formula is kept as written.
+            dataTable_ = "<f";
+            dataTable_ += b.view(raw.formulaAttributes);
+            if (text.empty()) {
+                dataTable_ += "/>";
+            } else {
+                dataTable_ += '>';
+                appendEscaped(dataTable_, text);
+                dataTable_ += "</f>";
+            }
+            rec.dataTable = dataTable_;
+        } else if (raw.formula) {
             const int32_t sharedIndex =
                 raw.sharedIndex ? parseInt32(b.view(raw.sharedIndex)).value_or(-1) : -1;
             if (kind == "shared" && sharedIndex >= 0) {
@@ -656,7 +683,7 @@ private:
             }
         }
         if (rec.type == SheetCell::Type::Blank && !rec.hasFormula && rec.style == 0 && !rec.cellMetadata &&
-            !rec.valueMetadata)
+            !rec.valueMetadata && rec.dataTable.empty())
             return;
         sink_.cell(sheetIndex_, rec);
     }
@@ -674,7 +701,7 @@ private:
     bool moveShared_;
     int32_t row_ = 0, lastCol_ = 0;
     std::unordered_map<int32_t, Shared> shared_;
-    std::string unescaped_, moved_;
+    std::string unescaped_, moved_, dataTable_;
 };
 
 // Inflating, parsing and reading the cells run side by side: the part is inflated

@@ -125,9 +125,11 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
                 d += " s=\"" + std::to_string(xf) + "\"";
         const automation::Variant& v = c.value;
         const bool formula = !c.formula.empty();
+        // A data table's formula goes back as it was read, before the value the file saved.
+        const bool computed = formula || !c.dataTable.empty();
         std::string valueText;
         if (v.isString()) {
-            if (formula) {
+            if (computed) {
                 d += " t=\"str\"";
                 appendCellText(valueText, v.string());
             } else {
@@ -165,8 +167,10 @@ SheetXml writeSheetData(const WorkbookView& view, int32_t sheet, StyleTable& sty
             }
             appendEscaped(d, fileFormula(c.formula, books, c.prefixesAsRead));
             d += "</f>";
+        } else {
+            d += c.dataTable;
         }
-        if (!valueText.empty() || (formula && v.isString()))
+        if (!valueText.empty() || (computed && v.isString()))
             d += "<v>" + valueText + "</v>";
         d += "</c>";
     });

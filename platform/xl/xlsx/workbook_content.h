@@ -192,6 +192,9 @@ struct SheetCell {
     bool sharedMaster = false;
     bool isArrayMaster = false;  // the top left cell of an array formula
     RangeRef arrayRange;
+    // The formula of a data table (its <f> element as written), which the host does not
+    // compute: the cell is read as its value, and a save writes the formula back.
+    std::string_view dataTable;
 };
 
 // The spreadsheet's error texts and their codes.

@@ -520,9 +520,9 @@ namespace xl::xlsx {
 namespace {
 
 // What a save must give back of a file as it was written: every cell that holds
-// something, and each formula's text and kind, each cell's metadata mark and each
-// defined name's text, by where they stand (a shared formula's followers aside: the
-// save writes each its own text).
+// something, and each formula's text and kind (a data table's with every attribute),
+// each cell's metadata mark and each defined name's text, by where they stand (a shared
+// formula's followers aside: the save writes each its own text).
 std::map<std::string, std::string> fileAsWritten(const std::string& path)
 {
     std::map<std::string, std::string> out;
@@ -539,9 +539,15 @@ std::map<std::string, std::string> fileAsWritten(const std::string& path)
                 continue;  // a styled blank
             std::string& cell = out[e.name + " " + attr(c, "r").value()];
             cell = "cell";
-            if (f && !(std::string_view(attr(f, "t").value()) == "shared" && !*f.text().get()))
+            if (f && std::string_view(attr(f, "t").value()) == "dataTable") {  // kept whole, as written
+                cell += " <f";
+                for (const pugi::xml_attribute& a : f.attributes())
+                    cell += std::string(" ") + a.name() + "=" + a.value();
+                cell += std::string(">") + f.text().get();
+            } else if (f && !(std::string_view(attr(f, "t").value()) == "shared" && !*f.text().get())) {
                 cell += std::string(" <f t=") + attr(f, "t").value() + " ref=" + attr(f, "ref").value() + ">" +
                         f.text().get();
+            }
             if (attr(c, "cm"))
                 cell += std::string(" cm=") + attr(c, "cm").value();
             if (attr(c, "vm"))

@@ -130,6 +130,8 @@ public:
         place(sheet, s, c, st);
         if (c.cellMetadata || c.valueMetadata)
             ld_.setCellMetadata(s, c.row, c.col, c.cellMetadata, c.valueMetadata);
+        if (!c.dataTable.empty())
+            ld_.setDataTable(s, c.row, c.col, c.dataTable);
     }
 
     // The cell's content, style and value (sheet: the file's sheet number, s: the book's).

@@ -35,6 +35,9 @@ struct CellRecord {
     StyleId style = 0;
     // The metadata records the file gave the cell (WorkbookLoader::setCellMetadata); 0: none.
     uint32_t cellMetadata = 0, valueMetadata = 0;
+    // The formula of a data table the file gave the cell (WorkbookLoader::setDataTable),
+    // to be written back as it is; empty for none. The value is the one the file saved.
+    std::string dataTable;
 };
 
 struct SheetRecord {

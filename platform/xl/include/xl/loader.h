@@ -118,6 +118,10 @@ public:
     // The metadata records a file gave a cell given before (its cell's and its value's,
     // 1-based; 0 for none), which the host keeps for a save until the cell changes.
     void setCellMetadata(int32_t sheet, int32_t row, int32_t col, uint32_t cellMetadata, uint32_t valueMetadata);
+    // The formula of a data table a file gave a cell given before, as the file wrote it
+    // (its <f> element). The host does not compute data tables: the cell keeps its value,
+    // and the formula is kept for a save until the cell changes.
+    void setDataTable(int32_t sheet, int32_t row, int32_t col, std::string_view formula);
 
     // Row and column attributes.
     void setDefaultColumnWidth(int32_t sheet, double width);
