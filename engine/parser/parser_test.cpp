@@ -104,6 +104,39 @@ TEST_F(ParserTest, DefinedNamesBecomeNameParts)
     EXPECT_TRUE(trap.reports.empty());
 }
 
+// A name whose text the host could not read keeps it as the file wrote it: the drill
+// reads what it can of that text, and the name holds an error.
+TEST_F(ParserTest, NamesTheHostCannotReadAreDrilledByTheirText)
+{
+    auto wb = app->Workbooks()->addEmpty("Kept.xlsx", "");
+    const struct {
+        const char* name;
+        const char* text;  // as the file wrote it
+        const char* precedents;
+        ModelPart::ParseNote note;
+    } cases[] = {
+        {"Called", "_xlfn.LAMBDA(_xlpm.x,_xlpm.x+1)(2)", "", ModelPart::ParseNote::RefersToMissing},
+        {"Spaced", "Table1[ [#This Row], [Price] ]", "", ModelPart::ParseNote::None},
+        {"Beside", "Sheet1!$A$1+_xlfn.LAMBDA(_xlpm.x,_xlpm.x+1)(2)", "Sheet1!A1", ModelPart::ParseNote::RefersToMissing},
+    };
+    {
+        auto ld = wb->loader();
+        ld.addWorksheet("Sheet1");
+        for (const auto& c : cases)
+            ld.addName(c.name, c.text);
+        ld.finish();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto part = ModelPart::make(wb->Names()->Item(c.name), "Name");
+        parser->Parse(part);
+        EXPECT_TRUE(part->HasError());
+        EXPECT_EQ(labels(part->DirectPrecedents(), wb->Name()), c.precedents);
+        EXPECT_EQ(part->parseNote(), c.note);
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}
+
 TEST_F(ParserTest, NamePartsTakeTheDrilledCellAsParentRange)
 {
     book->Names()->Add("Rate", "=Sheet1!$A$1");

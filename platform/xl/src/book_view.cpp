@@ -131,7 +131,10 @@ std::vector<NameRecord> WorkbookView::names() const
     for (const auto& n : book_->names) {
         NameRecord r;
         r.name = n->name;
-        if (n->formula) {
+        if (n->fileText) {
+            r.refersTo = *n->fileText;
+            r.prefixesAsRead = true;
+        } else if (n->formula) {
             formula::PrintOptions o;
             o.leadingEquals = false;
             o.filePrefixes = true;

@@ -490,10 +490,9 @@ void WorkbookLoader::addName(const std::string& name, std::string_view refersTo,
     n->name = name;
     n->localSheet = localSheet ? &impl_->sheet(*localSheet) : nullptr;
     n->hidden = hidden;
-    formula::ParseOptions o;
-    o.filePrefixes = true;
-    auto r = formula::parseFormula(refersTo, o);
-    n->formula = r.formula;  // a name that does not parse keeps no formula: it refers to #REF!
+    n->formula = impl_->parse(refersTo, 1, 1);
+    if (n->formula == impl_->unreadable)
+        n->fileText = refersTo;
     impl_->book->names.push_back(n);
 }
 

@@ -89,6 +89,8 @@ int32_t Name::Index() const
 namespace {
 std::string text(const detail::NameData& d, bool r1c1)
 {
+    if (d.fileText)
+        return "=" + *d.fileText;
     if (!d.formula)
         return "=#REF!";
     auto [row, col] = detail::activeCellOf(*d.book);
@@ -107,7 +109,7 @@ void Name::setRefersTo(const std::string& formula)
     auto [row, col] = detail::activeCellOf(*d_->book);
     auto f = d_->book->app->calc->compile(formula, false, row, col);
     detail::CalcEngine::NameChange change(*d_->book->app->calc);
-    d_->formula = f;
+    d_->define(f);
 }
 
 void Name::setRefersToR1C1(const std::string& formula)
@@ -116,7 +118,7 @@ void Name::setRefersToR1C1(const std::string& formula)
     auto [row, col] = detail::activeCellOf(*d_->book);
     auto f = d_->book->app->calc->compile(formula, true, row, col);
     detail::CalcEngine::NameChange change(*d_->book->app->calc);
-    d_->formula = f;
+    d_->define(f);
 }
 
 

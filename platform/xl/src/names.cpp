@@ -99,7 +99,7 @@ NamePtr addName(const std::shared_ptr<detail::BookData>& book, detail::SheetData
         book->names.push_back(n);
         d = n.get();
     }
-    d->formula = f;
+    d->define(f);
     d->hidden = !visible;
     return detail::nameObject(d);
 }

@@ -320,8 +320,17 @@ struct NameData {
     std::string name;  // as defined, without sheet
     SheetData* localSheet = nullptr;
     std::shared_ptr<const formula::Formula> formula;  // relative references count from A1
+    // Loaded text the parser cannot read, as the file had it: shown and saved as it is
+    // while the name holds #NAME?, as a cell's (SheetData::rawFormulas).
+    std::optional<std::string> fileText;
     bool hidden = false;
     std::weak_ptr<Name> object;
+    // A definition given through the object model replaces what the file wrote.
+    void define(std::shared_ptr<const formula::Formula> f)
+    {
+        formula = std::move(f);
+        fileText.reset();
+    }
     // Whether the record still stands for something of an open book; check() raises when not.
     bool isAlive() const;
     void check() const;

@@ -7,6 +7,8 @@
 #include "xlsx/zip_package.h"
 
 #include "xl/application.h"
+#include "xl/name.h"
+#include "xl/names.h"
 #include "xl/range.h"
 #include "xl/workbook.h"
 #include "xl/workbooks.h"
@@ -38,19 +40,23 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // A one-sheet book of `sheetData`, opened.
-    WorkbookPtr open(const std::string& name, const std::string& sheetData)
+    // A one-sheet book of `sheetData` (and `names`, the workbook's definedNames), opened.
+    WorkbookPtr open(const std::string& name, const std::string& sheetData, const std::string& names = {})
     {
-        testing::writePackage(path(name), testing::minimalParts(sheetData));
+        testing::writePackage(path(name), testing::minimalParts(sheetData, names));
         return app_->Workbooks()->Open(path(name));
     }
-    // Saved under another name, closed and opened again; the saved sheet's XML in `xml`.
-    WorkbookPtr reopen(const WorkbookPtr& wb, const std::string& name, std::string* xml = nullptr)
+    // Saved under another name, closed and opened again; the saved sheet's XML in `xml`,
+    // the workbook's in `bookXml`.
+    WorkbookPtr reopen(const WorkbookPtr& wb, const std::string& name, std::string* xml = nullptr,
+                       std::string* bookXml = nullptr)
     {
         wb->SaveAs(path(name));
         wb->Close(false);
         if (xml)
             *xml = ZipPackage::openFile(path(name))->read("xl/worksheets/sheet1.xml");
+        if (bookXml)
+            *bookXml = ZipPackage::openFile(path(name))->read("xl/workbook.xml");
         return app_->Workbooks()->Open(path(name));
     }
     static RangePtr cell(const WorkbookPtr& wb, const std::string& address)
@@ -109,30 +115,49 @@ TEST_F(FormulaFaults, LongChainsAreReadCalculatedCopiedAndSaved)
     EXPECT_EQ(cell(wb, "B3")->Value2().toDouble(), 80000);
 }
 
+// In a cell or a defined name (Odd_1, Odd_2, ...), text the parser cannot read is shown and
+// saved as the file wrote it, and gives #NAME?.
 TEST_F(FormulaFaults, UnreadableFormulasKeepTheirTextThroughASave)
 {
     const std::string deep = std::string(50000, '(') + "A1" + std::string(50000, ')');
-    const std::string texts[] = {"SUM(((((A1", deep, "1+", "SUM(1,,"};
-    std::string cells;
+    const std::string texts[] = {"SUM(((((A1", deep, "1+", "SUM(1,,",
+                                 // Valid in a file, beyond what the parser reads.
+                                 "_xlfn.LAMBDA(_xlpm.x,_xlpm.x+1)(2)", "Table1[ [#This Row], [Price] ]"};
+    std::string cells, names;
     int r = 1;
     for (const auto& t : texts) {
-        cells += row(r, formula("B" + std::to_string(r), t));
+        const std::string n = std::to_string(r);
+        cells += row(r, formula("B" + n, t) + formula("C" + n, "Odd_" + n));
+        names += "<definedName name=\"Odd_" + n + "\">" + t + "</definedName>";
         ++r;
     }
-    auto wb = open("odd.xlsx", cells);
-    std::string xml;
+    auto wb = open("odd.xlsx", cells, "<definedNames>" + names + "</definedNames>");
+    std::string xml, bookXml;
     for (int pass = 0; pass < 2; ++pass) {
         r = 1;
         app_->CalculateFull();
         for (const auto& t : texts) {
-            const auto c = cell(wb, "B" + std::to_string(r++));
+            const std::string n = std::to_string(r++);
+            SCOPED_TRACE(t.substr(0, 40));
+            const auto c = cell(wb, "B" + n);
             EXPECT_EQ(c->Formula().toString(), "=" + t);
             EXPECT_TRUE(c->Value2().isError());
+            EXPECT_TRUE(wb->Names()->Item("Odd_" + n)->RefersTo() == "=" + t);  // (too long to print)
+            const auto v = cell(wb, "C" + n)->Value2();
+            EXPECT_EQ(v.isError() ? v.errorCode() : 0, automation::xlerr::Name);
         }
-        wb = reopen(wb, "odd" + std::to_string(pass) + ".xlsx", &xml);
-        for (const auto& t : texts)
+        wb = reopen(wb, "odd" + std::to_string(pass) + ".xlsx", &xml, &bookXml);
+        for (const auto& t : texts) {
             EXPECT_NE(xml.find("<f>" + t + "</f>"), std::string::npos) << t.substr(0, 20);
+            EXPECT_NE(bookXml.find(">" + t + "</definedName>"), std::string::npos) << t.substr(0, 20);
+        }
     }
+    // Defined again, a name holds what it is given.
+    auto odd = wb->Names()->Item("Odd_5");
+    odd->setRefersTo("=Sheet1!$A$1");
+    EXPECT_EQ(odd->RefersTo(), "=Sheet1!$A$1");
+    wb = reopen(wb, "redefined.xlsx", nullptr, &bookXml);
+    EXPECT_NE(bookXml.find(">Sheet1!$A$1</definedName>"), std::string::npos);
 }
 
 TEST_F(FormulaFaults, ArrayFormulasAreHeldByTheirRange)

@@ -133,7 +133,8 @@ public:
     // A block of cells merged into one (shown as one; its top left cell holds the value).
     void addMergeArea(int32_t sheet, const CellRect& block);
 
-    // Defined names. refersTo: A1 formula text without "=", external references as in setFormula.
+    // Defined names. refersTo: A1 formula text without "=", external references as in setFormula;
+    // text the parser cannot read is kept as written, as a cell's (the name gives #NAME?).
     // localSheet: the sheet number of a sheet-level name.
     void addName(const std::string& name, std::string_view refersTo, std::optional<int32_t> localSheet = {},
                  bool hidden = false);
