@@ -171,7 +171,8 @@ private:
     // Life cycle.
     void Form_Load();
     void Form_Resize();
-    // The window's height follows the rows the tree shows (see the definition).
+    // The window's height follows the tree's rows: fitted to them before the first show,
+    // grown for added ones while the window keeps the place it opened at.
     void fitToRows(bool first);
     void Form_Unload();
     void doUnload();
