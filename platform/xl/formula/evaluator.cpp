@@ -1,6 +1,7 @@
 #include "formula/evaluator.h"
 
 #include "formula/call_context.h"
+#include "formula/detail/node_value.h"
 #include "formula/detail/operators.h"
 #include "formula/function_registry.h"
 #include "formula/parser.h"
@@ -13,6 +14,20 @@
 #include <optional>
 
 namespace xl::formula {
+
+std::optional<Area> detail::tableData(EvalContext& host, BookId book, std::string_view name)
+{
+    const auto table = host.findTable(book, name);
+    if (!table)
+        return std::nullopt;
+    Area a = table->area;
+    a.firstRow += table->headerRows;
+    a.lastRow -= table->totalsRows;
+    if (a.firstRow > a.lastRow)
+        return std::nullopt;
+    return a;
+}
+
 namespace {
 
 using namespace detail;
@@ -32,21 +47,6 @@ struct Base {
     BookId book;
     SheetId sheet;
 };
-
-// The data rows of the book's table of that name, which its name alone stands for; none
-// when the book has no such table or the table no data rows.
-std::optional<Area> tableData(EvalContext& host, BookId book, std::string_view name)
-{
-    const auto table = host.findTable(book, name);
-    if (!table)
-        return std::nullopt;
-    Area a = table->area;
-    a.firstRow += table->headerRows;
-    a.lastRow -= table->totalsRows;
-    if (a.firstRow > a.lastRow)
-        return std::nullopt;
-    return a;
-}
 
 class Interpreter;
 
@@ -834,85 +834,9 @@ Value evaluateArray(const Formula& formula, EvalContext& host, int32_t rows, int
     return finishArray(in.deref(in.root()));
 }
 
-Dependencies dependenciesOf(const Formula& formula, const CellAddress& at, EvalContext& host)
+Value detail::nodeValue(const Formula& formula, EvalContext& host, const CellAddress& at, std::size_t node)
 {
-    Dependencies d;
-    d.dynamic = formula.hasDynamicReferences();
-    Interpreter in(formula, host, at, {at.book, at.sheet}, false);
-    // A range between plain references ("Sheet1!A1:Sheet1!C3", "A1:B2:D1") reads the
-    // cells between them too: its covering area counts, not its corners.
-    // A node found to be something else tells every range around it at once: a chain of
-    // ranges is scanned once, not once per range.
-    std::size_t other = 0;
-    auto plainRange = [&](std::size_t i) {
-        const Node& n = formula.nodes[i];
-        if (n.kind != NodeKind::Binary || n.op != Op::Range)
-            return false;
-        if (i < other && other < i + n.span)
-            return false;
-        for (std::size_t k = i; k < i + n.span; ++k) {
-            const Node& m = formula.nodes[k];
-            const bool ok = m.kind == NodeKind::Reference || m.kind == NodeKind::Paren ||
-                            (m.kind == NodeKind::Binary && m.op == Op::Range);
-            if (!ok) {
-                other = k;
-                return false;
-            }
-        }
-        return true;
-    };
-    for (std::size_t i = 0; i < formula.nodes.size(); ++i) {
-        const Node& n = formula.nodes[i];
-        if (plainRange(i)) {
-            Value v = in.eval(i);
-            if (v.isReference())
-                for (std::size_t k = 0; k < v.reference().size(); ++k)
-                    d.areas.push_back(v.reference()[k]);
-            i += n.span - 1;
-        } else if (n.kind == NodeKind::Reference) {
-            Value v = in.reference(formula.references[n.index]);
-            if (v.isReference()) {
-                const Reference& r = v.reference();
-                for (std::size_t k = 0; k < r.size(); ++k)
-                    d.areas.push_back(r[k]);
-                if (r.unresolved())
-                    d.unresolved.push_back(*r.unresolved());
-            }
-        } else if (n.kind == NodeKind::Structured) {
-            Value v = in.structured(formula.structured[n.index], at);
-            if (v.isReference())
-                d.areas.push_back(v.reference().front());
-        } else if (n.kind == NodeKind::Name) {
-            const NameNode& nm = formula.names[n.index];
-            Dependencies::NameUse use;
-            use.book = at.book;
-            use.name = nm.name;
-            if (nm.prefix >= 0) {
-                const SheetPrefix& p = formula.prefixes[nm.prefix];
-                const auto book = p.book.empty() ? std::optional<BookId>(at.book) : host.findBook(p.book);
-                if (!book) {
-                    UnresolvedReference u;
-                    u.book = p.book;
-                    u.firstSheet = p.firstSheet;
-                    u.name = nm.name;
-                    d.unresolved.push_back(std::move(u));
-                    continue;
-                }
-                use.book = *book;
-                if (!p.firstSheet.empty())
-                    use.sheet = host.findSheet(*book, p.firstSheet);
-            } else if (host.findName(at.book, at.sheet, nm.name)) {
-                use.sheet = at.sheet;
-            } else if (!host.findName(at.book, std::nullopt, nm.name)) {
-                if (auto data = tableData(host, at.book, nm.name)) {
-                    d.areas.push_back(*data);
-                    continue;
-                }
-            }
-            d.names.push_back(std::move(use));
-        }
-    }
-    return d;
+    return Interpreter(formula, host, at, {at.book, at.sheet}, false).eval(node);
 }
 
 }  // namespace xl::formula
