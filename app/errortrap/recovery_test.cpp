@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <pthread.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,16 +104,23 @@ protected:
             body();
             ::_exit(99);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
+        // The child's descriptor becomes readable when it ends.
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (ended >= 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            pollfd p{ended, POLLIN, 0};
+            int ready = 0;
+            do {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            } while (ready < 0 && errno == EINTR);
+            ::close(ended);
+            if (ready <= 0)
                 ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

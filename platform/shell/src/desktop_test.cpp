@@ -9,10 +9,40 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the file is there, or appears in its folder within the bound (the folder's
+// watch tells of each new entry).
+bool fileAppears(const std::filesystem::path& file, std::chrono::seconds bound)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    ::inotify_add_watch(watch, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!std::filesystem::exists(file)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{watch, POLLIN, 0};
+        if (left.count() <= 0 || (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR))
+            break;
+        if (p.revents & POLLIN) {
+            char events[4096];
+            [[maybe_unused]] const auto n = ::read(watch, events, sizeof events);
+        }
+    }
+    ::close(watch);
+    return std::filesystem::exists(file);
+}
+
+}  // namespace
 
 TEST(Desktop, HandOffsReachTheHandlerOnlyWithCheckedTargets)
 {
@@ -96,9 +126,6 @@ TEST(Desktop, AnOpenerThatFindsNoProgramIsToldToTheListener)
     shell::setHandOffFailed({});
     ::setenv("PATH", savedPath.c_str(), 1);
     // The folder goes once the opener that works has read its script.
-    const auto opened = std::filesystem::path(folder) / "opened";
-    for (int i = 0; i < 3000 && !std::filesystem::exists(opened); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::filesystem::exists(opened));
+    EXPECT_TRUE(fileAppears(std::filesystem::path(folder) / "opened", std::chrono::seconds(30)));
     std::filesystem::remove_all(folder);
 }
