@@ -41,15 +41,6 @@ using kapp::testing::ModalScript;
 
 namespace {
 
-struct HostDouble : kapp::HostApplication {
-    std::vector<int32_t> helpContexts;
-    int32_t WorkbooksCount() override { return 0; }
-    void AddWorkbook() override {}
-    void FollowHyperlink(int32_t, const std::string&) override {}
-    void CloseWorkbook(int32_t, bool) override {}
-    void Help(const std::optional<std::string>&, int32_t context) override { helpContexts.push_back(context); }
-};
-
 struct MapDouble : kapp::MapWindow {
     bool hidden = false;
     std::vector<std::string> calls;
@@ -101,7 +92,7 @@ protected:
         g.AppTexts = std::make_shared<kapp::Localisation>();
         g.AppTexts->SetLanguage(1033);
         g.treeForm = &map;
-        host = std::make_shared<HostDouble>();
+        host = std::make_shared<kapp::testing::HelpRecorder>();
         kapp::setRunningHost(host);
     }
     void TearDown() override
@@ -152,7 +143,7 @@ protected:
 
     std::shared_ptr<MemoryStore> store;
     std::shared_ptr<Settings> settings;
-    std::shared_ptr<HostDouble> host;
+    std::shared_ptr<kapp::testing::HelpRecorder> host;
     MapDouble map;
 
 private:
@@ -558,7 +549,7 @@ TEST_F(OptionsFormTest, OkIsTheDefaultAndEnterPressesTheFocusedButton)
     // Enter on a focused button presses that button.
     f->ButtonHelp->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f->ButtonHelp, Qt::Key_Return);
-    EXPECT_EQ(host->helpContexts, std::vector<int32_t>{10});
+    EXPECT_EQ(host->contexts, std::vector<int32_t>{10});
     EXPECT_EQ(OptionsForm::loadedInstance(), f);
     // Enter anywhere else is OK.
     f->OptionMaxItemsNumber->setFocus(Qt::TabFocusReason);
@@ -672,7 +663,7 @@ TEST_F(OptionsFormTest, IgnoringTheItemLimitAsksFirst)
     EXPECT_FALSE(seen.notAgainTicked);
     EXPECT_EQ(seen.result, 7);
     EXPECT_TRUE(seen.openAfterHelp);
-    EXPECT_EQ(host->helpContexts, std::vector<int32_t>{29});
+    EXPECT_EQ(host->contexts, std::vector<int32_t>{29});
     EXPECT_TRUE(f->OptionMaxItemsStop->isChecked());
     EXPECT_TRUE(f->OptionMaxItemsNumber->isEnabled());
 
@@ -743,16 +734,16 @@ TEST_F(OptionsFormTest, HelpOpensTheSelectedPagesTopic)
     f->ButtonHelp->click();
     f->OptionTabs->setCurrentIndex(3);
     f->ButtonHelp->click();
-    EXPECT_EQ(host->helpContexts, (std::vector<int32_t>{11, 13}));
+    EXPECT_EQ(host->contexts, (std::vector<int32_t>{11, 13}));
     EXPECT_TRUE(f->isVisible());
     // F1 is Help too, wherever the focus is: a box, a choice, the page's tab.
-    host->helpContexts.clear();
+    host->contexts.clear();
     f->OptionTabs->setCurrentIndex(0);
     for (QWidget* focus : std::initializer_list<QWidget*>{f->OptionMaxItemsNumber, f->OptionDepthAll, f->OptionTabs}) {
         focus->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focus, Qt::Key_F1);
     }
-    EXPECT_EQ(host->helpContexts, (std::vector<int32_t>{10, 10, 10}));
+    EXPECT_EQ(host->contexts, (std::vector<int32_t>{10, 10, 10}));
     EXPECT_TRUE(f->isVisible());
 }
 
