@@ -61,6 +61,26 @@ private:
 // A cell entry that the host takes as the text itself, whatever it looks like.
 automation::Variant asText(const std::string& text) { return automation::Variant("'" + text); }
 
+// The list's four columns as wide as their longest texts (in characters, measured over the
+// first rows, within a limit), so that locations, formulas and names read whole; never
+// narrower than a new sheet's columns.
+void fitColumns(xl::Worksheet& sheet, int32_t lastRow)
+{
+    constexpr int32_t kRowsMeasured = 1000;
+    constexpr double kWidest = 40, kUsual = 8.43, kMargin = 2;
+    for (int32_t column = 1; column <= 4; ++column) {
+        std::size_t longest = 0;
+        for (int32_t row = 1; row <= std::min(lastRow, kRowsMeasured); ++row) {
+            const std::string text = sheet.Cells(row, column)->Text().toString();
+            longest = std::max<std::size_t>(
+                longest, std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        }
+        const double width = std::min(kWidest, static_cast<double>(longest) + kMargin);
+        if (width > kUsual)
+            sheet.Cells(1, column)->EntireColumn()->setColumnWidth(width);
+    }
+}
+
 // A value as its own type: a text stays text ("00123", "1/2", "=A1" included).
 automation::Variant typed(const automation::Variant& value)
 {
@@ -129,6 +149,7 @@ void Application::writeInputs(const std::shared_ptr<klv::ModelParts>& inputs, co
     // Why those inputs are not linked, below the list.
     if (inOtherBooks)
         InputsSheet_->Cells(row + 1, 1)->setValue(asText(globals().AppTexts->TextLocal(msg::OtherBooksNotLinked)));
+    fitColumns(*InputsSheet_, row - 1);
     InputsSheet_->Activate();
     for (const xl::WorkbookPtr& copy : unchangedCopies)
         copy->setSaved(true);

@@ -80,6 +80,13 @@ TEST_F(InputsSheet, ColumnsByTheNameSettingWithTypedValuesAndLinks)
         EXPECT_EQ(out->Cells(rowOf["A2"], valueColumn)->Value().toString(), "00123");
         EXPECT_EQ(out->Cells(rowOf["A4"], valueColumn)->Value().toString(), "1/2");
         EXPECT_EQ(out->Cells(rowOf["A5"], valueColumn)->Value().toString(), "[hidden input]");
+        // Each column as wide as its longest text ("Original Value", "=A1*2+7", "[hidden input]").
+        for (int32_t c = 1; c <= 4; ++c) {
+            std::size_t longest = 0;
+            for (int32_t r = 1; r <= 7; ++r)
+                longest = std::max(longest, out->Cells(r, c)->Text().toString().size());
+            EXPECT_GE(out->Cells(1, c)->ColumnWidth().toDouble(), static_cast<double>(longest)) << c;
+        }
         // The rewired cells are the working copy's, linked to their value cells.
         xl::WorkbookPtr copy = host->Workbooks()->Item("klv" + std::to_string(2 - cellName) + "Model.xlsx");
         const std::string newBook = out->workbook()->Name();
