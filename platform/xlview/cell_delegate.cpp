@@ -2,9 +2,7 @@
 
 #include "xlview/sheet_model.h"
 
-#include <QHeaderView>
 #include <QPainter>
-#include <QTableView>
 
 namespace xlview {
 
@@ -18,9 +16,8 @@ Qt::Alignment across(const ShownCell& cell)
 {
     return cell.error ? Qt::AlignHCenter : cell.number ? Qt::AlignRight : Qt::AlignLeft;
 }
-}  // namespace
 
-QFont CellDelegate::fontOf(const ShownCell& cell, const QFont& base) const
+QFont fontOf(const ShownCell& cell, const QFont& base)
 {
     if (!cell.bold && !cell.italic)
         return base;
@@ -30,18 +27,23 @@ QFont CellDelegate::fontOf(const ShownCell& cell, const QFont& base) const
     return font;
 }
 
-bool CellDelegate::runsOn(const ShownCell& cell) const
+bool runsOn(const ShownCell& cell)
 {
     // Numbers show "####" where they do not fit; errors stand centred in their cell.
     return !cell.text.isEmpty() && across(cell) == Qt::AlignLeft;
+}
+}  // namespace
+
+bool CellDelegate::merged(int32_t row, int32_t column) const
+{
+    return view_.rowSpan(row - 1, column - 1) > 1 || view_.columnSpan(row - 1, column - 1) > 1;
 }
 
 bool CellDelegate::emptyAndFree(int32_t row, int32_t column) const
 {
     if (column > model_.columnCount())
         return false;
-    return model_.shown(row, column).text.isEmpty() && view_.rowSpan(row - 1, column - 1) == 1 &&
-           view_.columnSpan(row - 1, column - 1) == 1;
+    return model_.shown(row, column).text.isEmpty() && !merged(row, column);
 }
 
 int CellDelegate::textEnd(int32_t row, int32_t column, const QFont& font) const
@@ -49,7 +51,7 @@ int CellDelegate::textEnd(int32_t row, int32_t column, const QFont& font) const
     const ShownCell& cell = model_.shown(row, column);
     const int left = view_.columnViewportPosition(column - 1);
     const int right = left + view_.columnWidth(column - 1) - 1;
-    if (!runsOn(cell) || view_.rowSpan(row - 1, column - 1) > 1 || view_.columnSpan(row - 1, column - 1) > 1)
+    if (!runsOn(cell) || merged(row, column))
         return right;
     const int end = left + kTextMargin + QFontMetrics(fontOf(cell, font)).horizontalAdvance(cell.text);
     return std::max(end, right);

@@ -10,27 +10,23 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-
 namespace xlview {
 
 class SheetModel;
-struct ShownCell;
 
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(SheetModel& model, QTableView& view) : QStyledItemDelegate(&view), model_(model), view_(view) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+private:
     // Where the text that a cell shows ends, in viewport x: past its cell when it runs
     // on, else no further than the cell's right edge.
     int textEnd(int32_t row, int32_t column, const QFont& font) const;
     // The 1-based column of the text that runs on into this empty cell, or 0.
     int32_t runningInto(int32_t row, int32_t column, const QFont& font) const;
-
-private:
-    bool runsOn(const ShownCell& cell) const;
+    bool merged(int32_t row, int32_t column) const;  // 1-based; one of a merged area's cells
     bool emptyAndFree(int32_t row, int32_t column) const;  // nothing in it, merged with none
-    QFont fontOf(const ShownCell& cell, const QFont& base) const;
     SheetModel& model_;
     QTableView& view_;
 };

@@ -107,12 +107,12 @@ private:
     QMenu* helpMenu_ = nullptr;
     QLabel* noticeBar_ = nullptr;
     QList<QAction*> ownTools_;
-    bool pulling_ = false;
+    bool pulling_ = false;  // while the window shows the host's state, it does not push it back
     bool showingSeries_ = false;
-    bool selectOnRelease_ = false;
-    bool chartsSized_ = false;  // the name box got the focus from a click not yet let go
-    QString statusText_;
-    QString shownAddress_;  // the active cell's address as the name box last showed it  // while the window shows the host's state, it does not push it back
+    bool selectOnRelease_ = false;  // the name box got the focus from a click not yet let go
+    bool chartsSized_ = false;  // the Charts pane has been made as wide as its contents once
+    QString statusText_;  // what showStatus() last put on the status bar
+    QString shownAddress_;  // the active cell's address as the name box last showed it
     std::vector<std::string> sheetNames_;
     std::vector<xl::CellRect> shownSelection_;
     std::string layoutStamp_;
