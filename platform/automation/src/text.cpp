@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace automation {
@@ -107,56 +108,22 @@ std::size_t charCount(std::string_view s)
     return n;
 }
 
-namespace {
-
-// The length of the well-formed sequence at the start of `s`, or 0.
-std::size_t sequenceLength(std::string_view s)
-{
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80)
-        return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            lo = 0xA0;  // overlong
-        else if (c == 0xED)
-            hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            lo = 0x90;  // overlong
-        else if (c == 0xF4)
-            hi = 0x8F;  // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < n || b(1) < lo || b(1) > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-    return n;
-}
-
-}  // namespace
-
 std::size_t validUtf8Prefix(std::string_view s)
 {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     std::size_t i = 0;
     while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        const std::size_t n = sequenceLength(s.substr(i));
-        if (n == 0)
+        // One sequence at a time (four bytes at most), whatever the text's length.
+        int32_t n = 0;
+        UChar32 c;
+        U8_NEXT(p + i, n, static_cast<int32_t>(std::min<std::size_t>(4, s.size() - i)), c);
+        if (c < 0)
             break;
-        i += n;
+        i += static_cast<std::size_t>(n);
     }
     return i;
 }

@@ -4,7 +4,7 @@
 #include "src/calc_engine.h"
 #include "src/cells.h"
 #include "src/store.h"
-#include "src/store_walk.h"
+#include "src/stored_cells.h"
 #include "src/view_notices.h"
 
 #include "xl/application.h"
@@ -868,16 +868,10 @@ void forEachStoredCell(const Range& range, const std::function<bool(const CellPl
 {
     const auto& sheet = range.sheetData();
     sheet->check();
-    std::vector<uint64_t> cells;  // row << 32 | column: sorted, the range's own order
     for (const CellRect& a : range.areas()) {
-        cells.clear();
-        forEachStoredCell(*sheet, a, [&cells](int32_t row, int32_t col) {
-            cells.push_back(uint64_t(uint32_t(row)) << 32 | uint32_t(col));
-            return true;
-        });
-        std::sort(cells.begin(), cells.end());
-        for (const uint64_t c : cells)
-            if (!visit(CellPlace(sheet, int32_t(c >> 32), int32_t(c & 0xffffffffu))))
+        detail::StoredCells cells(*sheet, a, {.arrayMembers = true});
+        for (int32_t row = 0, col = 0; cells.next(row, col);)
+            if (!visit(CellPlace(sheet, row, col)))
                 return;
     }
 }

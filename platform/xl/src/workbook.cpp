@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 
 namespace xl {
 
@@ -33,19 +32,15 @@ namespace {
 // book's own file only while it is read-only, another book's always.
 void refuseOpenBooksFile(const detail::BookData& self, const std::string& path)
 {
-    const auto target = detail::fileIdentity(path);
-    if (!target)
+    const detail::BookData* open = self.app->findBookInFile(path);
+    if (!open)
         return;
-    for (const auto& b : self.app->books) {
-        if (b->folder.empty() || detail::fileIdentity(b->fullName()) != target)
-            continue;
-        if (b.get() != &self)
-            raise(automation::err::ApplicationDefined,
-                  "You cannot save this workbook with the same name as another open workbook ('" + b->name + "').");
-        if (self.readOnly)
-            raise(automation::err::ApplicationDefined,
-                  "'" + self.name + "' is read-only. To save a copy, save it under another name.");
-    }
+    if (open != &self)
+        raise(automation::err::ApplicationDefined,
+              "You cannot save this workbook with the same name as another open workbook ('" + open->name + "').");
+    if (self.readOnly)
+        raise(automation::err::ApplicationDefined,
+              "'" + self.name + "' is read-only. To save a copy, save it under another name.");
 }
 
 }  // namespace
