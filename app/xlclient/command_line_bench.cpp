@@ -260,7 +260,8 @@ void BM_CommandLineStrayCell(benchmark::State& state)
     fs::create_directories(config / "Kelvor");
     {
         QSettings ini(QString::fromStdString((config / "Kelvor" / "Kelvor.ini").string()), QSettings::IniFormat);
-        for (const auto& [key, value] : storedOptions(options)->values)
+        const auto stored = storedOptions(options);  // held: the loop reads its values
+        for (const auto& [key, value] : stored->values)
             ini.setValue(QString::fromStdString("Interface/" + key), QString::fromStdString(value));
     }
     ProgramFigures p;
