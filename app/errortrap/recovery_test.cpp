@@ -80,7 +80,8 @@ protected:
         return a1(other->Workbooks()->Open(file))->Value().toString();
     }
 
-    // Runs the body in a child process; its exit status.
+    // Runs the body in a child process; its exit status, or -1 when it ended otherwise or
+    // was still running (then killed) after a minute.
     template <class F>
     static int inChild(F body)
     {
@@ -88,21 +89,6 @@ protected:
         if (pid == 0) {
             body();
             ::_exit(99);  // the fault path did not end the process
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // Runs the body in a child process; its exit status, or -1 when it ended otherwise or
-    // was still running (then killed) after a minute.
-    template <class F>
-    static int inChildAtMostAMinute(F body)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            body();
-            ::_exit(99);
         }
         // The child's descriptor becomes readable when it ends.
         const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -286,7 +272,7 @@ TEST_F(Recovery, AFaultSignalledWhileABookIsReadIsReportedAndEndsTheProcess)
         const fs::path reported = dir / "reported";
         fs::remove(reported);
         fs::remove_all(dir / "data");
-        const int status = inChildAtMostAMinute([&] {
+        const int status = inChild([&] {
             reportInto(reported);
             // As the program's: a long read lets a signalled fault be raised between its rows.
             host->setMessageHook([] { trk::takePendingFault(); });
@@ -334,7 +320,7 @@ TEST_F(Recovery, AFaultSignalledWhileABookIsReadIsReportedAndEndsTheProcess)
 TEST_F(Recovery, TheCopiesAreWrittenThoughAThreadHeldALockOfTheMessageHook)
 {
     trk::setRecoveryTimeLimit(3);
-    const int status = inChildAtMostAMinute([&] {
+    const int status = inChild([&] {
         static std::mutex windowsLock;
         std::atomic<bool> held{false};
         std::thread([&] {

@@ -421,7 +421,6 @@ std::optional<int32_t> wholeNumber(const QString& text, int32_t lowest, int32_t 
         return std::nullopt;
     return static_cast<int32_t>(value);
 }
-constexpr int32_t MaxDepth = 99, MaxItemsNumber = 999999;
 }  // namespace
 
 bool OptionsForm::depthNumberAccepted(int32_t* depth)
@@ -429,10 +428,10 @@ bool OptionsForm::depthNumberAccepted(int32_t* depth)
     // The box counts only while its choice is selected.
     if (!OptionDepthLevels->isChecked())
         return true;
-    std::optional<int32_t> n = wholeNumber(OptionDepthNumber->text(), 1, MaxDepth);
+    std::optional<int32_t> n = wholeNumber(OptionDepthNumber->text(), 1, Settings::MaxDepthNumber);
     if (!n) {
         refuse(OptionDepthNumber, OptionDepthNumber->text().trimmed().isEmpty(), "Up to this many levels", 1,
-               MaxDepth);
+               Settings::MaxDepthNumber);
         return false;
     }
     if (depth)
@@ -442,12 +441,12 @@ bool OptionsForm::depthNumberAccepted(int32_t* depth)
 
 bool OptionsForm::maxItemsNumberAccepted(int32_t* items)
 {
-    std::optional<int32_t> n = wholeNumber(OptionMaxItemsNumber->text(), 1, MaxItemsNumber);
+    std::optional<int32_t> n = wholeNumber(OptionMaxItemsNumber->text(), 1, Settings::MaxItemsNumber);
     // A box that the ignore choice has disabled cannot take the focus: its text is not
     // refused, and a text that is no number leaves the stored number.
     if (!n && OptionMaxItemsNumber->isEnabled()) {
         refuse(OptionMaxItemsNumber, OptionMaxItemsNumber->text().trimmed().isEmpty(),
-               "Maximum number of items to examine", 1, MaxItemsNumber);
+               "Maximum number of items to examine", 1, Settings::MaxItemsNumber);
         return false;
     }
     if (items)

@@ -27,10 +27,6 @@ bool textBool(const std::string& s) { return Variant(s).toBool(); }
 
 bool is_non_negative(int32_t v) { return v >= 0; }
 
-// What the Options dialog's boxes take: a depth of 1 to 99 levels (or -1, level by
-// level, and 0, as far as possible), a limit of 1 to 999,999 items.
-constexpr int32_t MaxDepthNumber = 99, MaxItemsNumber = 999999;
-
 constexpr const char* MapPlaceKey = "Map_Place";
 
 }  // namespace
@@ -55,8 +51,8 @@ int32_t acceptedNumber(const std::string& text, bool (*accepted)(int32_t))
 }
 bool zeroToTwo(int32_t v) { return v >= 0 && v <= 2; }
 // A stored value is taken only as its control in the Options dialog would take it.
-bool depthChoice(int32_t v) { return v >= -1 && v <= MaxDepthNumber; }
-bool itemsLimit(int32_t v) { return v >= 1 && v <= MaxItemsNumber; }
+bool depthChoice(int32_t v) { return v >= -1 && v <= Settings::MaxDepthNumber; }
+bool itemsLimit(int32_t v) { return v >= 1 && v <= Settings::MaxItemsNumber; }
 }  // namespace
 
 #define NUMBER_OPTION(key, field, factory, fallback, accepted)                                 \

@@ -45,6 +45,11 @@ public:
     // Writes every stored option, in a fixed order.
     void StoreAllSettings();
 
+    // What the Options dialog's boxes take, and so what a stored value may be: a depth
+    // of 1 to 99 levels (or -1, level by level, and 0, as far as possible), a limit of
+    // 1 to 999,999 items.
+    static constexpr int32_t MaxDepthNumber = 99, MaxItemsNumber = 999999;
+
     // Numeric options. An assignment outside the accepted range is refused to the
     // caller with 0x80040004 and the option keeps its value.
     int32_t DrillDepth() const;  // -1 step by step, 0 no limit, n levels

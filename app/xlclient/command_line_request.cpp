@@ -213,16 +213,14 @@ int runThroughProgram(const CommandLine& request, const xl::ApplicationPtr& host
                 status = exitcode::Failed;
             }
         }
-    } else if (map.Visible()) {
-        printMap(request, map, out);
-        map.Unload();
-        // A full disk or a closed output is no success.
-        if (!out.flush()) {
-            err << "kelvorapp: the map could not be written to the output\n";
-            status = exitcode::Failed;
+    } else if (const bool shown = map.Visible(); shown || printLoneItem(request, start, out)) {
+        // Not shown: the start was printed alone, and the program has told why there is no
+        // more (its message went to the error stream).
+        if (shown) {
+            printMap(request, map, out);
+            map.Unload();
         }
-    } else if (printLoneItem(request, start, out)) {
-        // The program has told why there is no more (its message went to the error stream).
+        // A full disk or a closed output is no success.
         if (!out.flush()) {
             err << "kelvorapp: the map could not be written to the output\n";
             status = exitcode::Failed;

@@ -30,9 +30,11 @@ public:
         out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
         text_.clear();
     }
-    void number(uint64_t n)
+    // A count, or a value in its shortest form that reads back the same.
+    template <class Number>
+    void number(Number n)
     {
-        char digits[24];
+        char digits[32];
         const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
         text_.append(digits, end);
     }
@@ -144,15 +146,9 @@ private:
         else if (v.isString())
             appendJsonString(t, v.string());
         else if (v.isNumber() && std::isfinite(v.toDouble()))
-            appendNumber(t, v.toDouble());
+            out_.number(v.toDouble());
         else
             t += "null";
-    }
-    static void appendNumber(std::string& t, double d)
-    {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
-        t.append(digits, end);
     }
 
     Buffered out_;

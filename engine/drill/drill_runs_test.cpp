@@ -461,6 +461,12 @@ TEST_F(DrillRunTest, TraceErrorFollowsOnlyPrecedentsWithErrors)
          {},
          "S1",
          {"A1"}},
+        {"IFERROR after a blank",
+         {"Sheet1", "Data"},
+         {{"S1", "=Data!A4+ IFERROR(Data!A1,0)"}, {"Data!A1", "=1/0"}, {"Data!A4", "=NA()"}},
+         {},
+         "S1",
+         {"A4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

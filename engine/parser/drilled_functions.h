@@ -4,24 +4,30 @@
 // its handler. The classification, the option check and the walk's dispatch all read
 // this table: drilling one more function is one row here and its handler.
 
+#include "engine/model/drill_options.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace klv {
 
-class DrillOptions;
 class FormulaTokens;
 class ParserImpl;
 
 struct DrilledFunction {
     std::string_view name;
-    // Whether the options ask for the function to be walked as an ordinary one.
-    bool (*ordinary)(const DrillOptions& options);
+    // The option that governs the function, and its value that asks for the function to
+    // be walked as an ordinary one.
+    int32_t (DrillOptions::*option)() const;
+    int32_t ordinaryValue;
     // Narrows the call whose name stands at pos; leaves pos on the call's last token.
     void (ParserImpl::*handler)(int32_t& pos, const FormulaTokens& tokens);
     // Whether it passes on the error of what it reads rather than of all it names (trace
     // error then follows only the cell the host says it reads).
     bool passesErrorsApart = false;
+
+    // Whether the options ask for the function to be walked as an ordinary one.
+    bool ordinary(const DrillOptions& options) const { return (options.*option)() == ordinaryValue; }
 };
 
 // The row of a name in upper case, or of a token's kind; null for any other.

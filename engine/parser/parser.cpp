@@ -11,7 +11,6 @@
 #include <automation/text.h>
 #include <xl/xl.h>
 
-#include <algorithm>
 #include <string_view>
 
 TRK_MODULE("Parser")
@@ -366,16 +365,6 @@ Kind kindOf(const std::string& kind)
     return Kind::Unknown;
 }
 
-// IFERROR and IFNA catch errors of their first argument.
-bool catchesErrors(std::string_view function)
-{
-    auto is = [&](std::string_view word) {
-        return function.size() == word.size() &&
-               std::equal(word.begin(), word.end(), function.begin(), [](char w, char c) { return w == (c & ~0x20); });
-    };
-    return is("IFERROR") || is("IFNA");
-}
-
 }  // namespace
 
 void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
@@ -446,7 +435,7 @@ void ParserImpl::do_parse(const FormulaTokens& tokens, bool& intelligently)
             TRK(linkApp.clear(); linkDoc.clear());
             break;
         case Kind::Function:
-            TRK_IF(catchesErrors(t.text)) TRK(current_part->setErrorsReadApart(true));
+            TRK_IF(errorShieldOf(t.text) != ErrorShield::None) TRK(current_part->setErrorsReadApart(true));
             TRK_IF(errorPaths_) TRK(walkShielded(pos, tokens, handlersOn, deferred));
             break;
         case Kind::Unknown: TRK_REFUSE(engine_error::UnknownToken); break;

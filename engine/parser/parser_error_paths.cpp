@@ -45,6 +45,12 @@ bool passesThrough(ModelPart& p, bool naOnly)
 
 }  // namespace
 
+ErrorShield errorShieldOf(std::string_view function)
+{
+    const std::string name = automation::toUpper(trimBlanks(function));
+    return name == "IFERROR" ? ErrorShield::AllErrors : name == "IFNA" ? ErrorShield::NotAvailable : ErrorShield::None;
+}
+
 std::shared_ptr<ModelParts> ParserImpl::errorPaths(const std::shared_ptr<ModelPart>& mpart)
 {
     std::shared_ptr<ModelParts> result;
@@ -80,10 +86,10 @@ std::shared_ptr<ModelParts> ParserImpl::errorPaths(const std::shared_ptr<ModelPa
 void ParserImpl::walkShielded(int32_t& pos, const FormulaTokens& tokens, bool handlersOn, bool& deferred)
 {
     KLV_PROC("walkShielded");
-    const std::string name = automation::toUpper(trimBlanks(tokens[pos].text));
-    const bool naOnly = name == "IFNA";
-    if (!naOnly && name != "IFERROR")
+    const ErrorShield shield = errorShieldOf(tokens[pos].text);
+    if (shield == ErrorShield::None)
         return;
+    const bool naOnly = shield == ErrorShield::NotAvailable;
     int32_t end = pos + 2;
     FormulaTokens first;
     if (tokens[pos + 1].text != "(" || is_last_arg(tokens, end, first) != ArgEnd::Comma)

@@ -25,12 +25,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace klv {
 
 // The qualifiers pending for the next reference of a walk, and whether the formula
 // wrote them (a written folder or sheet means something the defaults do not).
+// The errors of its first argument a function (its name as written) keeps from its
+// value: IFERROR's all, IFNA's #N/A; any other function's none.
+enum class ErrorShield { None, AllErrors, NotAvailable };
+ErrorShield errorShieldOf(std::string_view function);
+
 struct Qualifiers {
     std::string path, book, sheet;
     bool pathWritten = false;

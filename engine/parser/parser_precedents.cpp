@@ -155,30 +155,27 @@ bool ParserImpl::listCells(const xl::RangePtr& whole, ModelParts& target)
     if (!range)
         return result;
     int64_t sinceCheck = 0;
+    // One cell listed; false once the run has stopped.
+    const auto listOne = [&](const xl::CellPlace& place) {
+        TRK_LEAVE_WITH([&] { return false; });
+        TRK(result = mayListMore(sinceCheck));
+        if (!result)
+            return false;
+        std::shared_ptr<ModelPart> part;
+        TRK(part = ModelPart::make(place));
+        TRK(addQuietly(target, part));
+        return true;
+    };
     bool everyCell = true;
     TRK(everyCell = listsEveryCell(*range));
     if (!everyCell) {
         // The cells that hold something, found without visiting the others.
-        TRK(xl::forEachStoredCell(*range, [&](const xl::CellPlace& place) {
-            TRK_LEAVE_WITH([&] { return false; });
-            TRK(result = mayListMore(sinceCheck));
-            if (!result)
-                return false;
-            std::shared_ptr<ModelPart> part;
-            TRK(part = ModelPart::make(place));
-            TRK(addQuietly(target, part));
-            return true;
-        }));
+        TRK(xl::forEachStoredCell(*range, listOne));
         return result;
     }
-    for (auto it = range->begin(), end = range->end(); it != end; ++it) {
-        TRK(result = mayListMore(sinceCheck));
-        if (!result)
+    for (auto it = range->begin(), end = range->end(); it != end; ++it)
+        if (!listOne(it.place()))
             return result;
-        std::shared_ptr<ModelPart> part;
-        TRK(part = ModelPart::make(it.place()));
-        TRK(addQuietly(target, part));
-    }
     return result;
 }
 
