@@ -58,15 +58,12 @@ std::string format_value(const Variant& raw)
     return v.toString();
 }
 
-// A range's text as its item shows it: the host's, or the value formatted where the host
-// shows none or "###" (a column too narrow for the number).
-std::string rangeText(std::string text, const Variant& value)
+// A range's text as its item shows it, mended in place: the host's, or the value formatted
+// where the host shows none or "###" (a column too narrow for the number).
+void rangeText(std::string& text, const Variant& value)
 {
-    if (text.empty() && !value.isEmpty())
+    if ((text.empty() && !value.isEmpty()) || text.starts_with("##"))
         text = format_value(value);
-    if (text.starts_with("##"))
-        text = format_value(value);
-    return text;
 }
 
 }  // namespace
@@ -168,7 +165,7 @@ std::string ModelPart::get_text() const
         return result;
     const Variant value = value_;
     if (kind_ == Kind::Range || kind_ == Kind::Pivot) {
-        TRK(result = rangeText(heldByPlace() ? cell().Text() : textOf(requireRange()->Text()), value));
+        TRK(result = heldByPlace() ? cell().Text() : textOf(requireRange()->Text()); rangeText(result, value));
     } else if (kind_ == Kind::Name) {
         TRK(result = value.isNull() ? std::string() : format_value(value));
     } else if (kind_ == Kind::Series) {
@@ -239,8 +236,9 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
         // The value and its text from one look at the cell.
         xl::CellPlace::Contents contents;
         TRK(contents = cell().contents());
-        TRK(value_ = contents.value; HasError_ = plainValue(contents.value).isError());
-        TRK(result.Text = rangeText(std::move(contents.text), contents.value));
+        // A cell's own value is never a range: no reading through.
+        TRK(value_ = contents.value; HasError_ = contents.value.isError());
+        TRK(result.Text = std::move(contents.text); rangeText(result.Text, contents.value));
     } else {
         TRK(value_ = get_value());
         TRK(result.Text = get_text());

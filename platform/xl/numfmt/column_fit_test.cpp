@@ -25,7 +25,12 @@ TEST(ColumnFit, NumbersInNarrowColumns) {
         {"General", 123456, 5, "1E+05"},
         {"General", 123456, 4, "####"},
         {"General", 0.0001234, 5, "1E-04"},
+        {"General", -1.0 / 3, 11, "-0.33333333"},  // eleven characters and the sign do not fit
+        {"General", -12345678, 8.43, "-1.2E+07"},
+        {"General", 224989, 0, ""},  // a hidden column
         {"\"x\"General", 123456789, 8, "x1.2E+08"},
+        {"General;General", -5, 8, "5"},
+        {"[>0]General", -5, 8, "########"},
         // Other formats do not shrink.
         {"0.00", 1234.5, 5, "#####"},
         {"0.00", 1234.5, 7, "1234.50"},

@@ -590,8 +590,15 @@ bool Condition::test(double v) const {
     return true;
 }
 
-void compileFormat(std::string_view code, NumberFormat::Compiled& out) {
-    out.code = std::string(code);
+namespace {
+
+bool isPlainGeneral(const NumberFormat::Compiled& c) {
+    if (c.numericSections != 1) return false;
+    const Section& s = c.sections[0];
+    return s.kind == SectionKind::General && s.condition.op == Condition::Op::None && s.tokens.size() == 1;
+}
+
+void compileSections(std::string_view code, NumberFormat::Compiled& out) {
     out.valid = true;
     std::vector<std::string_view> parts;
     if (code.empty()) {
@@ -622,6 +629,14 @@ void compileFormat(std::string_view code, NumberFormat::Compiled& out) {
     }
     out.numericSections = count == 4 ? 3 : out.textSection >= 0 ? out.textSection : count;
     out.category = categorise(out);
+}
+
+}  // namespace
+
+void compileFormat(std::string_view code, NumberFormat::Compiled& out) {
+    out.code = std::string(code);
+    compileSections(code, out);
+    out.plainGeneral = isPlainGeneral(out);
 }
 
 }  // namespace xl::numfmt

@@ -87,6 +87,8 @@ struct NumberFormat::Compiled {
     int numericSections = 0;  // the first ones; numbers choose among these
     int textSection = -1;
     FormatCategory category = FormatCategory::General;
+    // Numbers show as General alone: one section, no condition, no text around it.
+    bool plainGeneral = false;
 };
 
 // Parses `code`; on a code that cannot be read, returns a General format with valid false.

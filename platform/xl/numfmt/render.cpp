@@ -552,10 +552,11 @@ bool appendGeneral(std::string& out, double a, int maxChars) {
         out += '0';
         return true;
     }
-    // A whole number whose digits fit is its digits: nothing to round.
-    if (a < 1e15 && a == std::floor(a)) {
+    // A whole number whose digits fit is its digits: nothing to round. Below 1E+15 the
+    // conversion is exact for whole numbers and cuts off the fraction of any other.
+    if (const auto whole = a < 1e15 ? static_cast<uint64_t>(a) : 0; static_cast<double>(whole) == a) {
         char buf[24];
-        const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(a)).ptr;
+        const char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
         if (end - buf <= maxChars) {
             out.append(buf, static_cast<std::size_t>(end - buf));
             return true;
@@ -615,6 +616,14 @@ bool appendGeneral(std::string& out, double a, int maxChars) {
 RenderResult renderNumber(const NumberFormat::Compiled& f, double value, const FormatOptions& options, int generalChars,
                           std::string& out) {
     if (!std::isfinite(value)) return failed();
+    // General alone, as most cells have it: no section to choose, no tokens to lay out.
+    if (f.plainGeneral) {
+        RenderResult res;
+        res.general = true;
+        if (value < 0) out += '-';
+        res.ok = appendGeneral(out, std::fabs(value), generalChars);
+        return res;
+    }
     const auto choice = choose(f, value);
     if (!choice) return failed();
     const Section& s = *choice->section;

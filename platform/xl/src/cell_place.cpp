@@ -31,12 +31,7 @@ automation::Variant CellPlace::Value() const { return detail::readCell(live(), r
 automation::Variant CellPlace::Value2() const { return detail::readCell(live(), row_, column_, false); }
 std::string CellPlace::Text() const { return detail::cellText(live(), row_, column_); }
 
-CellPlace::Contents CellPlace::contents() const
-{
-    Contents c;
-    detail::readCellContents(live(), row_, column_, c.value, c.text);
-    return c;
-}
+CellPlace::Contents CellPlace::contents() const { return detail::readCellContents(live(), row_, column_); }
 
 bool CellPlace::HasFormula() const { return detail::cellHasFormula(live(), row_, column_); }
 std::string CellPlace::Formula() const { return detail::cellFormula(live(), row_, column_, false); }

@@ -27,6 +27,7 @@ automation::Variant typedVariant(const formula::Value& v, const numfmt::NumberFo
             return automation::Date{v.number()};
         if (f.isCurrency())
             return automation::Currency::fromDouble(v.number());
+        return v.number();
     }
     return plainVariant(v);
 }
@@ -53,12 +54,14 @@ automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool ty
     return plainVariant(v);
 }
 
-void readCellContents(SheetData& sheet, int32_t row, int32_t col, automation::Variant& value, std::string& text)
+CellPlace::Contents readCellContents(SheetData& sheet, int32_t row, int32_t col)
 {
     const auto v = calcOf(sheet).cellValue(sheet, row, col);
-    const auto& f = numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat);
-    value = typedVariant(v, f);
-    text = displayText(v, f, sheet.columnWidth(col), formatOptions(*sheet.book));
+    // A book whose styles all show numbers as General looks up no style.
+    const auto& f = sheet.book->numbersFormatted
+                        ? numfmt::NumberFormat::get(sheet.book->style(sheet.styleAt(row, col)).numberFormat)
+                        : numfmt::NumberFormat::general();
+    return {typedVariant(v, f), displayText(v, f, sheet.columnWidth(col), formatOptions(*sheet.book))};
 }
 
 automation::Variant plainVariant(const formula::Value& v)

@@ -5,6 +5,8 @@
 
 #include "numfmt/number_format.h"
 
+#include "xl/cell_place.h"
+
 #include <automation/variant.h>
 
 #include <string>
@@ -16,7 +18,7 @@ CalcEngine& calcOf(const SheetData& sheet);
 // Value (typed: Date, Currency by the number format) or Value2.
 automation::Variant readCell(SheetData& sheet, int32_t row, int32_t col, bool typed);
 // Value (typed) and the display text together, the cell and its format looked up once.
-void readCellContents(SheetData& sheet, int32_t row, int32_t col, automation::Variant& value, std::string& text);
+CellPlace::Contents readCellContents(SheetData& sheet, int32_t row, int32_t col);
 // What Formula shows: the formula text with "=", or the constant as entered ("" when empty).
 std::string cellFormula(SheetData& sheet, int32_t row, int32_t col, bool r1c1);
 bool cellHasFormula(const SheetData& sheet, int32_t row, int32_t col);
