@@ -18,6 +18,7 @@
 #include <xl/workbooks.h>
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 TRK_MODULE("NodeText")
@@ -51,17 +52,6 @@ std::optional<std::string> unopenedBookText(const klv::ModelPart& item, Localisa
     return texts.TextLocal(msg::BookNotOpen, automation::Variant(bookName));
 }
 
-// A note that intelligent drilling left every precedent out.
-bool siftedToNothing(const klv::ModelPart& item)
-{
-    // A formula that names what does not exist says so beside it.
-    if (!item.IntelligentDrillingUsed() || item.IsConstant() ||
-        item.parseNote() == klv::ModelPart::ParseNote::RefersToMissing)
-        return false;
-    const auto list = item.DirectPrecedents();
-    return !list || list->Count() == 0;
-}
-
 // Why nothing was left: the part of the formula used names no cell, or the options
 // hid the cells it names.
 int32_t siftedToNothingText(const klv::ModelPart& item)
@@ -73,11 +63,12 @@ int32_t siftedToNothingText(const klv::ModelPart& item)
 // on made one blank: a node is one line, in the map's rows and in printed output alike.
 void onOneLine(std::string& text, std::size_t from = 0)
 {
-    // Most texts hold none: one plain pass tells (find_first_of looks each character up
-    // in its set, a call a character).
-    std::size_t to = from;
-    while (to < text.size() && text[to] != '\r' && text[to] != '\n' && text[to] != '\t')
-        ++to;
+    // Most texts hold none: memchr tells fast, a character kind at a time, each looking
+    // only before the first found so far.
+    std::size_t to = text.size();
+    for (const char c : {'\r', '\n', '\t'})
+        if (const void* at = std::memchr(text.data() + from, c, to - from))
+            to = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
     for (std::size_t i = to; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
@@ -85,6 +76,17 @@ void onOneLine(std::string& text, std::size_t from = 0)
         text[to++] = c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
     }
     text.resize(to);
+}
+
+// A line begins with its first piece's text: the blank before an item's location, where
+// no name stands before it, would put the line a column off its level.
+void dropLeadingBlanks(std::string& text, std::size_t from)
+{
+    std::size_t first = from;
+    while (first < text.size() && text[first] == ' ')
+        ++first;
+    if (first > from)
+        text.erase(from, first - from);
 }
 
 }  // namespace
@@ -120,88 +122,97 @@ const std::string& NodeTextComposer::fixedText(int32_t message)
 }
 
 // The value piece: the item's shown text, or why it has none.
-void NodeTextComposer::valuePiece(const klv::ModelPart& item, const std::string& shown)
+void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown)
 {
     if (!item.Exists()) {
         if (auto unopened = unopenedBookText(item, texts_))
-            value_ = std::move(*unopened);
+            to += *unopened;
         else
-            value_ = fixedText(msg::DoesNotExist);
+            to += fixedText(msg::DoesNotExist);
         return;
     }
-    if (item.IsUnknown()) {
-        value_ = fixedText(msg::ValueUnknown);
+    if (state_.unknown) {
+        to += fixedText(msg::ValueUnknown);
         return;
     }
     const automation::Variant value = item.value();
     if (value.isNull()) {
-        value_ = fixedText(msg::MultipleValues);
+        to += fixedText(msg::MultipleValues);
     } else if (shown.empty()) {
-        value_ = fixedText(msg::BlankValue);
+        to += fixedText(msg::BlankValue);
     } else if (value.isError()) {
-        value_ = fixedText(msg::ErrorValue);
+        to += fixedText(msg::ErrorValue);
     } else {
-        const auto first = shown.find_first_not_of(' ');
-        value_ = "= ";
-        if (first != std::string::npos)
-            value_.append(shown, first, shown.find_last_not_of(' ') - first + 1);
-        value_ += ' ';
+        // The text's own blanks trimmed (seldom any: a plain loop tells).
+        std::size_t first = 0, end = shown.size();
+        while (first < end && shown[first] == ' ')
+            ++first;
+        while (end > first && shown[end - 1] == ' ')
+            --end;
+        to.append("= ").append(shown, first, end - first) += ' ';
     }
 }
 
 // The location piece, told against the reference item: the short address on its sheet,
 // with the sheet, the book and (as the option says) the folder where they differ.
-void NodeTextComposer::locationPiece(const klv::ModelPart& item, const std::string& shortLocal,
-                                     const klv::ModelPart& reference)
+void NodeTextComposer::appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
+                                      const klv::ModelPart& reference)
 {
-    location_ = " [";
+    to += " [";
     if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_))
-        location_ += item.addressLongLocalFrom(qualifier, shortLocal);
+        item.appendAddressLongLocal(to, qualifier, shortLocal);
     else
-        location_ += shortLocal;
-    location_ += "] ";
+        to += shortLocal;
+    to += "] ";
 }
 
-void NodeTextComposer::formulaPiece(const klv::ModelPart& item, const std::string& formulaLocal)
+void NodeTextComposer::appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal)
 {
-    formula_.clear();
-    if (item.IsUnknown()) {
+    if (state_.unknown) {
         if (valueOption_ == klvNeverDisplayInResults)
-            formula_.append(" (").append(fixedText(msg::ValueUnknown)).append(")");
+            to.append(" (").append(fixedText(msg::ValueUnknown)).append(")");
     } else if (item.FormulaHidden()) {
-        formula_.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
-    } else if (!item.IsConstant()) {
-        formula_.append(" (").append(formulaLocal).append(")");
+        to.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
+    } else if (!state_.constant) {
+        to.append(" (").append(formulaLocal).append(")");
         using Note = klv::ModelPart::ParseNote;
         if (item.parseNote() == Note::RefersToMissing)
-            formula_.append(" - ").append(fixedText(msg::RefersToMissing));
+            to.append(" - ").append(fixedText(msg::RefersToMissing));
         else if (item.parseNote() == Note::ValueNotFound)
-            formula_.append(" - ").append(fixedText(msg::ValueNotFound));
+            to.append(" - ").append(fixedText(msg::ValueNotFound));
     } else if (item.HasError()) {
         // An error value held as a constant tells of cells that do not exist only as #REF!.
         const automation::Variant value = item.value();
-        formula_.append(" (").append(formulaLocal).append(")");
+        to.append(" (").append(formulaLocal).append(")");
         if (value.isError() && value.errorCode() == automation::xlerr::Ref)
-            formula_.append(" - ").append(fixedText(msg::RefersToMissing));
+            to.append(" - ").append(fixedText(msg::RefersToMissing));
     } else {
-        formula_ = fixedText(msg::InputItem);
+        to += fixedText(msg::InputItem);
     }
 }
 
-void NodeTextComposer::makePieces(const klv::ModelPart& item, const klv::ModelPart& reference,
-                                  const klv::ModelPart::ShownTexts& shown)
+void NodeTextComposer::appendSifted(std::string& to, const klv::ModelPart& item)
 {
-    APP_PROC("makePieces");
-    TRK(valuePiece(item, shown.Text));
-    TRK(locationPiece(item, shown.AddressShortLocal, reference));
-    TRK(formulaPiece(item, shown.FormulaLocal));
-    TRK(siftedToNothing_ = siftedToNothing(item));
-    TRK_IF(siftedToNothing_) TRK(siftedText_ = siftedToNothingText(item));
+    // A formula that names what does not exist says so beside it.
+    if (!item.IntelligentDrillingUsed() || state_.constant ||
+        item.parseNote() == klv::ModelPart::ParseNote::RefersToMissing)
+        return;
+    const auto list = item.DirectPrecedents();
+    if (!list || list->Count() == 0)
+        to.append(" (").append(fixedText(siftedToNothingText(item))).append(")");
 }
 
-std::array<std::pair<int32_t, const std::string*>, 4> NodeTextComposer::placedPieces(const std::string& title) const
+void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
+                                    const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown)
 {
-    return {{{nameOption_, &title}, {locationOption_, &location_}, {valueOption_, &value_}, {formulaOption_, &formula_}}};
+    if (nameOption_ == shownWhen)
+        to += shown.Title;
+    if (locationOption_ == shownWhen)
+        appendLocation(to, item, shown.AddressShortLocal, reference);
+    if (valueOption_ == shownWhen)
+        appendValue(to, item, shown.Text);
+    if (formulaOption_ == shownWhen)
+        appendFormula(to, item, shown.FormulaLocal);
 }
 
 NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelPart& reference,
@@ -209,16 +220,12 @@ NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelP
 {
     NodeText result;
     APP_FUNC("composeNodeText", result);
-    TRK(makePieces(item, reference, shown));
+    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
     TRK(result.title = shown.Title);
     // Each piece goes to the always-shown or the highlight-only text, as its option says.
-    for (const auto& [option, piece] : placedPieces(result.title)) {
-        if (option == klvAlwaysDisplayInResults)
-            result.standard += *piece;
-        else if (option == klvDisplayInResultsWhenHighlighted)
-            result.highlightOnly += *piece;
-    }
-    TRK_IF(siftedToNothing_) TRK(result.highlightOnly.append(" (").append(fixedText(siftedText_)).append(")"));
+    TRK(appendPieces(result.standard, klvAlwaysDisplayInResults, item, reference, shown));
+    TRK(appendPieces(result.highlightOnly, klvDisplayInResultsWhenHighlighted, item, reference, shown));
+    TRK(appendSifted(result.highlightOnly, item));
     TRK(onOneLine(result.standard); onOneLine(result.highlightOnly));
     TRK(result.colour = nodeColour(item));
     return result;
@@ -228,18 +235,11 @@ void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item
                                      const klv::ModelPart::ShownTexts& shown)
 {
     APP_PROC("appendPrinted");
-    TRK(makePieces(item, reference, shown));
     const std::size_t start = to.size();
-    for (const int32_t shownWhen : {klvAlwaysDisplayInResults, klvDisplayInResultsWhenHighlighted})
-        for (const auto& [option, piece] : placedPieces(shown.Title))
-            if (option == shownWhen)
-                to += *piece;
-    TRK_IF(siftedToNothing_) TRK(to.append(" (").append(fixedText(siftedText_)).append(")"));
-    TRK(onOneLine(to, start));
-    // A line begins with its first piece's text: the blank before an item's location, where
-    // no name stands before it, would put the line a column off its level.
-    const std::size_t first = to.find_first_not_of(' ', start);
-    to.erase(start, (first == std::string::npos ? to.size() : first) - start);
+    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
+    TRK(appendPieces(to, klvAlwaysDisplayInResults, item, reference, shown);
+        appendPieces(to, klvDisplayInResultsWhenHighlighted, item, reference, shown); appendSifted(to, item));
+    TRK(onOneLine(to, start); dropLeadingBlanks(to, start));
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)

@@ -50,24 +50,28 @@ public:
                        const klv::ModelPart::ShownTexts& shown);
 
 private:
-    // The value, location and formula pieces, into the members below.
-    void makePieces(const klv::ModelPart& item, const klv::ModelPart& reference,
-                    const klv::ModelPart::ShownTexts& shown);
-    void valuePiece(const klv::ModelPart& item, const std::string& shown);
-    void locationPiece(const klv::ModelPart& item, const std::string& shortLocal, const klv::ModelPart& reference);
-    void formulaPiece(const klv::ModelPart& item, const std::string& formulaLocal);
+    // What the pieces read of the item, read once a node.
+    struct ItemState {
+        bool unknown = false;
+        bool constant = false;
+    };
+    // The pieces the display options place `shownWhen` (always, or while highlighted),
+    // in the order a node shows them, appended to `to`.
+    void appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
+                      const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown);
+    void appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown);
+    void appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
+                        const klv::ModelPart& reference);
+    void appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal);
+    // Why intelligent drilling left nothing, in brackets; nothing where it left something.
+    void appendSifted(std::string& to, const klv::ModelPart& item);
     const std::string& fixedText(int32_t message);
-    // The pieces in the order a node shows them, each with the option that places it.
-    std::array<std::pair<int32_t, const std::string*>, 4> placedPieces(const std::string& title) const;
 
     Localisation& texts_;
     int32_t nameOption_ = 0, locationOption_ = 0, valueOption_ = 0, formulaOption_ = 0;
     bool displayPath_ = false;
     std::vector<std::pair<int32_t, std::string>> fixedTexts_;
-    // Kept from node to node, so that their room is reused.
-    std::string value_, location_, formula_;
-    bool siftedToNothing_ = false;
-    int32_t siftedText_ = 0;  // the text that says why, while siftedToNothing_
+    ItemState state_;  // of the node being composed
 };
 
 // Why a linked book was not opened, naming it as `bookName`.

@@ -31,6 +31,8 @@ protected:
         sheet->Range("D1")->setValue(std::string(" 7.5 "));
         sheet->Range("D2")->setFormula("=IF(B1>0,\nB2,\r\n\tB3)");
         sheet->Range("D3")->setValue(std::string("two\nlines"));
+        sheet->Range("D4")->setValue(std::string("  two  words  "));
+        sheet->Range("D5")->setValue(std::string("a\ttab"));
         other = std::dynamic_pointer_cast<xl::Worksheet>(book->Worksheets()->Add());
         other->setName("Other");
         other->Range("C1")->setFormula("=Sheet1!B5+1");
@@ -61,6 +63,11 @@ protected:
         auto lines = readPart("D3");
         lines->CheckedForPrecedents();
         map->add("Root", "R12", lines);
+        for (const auto& [key, at] : {std::pair{"R13", "D4"}, std::pair{"R14", "D5"}}) {
+            auto input = readPart(at);
+            input->CheckedForPrecedents();
+            map->add("Root", key, input);
+        }
     }
 
     std::string compose(const std::string& key, bool highlighted = false)
@@ -99,6 +106,7 @@ TEST_F(TreePartTextTest, ThePiecesGoWhereTheDisplayOptionsSendThem)
         {"R3", Always, Always, Always, Always, false, "Rate [B1] = 25 (Input)"},
         // The value's own blanks are trimmed.
         {"R4", Never, Never, Always, Never, false, "= 7.5 "},
+        {"R13", Never, Never, Always, Never, false, "= two  words "},
         // Locations are told against the parent: the root shows its short address.
         {"Root", Never, Always, Never, Never, false, " [B6] "},
         {"R5", Never, Always, Never, Never, false, " ['Other'!C1] "},
@@ -109,6 +117,7 @@ TEST_F(TreePartTextTest, ThePiecesGoWhereTheDisplayOptionsSendThem)
         // A line break (CR LF as one) or tab is one blank: the node stays one line.
         {"R11", Never, Always, Always, Always, false, " [D2] = 25  (=IF(B1>0, B2,  B3))"},
         {"R12", Never, Never, Always, Lit, true, "= two lines (Input)"},
+        {"R14", Never, Never, Always, Never, false, "= a tab "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.name) + std::to_string(c.location) +

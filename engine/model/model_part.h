@@ -134,8 +134,9 @@ public:
     std::string AddressShortLocal() const;
     std::string AddressLong(int32_t Qualifier) const;
     std::string AddressLongLocal(int32_t Qualifier) const;
-    // AddressLongLocal told from the given short local address (readShownTexts' own).
-    std::string addressLongLocalFrom(int32_t Qualifier, const std::string& shortLocal) const;
+    // AddressLongLocal told from the given short local address (readShownTexts' own),
+    // appended to `to`.
+    void appendAddressLongLocal(std::string& to, int32_t Qualifier, const std::string& shortLocal) const;
     // The qualifier the item's address needs to be told apart from where `reference`
     // stands: its folder (only `withPath`) where the books' folders differ, else its book
     // where the books differ, else its sheet where the sheets differ; 0 on the same sheet.
@@ -230,6 +231,7 @@ private:
     void clear_precedents();
     void check_relative_name();
     std::string address_result(int32_t Qualifier, const std::string& address) const;
+    void appendAddress(std::string& to, int32_t Qualifier, const std::string& address) const;
     KeptFormula get_formula();
     std::string series_values_formula(const xl::SeriesPtr& series);
     std::string get_title();

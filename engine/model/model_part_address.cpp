@@ -13,7 +13,7 @@
 #include <xl/workbook.h>
 #include <xl/worksheet.h>
 
-#include <algorithm>
+#include <charconv>
 
 TRK_MODULE("ModelPart")
 
@@ -23,16 +23,27 @@ using namespace modelpart;
 
 namespace {
 
-// "C2": a cell's address as the host gives it without "$".
+// "C2": a cell's address as the host gives it without "$", made in one piece.
 std::string cellAddress(int32_t row, int32_t column)
 {
-    char letters[4];
+    char letters[8];
     int n = 0;
-    for (int32_t c = column; c > 0; c = (c - 1) / 26)
+    for (int32_t c = column; c > 0 && n < 8; c = (c - 1) / 26)
         letters[n++] = char('A' + (c - 1) % 26);
-    std::string text(letters, letters + n);
-    std::reverse(text.begin(), text.end());
-    return text + std::to_string(row);
+    char text[24];
+    char* p = text;
+    while (n > 0)
+        *p++ = letters[--n];
+    p = std::to_chars(p, text + sizeof text, row).ptr;
+    return std::string(text, p);
+}
+
+// A sheet, book or folder name as it stands in apostrophes: an apostrophe inside doubled.
+void appendQuoted(std::string& out, std::string_view name)
+{
+    for (std::size_t at; (at = name.find('\'')) != std::string_view::npos; name.remove_prefix(at + 1))
+        out.append(name.substr(0, at + 1)).push_back('\'');
+    out.append(name);
 }
 
 }  // namespace
@@ -109,9 +120,10 @@ std::string ModelPart::AddressLongLocal(int32_t Qualifier) const
     return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, rare().AddressShortLocal));
 }
 
-std::string ModelPart::addressLongLocalFrom(int32_t Qualifier, const std::string& shortLocal) const
+void ModelPart::appendAddressLongLocal(std::string& to, int32_t Qualifier, const std::string& shortLocal) const
 {
-    return KLV_GET("AddressLongLocal[Get]", address_result(Qualifier, shortLocal));
+    KLV_PROC("AddressLongLocal[Get]");
+    TRK(appendAddress(to, Qualifier, shortLocal));
 }
 
 int32_t ModelPart::qualifierAgainst(const ModelPart& reference, bool withPath) const
@@ -120,14 +132,18 @@ int32_t ModelPart::qualifierAgainst(const ModelPart& reference, bool withPath) c
     // item of the same sheet.
     if (home_.sameRecord(reference.home_))
         return 0;
+    // Two items of one open book have its name and folder: only their sheets can differ.
+    // Nothing here can fail: the fields are read as they stand.
+    const auto& home = *home_;
+    const auto& other = *reference.home_;
+    if (home.workbook && home.workbook == other.workbook && home.workbook->isOpen())
+        return home.sheet.str() != other.sheet.str() ? klvaddressSheet : 0;
     int32_t result = 0;
     KLV_FUNC("qualifierAgainst", result);
-    // Two items of one open book have its name and folder: only their sheets can differ.
-    bool sameOpenBook = false, pathDiffers = false, bookDiffers = false, sheetDiffers = false;
-    TRK(sameOpenBook = home_->workbook && home_->workbook == reference.home_->workbook && home_->workbook->isOpen());
-    TRK_IF(!sameOpenBook) TRK(pathDiffers = withPath && WorkBookPath() != reference.WorkBookPath();
-                              bookDiffers = WorkBookName() != reference.WorkBookName());
-    TRK(sheetDiffers = home_->sheet.str() != reference.home_->sheet.str());
+    bool pathDiffers = false, bookDiffers = false, sheetDiffers = false;
+    TRK(pathDiffers = withPath && WorkBookPath() != reference.WorkBookPath();
+        bookDiffers = WorkBookName() != reference.WorkBookName());
+    TRK(sheetDiffers = home.sheet.str() != other.sheet.str());
     TRK(result = pathDiffers ? klvaddressPath : bookDiffers ? klvaddressBook : sheetDiffers ? klvaddressSheet : 0);
     return result;
 }
@@ -162,53 +178,67 @@ std::string ModelPart::EmbeddedChartName() const
     return KLV_GET("EmbeddedChartName[Get]", rare().EmbeddedChartName);
 }
 
-// Sheet, book and folder names stand in apostrophes whatever they hold, an apostrophe
-// inside doubled as in a formula, so that the book form reads back as a reference.
 std::string ModelPart::address_result(int32_t Qualifier, const std::string& address) const
 {
-    if (kind_ == Kind::Link)
-        return addressShort();
-    const std::string& chartName = rare().EmbeddedChartName;
-    const std::string chart = chartName.empty() ? std::string() : "(" + chartName + ")";
-    const std::string& sheet = home_->sheet;
-    auto quoted = [](std::string& out, std::string_view name) {
-        for (std::size_t at; (at = name.find('\'')) != std::string_view::npos; name.remove_prefix(at + 1))
-            out.append(name.substr(0, at + 1)).push_back('\'');
-        out.append(name);
-    };
     std::string text;
+    appendAddress(text, Qualifier, address);
+    return text;
+}
+
+// Sheet, book and folder names stand in apostrophes whatever they hold, an apostrophe
+// inside doubled as in a formula, so that the book form reads back as a reference.
+// Appended in place; a qualifier that does not apply raises before anything is appended.
+void ModelPart::appendAddress(std::string& to, int32_t Qualifier, const std::string& address) const
+{
+    if (kind_ == Kind::Link) {
+        to += addressShort();
+        return;
+    }
+    const std::string& chartName = rare().EmbeddedChartName;
+    const std::string& sheet = home_->sheet;
+    // "'Sheet'(Chart 1)!A1": the end every qualified form shares.
+    auto appendSheetAndAddress = [&] {
+        appendQuoted(to, sheet);
+        to += '\'';
+        if (!chartName.empty())
+            to.append("(").append(chartName).append(")");
+        to.append("!").append(address);
+    };
     switch (Qualifier) {
     case klvaddressSheet:
-        if (sheet.empty())
-            return address;
-        text.push_back('\'');
-        quoted(text, sheet);
-        text.append("'").append(chart).append("!").append(address);
-        return text;
-    case klvaddressBook:
-        text.append("'[");
-        quoted(text, WorkBookName());
-        text.push_back(']');
-        quoted(text, sheet);
-        text.append("'").append(chart).append("!").append(address);
-        return text;
+        if (sheet.empty()) {
+            to += address;
+            return;
+        }
+        to += '\'';
+        appendSheetAndAddress();
+        return;
+    case klvaddressBook: {
+        const std::string book = WorkBookName();
+        to.append("'[");
+        appendQuoted(to, book);
+        to += ']';
+        appendSheetAndAddress();
+        return;
+    }
     case klvaddressPath: {
         // The identity of every item a drill meets: built in one piece.
         const std::string folder = MainModule::AddSeparator(WorkBookPath(), home_->localFile);
         const std::string book = WorkBookName();
-        text.reserve(folder.size() + book.size() + sheet.size() + chart.size() + address.size() + 5);
-        text.push_back('\'');
-        quoted(text, folder);
-        text.push_back('[');
-        quoted(text, book);
-        text.push_back(']');
-        quoted(text, sheet);
-        text.append("'").append(chart).append("!").append(address);
-        return text;
+        to.reserve(to.size() + folder.size() + book.size() + sheet.size() + chartName.size() + address.size() + 7);
+        to += '\'';
+        appendQuoted(to, folder);
+        to += '[';
+        appendQuoted(to, book);
+        to += ']';
+        appendSheetAndAddress();
+        return;
     }
     case klvAddressChart:
-        if (!chart.empty())
-            return chart + "!" + address;
+        if (!chartName.empty()) {
+            to.append("(").append(chartName).append(")!").append(address);
+            return;
+        }
         break;
     default:
         break;

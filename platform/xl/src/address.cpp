@@ -8,23 +8,70 @@
 namespace xl::detail {
 
 namespace {
-// Appends the letters of a column: one string grown in place, no temporaries.
-void appendColumnName(std::string& out, int32_t col)
+// The parts of an address are written into a buffer on the stack and appended once:
+// a string grown a character at a time pays a check and a call for each.
+// Room for any cell: "R[-2147483647]C[-2147483647]", or "$" letters "$" digits.
+constexpr std::size_t kCellRoom = 32;
+
+// The letters of a column.
+char* putColumnName(char* p, int32_t col)
 {
     char letters[8];
     int n = 0;
     for (; col > 0 && n < 8; col = (col - 1) / 26)
         letters[n++] = char('A' + (col - 1) % 26);
     while (n > 0)
-        out += letters[--n];
+        *p++ = letters[--n];
+    return p;
+}
+
+char* putNumber(char* p, int32_t n)
+{
+    return std::to_chars(p, p + 11, n).ptr;
+}
+
+// "R[-2]", "R" or "R5": a relative offset in brackets, nothing for the same row.
+char* putR1C1Part(char* p, char letter, int32_t n, bool absolute, int32_t relativeTo)
+{
+    *p++ = letter;
+    if (absolute) {
+        p = putNumber(p, n);
+    } else if (n != relativeTo) {
+        *p++ = '[';
+        p = putNumber(p, n - relativeTo);
+        *p++ = ']';
+    }
+    return p;
+}
+
+char* putRow(char* p, int32_t row, const AddressStyle& st)
+{
+    if (st.r1c1)
+        return putR1C1Part(p, 'R', row, st.rowAbsolute, st.relRow);
+    if (st.rowAbsolute)
+        *p++ = '$';
+    return putNumber(p, row);
+}
+
+char* putColumn(char* p, int32_t col, const AddressStyle& st)
+{
+    if (st.r1c1)
+        return putR1C1Part(p, 'C', col, st.colAbsolute, st.relCol);
+    if (st.colAbsolute)
+        *p++ = '$';
+    return putColumnName(p, col);
+}
+
+char* putCell(char* p, int32_t row, int32_t col, const AddressStyle& st)
+{
+    return st.r1c1 ? putColumn(putRow(p, row, st), col, st) : putRow(putColumn(p, col, st), row, st);
 }
 }  // namespace
 
 std::string columnName(int32_t col)
 {
-    std::string s;
-    appendColumnName(s, col);
-    return s;
+    char letters[8];
+    return std::string(letters, putColumnName(letters, col));
 }
 
 int32_t columnNumber(std::string_view letters)
@@ -42,80 +89,32 @@ int32_t columnNumber(std::string_view letters)
 
 namespace {
 
-void appendNumber(std::string& out, int32_t n)
-{
-    char digits[16];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, r.ptr);
-}
-
-// "R[-2]", "R" or "R5": a relative offset in brackets, nothing for the same row.
-void appendR1C1Part(std::string& out, char letter, int32_t n, bool absolute, int32_t relativeTo)
-{
-    out += letter;
-    if (absolute) {
-        appendNumber(out, n);
-    } else if (n != relativeTo) {
-        out += '[';
-        appendNumber(out, n - relativeTo);
-        out += ']';
-    }
-}
-
-void appendRow(std::string& out, int32_t row, const AddressStyle& st)
-{
-    if (st.r1c1)
-        return appendR1C1Part(out, 'R', row, st.rowAbsolute, st.relRow);
-    if (st.rowAbsolute)
-        out += '$';
-    appendNumber(out, row);
-}
-
-void appendColumn(std::string& out, int32_t col, const AddressStyle& st)
-{
-    if (st.r1c1)
-        return appendR1C1Part(out, 'C', col, st.colAbsolute, st.relCol);
-    if (st.colAbsolute)
-        out += '$';
-    appendColumnName(out, col);
-}
-
-void appendCell(std::string& out, int32_t row, int32_t col, const AddressStyle& st)
-{
-    if (st.r1c1) {
-        appendRow(out, row, st);
-        appendColumn(out, col, st);
-    } else {
-        appendColumn(out, col, st);
-        appendRow(out, row, st);
-    }
-}
-
 void appendBlock(std::string& out, const CellRect& b, const AddressStyle& st)
 {
     const bool wholeCols = b.row1 == 1 && b.row2 == kMaxRows;
     const bool wholeRows = b.col1 == 1 && b.col2 == kMaxColumns;
+    char text[2 * kCellRoom + 1];
+    char* p = text;
     if (wholeRows) {
-        appendRow(out, b.row1, st);
+        p = putRow(p, b.row1, st);
         if (!st.r1c1 || b.row1 != b.row2) {
-            out += ':';
-            appendRow(out, b.row2, st);
+            *p++ = ':';
+            p = putRow(p, b.row2, st);
         }
-        return;
-    }
-    if (wholeCols) {
-        appendColumn(out, b.col1, st);
+    } else if (wholeCols) {
+        p = putColumn(p, b.col1, st);
         if (!st.r1c1 || b.col1 != b.col2) {
-            out += ':';
-            appendColumn(out, b.col2, st);
+            *p++ = ':';
+            p = putColumn(p, b.col2, st);
         }
-        return;
+    } else {
+        p = putCell(p, b.row1, b.col1, st);
+        if (b.row1 != b.row2 || b.col1 != b.col2) {
+            *p++ = ':';
+            p = putCell(p, b.row2, b.col2, st);
+        }
     }
-    appendCell(out, b.row1, b.col1, st);
-    if (b.row1 != b.row2 || b.col1 != b.col2) {
-        out += ':';
-        appendCell(out, b.row2, b.col2, st);
-    }
+    out.append(text, p);
 }
 
 }  // namespace
@@ -125,6 +124,12 @@ std::string blockAddress(const CellRect& b, const AddressStyle& st)
     std::string s;
     appendBlock(s, b, st);
     return s;
+}
+
+std::string cellAddress(int32_t row, int32_t col, const AddressStyle& st)
+{
+    char text[kCellRoom];
+    return std::string(text, putCell(text, row, col, st));
 }
 
 std::string rangeAddress(std::span<const CellRect> blocks, const AddressStyle& style)

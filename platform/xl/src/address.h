@@ -26,6 +26,8 @@ struct AddressStyle {
 
 // One block: "$A$1", "A1:B2", "$3:$5", "$B:$D", "R1C1:R2C2", "R[1]C", "R3:R5", "C2".
 std::string blockAddress(const CellRect& block, const AddressStyle& style);
+// One cell's: blockAddress of the cell's block, made without the block's cases.
+std::string cellAddress(int32_t row, int32_t col, const AddressStyle& style);
 // Blocks joined by ",".
 std::string rangeAddress(std::span<const CellRect> blocks, const AddressStyle& style);
 

@@ -63,10 +63,9 @@ std::string CellPlace::Address(bool RowAbsolute, bool ColumnAbsolute, XlReferenc
     st.r1c1 = ReferenceStyle == xlR1C1;
     st.relRow = sheet.activeRow;
     st.relCol = sheet.activeCol;
-    std::string s = detail::blockAddress({row_, column_, row_, column_}, st);
     if (External)
-        s = detail::externalPrefix(sheet.book->name, sheet.name) + s;
-    return s;
+        return detail::externalPrefix(sheet.book->name, sheet.name) + detail::cellAddress(row_, column_, st);
+    return detail::cellAddress(row_, column_, st);
 }
 
 const std::string& CellPlace::sheetName() const { return live().name; }
