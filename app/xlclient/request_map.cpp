@@ -39,6 +39,18 @@ public:
         const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
         text_.append(digits, static_cast<std::size_t>(end - digits));
     }
+    // A value as number(double) writes it. A whole number not ending in 0 needs all its
+    // digits, and its shortest form is those digits: written as an integer, which is
+    // quicker to make. 0, -0 and 1e+05 take the general way.
+    void value(double v)
+    {
+        if (std::abs(v) < 1e15 && v == std::trunc(v)) {
+            const auto whole = static_cast<int64_t>(v);
+            if (whole % 10 != 0)
+                return number(whole);
+        }
+        number(v);
+    }
 
 private:
     static constexpr std::size_t kBlock = 1 << 16;
@@ -135,13 +147,19 @@ private:
             placeSheet_ = key.sheet;
         }
         t += place_;
-        const std::string kind = key ? std::string("Range") : item.ObjectType();
-        t += kind == "Name" ? ", \"name\": " : kind == "Range" ? ", \"cell\": " : ", \"address\": ";
-        std::string address = item.AddressShort();
-        // A cell of a book not opened keeps the address as its formula wrote it: "A2" as every other.
-        if (kind == "Range")
-            std::erase(address, '$');
-        appendJsonString(t, address);
+        if (key && item.addressIsCellKey()) {
+            t += ", \"cell\": \"";
+            appendCellAddress(t, key.row, key.column);
+            t += '"';
+        } else {
+            const std::string kind = key ? std::string("Range") : item.ObjectType();
+            t += kind == "Name" ? ", \"name\": " : kind == "Range" ? ", \"cell\": " : ", \"address\": ";
+            std::string address = item.AddressShort();
+            // A cell of a book not opened keeps the address as its formula wrote it: "A2" as every other.
+            if (kind == "Range")
+                std::erase(address, '$');
+            appendJsonString(t, address);
+        }
         t += ", \"value\": ";
         automation::Variant v = item.Exists() && !item.IsUnknown() ? item.value() : automation::Variant();
         // A name over one cell holds the cell: its value is the one shown.
@@ -155,10 +173,24 @@ private:
             appendJsonString(t, xl::errorText(v.errorCode()));
         else if (v.isString())
             appendJsonString(t, v.string());
-        else if (v.isNumber() && std::isfinite(v.toDouble()))
-            out_.number(v.toDouble());
+        else if (const double number = v.isNumber() ? v.toDouble() : NAN; std::isfinite(number))
+            out_.value(number);
         else
             t += "null";
+    }
+
+    // "C2", as AddressShort gives a cell bound by its place.
+    static void appendCellAddress(std::string& t, int32_t row, int32_t column)
+    {
+        char letters[4];
+        int n = 0;
+        for (int32_t c = column; c > 0; c = (c - 1) / 26)
+            letters[n++] = char('A' + (c - 1) % 26);
+        while (n > 0)
+            t += letters[--n];
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
+        t.append(digits, static_cast<std::size_t>(end - digits));
     }
 
     Buffered out_;
@@ -172,26 +204,35 @@ private:
 void appendJsonString(std::string& to, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    // The characters written as they are: all but quotes, backslashes and controls.
-    static constexpr auto plain = [] {
-        std::array<bool, 256> table{};
+    // Quotes, backslashes and controls are escaped; the rest is written as it is, after a
+    // check of the bytes beyond ASCII.
+    enum : uint8_t { Escaped, Plain, BeyondAscii };
+    static constexpr auto kind = [] {
+        std::array<uint8_t, 256> table{};
         for (int c = 0x20; c < 256; ++c)
-            table[c] = c != '"' && c != '\\';
+            table[c] = c == '"' || c == '\\' ? Escaped : c < 0x80 ? Plain : BeyondAscii;
         return table;
     }();
-    // A name from outside (a file's, a sheet's) may hold bytes that are no UTF-8, which
-    // JSON cannot carry: each is shown as a replacement character.
-    std::string valid;
-    if (automation::validUtf8Prefix(text) != text.size()) {
-        valid = automation::toValidUtf8(text);
-        text = valid;
-    }
+    const std::size_t start = to.size();
+    bool checked = false;  // the text from its first byte beyond ASCII on
     to += '"';
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0, end = 0;;) {
         // The run up to the next character to escape, appended at once.
-        std::size_t end = i;
-        while (end < text.size() && plain[static_cast<unsigned char>(text[end])])
+        while (end < text.size() && kind[static_cast<unsigned char>(text[end])] == Plain)
             ++end;
+        if (end < text.size() && kind[static_cast<unsigned char>(text[end])] == BeyondAscii) {
+            // A name from outside (a file's, a sheet's) may hold bytes that are no UTF-8,
+            // which JSON cannot carry: each is shown as a replacement character. All
+            // before the first byte beyond ASCII is ASCII, so the rest alone tells.
+            if (!checked && automation::validUtf8Prefix(text.substr(end)) != text.size() - end) {
+                to.resize(start);
+                appendJsonString(to, automation::toValidUtf8(text));
+                return;
+            }
+            checked = true;
+            ++end;
+            continue;
+        }
         to.append(text.data() + i, end - i);
         if (end == text.size())
             break;
@@ -207,7 +248,7 @@ void appendJsonString(std::string& to, std::string_view text)
             to += hex[static_cast<unsigned char>(c) >> 4];
             to += hex[static_cast<unsigned char>(c) & 15];
         }
-        i = end + 1;
+        i = end = end + 1;
     }
     to += '"';
 }
