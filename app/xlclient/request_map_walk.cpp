@@ -36,7 +36,6 @@ struct RequestMapWalk::State {
         uint32_t depth;
     };
     klv::DepthFirstWalk<Frame, klv::WalkStack<Frame>> walk;
-    klv::ModelPart::ShownTexts shown;
     std::string text;
 };
 
@@ -52,16 +51,16 @@ uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& refer
 {
     // The texts the map reads for the item's node, without a record of them per item:
     // a printed node is let go at once.
-    state_->shown = item.readShownTexts();
-    return printShown(item, reference, parent, depth, sameAs);
+    const klv::ModelPart::ShownTexts shown = item.readShownTexts();
+    return printShown(item, shown, reference, parent, depth, sameAs);
 }
 
-uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent,
-                                    uint32_t depth, uint64_t sameAs)
+uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart::ShownTexts& shown,
+                                    const klv::ModelPart& reference, uint64_t parent, uint32_t depth, uint64_t sameAs)
 {
     State& s = *state_;
     s.text.clear();
-    s.composer.appendPrinted(s.text, item, reference, s.shown);
+    s.composer.appendPrinted(s.text, item, reference, shown);
     const uint64_t id = s.nextId++;
     printer_.node({id, parent, depth, s.text, sameAs, &item});
     return id;
@@ -121,6 +120,7 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
     // known, from the texts read to know it; the others wait for their headings.
     constexpr uint8_t kNone = 0xff;
     std::vector<uint8_t> heading(count, kNone);
+    klv::ModelPart::ShownTexts shown;
     const uint64_t firstHeading = state_->nextId++;
     TRK(printer_.node({firstHeading, root, 1, kInputHeadings[inputheading::General].text, 0}));
     for (std::size_t i = 0; i < count; ++i) {
@@ -134,9 +134,9 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
             heading[i] = inputheading::Warnings;
             continue;
         }
-        TRK(state_->shown = input->readShownTexts());
-        TRK(heading[i] = uint8_t(inputHeadingOfValue(input->value(), state_->shown.Text.empty())));
-        TRK_IF(heading[i] == inputheading::General) TRK(printShown(*input, *start, firstHeading, 2));
+        TRK(shown = input->readShownTexts());
+        TRK(heading[i] = uint8_t(inputHeadingOfValue(input->value(), shown.Text.empty())));
+        TRK_IF(heading[i] == inputheading::General) TRK(printShown(*input, shown, *start, firstHeading, 2));
     }
     for (std::size_t h = inputheading::General + 1; h < kInputHeadings.size(); ++h) {
         const uint64_t id = state_->nextId++;
