@@ -187,8 +187,10 @@ public:
     }
     void node(const PrintedNode& n) override
     {
-        out_.append(first_ ? "\n  {\"id\": " : ",\n  {\"id\": ");
+        if (!first_)
+            out_.append(',');
         first_ = false;
+        out_.append("\n  {\"id\": ");
         out_.number(n.id);
         out_.append(", \"parent\": ");
         if (n.parent)
