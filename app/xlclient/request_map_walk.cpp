@@ -10,6 +10,7 @@
 #include "engine/drill/walk_stack.h"
 #include "engine/model/model_parts.h"
 
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct RequestMapWalk::State {
 
     NodeTextComposer composer;
     uint64_t nextId = 1;
-    // Each item printed with its precedents below it, and the number of that node.
-    std::unordered_map<const klv::ModelPart*, uint64_t> expanded;
+    // Each item printed with its precedents below it, and the number of that node. Kept
+    // until the walk ends: the entries are taken from one growing block, not one by one.
+    std::pmr::monotonic_buffer_resource expandedMemory;
+    std::pmr::unordered_map<const klv::ModelPart*, uint64_t> expanded{&expandedMemory};
     // The precedent lists being walked, one per level; the items and their lists live as
     // long as the drill's result. A map is as deep as its longest chain (half a million
     // levels down a million rows): the levels are kept as the drill's walk keeps its own,
