@@ -102,8 +102,12 @@ void appendJsonText(Out& to, std::string_view text)
     }();
     bool checked = false;  // the text from its first byte beyond ASCII on
     for (std::size_t i = 0, end = 0;;) {
-        // The run up to the next character to escape, appended at once.
-        while (end < text.size() && kind[static_cast<unsigned char>(text[end])] == Plain)
+        // The run up to the next character to escape, appended at once. Most of a text
+        // is plain: it is looked at four bytes to a test of the bound.
+        const auto plain = [&](std::size_t at) { return kind[static_cast<unsigned char>(text[at])] == Plain; };
+        while (end + 4 <= text.size() && plain(end) && plain(end + 1) && plain(end + 2) && plain(end + 3))
+            end += 4;
+        while (end < text.size() && plain(end))
             ++end;
         if (end < text.size() && kind[static_cast<unsigned char>(text[end])] == BeyondAscii) {
             // A name from outside (a file's, a sheet's) may hold bytes that are no UTF-8,
