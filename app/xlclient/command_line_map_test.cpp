@@ -356,6 +356,62 @@ TEST(CommandLineMap, EachHeadingComesOnceWithItsInputsInTheOrderFound)
     EXPECT_EQ(printed, expected) << ran.out;
 }
 
+// An item's cell and value as JSON fields: the address as AddressShort gives it (from the
+// cell's place, or as kept by an item known by another cell), a number in its shortest
+// form that reads back the same.
+TEST(CommandLineMap, JsonItemsCarryTheirCellAndValue)
+{
+    testing::ensureApplication();
+    auto app = xl::Application::create();
+    klv::MainModule::setExcelApplication(app);
+    auto sheet = app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    struct Case {
+        const char* cell;
+        double value;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"B2", 100022, R"("cell": "B2", "value": 100022,)"},
+        {"B3", 100000, R"("cell": "B3", "value": 1e+05,)"},
+        {"Z4", 120, R"("cell": "Z4", "value": 120,)"},
+        {"AA5", -7, R"("cell": "AA5", "value": -7,)"},
+        {"AZ6", 0, R"("cell": "AZ6", "value": 0,)"},
+        {"BA7", -0.0, R"("cell": "BA7", "value": -0,)"},
+        {"ZZ8", 0.5, R"("cell": "ZZ8", "value": 0.5,)"},
+        {"AAA9", 999999999999999, R"("cell": "AAA9", "value": 999999999999999,)"},
+        {"XFD10", 1e15, R"("cell": "XFD10", "value": 1e+15,)"},
+        {"B1048576", 1234567890123456789.0, R"("cell": "B1048576", "value": 1234567890123456768,)"},
+        {"B12", -100, R"("cell": "B12", "value": -100,)"},
+        {"B13", 1.0 / 3, R"("cell": "B13", "value": 0.3333333333333333,)"},
+    };
+    std::vector<klv::ModelPartRef> items;
+    for (const Case& c : cases) {
+        sheet->Range(c.cell)->setValue(c.value);
+        items.push_back(klv::ModelPart::make(sheet->Range(c.cell), "Range"));
+    }
+    // An item known by its cell and then made again of another range keeps that cell as
+    // its key, and the range's address.
+    const auto moved = klv::ModelPart::make(sheet->Range("C3"), "Range");
+    moved->fixIdentity();
+    moved->Create(sheet->Range("D4:D5"), "Range");
+    ASSERT_TRUE(moved->cellKey());
+    items.push_back(moved);
+    std::ostringstream json;
+    {
+        auto printer = jsonMapPrinter(json, "drill", "Sheet1!B2", "a.xlsx");
+        for (std::size_t i = 0; i < items.size(); ++i)
+            printer->node({i + 1, 0, 0, "", 0, items[i].get()});
+        printer->finish();
+    }
+    const auto lines = linesOf(json.str());
+    ASSERT_EQ(lines.size(), items.size() + 3) << json.str();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NE(lines[i + 2].find(cases[i].json), std::string::npos) << lines[i + 2];
+    EXPECT_NE(lines[std::size(cases) + 2].find(R"("cell": "D4:D5", "value": null,)"), std::string::npos)
+        << lines[std::size(cases) + 2];
+    klv::MainModule::setExcelApplication(nullptr);
+}
+
 TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)
 {
     const PrintedNode nodes[] = {
@@ -414,12 +470,19 @@ namespace {
 // reads, each stray byte a replacement character.
 TEST(CommandLineMap, JsonTextsAreValidWhateverTheNamesHold)
 {
-    std::string json;
-    appendJsonString(json, "Sh\xFF\xFE" "et \"1\"\t\x01 é");
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + json + "]"), &error);
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
-    EXPECT_EQ(doc.array()[0].toString(), QString::fromUtf8("Sh\uFFFD\uFFFDet \"1\"\t\x01 é"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sh\xFF\xFE" "et \"1\"\t\x01 é", "Sh\uFFFD\uFFFDet \"1\"\t\x01 é"},
+        // A stray byte after a well-formed character beyond ASCII.
+        {"Café \xFF \"x\"", "Café \uFFFD \"x\""},
+    };
+    for (const auto& [name, read] : cases) {
+        std::string json;
+        appendJsonString(json, name);
+        QJsonParseError error;
+        const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + json + "]"), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+        EXPECT_EQ(doc.array()[0].toString(), QString::fromUtf8(read));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/drill/walk_stack.h"
 #include "engine/model/model_parts.h"
 
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct RequestMapWalk::State {
 
     NodeTextComposer composer;
     uint64_t nextId = 1;
-    // Each item printed with its precedents below it, and the number of that node.
-    std::unordered_map<const klv::ModelPart*, uint64_t> expanded;
+    // Each item printed with its precedents below it, and the number of that node. Kept
+    // until the walk ends: the entries are taken from one growing block, not one by one.
+    std::pmr::monotonic_buffer_resource expandedMemory;
+    std::pmr::unordered_map<const klv::ModelPart*, uint64_t> expanded{&expandedMemory};
     // The precedent lists being walked, one per level; the items and their lists live as
     // long as the drill's result. A map is as deep as its longest chain (half a million
     // levels down a million rows): the levels are kept as the drill's walk keeps its own,
@@ -36,7 +39,6 @@ struct RequestMapWalk::State {
         uint32_t depth;
     };
     klv::DepthFirstWalk<Frame, klv::WalkStack<Frame>> walk;
-    klv::ModelPart::ShownTexts shown;
     std::string text;
 };
 
@@ -52,16 +54,16 @@ uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& refer
 {
     // The texts the map reads for the item's node, without a record of them per item:
     // a printed node is let go at once.
-    state_->shown = item.readShownTexts();
-    return printShown(item, reference, parent, depth, sameAs);
+    const klv::ModelPart::ShownTexts shown = item.readShownTexts();
+    return printShown(item, shown, reference, parent, depth, sameAs);
 }
 
-uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent,
-                                    uint32_t depth, uint64_t sameAs)
+uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart::ShownTexts& shown,
+                                    const klv::ModelPart& reference, uint64_t parent, uint32_t depth, uint64_t sameAs)
 {
     State& s = *state_;
     s.text.clear();
-    s.composer.appendPrinted(s.text, item, reference, s.shown);
+    s.composer.appendPrinted(s.text, item, reference, shown);
     const uint64_t id = s.nextId++;
     printer_.node({id, parent, depth, s.text, sameAs, &item});
     return id;
@@ -121,6 +123,7 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
     // known, from the texts read to know it; the others wait for their headings.
     constexpr uint8_t kNone = 0xff;
     std::vector<uint8_t> heading(count, kNone);
+    klv::ModelPart::ShownTexts shown;
     const uint64_t firstHeading = state_->nextId++;
     TRK(printer_.node({firstHeading, root, 1, kInputHeadings[inputheading::General].text, 0}));
     for (std::size_t i = 0; i < count; ++i) {
@@ -134,9 +137,9 @@ void RequestMapWalk::inputsMap(const klv::ModelPartRef& start, const klv::ModelP
             heading[i] = inputheading::Warnings;
             continue;
         }
-        TRK(state_->shown = input->readShownTexts());
-        TRK(heading[i] = uint8_t(inputHeadingOfValue(input->value(), state_->shown.Text.empty())));
-        TRK_IF(heading[i] == inputheading::General) TRK(printShown(*input, *start, firstHeading, 2));
+        TRK(shown = input->readShownTexts());
+        TRK(heading[i] = uint8_t(inputHeadingOfValue(input->value(), shown.Text.empty())));
+        TRK_IF(heading[i] == inputheading::General) TRK(printShown(*input, shown, *start, firstHeading, 2));
     }
     for (std::size_t h = inputheading::General + 1; h < kInputHeadings.size(); ++h) {
         const uint64_t id = state_->nextId++;

@@ -42,9 +42,9 @@ private:
     // kept on the item.
     uint64_t print(klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent, uint32_t depth,
                    uint64_t sameAs = 0);
-    // The same from the item's texts as last read into the state.
-    uint64_t printShown(const klv::ModelPart& item, const klv::ModelPart& reference, uint64_t parent, uint32_t depth,
-                        uint64_t sameAs = 0);
+    // The same from the item's texts as read.
+    uint64_t printShown(const klv::ModelPart& item, const klv::ModelPart::ShownTexts& shown,
+                        const klv::ModelPart& reference, uint64_t parent, uint32_t depth, uint64_t sameAs = 0);
     // The item under `parent` and its precedents below it; `fixedReference` (the inputs
     // and error maps) tells every location against that item, else against the parent's.
     void subtree(const klv::ModelPartRef& top, const klv::ModelPart& topReference, uint64_t parent, uint32_t depth,

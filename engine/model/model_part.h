@@ -151,6 +151,8 @@ public:
     // Where the item stands when it is one cell of an open book: its identity in
     // collections, in place of the key text (see model_part_index.h). Empty otherwise.
     CellKey cellKey() const { return keyedByPlace_ ? CellKey{home_->sheetData.get(), place_.row, place_.col} : CellKey{}; }
+    // AddressShort is the cell of cellKey ("C2"): a printer can write it from the key.
+    bool addressIsCellKey() const { return keyedByPlace_ && addressFromPlace_; }
     // Fixes the item's identity for good, as a collection takes it: a cell keeps its
     // place, any other item reads its key text now.
     void fixIdentity();
