@@ -514,10 +514,10 @@ private:
             appendReference(out, r);
             if (afterRange && isShortForm(r)) {
                 // Whole, as the text it was read from: the last part of a run of ranges.
-                widened_ = {start, out.size(), out.substr(start)};
+                const std::size_t shortEnd = out.size();
                 out += ':';
-                out += widened_.shortText;
-                widened_.end = out.size();
+                out.append(out, start, shortEnd - start);
+                widened_ = {shortEnd, out.size()};
             }
             break;
         }
@@ -574,8 +574,7 @@ private:
             } else {
                 if (n.op == Op::Range && widened_.end == out.size() && f_.spaces[n.spaceInside].empty()) {
                     // Not the last part after all: a part between two range operators is one column or row.
-                    out.resize(widened_.start);
-                    out += widened_.shortText;
+                    out.resize(widened_.shortEnd);
                 }
                 appendSpaces(out, n.spaceInside);
                 out += opText(n.op);
@@ -635,9 +634,9 @@ private:
     uint32_t printedPrefixes_ = 0;
     std::array<Printed, kRememberedPrefixes> printedAt_;
     // The last one-row or one-column reference printed whole after a range operator.
+    // Its text runs to end, its one row or column alone to shortEnd.
     struct Widened {
-        std::size_t start = 0, end = std::string::npos;
-        std::string shortText;
+        std::size_t shortEnd = 0, end = std::string::npos;
     } widened_;
 };
 
