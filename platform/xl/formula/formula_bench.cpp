@@ -87,6 +87,21 @@ void Print(benchmark::State& state)
 }
 BENCHMARK(Print);
 
+// A formula as a map's node shows it, at its cell: a running total adds a cell of its own
+// sheet and one of another; a sum names one sheet three times.
+void PrintAtCell(benchmark::State& state, const char* text)
+{
+    auto f = parseFormula(text, {RefStyle::A1, 24998, 1}).formula;
+    PrintOptions options;
+    options.row = 24998;
+    options.column = 1;
+    options.ownBook = "Book1.xlsx";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(printFormula(*f, options));
+}
+BENCHMARK_CAPTURE(PrintAtCell, runningTotal, "=B24998+Data!B24999");
+BENCHMARK_CAPTURE(PrintAtCell, oneSheetThrice, "=SUM(Data!B1:B10)+Data!$C$5*Data!D5");
+
 void Evaluate(benchmark::State& state, const char* text)
 {
     auto f = parseFormula(text, {RefStyle::A1, 0, 5}).formula;

@@ -5,8 +5,8 @@
 
 #include <automation/text.h>
 
+#include <array>
 #include <charconv>
-#include <cstring>
 #include <vector>
 
 namespace xl::formula {
@@ -22,17 +22,24 @@ bool needsQuotes(std::string_view s)
     if (isDigit(s[0]) || s[0] == '.')
         return true;
     for (char c : s) {
+        // Letters, digits, "_" and "." (most names hold nothing else) are word characters.
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '.')
+            continue;
         const auto u = static_cast<unsigned char>(c);
         if (!(detail::isWordChar(u) && c != '?' && c != '\\'))
             return true;
     }
     // Names that read as logical values or references: "TRUE", "A1", "R1C1", "R", "C", "RC".
+    // An A1 cell ends in its row's digits.
     RefCoord r, c;
-    if (detail::parseA1Cell(s, r, c))
+    if (isDigit(s.back()) && detail::parseA1Cell(s, r, c))
         return true;
     // Each of those begins with one of these letters: a sheet's name beginning with
     // another (most, "Data") is known without its upper case made.
-    if (static_cast<unsigned char>(s[0]) < 0x80 && !std::strchr("TtFfRrCc", s[0]))
+    const char first = s[0];
+    const bool keywordLetter = first == 'T' || first == 't' || first == 'F' || first == 'f' || first == 'R' ||
+                               first == 'r' || first == 'C' || first == 'c';
+    if (static_cast<unsigned char>(first) < 0x80 && !keywordLetter)
         return false;
     const std::string up = automation::toUpper(s);
     if (up == "TRUE" || up == "FALSE" || up == "R" || up == "C" || up == "RC")
@@ -45,14 +52,19 @@ bool needsQuotes(std::string_view s)
     return false;
 }
 
-std::string doubled(std::string_view s, char quote)
+void appendDoubled(std::string& out, std::string_view s, char quote)
 {
-    std::string out;
     for (char c : s) {
         out += c;
         if (c == quote)
             out += quote;
     }
+}
+
+std::string doubled(std::string_view s, char quote)
+{
+    std::string out;
+    appendDoubled(out, s, quote);
     return out;
 }
 
@@ -64,6 +76,30 @@ std::string folderPart(const std::string& folder)
     return folder + "/";
 }
 
+// A prefix of sheets of the formula's own book, "Data!", "'My Data'!", "Sheet1:Sheet3!":
+// the most common prefix, made in place.
+void appendSheetPrefix(std::string& out, const SheetPrefix& p)
+{
+    const bool quote = needsQuotes(p.firstSheet) || (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
+    if (!quote) {
+        out += p.firstSheet;
+        if (!p.lastSheet.empty()) {
+            out += ':';
+            out += p.lastSheet;
+        }
+        out += '!';
+        return;
+    }
+    out += '\'';
+    appendDoubled(out, p.firstSheet, '\'');
+    if (!p.lastSheet.empty()) {
+        out += ':';
+        appendDoubled(out, p.lastSheet, '\'');
+    }
+    out += "'!";
+}
+
+// Any other prefix: another book's, or a name's of a book.
 std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
 {
     BookSpec book = p.book;
@@ -75,13 +111,14 @@ std::string prefixText(const SheetPrefix& p, const PrintOptions& o)
     // A name of the book itself, read past a sheet's name of the same name. A file name
     // holding a bracket would read back as a folder, a book and a sheet ("plan [v2].xlsx").
     if (book.empty() && sheets.empty()) {
-        if (o.ownBook.empty() || o.ownBook.find_first_of("[]") != std::string::npos)
+        if (o.ownBook.empty() || o.ownBook.find_first_of("[]") != std::string_view::npos)
             return "[0]!";
         book.file = o.ownBook;
     }
     if (book.empty()) {
-        bool quote = needsQuotes(p.firstSheet) || (!p.lastSheet.empty() && needsQuotes(p.lastSheet));
-        return quote ? "'" + doubled(sheets, '\'') + "'!" : sheets + "!";
+        std::string text;
+        appendSheetPrefix(text, p);
+        return text;
     }
     if (p.firstSheet.empty()) {
         // A book-level name: "Book.xlsx!Name", "'/folder/Book.xlsx'!Name", "[1]!Name".
@@ -118,14 +155,53 @@ std::string scalarLiteral(const Value& v)
     }
 }
 
-std::string r1c1Coord(char letter, const RefCoord& c)
+void appendNumber(std::string& out, int32_t v)
 {
-    std::string s(1, letter);
-    if (c.absolute)
-        s += std::to_string(c.value + 1);
-    else if (c.value != 0)
-        s += "[" + std::to_string(c.value) + "]";
-    return s;
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// The A1 text of a reference, "$B$24998", "A:C", made in a buffer and appended at once:
+// a cell is the most common piece of a formula.
+class A1Text {
+public:
+    // A column on the grid: "A" to "XFD", as columnLetters makes them.
+    void column(const RefCoord& c, int32_t v)
+    {
+        if (c.absolute)
+            *end_++ = '$';
+        const int letters = v < 26 ? 1 : v < 26 + 26 * 26 ? 2 : 3;
+        end_ += letters;
+        char* at = end_;
+        for (int32_t n = v + 1; n > 0; n = (n - 1) / 26)
+            *--at = static_cast<char>('A' + (n - 1) % 26);
+    }
+    // A row on the grid.
+    void row(const RefCoord& r, int32_t v)
+    {
+        if (r.absolute)
+            *end_++ = '$';
+        end_ = std::to_chars(end_, buffer_ + sizeof buffer_, v + 1).ptr;
+    }
+    void colon() { *end_++ = ':'; }
+    std::string_view text() const { return {buffer_, static_cast<std::size_t>(end_ - buffer_)}; }
+
+private:
+    char buffer_[32];  // "$XFD$1048576:$XFD$1048576" at most
+    char* end_ = buffer_;
+};
+
+void appendR1C1Coord(std::string& out, char letter, const RefCoord& c)
+{
+    out += letter;
+    if (c.absolute) {
+        appendNumber(out, c.value + 1);
+    } else if (c.value != 0) {
+        out += '[';
+        appendNumber(out, c.value);
+        out += ']';
+    }
 }
 
 std::string bracketItem(std::string_view s)
@@ -166,13 +242,49 @@ std::string structuredText(const StructuredNode& s)
     return out + "]";
 }
 
+// A composite node being printed, with the child to print next.
+struct Open {
+    std::size_t node;
+    std::size_t nextChild;
+    uint16_t printed;
+};
+
+// The open nodes, innermost last. A formula as typed nests a few levels, kept here without
+// an allocation; a deeper one (a file may hold a chain of any length) goes on in a vector.
+class OpenNodes {
+public:
+    bool empty() const { return size_ == 0; }
+    Open& back() { return size_ > inline_.size() ? more_.back() : inline_[size_ - 1]; }
+    void push(const Open& open)
+    {
+        if (size_ < inline_.size())
+            inline_[size_] = open;
+        else
+            more_.push_back(open);
+        ++size_;
+    }
+    void pop()
+    {
+        if (size_ > inline_.size())
+            more_.pop_back();
+        --size_;
+    }
+
+private:
+    std::array<Open, 16> inline_;
+    std::vector<Open> more_;
+    std::size_t size_ = 0;
+};
+
 class Printer {
 public:
     Printer(const Formula& f, const PrintOptions& o) : f_(f), o_(o) {}
 
     std::string run()
     {
-        std::string out = o_.leadingEquals ? "=" : "";
+        std::string out;
+        if (o_.leadingEquals)
+            out += '=';
         if (!f_.nodes.empty())
             print(out);
         return out;
@@ -187,64 +299,105 @@ private:
         return (v < 0 || v >= limit) ? -1 : v;
     }
 
-    std::string referenceText(const RefNode& written) const
+    void appendReference(std::string& out, const RefNode& r) const
     {
         // A copy can turn a mixed range around ("$A1:B1" copied two columns left); it is shown in order.
-        RefNode r = written;
-        if (at(r.firstRow, o_.row, MaxRows) > at(r.lastRow, o_.row, MaxRows) && at(r.lastRow, o_.row, MaxRows) >= 0)
-            std::swap(r.firstRow, r.lastRow);
-        if (at(r.firstColumn, o_.column, MaxColumns) > at(r.lastColumn, o_.column, MaxColumns) &&
-            at(r.lastColumn, o_.column, MaxColumns) >= 0)
-            std::swap(r.firstColumn, r.lastColumn);
+        const RefCoord* firstRow = &r.firstRow;
+        const RefCoord* lastRow = &r.lastRow;
+        const RefCoord* firstColumn = &r.firstColumn;
+        const RefCoord* lastColumn = &r.lastColumn;
+        int32_t r1 = at(*firstRow, o_.row, MaxRows), r2 = at(*lastRow, o_.row, MaxRows);
+        int32_t c1 = at(*firstColumn, o_.column, MaxColumns), c2 = at(*lastColumn, o_.column, MaxColumns);
+        if (r1 > r2 && r2 >= 0) {
+            std::swap(firstRow, lastRow);
+            std::swap(r1, r2);
+        }
+        if (c1 > c2 && c2 >= 0) {
+            std::swap(firstColumn, lastColumn);
+            std::swap(c1, c2);
+        }
         if (o_.style == RefStyle::R1C1) {
             switch (r.shape) {
-            case RefShape::Cell: return r1c1Coord('R', r.firstRow) + r1c1Coord('C', r.firstColumn);
+            case RefShape::Cell:
+                appendR1C1Coord(out, 'R', *firstRow);
+                appendR1C1Coord(out, 'C', *firstColumn);
+                return;
             case RefShape::Area:
-                return r1c1Coord('R', r.firstRow) + r1c1Coord('C', r.firstColumn) + ":" + r1c1Coord('R', r.lastRow) +
-                       r1c1Coord('C', r.lastColumn);
+                appendR1C1Coord(out, 'R', *firstRow);
+                appendR1C1Coord(out, 'C', *firstColumn);
+                out += ':';
+                appendR1C1Coord(out, 'R', *lastRow);
+                appendR1C1Coord(out, 'C', *lastColumn);
+                return;
             case RefShape::Rows:
-                return r.firstRow == r.lastRow ? r1c1Coord('R', r.firstRow)
-                                               : r1c1Coord('R', r.firstRow) + ":" + r1c1Coord('R', r.lastRow);
+                appendR1C1Coord(out, 'R', *firstRow);
+                if (!(*firstRow == *lastRow)) {
+                    out += ':';
+                    appendR1C1Coord(out, 'R', *lastRow);
+                }
+                return;
             case RefShape::Columns:
-                return r.firstColumn == r.lastColumn ? r1c1Coord('C', r.firstColumn)
-                                                     : r1c1Coord('C', r.firstColumn) + ":" + r1c1Coord('C', r.lastColumn);
+                appendR1C1Coord(out, 'C', *firstColumn);
+                if (!(*firstColumn == *lastColumn)) {
+                    out += ':';
+                    appendR1C1Coord(out, 'C', *lastColumn);
+                }
+                return;
             }
         }
-        const int32_t r1 = at(r.firstRow, o_.row, MaxRows), r2 = at(r.lastRow, o_.row, MaxRows);
-        const int32_t c1 = at(r.firstColumn, o_.column, MaxColumns), c2 = at(r.lastColumn, o_.column, MaxColumns);
-        auto col = [](const RefCoord& c, int32_t v) { return (c.absolute ? "$" : "") + columnLetters(v); };
-        auto row = [](const RefCoord& c, int32_t v) { return (c.absolute ? "$" : "") + std::to_string(v + 1); };
+        A1Text text;
         switch (r.shape) {
-        case RefShape::Cell: {
+        case RefShape::Cell:
             if (r1 < 0 || c1 < 0)
-                return "#REF!";
-            // The most common piece of a formula: made in one string, without one per part.
-            std::string text = r.firstColumn.absolute ? "$" : "";
-            text += columnLetters(c1);
-            if (r.firstRow.absolute)
-                text += '$';
-            char digits[16];
-            const char* end = std::to_chars(digits, digits + sizeof digits, r1 + 1).ptr;
-            text.append(digits, static_cast<std::size_t>(end - digits));
-            return text;
-        }
+                break;
+            text.column(*firstColumn, c1);
+            text.row(*firstRow, r1);
+            out += text.text();
+            return;
         case RefShape::Area:
             if (r1 < 0 || c1 < 0 || r2 < 0 || c2 < 0)
-                return "#REF!";
-            return col(r.firstColumn, c1) + row(r.firstRow, r1) + ":" + col(r.lastColumn, c2) + row(r.lastRow, r2);
+                break;
+            text.column(*firstColumn, c1);
+            text.row(*firstRow, r1);
+            text.colon();
+            text.column(*lastColumn, c2);
+            text.row(*lastRow, r2);
+            out += text.text();
+            return;
         case RefShape::Rows:
             if (r1 < 0 || r2 < 0)
-                return "#REF!";
-            return row(r.firstRow, r1) + ":" + row(r.lastRow, r2);
+                break;
+            text.row(*firstRow, r1);
+            text.colon();
+            text.row(*lastRow, r2);
+            out += text.text();
+            return;
         case RefShape::Columns:
             if (c1 < 0 || c2 < 0)
-                return "#REF!";
-            return col(r.firstColumn, c1) + ":" + col(r.lastColumn, c2);
+                break;
+            text.column(*firstColumn, c1);
+            text.colon();
+            text.column(*lastColumn, c2);
+            out += text.text();
+            return;
         }
-        return "#REF!";
+        out += "#REF!";
     }
 
-    std::string prefix(int32_t index) const { return index < 0 ? std::string() : prefixText(f_.prefixes[index], o_); }
+    // A prefix as the formula's text has it. One printed before in this call is copied
+    // from there: a formula that names a sheet again names it with the same prefix.
+    void appendPrefix(std::string& out, int32_t index)
+    {
+        if (index < kRememberedPrefixes && (printedPrefixes_ & (1u << index))) {
+            out.append(out, printedAt_[index].start, printedAt_[index].size);
+            return;
+        }
+        const SheetPrefix& p = f_.prefixes[index];
+        if (p.book.empty() && !p.firstSheet.empty())
+            appendSheetPrefix(out, p);
+        else
+            out += prefixText(p, o_);
+    }
 
     // Right after "part:" (not "part :", not "(...):").
     static bool rightAfterRange(const std::string& out)
@@ -256,20 +409,33 @@ private:
     // A sheet's prefix as printed where it stands: right after "part:" it is quoted, or
     // "Rate:[1]Data!A2" would read as one prefix of the sheets "Rate" to "[1]Data"; only
     // a cell in A1 ("A1:Data!B2") is never read so.
-    std::string prefixAt(int32_t index, const std::string& out) const
+    void appendPrefixAt(int32_t index, std::string& out)
     {
-        std::string text = prefix(index);
-        if (text.empty() || text.front() == '\'' || f_.prefixes[index].firstSheet.empty() || !rightAfterRange(out))
-            return text;
-        const std::size_t colon = out.size() - 1;
-        std::size_t part = colon;
-        while (part > 0 && (detail::isWordChar(static_cast<unsigned char>(out[part - 1])) || out[part - 1] == '$'))
-            --part;
-        RefCoord row, column;
-        if (o_.style == RefStyle::A1 && detail::parseA1Cell(std::string_view(out).substr(part, colon - part), row, column))
-            return text;
-        text.pop_back();  // the "!"
-        return "'" + doubled(text, '\'') + "'!";
+        if (index < 0)
+            return;
+        const bool afterRange = !f_.prefixes[index].firstSheet.empty() && rightAfterRange(out);
+        const std::size_t start = out.size();
+        appendPrefix(out, index);
+        if (afterRange && out[start] != '\'') {
+            const std::size_t colon = start - 1;
+            std::size_t part = colon;
+            while (part > 0 && (detail::isWordChar(static_cast<unsigned char>(out[part - 1])) || out[part - 1] == '$'))
+                --part;
+            RefCoord row, column;
+            if (o_.style != RefStyle::A1 ||
+                !detail::parseA1Cell(std::string_view(out).substr(part, colon - part), row, column)) {
+                const std::string text = out.substr(start, out.size() - start - 1);  // without the "!"
+                out.resize(start);
+                out += '\'';
+                appendDoubled(out, text, '\'');
+                out += "'!";
+                return;
+            }
+        }
+        if (index < kRememberedPrefixes) {
+            printedPrefixes_ |= 1u << index;
+            printedAt_[index] = {start, out.size() - start};
+        }
     }
 
     // One row or column prints in R1C1 as "C" or "R[2]". A run of range operators is read
@@ -282,24 +448,26 @@ private:
                                               (r.shape == RefShape::Rows && r.firstRow == r.lastRow));
     }
 
+    // The user's blanks; most nodes have none.
+    void appendSpaces(std::string& out, uint32_t index) const
+    {
+        if (index != 0)
+            out += f_.spaces[index];
+    }
+
     // Prints the tree without recursion (a file may hold a chain of any length): a
     // composite node opens, prints its children one after another, then closes.
     void print(std::string& out)
     {
-        struct Open {
-            std::size_t node;
-            std::size_t nextChild;
-            uint16_t printed;
-        };
-        std::vector<Open> stack;
+        OpenNodes stack;
         if (opening(0, out))
-            stack.push_back({0, 1, 0});
+            stack.push({0, 1, 0});
         while (!stack.empty()) {
             Open& top = stack.back();
             const Node& n = f_.nodes[top.node];
             if (top.printed == n.argCount) {
                 closing(n, out);
-                stack.pop_back();
+                stack.pop();
                 continue;
             }
             between(n, top.printed, out);
@@ -307,7 +475,7 @@ private:
             top.nextChild += f_.nodes[child].span;
             ++top.printed;
             if (opening(child, out))
-                stack.push_back({child, child + 1, 0});
+                stack.push({child, child + 1, 0});
         }
     }
 
@@ -316,7 +484,7 @@ private:
     bool opening(std::size_t i, std::string& out)
     {
         const Node& n = f_.nodes[i];
-        out += f_.spaces[n.spaceBefore];
+        appendSpaces(out, n.spaceBefore);
         switch (n.kind) {
         case NodeKind::Number: out += numberLiteral(n.number); break;
         case NodeKind::Text: out += "\"" + doubled(f_.strings[n.index], '"') + "\""; break;
@@ -341,21 +509,25 @@ private:
         case NodeKind::Reference: {
             const RefNode& r = f_.references[n.index];
             const bool afterRange = r.prefix < 0 && rightAfterRange(out);
-            out += prefixAt(r.prefix, out);
+            appendPrefixAt(r.prefix, out);
             const std::size_t start = out.size();
-            out += referenceText(r);
+            appendReference(out, r);
             if (afterRange && isShortForm(r)) {
                 // Whole, as the text it was read from: the last part of a run of ranges.
-                widened_ = {start, out.size(), out.substr(start)};
-                out += ":" + widened_.shortText;
-                widened_.end = out.size();
+                const std::size_t shortEnd = out.size();
+                out += ':';
+                out.append(out, start, shortEnd - start);
+                widened_ = {shortEnd, out.size()};
             }
             break;
         }
-        case NodeKind::BadRef: out += prefixAt(f_.references[n.index].prefix, out) + "#REF!"; break;
+        case NodeKind::BadRef:
+            appendPrefixAt(f_.references[n.index].prefix, out);
+            out += "#REF!";
+            break;
         case NodeKind::Name: {
             const NameNode& nm = f_.names[n.index];
-            out += prefixAt(nm.prefix, out);
+            appendPrefixAt(nm.prefix, out);
             if (o_.filePrefixes)
                 out += f_.filePrefixes[n.filePrefix];
             out += nm.name;
@@ -376,7 +548,10 @@ private:
         case NodeKind::Function:
             if (o_.filePrefixes)
                 out += f_.filePrefixes[n.filePrefix];
-            out += n.function ? std::string(n.function->name) : f_.strings[n.index];
+            if (n.function)
+                out += n.function->name;
+            else
+                out += f_.strings[n.index];
             out += '(';
             return true;
         case NodeKind::Unary: out += n.op == Op::Negate ? '-' : '+'; return true;
@@ -384,7 +559,7 @@ private:
         case NodeKind::Postfix:
         case NodeKind::Binary: return true;
         }
-        out += f_.spaces[n.spaceAfter];
+        appendSpaces(out, n.spaceAfter);
         return false;
     }
 
@@ -399,10 +574,9 @@ private:
             } else {
                 if (n.op == Op::Range && widened_.end == out.size() && f_.spaces[n.spaceInside].empty()) {
                     // Not the last part after all: a part between two range operators is one column or row.
-                    out.resize(widened_.start);
-                    out += widened_.shortText;
+                    out.resize(widened_.shortEnd);
                 }
-                out += f_.spaces[n.spaceInside];
+                appendSpaces(out, n.spaceInside);
                 out += opText(n.op);
             }
         } else if (n.kind == NodeKind::Function || n.kind == NodeKind::Paren) {
@@ -416,16 +590,16 @@ private:
         switch (n.kind) {
         case NodeKind::Function:
         case NodeKind::Paren:
-            out += f_.spaces[n.spaceInside];
+            appendSpaces(out, n.spaceInside);
             out += ')';
             break;
         case NodeKind::Postfix:
-            out += f_.spaces[n.spaceInside];
+            appendSpaces(out, n.spaceInside);
             out += '%';
             break;
         default: break;
         }
-        out += f_.spaces[n.spaceAfter];
+        appendSpaces(out, n.spaceAfter);
     }
 
     static std::string_view opText(Op op)
@@ -451,10 +625,18 @@ private:
 
     const Formula& f_;
     const PrintOptions& o_;
+    // Where the formula's first prefixes were printed in this call: bit i of
+    // printedPrefixes_ tells that printedAt_[i] holds where prefix i was.
+    static constexpr int32_t kRememberedPrefixes = 8;
+    struct Printed {
+        std::size_t start, size;
+    };
+    uint32_t printedPrefixes_ = 0;
+    std::array<Printed, kRememberedPrefixes> printedAt_;
     // The last one-row or one-column reference printed whole after a range operator.
+    // Its text runs to end, its one row or column alone to shortEnd.
     struct Widened {
-        std::size_t start = 0, end = std::string::npos;
-        std::string shortText;
+        std::size_t shortEnd = 0, end = std::string::npos;
     } widened_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace xl::formula {
 
@@ -27,8 +28,9 @@ struct PrintOptions {
     // as a save writes them back.
     bool filePrefixes = false;
     // The file name of the formula's own book: a name of the book itself ("[0]!Rate" in a
-    // file) prints as "Book.xlsx!Rate", as the program shows it. Empty: "[0]!Rate".
-    std::string ownBook;
+    // file) prints as "Book.xlsx!Rate", as the program shows it. Empty: "[0]!Rate". Not
+    // copied: it must outlive the call.
+    std::string_view ownBook;
 };
 
 std::string printFormula(const Formula& formula, const PrintOptions& options = {});

@@ -53,6 +53,10 @@ TEST(Printer, RoundTripsAsTheProgramShowsThem)
         "=SUM(Rate:'[1]Data'!A2)",
         "=Rate:'Data'!A2+Rate:'Sheet1:Sheet3'!A1+Rate:'Data'!#REF!",
         "=A2:[2]Data!A2+$A$2:Data!B3",
+        // A sheet named again prints as it did, quoted again only where it stands after a range.
+        "=Data!B1+Rate:'Data'!A2+Data!C3",
+        "=Rate:'Data'!A2+Data!B1+'My Data'!A1+'My Data'!B2:C3",
+        "=Ja!A1+Jb!A1+Jc!A1+Jd!A1+Je!A1+Jf!A1+Jg!A1+Jh!A1+Ji!A1+Ji!B1+Ja!B1",
         "=Book.xlsx!Rate",
         "='/folder/Book.xlsx'!Rate",
         "='/Book.xlsx'!Rate+'/[Book.xlsx]Sheet1'!A1+'/data//Book.xlsx'!Rate",
@@ -62,6 +66,7 @@ TEST(Printer, RoundTripsAsTheProgramShowsThem)
         "=App|Topic!Item\n+1",
         "=foo(1)",
         "=XFD1048576",
+        "=Z1+AA1+ZZ1+AAA1+$Z$1:AA2+Z:AA+ZZ:$AAA+1:$1048576",
         "=1E+20+0.5+1E-12",
         "=SUM(A1\n,B1)",
         "=Sheet1!A1:Sheet1!B2",
@@ -127,7 +132,8 @@ TEST(Printer, SheetNamesThatReadAsSomethingElseAreQuoted)
         {"TRUE", true},  {"false", true}, {"A1", true},    {"xfd1048576", true}, {"R1C1", true}, {"r2c", true},
         {"R", true},     {"C", true},     {"RC", true},    {"R5", true},         {"C12", true},  {"2024", true},
         {"1.5", true},   {".5", true},    {"1E5", true},   {"It's", true},       {"Sheet1", false},
-        {"TRUEX", false}, {"Data_2", false}, {"XFE1", false}, {"RCX", false},
+        {"TRUEX", false}, {"Data_2", false}, {"XFE1", false}, {"RCX", false},  {"Calc", false},
+        {"Año", false},   {"v1.2", false},   {"Q?", true},    {"a\\b", true},
     };
     for (const auto& [name, quoted] : names) {
         const std::string prefix = quoteSheetName(name);

@@ -238,7 +238,7 @@ std::string CalcEngine::formulaText(const formula::Formula& f, BookData* book, i
     if (book)
         o.ownBook = book->name;
     // Another book prints as "[Book.xlsx]" while it is open, with its folder once closed.
-    o.book = [this, book](const formula::BookSpec& spec) -> formula::BookSpec {
+    auto shownBook = [this, book](const formula::BookSpec& spec) -> formula::BookSpec {
         std::shared_ptr<ExternalBook> link;
         if (spec.index > 0 && book && spec.index <= int32_t(book->links.size()))
             link = book->links[spec.index - 1];
@@ -250,6 +250,9 @@ std::string CalcEngine::formulaText(const formula::Formula& f, BookData* book, i
             return formula::BookSpec{"", file, 0};
         return formula::BookSpec{folder, file, 0};
     };
+    // Most formulas name no other book: they print without the callback made.
+    if (std::any_of(f.prefixes.begin(), f.prefixes.end(), [](const formula::SheetPrefix& p) { return !p.book.empty(); }))
+        o.book = shownBook;
     return formula::printFormula(f, o);
 }
 
