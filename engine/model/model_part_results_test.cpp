@@ -28,17 +28,54 @@ TEST_F(HostTest, TitlesFromLabels)
     cell("A8")->setValue(Variant(1999.0));
     cell("F6")->setValue(Variant(1.0));
     book->Names()->Add("Total", "=Sheet1!$F$6");
+    // Row labels that are numbers: a label only where what they show does not read as one.
+    cell("A9")->setValue(Variant(automation::Date{45000}));  // "3/15/2023": too wide
+    cell("A18")->setValue(Variant(automation::Date{45000}));
+    cell("A18")->setNumberFormat("m/d/yy");
+    cell("A10")->setValue(Variant(0.5));
+    cell("A10")->setNumberFormat("0%");
+    cell("A11")->setNumberFormat("@");
+    cell("A11")->setValue(Variant(1234.0));
+    cell("A12")->setValue(Variant("'2005"));
+    cell("A13")->setValue(Variant(true));
+    cell("A14")->setValue(Variant(-123456789.0));  // "-1.2E+08"
+    cell("A15")->setValue(Variant(0.0000125));
+    cell("A16")->setValue(Variant(9.99995e-100));  // no form of it fits
+    cell("A17")->setValue(Variant(-1e200));
     struct Case {
         const char* cell;
         const char* title;
     } cases[] = {
         {"C5", "Revenue.2003"}, {"A5", ""},      {"C1", "Years"}, {"C7", "Costs.2003"},
-        {"D5", "Revenue.2004"}, {"C8", ""},      {"F6", "Total"},
+        {"D5", "Revenue.2004"}, {"C8", ""},      {"F6", "Total"}, {"C9", "########.2003"},
+        {"C10", "50%.2003"},    {"C11", ""},     {"C12", ""},     {"C13", "TRUE.2003"},
+        {"C14", ""},            {"C15", ""},     {"C16", "########.2003"}, {"C17", ""},
+        {"C18", "3/15/23.2003"},
     };
     for (const auto& c : cases) {
         auto p = rangePart(c.cell);
         p->SetResultsValues();
         EXPECT_EQ(p->Title(), c.title) << c.cell;
+    }
+
+    // A number in General gives up decimals, then digits of its scientific form, before
+    // it shows "#" in a narrow column.
+    auto narrow = addSheet();
+    narrow->Range("C1")->setValue(Variant("Plan"));
+    struct Narrow {
+        double width;
+        double label;
+        const char* title;
+    } narrowCases[] = {
+        {6, -123456789.0, ""}, {5, -123456789.0, "#####.Plan"}, {5, 123456789.0, ""},
+        {4, 123456789.0, "####.Plan"}, {6, -1.5e-85, ""}, {2, 12.0, ""}, {1, 12.0, "#.Plan"},
+    };
+    for (const auto& c : narrowCases) {
+        narrow->Range("A:A")->setColumnWidth(c.width);
+        narrow->Range("A2")->setValue(Variant(c.label));
+        auto p = ModelPart::make(narrow->Range("C2"), "Range");
+        p->SetResultsValues();
+        EXPECT_EQ(p->Title(), c.title) << c.label << " in a column of " << c.width;
     }
     EXPECT_TRUE(trap.reports.empty());
 }

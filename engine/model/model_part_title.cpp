@@ -72,17 +72,17 @@ std::string ModelPart::get_title()
 {
     std::string result;
     KLV_FUNC("get_title", result);
+    xl::CellPlace here;
+    if (heldByPlace())
+        here = cell();
     std::string name;
     // Most cells have no name: asked without an error for each of them.
     trk::ignoreErrors([&] {
-        xl::NamePtr defined = heldByPlace() ? xl::definedNameOf(cell()) : xl::definedNameOf(*requireRange());
+        xl::NamePtr defined = here ? xl::definedNameOf(here) : xl::definedNameOf(*requireRange());
         if (defined)
             name = defined->Name_();
     });
-    xl::CellPlace here;
-    if (heldByPlace()) {
-        here = cell();
-    } else {
+    if (!here) {
         xl::RangePtr r;
         TRK(r = required(range(), automation::err::TypeMismatch));
         TRK(here = xl::CellPlace(r->sheetData(), r->Row(), r->Column()));
@@ -94,8 +94,10 @@ std::string ModelPart::get_title()
     const int32_t row = here.row(), col = here.column();
     std::string rowLabel, colLabel;
     xl::CellPlace labelCell;
-    TRK_IF(col != 1) TRK(rowLabel = labelText({here.sheetData(), row, 1}, xl::xlToRight, labelCell));
-    TRK_IF(isNumberText(rowLabel)) TRK(rowLabel.clear());
+    // A number in General shows as itself, so is no label: known without rendering it.
+    const xl::CellPlace rowStart(here.sheetData(), row, 1);
+    TRK_IF(col != 1 && !rowStart.showsGeneralNumber()) TRK(rowLabel = labelText(rowStart, xl::xlToRight, labelCell));
+    TRK_IF(!rowLabel.empty() && isNumberText(rowLabel)) TRK(rowLabel.clear());
     // Without a row label there is no title: the column's label is not read.
     if (rowLabel.empty())
         return result;

@@ -1,11 +1,14 @@
 #include "xl/cell_place.h"
 
 #include "src/address.h"
+#include "src/calc_engine.h"
 #include "src/cells.h"
 #include "src/store.h"
 
 #include "xl/range.h"
 #include "xl/worksheet.h"
+
+#include <cmath>
 
 namespace xl {
 
@@ -32,6 +35,24 @@ automation::Variant CellPlace::Value2() const { return detail::readCell(live(), 
 std::string CellPlace::Text() const { return detail::cellText(live(), row_, column_); }
 
 CellPlace::Contents CellPlace::contents() const { return detail::readCellContents(live(), row_, column_); }
+
+bool CellPlace::showsGeneralNumber() const
+{
+    auto& sheet = live();
+    // General gives up decimals, then digits of its scientific form, before it shows "#":
+    // in a column of six characters a form always fits ("-1E+99" at most) while the
+    // exponent keeps two digits.
+    if (sheet.columnWidth(column_) < 6)
+        return false;
+    const auto v = sheet.book->app->calc->cellValue(sheet, row_, column_);
+    if (!v.isNumber())
+        return false;
+    const double size = std::fabs(v.number());
+    if (size != 0 && !(size > 1e-90 && size < 1e90))
+        return false;
+    // A book whose styles all show numbers as General: no style looked up.
+    return !sheet.book->numbersFormatted || sheet.book->style(sheet.styleAt(row_, column_)).numberFormat == "General";
+}
 
 bool CellPlace::HasFormula() const { return detail::cellHasFormula(live(), row_, column_); }
 std::string CellPlace::Formula() const { return detail::cellFormula(live(), row_, column_, false); }

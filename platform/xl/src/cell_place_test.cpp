@@ -100,6 +100,52 @@ TEST(CellPlace, ReadsWhatARangeOfTheCellReads)
     EXPECT_TRUE(b.place("E2").HasFormula());  // a member of an array block
 }
 
+// A place tells, without rendering, where Text shows its number in General as the number
+// itself; where it says so, Text reads back as a number.
+TEST(CellPlace, ShowsGeneralNumberWhereTextIsTheNumber)
+{
+    PlaceBook b;
+    const Variant none;
+    struct Case {
+        Variant value;
+        const char* format;
+        double width;
+        bool shows;
+    } cases[] = {
+        {Variant(1234.5), "General", 8.43, true},
+        {Variant(0.0), "General", 6, true},
+        {Variant(-123456789.0), "General", 6, true},    // "-1E+08"
+        {Variant(-123456789.0), "General", 5.99, false},  // "#####"
+        {Variant(-9.9e89), "General", 6, true},
+        {Variant(1.5e-85), "General", 6, true},
+        {Variant(9.99995e-100), "General", 20, false},  // no form of it fits
+        {Variant(-1e200), "General", 20, false},        // three exponent digits: rendered
+        {Variant(0.5), "0%", 20, false},
+        {Variant(45000.0), "m/d/yy", 20, false},
+        {Variant(1234.0), "@", 20, false},
+        {Variant(std::string("'12")), "General", 20, false},  // text
+        {Variant(true), "General", 20, false},
+        {Variant::error(automation::xlerr::NA), "General", 20, false},
+        {none, "General", 20, false},
+    };
+    for (const auto& c : cases) {
+        const auto range = b.ws->Range("H1");
+        range->setNumberFormat(c.format);
+        range->setValue(c.value);
+        b.ws->Range("H:H")->setColumnWidth(c.width);
+        const CellPlace cell = CellPlace::of(*range);
+        const std::string what = c.value.toString() + " as " + c.format + " in " + std::to_string(c.width);
+        EXPECT_EQ(cell.showsGeneralNumber(), c.shows) << what;
+        double shown = 0;
+        if (cell.showsGeneralNumber())
+            EXPECT_TRUE(automation::parseNumber(cell.Text(), shown)) << what << " shows " << cell.Text();
+    }
+    // A book whose styles all show numbers as General.
+    const auto plain = b.app->Workbooks()->Add()->Worksheets()->worksheet(1);
+    plain->Range("A1")->setValue(Variant(1.5));
+    EXPECT_TRUE(CellPlace::of(*plain->Range("A1")).showsGeneralNumber());
+}
+
 // A place is one cell: a block or several areas give none; a range's enumeration gives
 // each cell's place in its order without making a range per cell.
 TEST(CellPlace, OnlyOneCellIsAPlace)
@@ -256,6 +302,7 @@ TEST(CellPlace, DeadSheetRaisesDisconnected)
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.HasFormula(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Formula(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.formulaShape(); }));
+        EXPECT_TRUE(raisesDisconnected([&] { (void)cell.showsGeneralNumber(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.Address(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.sheetName(); }));
         EXPECT_TRUE(raisesDisconnected([&] { (void)cell.bookName(); }));

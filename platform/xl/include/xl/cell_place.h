@@ -60,6 +60,12 @@ public:
     };
     Contents contents() const;
 
+    // Whether Text shows the cell's number in General in a column wide enough for every
+    // form of it, so as the number itself: told from the value, the format and the width,
+    // without rendering. False where it may show otherwise (another format, a narrow
+    // column, no number).
+    bool showsGeneralNumber() const;
+
     // As Range::HasFormula, Range::Formula and Range::FormulaR1C1 (text) and Range::formulaShape.
     bool HasFormula() const;
     std::string Formula() const;
