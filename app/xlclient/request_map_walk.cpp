@@ -4,14 +4,13 @@
 #include "app/mapnodes/input_heading.h"
 #include "app/mapnodes/node_text.h"
 #include "app/settings/settings.h"
+#include "app/xlclient/printed_items.h"
 #include "app/xlclient/request_map.h"
 
 #include "engine/drill/depth_first_walk.h"
 #include "engine/drill/walk_stack.h"
 #include "engine/model/model_parts.h"
 
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 TRK_MODULE("RequestMapWalk")
@@ -23,10 +22,8 @@ struct RequestMapWalk::State {
 
     NodeTextComposer composer;
     uint64_t nextId = 1;
-    // Each item printed with its precedents below it, and the number of that node. Kept
-    // until the walk ends: the entries are taken from one growing block, not one by one.
-    std::pmr::monotonic_buffer_resource expandedMemory;
-    std::pmr::unordered_map<const klv::ModelPart*, uint64_t> expanded{&expandedMemory};
+    // Each item printed with its precedents below it, and the number of that node.
+    PrintedItems expanded;
     // The precedent lists being walked, one per level; the items and their lists live as
     // long as the drill's result. A map is as deep as its longest chain (half a million
     // levels down a million rows): the levels are kept as the drill's walk keeps its own,
@@ -80,12 +77,14 @@ void RequestMapWalk::subtree(const klv::ModelPartRef& top, const klv::ModelPart&
             print(item, reference, under, level);
             return;
         }
-        if (const auto seen = s.expanded.find(&item); seen != s.expanded.end()) {
-            print(item, reference, under, level, seen->second);
+        if (const uint64_t seen = s.expanded.find(&item)) {
+            print(item, reference, under, level, seen);
             return;
         }
+        // Its first precedent is the next item looked up, once this one is printed.
+        s.expanded.prefetch(precedents->rawAt(0));
         const uint64_t id = print(item, reference, under, level);
-        s.expanded.emplace(&item, id);
+        s.expanded.add(&item, id);
         s.walk.push({&item, precedents, 0, id, level});
     };
     visit(*top, topReference, parent, depth);
@@ -94,10 +93,13 @@ void RequestMapWalk::subtree(const klv::ModelPartRef& top, const klv::ModelPart&
             const klv::ModelPart& reference = fixedReference ? *fixedReference : *frame.item;
             visit(*precedent, reference, frame.id, frame.depth + 1);
         },
-        [](State::Frame& frame) -> klv::ModelPartRef {
+        [&s](State::Frame& frame) -> klv::ModelPartRef {
             while (frame.next < frame.precedents->size())
-                if (klv::ModelPartRef precedent = frame.precedents->at(frame.next++))
+                if (klv::ModelPartRef precedent = frame.precedents->at(frame.next++)) {
+                    if (frame.next < frame.precedents->size())
+                        s.expanded.prefetch(frame.precedents->rawAt(frame.next));
                     return precedent;
+                }
             return nullptr;
         },
         [](State::Frame&) {});
