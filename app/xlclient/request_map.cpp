@@ -40,13 +40,14 @@ public:
         out_.write(block_.get(), static_cast<std::streamsize>(used_));
         used_ = 0;
     }
-    // A count, or a value in its shortest form that reads back the same.
+    // A count, or a value in its shortest form that reads back the same: written straight
+    // into the block (a node has four or five of them).
     template <class Number>
     void number(Number n)
     {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        if (kBlock - used_ < kNumberRoom)
+            flush();
+        used_ = static_cast<std::size_t>(std::to_chars(block_.get() + used_, block_.get() + kBlock, n).ptr - block_.get());
     }
     // A value as number(double) writes it. A whole number not ending in 0 needs all its
     // digits, and its shortest form is those digits: written as an integer, which is
@@ -74,6 +75,8 @@ private:
     }
 
     static constexpr std::size_t kBlock = 1 << 16;
+    // The longest number's text: "-1.7976931348623157e+308" and a little over.
+    static constexpr std::size_t kNumberRoom = 32;
     std::ostream& out_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
