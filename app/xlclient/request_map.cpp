@@ -3,6 +3,7 @@
 #include "engine/model/model_part.h"
 
 #include <automation/text.h>
+#include <xl/cell_address.h>
 #include <xl/format_text.h>
 #include <xl/range.h>
 
@@ -275,13 +276,8 @@ private:
     // "C2", as AddressShort gives a cell bound by its place.
     void appendCellAddress(int32_t row, int32_t column)
     {
-        char letters[4];
-        int n = 0;
-        for (int32_t c = column; c > 0; c = (c - 1) / 26)
-            letters[n++] = char('A' + (c - 1) % 26);
-        std::reverse(letters, letters + n);
-        out_.append(std::string_view(letters, std::size_t(n)));
-        out_.number(row);
+        char text[xl::kCellAddressRoom];
+        out_.append(std::string_view(text, std::size_t(xl::putCellAddress(text, row, column) - text)));
     }
 
     Buffered out_;

@@ -7,13 +7,13 @@
 #include "engine/model/main_module.h"
 #include "engine/model/model_part_support.h"
 
+#include <xl/cell_address.h>
 #include <xl/chart.h>
 #include <xl/name.h>
 #include <xl/range.h>
 #include <xl/workbook.h>
 #include <xl/worksheet.h>
 
-#include <charconv>
 
 TRK_MODULE("ModelPart")
 
@@ -26,16 +26,8 @@ namespace {
 // "C2": a cell's address as the host gives it without "$", made in one piece.
 std::string cellAddress(int32_t row, int32_t column)
 {
-    char letters[8];
-    int n = 0;
-    for (int32_t c = column; c > 0 && n < 8; c = (c - 1) / 26)
-        letters[n++] = char('A' + (c - 1) % 26);
-    char text[24];
-    char* p = text;
-    while (n > 0)
-        *p++ = letters[--n];
-    p = std::to_chars(p, text + sizeof text, row).ptr;
-    return std::string(text, p);
+    char text[xl::kCellAddressRoom];
+    return std::string(text, xl::putCellAddress(text, row, column));
 }
 
 // A sheet, book or folder name as it stands in apostrophes: an apostrophe inside doubled.

@@ -1,5 +1,7 @@
 #include "src/address.h"
 
+#include "xl/cell_address.h"
+
 #include "formula/printer.h"
 
 #include <cctype>
@@ -365,3 +367,12 @@ std::string externalPrefix(const std::string& book, const std::string& sheet)
 }
 
 }  // namespace xl::detail
+
+namespace xl {
+
+char* putCellAddress(char* out, int32_t row, int32_t column)
+{
+    return detail::putNumber(detail::putColumnName(out, column), row);
+}
+
+}  // namespace xl
