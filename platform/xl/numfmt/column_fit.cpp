@@ -21,10 +21,6 @@ void expandFill(std::string& text, const RenderResult& r, int chars) {
     text.insert(r.fillAt, run);
 }
 
-int charsIn(double columnWidth) {
-    if (!(columnWidth > 0)) return 0;
-    return static_cast<int>(columnWidth + 1e-9);  // a positive width: truncating is flooring
-}
 
 // A number under General alone, the usual cell format, laid out as the full path below
 // does; its text is all ASCII, so that bytes count its characters. False when it does
@@ -52,14 +48,17 @@ std::string fitGeneral(double value, int chars) {
 
 }  // namespace
 
-int columnChars(double columnWidth) { return charsIn(columnWidth); }
+int columnChars(double columnWidth) {
+    if (!(columnWidth > 0)) return 0;
+    return static_cast<int>(columnWidth + 1e-9);  // a positive width: truncating is flooring
+}
 
 bool fitsWidth(std::string_view text, double columnWidth) {
-    return automation::charCount(text) <= static_cast<std::size_t>(charsIn(columnWidth));
+    return automation::charCount(text) <= static_cast<std::size_t>(columnChars(columnWidth));
 }
 
 std::string fitToWidth(const NumberFormat& format, const Value& value, double columnWidth, const FormatOptions& options) {
-    const int chars = charsIn(columnWidth);
+    const int chars = columnChars(columnWidth);
     if (value.kind == Value::Kind::Number && format.compiled().plainGeneral) return fitGeneral(value.number, chars);
     switch (value.kind) {
     case Value::Kind::Empty:
