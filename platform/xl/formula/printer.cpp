@@ -166,16 +166,12 @@ void appendNumber(std::string& out, int32_t v)
 // a cell is the most common piece of a formula.
 class A1Text {
 public:
-    // A column on the grid: "A" to "XFD", as columnLetters makes them.
+    // A column on the grid: "A" to "XFD".
     void column(const RefCoord& c, int32_t v)
     {
         if (c.absolute)
             *end_++ = '$';
-        const int letters = v < 26 ? 1 : v < 26 + 26 * 26 ? 2 : 3;
-        end_ += letters;
-        char* at = end_;
-        for (int32_t n = v + 1; n > 0; n = (n - 1) / 26)
-            *--at = static_cast<char>('A' + (n - 1) % 26);
+        end_ = putColumnLetters(end_, v);
     }
     // A row on the grid.
     void row(const RefCoord& r, int32_t v)

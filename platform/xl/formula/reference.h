@@ -124,5 +124,7 @@ private:
 
 // A1 column letters: 0 -> "A", 25 -> "Z", 26 -> "AA". Empty for a column out of the grid.
 std::string columnLetters(int32_t column);
+// The same written at `out` (room for three letters); returns the end of what it wrote.
+char* putColumnLetters(char* out, int32_t column);
 
 }  // namespace xl::formula

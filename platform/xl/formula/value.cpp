@@ -518,18 +518,22 @@ Value fromVariant(const automation::Variant& v)
     return Value(ErrorValue::Value);
 }
 
-std::string columnLetters(int32_t column)
+char* putColumnLetters(char* out, int32_t column)
 {
     if (column < 0 || column >= MaxColumns)
-        return {};
-    std::string s;
-    int32_t c = column + 1;
-    while (c > 0) {
-        const int32_t rem = (c - 1) % 26;
-        s.insert(s.begin(), static_cast<char>('A' + rem));
-        c = (c - 1) / 26;
-    }
-    return s;
+        return out;
+    const int letters = column < 26 ? 1 : column < 26 + 26 * 26 ? 2 : 3;
+    char* const end = out + letters;
+    char* at = end;
+    for (int32_t n = column + 1; n > 0; n = (n - 1) / 26)
+        *--at = static_cast<char>('A' + (n - 1) % 26);
+    return end;
+}
+
+std::string columnLetters(int32_t column)
+{
+    char letters[3];
+    return std::string(letters, putColumnLetters(letters, column));
 }
 
 // EvalContext's defaults live here: they need no other part of the library.
