@@ -412,6 +412,79 @@ TEST(CommandLineMap, JsonItemsCarryTheirCellAndValue)
     klv::MainModule::setExcelApplication(nullptr);
 }
 
+// A map of many nodes is written on a thread of its own, batch by batch: every node comes
+// out once, in order, each item with its own book, sheet, cell and value, also where a run
+// of cells on one sheet goes on from one batch into the next.
+TEST(CommandLineMap, AJsonMapOfManyNodesIsWrittenWholeAndInOrder)
+{
+    testing::ensureApplication();
+    auto app = xl::Application::create();
+    klv::MainModule::setExcelApplication(app);
+    auto book = app->Workbooks()->Add();
+    auto first = book->Worksheets()->worksheet(1);
+    book->Worksheets()->Add()->setName("Two \"2\"");
+    auto second = book->Worksheets()->worksheet("Two \"2\"");
+    // Runs of cells on one sheet and the other, a heading now and then, a text value and a
+    // node printed before.
+    constexpr int kNodes = 20'000;
+    std::vector<klv::ModelPartRef> items;
+    std::vector<std::string> sheetOf, cellOf;
+    for (int i = 0; i < kNodes; ++i) {
+        if (i % 2'500 == 1'000) {
+            items.push_back(nullptr);
+            sheetOf.emplace_back();
+            cellOf.emplace_back();
+            continue;
+        }
+        const bool onFirst = (i / 6'000) % 2 == 0;
+        const auto sheet = onFirst ? first : second;
+        const std::string cell = "C" + std::to_string(i + 1);
+        if (i % 1'000 == 7)
+            sheet->Range(cell)->setValue(std::string("t") + std::to_string(i));
+        else
+            sheet->Range(cell)->setValue(double(i));
+        items.push_back(klv::ModelPart::make(sheet->Range(cell), "Range"));
+        sheetOf.push_back(sheet->Name());
+        cellOf.push_back(cell);
+    }
+    std::ostringstream json;
+    {
+        auto printer = jsonMapPrinter(json, "drill", "Sheet1!C1", "a.xlsx");
+        for (int i = 0; i < kNodes; ++i) {
+            const std::string text = "node " + std::to_string(i);
+            printer->node({uint64_t(i) + 1, uint64_t(i), uint32_t(i % 40), text, i % 3 == 2 ? uint64_t(i) : 0,
+                           items[i].get()});
+        }
+        printer->finish();
+    }
+    QJsonParseError error;
+    const QJsonArray nodes =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.str()), &error).object()["nodes"].toArray();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_EQ(nodes.size(), kNodes);
+    for (int i = 0; i < kNodes; ++i) {
+        const QJsonObject node = nodes[i].toObject();
+        SCOPED_TRACE(i);
+        ASSERT_EQ(node["id"].toInteger(), i + 1);
+        ASSERT_EQ(node["text"].toString().toStdString(), "node " + std::to_string(i));
+        ASSERT_EQ(node["depth"].toInteger(), i % 40);
+        ASSERT_EQ(node["same_as"].toInteger(), i % 3 == 2 ? i : 0);
+        if (!items[i]) {
+            ASSERT_EQ(node["kind"].toString(), "heading");
+            continue;
+        }
+        ASSERT_EQ(node["kind"].toString(), "item");
+        ASSERT_EQ(node["book"].toString().toStdString(), book->Name());
+        ASSERT_EQ(node["sheet"].toString().toStdString(), sheetOf[i]);
+        ASSERT_EQ(node["cell"].toString().toStdString(), cellOf[i]);
+        if (i % 1'000 == 7)
+            ASSERT_EQ(node["value"].toString().toStdString(), "t" + std::to_string(i));
+        else
+            ASSERT_EQ(node["value"].toInteger(), i);
+    }
+    klv::MainModule::setExcelApplication(nullptr);
+}
+
 TEST(CommandLineMap, PrintersWriteTheNodesAsTheyCome)
 {
     const PrintedNode nodes[] = {

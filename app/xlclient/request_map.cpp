@@ -1,5 +1,7 @@
 #include "app/xlclient/request_map.h"
 
+#include "app/xlclient/batch_thread.h"
+
 #include "engine/model/model_part.h"
 
 #include <automation/text.h>
@@ -180,20 +182,54 @@ private:
     Buffered out_;
 };
 
-class JsonPrinter : public MapPrinter {
-public:
-    JsonPrinter(std::ostream& out, const std::string& request, const std::string& reference, const std::string& file)
-        : out_(out)
+// A JSON map's node as taken down where the map is walked: what its line needs, read from
+// the item there, the texts kept in the batch's pool. The lines are made from these on the
+// batch thread, which touches no item.
+struct JsonNode {
+    enum Kind : uint8_t { Heading, Cell, Named };
+    enum ValueKind : uint8_t { Null, Number, Text, True, False };
+    struct Piece {
+        uint32_t at = 0, size = 0;
+    };
+    uint64_t id, parent, sameAs;
+    uint32_t depth;
+    Kind kind;
+    ValueKind valueKind = Null;
+    // The item's kind, book and sheet fields, written as they are; the pool's piece is
+    // empty where they are the node before's.
+    bool placeChanged = false;
+    const char* addressField = nullptr;  // Named: ", \"name\": " and the like
+    int32_t row = 0, column = 0;         // Cell
+    double number = 0;
+    Piece text, place, address, valueText;
+};
+
+struct JsonBatch {
+    std::vector<JsonNode> nodes;
+    std::string pool;
+    JsonNode::Piece keep(std::string_view s)
     {
-        out_.append("{\"request\": ");
-        appendJsonStringTo(out_, request);
-        out_.append(", \"reference\": ");
-        appendJsonStringTo(out_, reference);
-        out_.append(", \"file\": ");
-        appendJsonStringTo(out_, file);
-        out_.append(",\n \"nodes\": [");
+        const JsonNode::Piece piece{uint32_t(pool.size()), uint32_t(s.size())};
+        pool.append(s);
+        return piece;
     }
-    void node(const PrintedNode& n) override
+    std::string_view operator[](JsonNode::Piece piece) const { return std::string_view(pool).substr(piece.at, piece.size); }
+};
+
+// The lines of the nodes, made and written on the batch thread (the head and the tail on
+// the printing thread, before and after it).
+class JsonLines {
+public:
+    explicit JsonLines(std::ostream& out) : out_(out) {}
+    Buffered& out() { return out_; }
+    void write(const JsonBatch& batch)
+    {
+        for (const JsonNode& n : batch.nodes)
+            write(batch, n);
+    }
+
+private:
+    void write(const JsonBatch& batch, const JsonNode& n)
     {
         if (!first_)
             out_.append(',');
@@ -207,29 +243,98 @@ public:
             out_.append("null");
         out_.append(", \"depth\": ");
         out_.number(n.depth);
-        if (n.item)
-            item(*n.item);
-        else
+        if (n.kind == JsonNode::Heading)
             out_.append(", \"kind\": \"heading\"");
+        else
+            item(batch, n);
         out_.append(", \"text\": ");
-        appendJsonStringTo(out_, n.text);
+        appendJsonStringTo(out_, batch[n.text]);
         if (n.sameAs) {
             out_.append(", \"same_as\": ");
             out_.number(n.sameAs);
         }
         out_.append('}');
     }
+
+    void item(const JsonBatch& batch, const JsonNode& n)
+    {
+        if (n.placeChanged)
+            place_.assign(batch[n.place]);
+        out_.append(place_);
+        if (n.kind == JsonNode::Cell) {
+            // "C2", as AddressShort gives a cell bound by its place.
+            char text[xl::kCellAddressRoom];
+            out_.append(", \"cell\": \"");
+            out_.append(std::string_view(text, std::size_t(xl::putCellAddress(text, n.row, n.column) - text)));
+            out_.append('"');
+        } else {
+            out_.append(n.addressField);
+            appendJsonStringTo(out_, batch[n.address]);
+        }
+        out_.append(", \"value\": ");
+        switch (n.valueKind) {
+        case JsonNode::Number: out_.value(n.number); break;
+        case JsonNode::Text: appendJsonStringTo(out_, batch[n.valueText]); break;
+        case JsonNode::True: out_.append("true"); break;
+        case JsonNode::False: out_.append("false"); break;
+        default: out_.append("null");
+        }
+    }
+
+    Buffered out_;
+    bool first_ = true;
+    std::string place_;  // the last item's kind, book and sheet fields
+};
+
+class JsonPrinter : public MapPrinter {
+public:
+    JsonPrinter(std::ostream& out, const std::string& request, const std::string& reference, const std::string& file)
+        : lines_(out),
+          thread_([this](JsonBatch& b) { lines_.write(b); },
+                  [](JsonBatch& b) {
+                      b.nodes.clear();
+                      b.pool.clear();
+                  })
+    {
+        Buffered& o = lines_.out();
+        o.append("{\"request\": ");
+        appendJsonStringTo(o, request);
+        o.append(", \"reference\": ");
+        appendJsonStringTo(o, reference);
+        o.append(", \"file\": ");
+        appendJsonStringTo(o, file);
+        o.append(",\n \"nodes\": [");
+    }
+    void node(const PrintedNode& n) override
+    {
+        JsonBatch& batch = thread_.batch();
+        JsonNode& node = batch.nodes.emplace_back();
+        node.id = n.id;
+        node.parent = n.parent;
+        node.sameAs = n.sameAs;
+        node.depth = n.depth;
+        node.text = batch.keep(n.text);
+        node.kind = JsonNode::Heading;
+        if (n.item)
+            item(batch, node, *n.item);
+        if (batch.nodes.size() == kNodesABatch)
+            thread_.handOver();
+    }
     void finish() override
     {
-        out_.append("\n ]}\n");
-        out_.flush();
+        thread_.finish();
+        lines_.out().append("\n ]}\n");
+        lines_.out().flush();
     }
 
 private:
+    // Some thousands of nodes: a batch's lines are written in a few of the output's blocks.
+    static constexpr std::size_t kNodesABatch = 4096;
+
     // An item's place and value as fields of their own, so that a script need not read
-    // them from the display text. The book and sheet of a cell are written once per run of
+    // them from the display text. The book and sheet of a cell are made once per run of
     // cells on one sheet.
-    void item(const klv::ModelPart& item)
+    void item(JsonBatch& batch, JsonNode& node, const klv::ModelPart& item)
     {
         const klv::CellKey key = item.cellKey();
         if (!key || key.sheet != placeSheet_) {
@@ -239,51 +344,52 @@ private:
             place_ += ", \"sheet\": ";
             appendJsonStringTo(place, item.WorkSheetName());
             placeSheet_ = key.sheet;
+            placeSent_ = false;
         }
-        out_.append(place_);
+        if (!placeSent_) {
+            node.placeChanged = true;
+            node.place = batch.keep(place_);
+            placeSent_ = true;
+        }
         if (key && item.addressIsCellKey()) {
-            out_.append(", \"cell\": \"");
-            appendCellAddress(key.row, key.column);
-            out_.append('"');
+            node.kind = JsonNode::Cell;
+            node.row = key.row;
+            node.column = key.column;
         } else {
+            node.kind = JsonNode::Named;
             const std::string kind = key ? std::string("Range") : item.ObjectType();
-            out_.append(kind == "Name" ? ", \"name\": " : kind == "Range" ? ", \"cell\": " : ", \"address\": ");
+            node.addressField = kind == "Name" ? ", \"name\": " : kind == "Range" ? ", \"cell\": " : ", \"address\": ";
             std::string address = item.AddressShort();
             // A cell of a book not opened keeps the address as its formula wrote it: "A2" as every other.
             if (kind == "Range")
                 std::erase(address, '$');
-            appendJsonStringTo(out_, address);
+            node.address = batch.keep(address);
         }
-        out_.append(", \"value\": ");
         automation::Variant v = item.Exists() && !item.IsUnknown() ? item.value() : automation::Variant();
         // A name over one cell holds the cell: its value is the one shown.
         if (v.isObject()) {
             const auto cell = xl::rangeIn(v);
             v = cell && cell->Count() == 1 ? cell->Value() : automation::Variant();
         }
-        if (v.isBool())
-            out_.append(v.boolean() ? "true" : "false");
-        else if (v.isError())
-            appendJsonStringTo(out_, xl::errorText(v.errorCode()));
-        else if (v.isString())
-            appendJsonStringTo(out_, v.string());
-        else if (const double number = v.isNumber() ? v.toDouble() : NAN; std::isfinite(number))
-            out_.value(number);
-        else
-            out_.append("null");
+        if (v.isBool()) {
+            node.valueKind = v.boolean() ? JsonNode::True : JsonNode::False;
+        } else if (v.isError()) {
+            node.valueKind = JsonNode::Text;
+            node.valueText = batch.keep(xl::errorText(v.errorCode()));
+        } else if (v.isString()) {
+            node.valueKind = JsonNode::Text;
+            node.valueText = batch.keep(v.string());
+        } else if (const double number = v.isNumber() ? v.toDouble() : NAN; std::isfinite(number)) {
+            node.valueKind = JsonNode::Number;
+            node.number = number;
+        }
     }
 
-    // "C2", as AddressShort gives a cell bound by its place.
-    void appendCellAddress(int32_t row, int32_t column)
-    {
-        char text[xl::kCellAddressRoom];
-        out_.append(std::string_view(text, std::size_t(xl::putCellAddress(text, row, column) - text)));
-    }
-
-    Buffered out_;
-    bool first_ = true;
+    JsonLines lines_;
+    BatchThread<JsonBatch> thread_;
     std::string place_;                  // the last item's kind, book and sheet fields
     const void* placeSheet_ = nullptr;  // their sheet, where a cell's
+    bool placeSent_ = false;            // taken down with a node since they were made
 };
 
 }  // namespace
