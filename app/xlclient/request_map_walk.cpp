@@ -36,6 +36,7 @@ struct RequestMapWalk::State {
         uint32_t depth;
     };
     klv::DepthFirstWalk<Frame, klv::WalkStack<Frame>> walk;
+    klv::ModelPart::ShownTexts shown;  // the node's, read over the node before's
     std::string text;
 };
 
@@ -51,8 +52,8 @@ uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& refer
 {
     // The texts the map reads for the item's node, without a record of them per item:
     // a printed node is let go at once.
-    const klv::ModelPart::ShownTexts shown = item.readShownTexts();
-    return printShown(item, shown, reference, parent, depth, sameAs);
+    item.readShownTexts(state_->shown);
+    return printShown(item, state_->shown, reference, parent, depth, sameAs);
 }
 
 uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart::ShownTexts& shown,
@@ -72,7 +73,7 @@ void RequestMapWalk::subtree(const klv::ModelPartRef& top, const klv::ModelPart&
     State& s = *state_;
     auto visit = [&](klv::ModelPart& item, const klv::ModelPart& reference, uint64_t under, uint32_t level) {
         // The item holds its list, and the drill's result the item.
-        const klv::ModelParts* precedents = item.DirectPrecedents().get();
+        const klv::ModelParts* precedents = item.directPrecedentList();
         if (!precedents || precedents->size() == 0) {
             print(item, reference, under, level);
             return;
@@ -89,13 +90,13 @@ void RequestMapWalk::subtree(const klv::ModelPartRef& top, const klv::ModelPart&
     };
     visit(*top, topReference, parent, depth);
     s.walk.run(
-        [&](klv::ModelPartRef&& precedent, const State::Frame& frame) {
+        [&](klv::ModelPart* precedent, const State::Frame& frame) {
             const klv::ModelPart& reference = fixedReference ? *fixedReference : *frame.item;
             visit(*precedent, reference, frame.id, frame.depth + 1);
         },
-        [&s](State::Frame& frame) -> klv::ModelPartRef {
+        [&s](State::Frame& frame) -> klv::ModelPart* {
             while (frame.next < frame.precedents->size())
-                if (klv::ModelPartRef precedent = frame.precedents->at(frame.next++)) {
+                if (klv::ModelPart* precedent = frame.precedents->rawAt(frame.next++)) {
                     if (frame.next < frame.precedents->size())
                         s.expanded.prefetch(frame.precedents->rawAt(frame.next));
                     return precedent;

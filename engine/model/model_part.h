@@ -114,6 +114,8 @@ public:
     bool errorsReadApart() const { return errorsReadApart_; }
     void setErrorsReadApart(bool v) { errorsReadApart_ = v; }
     std::shared_ptr<ModelParts> DirectPrecedents() const { return DirectPrecedents_; }
+    // The same without a share of the list, which the item holds meanwhile.
+    const ModelParts* directPrecedentList() const { return DirectPrecedents_.get(); }
     void setDirectPrecedents(std::shared_ptr<ModelParts> new_DirectPrecedents)
     {
         DirectPrecedents_ = std::move(new_DirectPrecedents);
@@ -200,7 +202,15 @@ public:
         std::string FormulaLocal;
         std::string Title;
     };
-    ShownTexts readShownTexts();
+    // Written over `shown`, whose strings keep their room: a map printing node after node
+    // reads into one.
+    void readShownTexts(ShownTexts& shown);
+    ShownTexts readShownTexts()
+    {
+        ShownTexts shown;
+        readShownTexts(shown);
+        return shown;
+    }
     bool ResultsSet() const;
     void ForceResultsRecalc();
     automation::Variant value() const;

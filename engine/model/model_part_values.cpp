@@ -216,14 +216,17 @@ void ModelPart::SetResultsValues()
     TRK(tell(&Events::AfterSetResults));
 }
 
-ModelPart::ShownTexts ModelPart::readShownTexts()
+void ModelPart::readShownTexts(ShownTexts& result)
 {
-    ShownTexts result;
-    KLV_FUNC("readShownTexts", result);
+    KLV_PROC("readShownTexts");
+    result.Text.clear();
+    result.AddressShortLocal.clear();
+    result.FormulaLocal.clear();
+    result.Title.clear();
     if (ResultsSet_ || rare_) {
         TRK(SetResultsValues());
         TRK(result = {shownText(), rare().AddressShortLocal, rare().FormulaLocal, rare().Title});
-        return result;
+        return;
     }
     xl::XlReferenceStyle style = xl::xlA1;
     xl::ApplicationPtr app;
@@ -231,7 +234,7 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
     TRK_IF(app) TRK(style = app->ReferenceStyle());
     TRK(check_still_exists());
     if (IsUnknown_)
-        return result;
+        return;
     if (heldByPlace() && (kind_ == Kind::Range || kind_ == Kind::Pivot)) {
         // The value and its text from one look at the cell.
         xl::CellPlace::Contents contents;
@@ -257,7 +260,6 @@ ModelPart::ShownTexts ModelPart::readShownTexts()
     } else {
         TRK_REFUSE(engine_error::NotDrillable);
     }
-    return result;
 }
 
 std::string ModelPart::addressShortLocal(xl::XlReferenceStyle style) const

@@ -352,8 +352,6 @@ void ModelParts::takeItems(PartList& into)
     dropIndex();
 }
 
-const ModelPart* ModelParts::rawAt(std::size_t index) const { return entries_[first() + index].get(); }
-
 std::shared_ptr<ModelPart> ModelParts::at(std::size_t index) const { return entries_[first() + index]; }
 
 }  // namespace klv

@@ -110,7 +110,8 @@ public:
 
     // Position (0-based) lookups for the enumerator.
     std::size_t size() const { return entries_.size() - first(); }
-    const ModelPart* rawAt(std::size_t index) const;
+    // The item without a share of it, for a walk of a list that holds its items meanwhile.
+    ModelPart* rawAt(std::size_t index) const { return entries_[first() + index].get(); }
     std::shared_ptr<ModelPart> at(std::size_t index) const;
 
 private:
