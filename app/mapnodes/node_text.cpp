@@ -97,7 +97,7 @@ NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& refer
     NodeText result;
     APP_FUNC("composeNodeText", result);
     klv::ModelPart::ShownTexts shown;
-    TRK(shown.Text = item.Text(); shown.Title = item.Title());
+    TRK(shown.Text = item.Text(); shown.Title = item.Title(); shown.Value = item.value());
     TRK(shown.AddressShortLocal = item.AddressShortLocal(); shown.FormulaLocal = item.FormulaLocal());
     TRK(result = NodeTextComposer(options, texts).compose(item, reference, shown));
     return result;
@@ -122,7 +122,8 @@ const std::string& NodeTextComposer::fixedText(int32_t message)
 }
 
 // The value piece: the item's shown text, or why it has none.
-void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown)
+void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown,
+                                   const automation::Variant& value)
 {
     if (!item.Exists()) {
         if (auto unopened = unopenedBookText(item, texts_))
@@ -135,7 +136,6 @@ void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, 
         to += fixedText(msg::ValueUnknown);
         return;
     }
-    const automation::Variant value = item.value();
     if (value.isNull()) {
         to += fixedText(msg::MultipleValues);
     } else if (shown.empty()) {
@@ -210,7 +210,7 @@ void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const kl
     if (locationOption_ == shownWhen)
         appendLocation(to, item, shown.AddressShortLocal, reference);
     if (valueOption_ == shownWhen)
-        appendValue(to, item, shown.Text);
+        appendValue(to, item, shown.Text, shown.Value);
     if (formulaOption_ == shownWhen)
         appendFormula(to, item, shown.FormulaLocal);
 }

@@ -59,7 +59,8 @@ private:
     // in the order a node shows them, appended to `to`.
     void appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
                       const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown);
-    void appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown);
+    void appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown,
+                     const automation::Variant& value);
     void appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
                         const klv::ModelPart& reference);
     void appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal);

@@ -316,7 +316,7 @@ public:
         node.text = batch.keep(n.text);
         node.kind = JsonNode::Heading;
         if (n.item)
-            item(batch, node, *n.item);
+            item(batch, node, *n.item, n.value);
         if (batch.nodes.size() == kNodesABatch)
             thread_.handOver();
     }
@@ -334,7 +334,7 @@ private:
     // An item's place and value as fields of their own, so that a script need not read
     // them from the display text. The book and sheet of a cell are made once per run of
     // cells on one sheet.
-    void item(JsonBatch& batch, JsonNode& node, const klv::ModelPart& item)
+    void item(JsonBatch& batch, JsonNode& node, const klv::ModelPart& item, const automation::Variant* read)
     {
         const klv::CellKey key = item.cellKey();
         if (!key || key.sheet != placeSheet_) {
@@ -365,7 +365,8 @@ private:
                 std::erase(address, '$');
             node.address = batch.keep(address);
         }
-        automation::Variant v = item.Exists() && !item.IsUnknown() ? item.value() : automation::Variant();
+        automation::Variant v =
+            item.Exists() && !item.IsUnknown() ? read ? *read : item.value() : automation::Variant();
         // A name over one cell holds the cell: its value is the one shown.
         if (v.isObject()) {
             const auto cell = xl::rangeIn(v);

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace automation {
+class Variant;
+}
+
 namespace klv {
 class ModelPart;
 }
@@ -27,6 +31,8 @@ struct PrintedNode {
     uint64_t sameAs = 0;
     // The node's item; null for a heading of an inputs map.
     const klv::ModelPart* item = nullptr;
+    // The item's value as read with its texts (ModelPart::ShownTexts); null: the item's own.
+    const automation::Variant* value = nullptr;
 };
 
 class MapPrinter {

@@ -63,7 +63,7 @@ uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::Model
     s.text.clear();
     s.composer.appendPrinted(s.text, item, reference, shown);
     const uint64_t id = s.nextId++;
-    printer_.node({id, parent, depth, s.text, sameAs, &item});
+    printer_.node({id, parent, depth, s.text, sameAs, &item, &shown.Value});
     return id;
 }
 

@@ -201,6 +201,9 @@ public:
         std::string AddressShortLocal;
         std::string FormulaLocal;
         std::string Title;
+        // The value as value() gives it once the texts are read; for an item that exists
+        // and whose value is known.
+        automation::Variant Value;
     };
     // Written over `shown`, whose strings keep their room: a map printing node after node
     // reads into one.

@@ -223,9 +223,10 @@ void ModelPart::readShownTexts(ShownTexts& result)
     result.AddressShortLocal.clear();
     result.FormulaLocal.clear();
     result.Title.clear();
+    result.Value = Variant();
     if (ResultsSet_ || rare_) {
         TRK(SetResultsValues());
-        TRK(result = {shownText(), rare().AddressShortLocal, rare().FormulaLocal, rare().Title});
+        TRK(result = {shownText(), rare().AddressShortLocal, rare().FormulaLocal, rare().Title, value_.get()});
         return;
     }
     xl::XlReferenceStyle style = xl::xlA1;
@@ -240,10 +241,10 @@ void ModelPart::readShownTexts(ShownTexts& result)
         xl::CellPlace::Contents contents;
         TRK(contents = cell().contents());
         // A cell's own value is never a range: no reading through.
-        TRK(value_ = contents.value; HasError_ = contents.value.isError());
+        TRK(value_ = contents.value; HasError_ = contents.value.isError(); result.Value = value_.get());
         TRK(result.Text = std::move(contents.text); rangeText(result.Text, contents.value));
     } else {
-        TRK(value_ = get_value());
+        TRK(value_ = get_value(); result.Value = value_.get());
         TRK(result.Text = get_text());
     }
     if (boundToRange()) {
