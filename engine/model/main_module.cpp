@@ -32,6 +32,12 @@ EngineContext& context()
 
 std::shared_ptr<xl::Application> MainModule::ExcelApplication() { return context().excelApplication; }
 void MainModule::setExcelApplication(std::shared_ptr<xl::Application> app) { context().excelApplication = std::move(app); }
+
+xl::XlReferenceStyle MainModule::referenceStyle()
+{
+    const std::shared_ptr<xl::Application>& app = context().excelApplication;
+    return app ? app->ReferenceStyle() : xl::xlA1;
+}
 std::shared_ptr<LinkedBooks> MainModule::BooksOpened() { return context().booksOpened; }
 std::shared_ptr<LinkedBooks> MainModule::BooksNotOpened() { return context().booksNotOpened; }
 

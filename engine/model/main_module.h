@@ -10,6 +10,8 @@
 // A trailing "\" (the separator of the other platform's paths, as formulas written
 // there carry it) is the one separator TrimSeparator drops.
 
+#include <xl/constants.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ public:
     // The engine context.
     static std::shared_ptr<xl::Application> ExcelApplication();
     static void setExcelApplication(std::shared_ptr<xl::Application> app);
+    // The application's reference style, A1 without one: read for every item a map
+    // shows, without taking a share of the application each time.
+    static xl::XlReferenceStyle referenceStyle();
     static std::shared_ptr<LinkedBooks> BooksOpened();
     static std::shared_ptr<LinkedBooks> BooksNotOpened();
     // What the drill engine does when it is created: two new empty lists for everybody.

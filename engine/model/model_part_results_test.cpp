@@ -362,8 +362,9 @@ TEST_F(HostTest, AllPrecedentsFollowIntelligentDrilling)
     EXPECT_EQ(p->AllPrecedents(), nullptr);  // dropped by the read before
 }
 
-// The texts read for a passing node are those SetResultsValues keeps, and reading them
-// keeps nothing on the item: no results set, no record of texts.
+// The texts read for a passing node are those SetResultsValues keeps, in the host's
+// reference style, with the value then read, and reading them keeps nothing on the item:
+// no results set, no record of texts.
 TEST_F(HostTest, ShownTextsAreTheResultsTextsWithoutKeepingThem)
 {
     cell("A1")->setValue(Variant("Years"));
@@ -377,7 +378,10 @@ TEST_F(HostTest, ShownTextsAreTheResultsTextsWithoutKeepingThem)
     auto fresh = [&](const std::string& what) {
         return what == "Total" ? ModelPart::make(book->Names()->Item(what), "Name") : rangePart(what);
     };
+    for (const auto style : {xl::xlA1, xl::xlR1C1})
     for (const char* what : {"B2", "B3", "C3", "D4", "Z9", "B1", "Total"}) {
+        app->setReferenceStyle(style);
+        SCOPED_TRACE(style == xl::xlA1 ? "A1" : "R1C1");
         auto passing = fresh(what);
         const bool cell = std::string(what) != "Total";  // a name keeps its object in a record anyway
         const ModelPart::ShownTexts shown = passing->readShownTexts();
@@ -390,11 +394,18 @@ TEST_F(HostTest, ShownTextsAreTheResultsTextsWithoutKeepingThem)
         EXPECT_EQ(shown.Title, kept->Title()) << what;
         if (cell)
             EXPECT_EQ(passing->value(), kept->value()) << what;
+        EXPECT_EQ(shown.Value, passing->value()) << what;
         // Results already set are read as they stand.
         const ModelPart::ShownTexts again = kept->readShownTexts();
         EXPECT_EQ(again.Text, kept->Text()) << what;
         EXPECT_EQ(again.Title, kept->Title()) << what;
+        EXPECT_EQ(again.Value, kept->value()) << what;
     }
+    const ModelPart::ShownTexts r1c1 = rangePart("B3")->readShownTexts();
+    EXPECT_EQ(r1c1.AddressShortLocal, "R[2]C[1]");  // as the host gives a relative R1C1 address
+    EXPECT_EQ(r1c1.FormulaLocal, "=R[-1]C*2");
+    app->setReferenceStyle(xl::xlA1);
+    EXPECT_EQ(rangePart("B3")->readShownTexts().FormulaLocal, "=B2*2");
     EXPECT_EQ(rangePart("B3")->readShownTexts().Title, "Total");
     EXPECT_EQ(rangePart("B2")->readShownTexts().Title, "Revenue.2024");
     EXPECT_TRUE(trap.reports.empty());

@@ -183,9 +183,7 @@ void ModelPart::SetResultsValues()
     if (ResultsSet_)
         return;
     xl::XlReferenceStyle style = xl::xlA1;
-    xl::ApplicationPtr app;
-    TRK(app = MainModule::ExcelApplication());
-    TRK_IF(app) TRK(style = app->ReferenceStyle());
+    TRK(style = MainModule::referenceStyle());
     TRK(check_still_exists());
     if (IsUnknown_) {
         TRK(ResultsSet_ = true);
@@ -230,9 +228,7 @@ void ModelPart::readShownTexts(ShownTexts& result)
         return;
     }
     xl::XlReferenceStyle style = xl::xlA1;
-    xl::ApplicationPtr app;
-    TRK(app = MainModule::ExcelApplication());
-    TRK_IF(app) TRK(style = app->ReferenceStyle());
+    TRK(style = MainModule::referenceStyle());
     TRK(check_still_exists());
     if (IsUnknown_)
         return;
