@@ -195,8 +195,8 @@ struct JsonNode {
     uint32_t depth;
     Kind kind;
     ValueKind valueKind = Null;
-    // The item's kind, book and sheet fields, written as they are; the pool's piece is
-    // empty where they are the node before's.
+    // The item's kind, book and sheet fields (place), written as they are, differ from
+    // the node before's.
     bool placeChanged = false;
     const char* addressField = nullptr;  // Named: ", \"name\": " and the like
     int32_t row = 0, column = 0;         // Cell
@@ -344,12 +344,8 @@ private:
             place_ += ", \"sheet\": ";
             appendJsonStringTo(place, item.WorkSheetName());
             placeSheet_ = key.sheet;
-            placeSent_ = false;
-        }
-        if (!placeSent_) {
             node.placeChanged = true;
             node.place = batch.keep(place_);
-            placeSent_ = true;
         }
         if (key && item.addressIsCellKey()) {
             node.kind = JsonNode::Cell;
@@ -390,7 +386,6 @@ private:
     BatchThread<JsonBatch> thread_;
     std::string place_;                  // the last item's kind, book and sheet fields
     const void* placeSheet_ = nullptr;  // their sheet, where a cell's
-    bool placeSent_ = false;            // taken down with a node since they were made
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ xl::XlReferenceStyle MainModule::referenceStyle()
     const std::shared_ptr<xl::Application>& app = context().excelApplication;
     return app ? app->ReferenceStyle() : xl::xlA1;
 }
+
 std::shared_ptr<LinkedBooks> MainModule::BooksOpened() { return context().booksOpened; }
 std::shared_ptr<LinkedBooks> MainModule::BooksNotOpened() { return context().booksNotOpened; }
 
