@@ -41,10 +41,13 @@ public:
     BatchThread(const BatchThread&) = delete;
     BatchThread& operator=(const BatchThread&) = delete;
 
+    // Batches in being at most: the one filled and those handed over or done. The filling
+    // waits for a done batch beyond that, so it runs no further ahead of the thread.
+    static constexpr std::size_t kMostInFlight = 4;
+
     // The batch being filled.
     Batch& batch() { return *filling_; }
-    // The batch filled goes to the thread; an empty one is filled next. Waits while as
-    // many batches as kMostInFlight are waiting, so the filling runs no further ahead.
+    // The batch filled goes to the thread; an empty one is filled next.
     void handOver()
     {
         std::unique_lock lock(mutex_);
@@ -79,8 +82,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMostInFlight = 4;
-
     void run()
     {
         std::unique_lock lock(mutex_);

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -20,23 +21,35 @@ struct Batch {
 
 TEST(BatchThread, BatchesAreDoneInTheOrderHandedOverThenTheLastByFinish)
 {
-    for (const bool slowWork : {false, true}) {
-        SCOPED_TRACE(slowWork ? "the work slower than the filling" : "the work quicker");
+    // Held back, the thread starts on its first batch only once every batch there may be
+    // is made: the filling then goes on only as batches are done.
+    for (const bool heldBack : {false, true}) {
+        SCOPED_TRACE(heldBack ? "the thread behind the filling" : "the thread free to keep up");
+        std::mutex gate;
+        std::condition_variable opened;
+        bool open = !heldBack;
         std::vector<int> done;
         std::vector<std::thread::id> doneOn;
         BatchThread<Batch> thread(
             [&](Batch& b) {
-                if (slowWork)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                {
+                    std::unique_lock lock(gate);
+                    opened.wait(lock, [&] { return open; });
+                }
                 done.insert(done.end(), b.numbers.begin(), b.numbers.end());
                 doneOn.push_back(std::this_thread::get_id());
             },
             [](Batch& b) { b.numbers.clear(); });
         int next = 0;
-        for (int batch = 0; batch < 200; ++batch) {
+        for (std::size_t batch = 0; batch < 200; ++batch) {
             for (int i = 0; i < 7; ++i)
                 thread.batch().numbers.push_back(next++);
             thread.handOver();
+            if (batch + 2 == BatchThread<Batch>::kMostInFlight) {
+                const std::lock_guard lock(gate);
+                open = true;
+                opened.notify_all();
+            }
         }
         thread.batch().numbers.push_back(next++);
         thread.finish();
