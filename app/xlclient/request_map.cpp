@@ -195,13 +195,13 @@ struct JsonNode {
     uint32_t depth;
     Kind kind;
     ValueKind valueKind = Null;
-    // The item's kind, book and sheet fields (place), written as they are, differ from
-    // the node before's.
-    bool placeChanged = false;
     const char* addressField = nullptr;  // Named: ", \"name\": " and the like
     int32_t row = 0, column = 0;         // Cell
     double number = 0;
-    Piece text, place, address, valueText;
+    Piece text, address, valueText;
+    // The item's kind, book and sheet fields, written as they are; empty where they are
+    // the node before's.
+    Piece place;
 };
 
 struct JsonBatch {
@@ -258,7 +258,7 @@ private:
 
     void item(const JsonBatch& batch, const JsonNode& n)
     {
-        if (n.placeChanged)
+        if (n.place.size != 0)
             place_.assign(batch[n.place]);
         out_.append(place_);
         if (n.kind == JsonNode::Cell) {
@@ -344,7 +344,6 @@ private:
             place_ += ", \"sheet\": ";
             appendJsonStringTo(place, item.WorkSheetName());
             placeSheet_ = key.sheet;
-            node.placeChanged = true;
             node.place = batch.keep(place_);
         }
         if (key && item.addressIsCellKey()) {
