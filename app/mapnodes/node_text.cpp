@@ -20,6 +20,8 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 TRK_MODULE("NodeText")
 
@@ -103,6 +105,12 @@ NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& refer
     return result;
 }
 
+// The texts a node may show besides the item's own.
+constexpr int32_t kFixedTexts[] = {msg::DoesNotExist,    msg::ValueUnknown,   msg::MultipleValues, msg::BlankValue,
+                                   msg::ErrorValue,      msg::FormulaHidden,  msg::RefersToMissing,
+                                   msg::ValueNotFound,   msg::InputItem,      msg::NoCellUsed,
+                                   msg::OnlyBlankOrZero};
+
 NodeTextComposer::NodeTextComposer(Settings& options, Localisation& texts)
     : texts_(texts),
       nameOption_(options.CellName()),
@@ -111,36 +119,98 @@ NodeTextComposer::NodeTextComposer(Settings& options, Localisation& texts)
       formulaOption_(options.CellFormula()),
       displayPath_(options.DisplayPath())
 {
+    // All at once: a node's text is made without reading anything more.
+    fixedTexts_.reserve(std::size(kFixedTexts));
+    for (const int32_t message : kFixedTexts)
+        fixedTexts_.emplace_back(message, texts_.TextLocal(message));
 }
 
-const std::string& NodeTextComposer::fixedText(int32_t message)
+const std::string& NodeTextComposer::fixedText(int32_t message) const
 {
     for (const auto& [id, text] : fixedTexts_)
         if (id == message)
             return text;
-    return fixedTexts_.emplace_back(message, texts_.TextLocal(message)).second;
+    throw std::logic_error("a node's fixed text not read: " + std::to_string(message));
+}
+
+bool NodeTextComposer::shown(int32_t option)
+{
+    return option == klvAlwaysDisplayInResults || option == klvDisplayInResultsWhenHighlighted;
+}
+
+void NodeTextComposer::readFacts(NodeFacts& facts, std::string& location, std::string& whyMissing,
+                                 const klv::ModelPart& item, const klv::ModelPart& reference,
+                                 const klv::ModelPart::ShownTexts& shownTexts)
+{
+    APP_PROC("readNodeFacts");
+    facts = {};
+    whyMissing.clear();
+    facts.exists = item.Exists();
+    facts.formulaHidden = item.FormulaHidden();
+    facts.note = item.parseNote();
+    facts.valueIsNull = shownTexts.Value.isNull();
+    facts.valueIsError = shownTexts.Value.isError();
+    TRK(facts.unknown = item.IsUnknown(); facts.constant = item.IsConstant());
+    // The tests below read only what was read above: each read it leads to is the statement.
+    // The location, told against the reference: the short address on its sheet, with the
+    // sheet, the book and (as the option says) the folder where they differ.
+    if (shown(locationOption_))
+        TRK({
+            location.clear();
+            if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_)) {
+                facts.qualified = true;
+                item.appendAddressLongLocal(location, qualifier, shownTexts.AddressShortLocal);
+            }
+        });
+    if (shown(valueOption_) && !facts.exists)
+        TRK({
+            if (auto unopened = unopenedBookText(item, texts_))
+                whyMissing = std::move(*unopened);
+            else
+                whyMissing = fixedText(msg::DoesNotExist);
+        });
+    // An error value held as a constant tells of cells that do not exist only as #REF!.
+    if (shown(formulaOption_) && !facts.unknown && !facts.formulaHidden && facts.constant)
+        TRK({
+            facts.hasError = item.HasError();
+            if (facts.hasError) {
+                const automation::Variant value = item.value();
+                facts.refError = value.isError() && value.errorCode() == automation::xlerr::Ref;
+            }
+        });
+    // A formula that names what does not exist says so beside it.
+    if (item.IntelligentDrillingUsed() && !facts.constant && facts.note != klv::ModelPart::ParseNote::RefersToMissing)
+        TRK({
+            const auto list = item.DirectPrecedents();
+            if (!list || list->Count() == 0)
+                facts.sifted = siftedToNothingText(item);
+        });
+}
+
+NodeTexts NodeTextComposer::textsOf(const klv::ModelPart::ShownTexts& shown, const NodeFacts& facts,
+                                    const std::string& location, const std::string& whyMissing)
+{
+    return {shown.Title, facts.qualified ? std::string_view(location) : std::string_view(shown.AddressShortLocal),
+            shown.Text, shown.FormulaLocal, whyMissing};
 }
 
 // The value piece: the item's shown text, or why it has none.
-void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown,
-                                   const automation::Variant& value)
+void NodeTextComposer::appendValue(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const
 {
-    if (!item.Exists()) {
-        if (auto unopened = unopenedBookText(item, texts_))
-            to += *unopened;
-        else
-            to += fixedText(msg::DoesNotExist);
+    if (!facts.exists) {
+        to += texts.whyMissing;
         return;
     }
-    if (state_.unknown) {
+    const std::string_view shown = texts.value;
+    if (facts.unknown) {
         to += fixedText(msg::ValueUnknown);
         return;
     }
-    if (value.isNull()) {
+    if (facts.valueIsNull) {
         to += fixedText(msg::MultipleValues);
     } else if (shown.empty()) {
         to += fixedText(msg::BlankValue);
-    } else if (value.isError()) {
+    } else if (facts.valueIsError) {
         to += fixedText(msg::ErrorValue);
     } else {
         // The text's own blanks trimmed (seldom any: a plain loop tells).
@@ -149,70 +219,50 @@ void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, 
             ++first;
         while (end > first && shown[end - 1] == ' ')
             --end;
-        to.append("= ").append(shown, first, end - first) += ' ';
+        to.append("= ").append(shown.substr(first, end - first)) += ' ';
     }
 }
 
-// The location piece, told against the reference item: the short address on its sheet,
-// with the sheet, the book and (as the option says) the folder where they differ.
-void NodeTextComposer::appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
-                                      const klv::ModelPart& reference)
+void NodeTextComposer::appendFormula(std::string& to, const NodeFacts& facts, std::string_view formula) const
 {
-    to += " [";
-    if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_))
-        item.appendAddressLongLocal(to, qualifier, shortLocal);
-    else
-        to += shortLocal;
-    to += "] ";
-}
-
-void NodeTextComposer::appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal)
-{
-    if (state_.unknown) {
+    if (facts.unknown) {
         if (valueOption_ == klvNeverDisplayInResults)
             to.append(" (").append(fixedText(msg::ValueUnknown)).append(")");
-    } else if (item.FormulaHidden()) {
+    } else if (facts.formulaHidden) {
         to.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
-    } else if (!state_.constant) {
-        to.append(" (").append(formulaLocal).append(")");
+    } else if (!facts.constant) {
+        to.append(" (").append(formula).append(")");
         using Note = klv::ModelPart::ParseNote;
-        if (item.parseNote() == Note::RefersToMissing)
+        if (facts.note == Note::RefersToMissing)
             to.append(" - ").append(fixedText(msg::RefersToMissing));
-        else if (item.parseNote() == Note::ValueNotFound)
+        else if (facts.note == Note::ValueNotFound)
             to.append(" - ").append(fixedText(msg::ValueNotFound));
-    } else if (item.HasError()) {
-        // An error value held as a constant tells of cells that do not exist only as #REF!.
-        const automation::Variant value = item.value();
-        to.append(" (").append(formulaLocal).append(")");
-        if (value.isError() && value.errorCode() == automation::xlerr::Ref)
+    } else if (facts.hasError) {
+        to.append(" (").append(formula).append(")");
+        if (facts.refError)
             to.append(" - ").append(fixedText(msg::RefersToMissing));
     } else {
         to += fixedText(msg::InputItem);
     }
 }
 
-void NodeTextComposer::appendSifted(std::string& to, const klv::ModelPart& item)
+void NodeTextComposer::appendSifted(std::string& to, const NodeFacts& facts) const
 {
-    // A formula that names what does not exist says so beside it.
-    if (!item.IntelligentDrillingUsed() || state_.constant ||
-        item.parseNote() == klv::ModelPart::ParseNote::RefersToMissing)
-        return;
-    const auto list = item.DirectPrecedents();
-    if (!list || list->Count() == 0)
-        to.append(" (").append(fixedText(siftedToNothingText(item))).append(")");
+    if (facts.sifted)
+        to.append(" (").append(fixedText(facts.sifted)).append(")");
 }
 
-void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
-                                    const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown)
+void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const NodeFacts& facts,
+                                    const NodeTexts& texts) const
 {
     if (nameOption_ == shownWhen)
-        to += shown.Title;
+        to += texts.title;
     if (locationOption_ == shownWhen)
-        appendLocation(to, item, shown.AddressShortLocal, reference);
+        to.append(" [").append(texts.location).append("] ");
     if (valueOption_ == shownWhen)
-        appendValue(to, item, shown.Text, shown.Value);
+        appendValue(to, facts, texts);
     if (formulaOption_ == shownWhen)
-        appendFormula(to, item, shown.FormulaLocal);
+        appendFormula(to, facts, texts.formula);
 }
 
 NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelPart& reference,
@@ -220,26 +270,28 @@ NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelP
 {
     NodeText result;
     APP_FUNC("composeNodeText", result);
-    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
+    NodeFacts facts;
+    std::string location, whyMissing;
+    TRK(readFacts(facts, location, whyMissing, item, reference, shown));
+    const NodeTexts texts = textsOf(shown, facts, location, whyMissing);
     TRK(result.title = shown.Title);
     // Each piece goes to the always-shown or the highlight-only text, as its option says.
-    TRK(appendPieces(result.standard, klvAlwaysDisplayInResults, item, reference, shown));
-    TRK(appendPieces(result.highlightOnly, klvDisplayInResultsWhenHighlighted, item, reference, shown));
-    TRK(appendSifted(result.highlightOnly, item));
+    TRK(appendPieces(result.standard, klvAlwaysDisplayInResults, facts, texts));
+    TRK(appendPieces(result.highlightOnly, klvDisplayInResultsWhenHighlighted, facts, texts));
+    TRK(appendSifted(result.highlightOnly, facts));
     TRK(onOneLine(result.standard); onOneLine(result.highlightOnly));
     TRK(result.colour = nodeColour(item));
     return result;
 }
 
-void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item, const klv::ModelPart& reference,
-                                     const klv::ModelPart::ShownTexts& shown)
+void NodeTextComposer::appendPrinted(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const
 {
-    APP_PROC("appendPrinted");
     const std::size_t start = to.size();
-    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
-    TRK(appendPieces(to, klvAlwaysDisplayInResults, item, reference, shown);
-        appendPieces(to, klvDisplayInResultsWhenHighlighted, item, reference, shown); appendSifted(to, item));
-    TRK(onOneLine(to, start); dropLeadingBlanks(to, start));
+    appendPieces(to, klvAlwaysDisplayInResults, facts, texts);
+    appendPieces(to, klvDisplayInResultsWhenHighlighted, facts, texts);
+    appendSifted(to, facts);
+    onOneLine(to, start);
+    dropLeadingBlanks(to, start);
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)
