@@ -20,8 +20,6 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
-#include <string>
 
 TRK_MODULE("NodeText")
 
@@ -105,12 +103,6 @@ NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& refer
     return result;
 }
 
-// The texts a node may show besides the item's own.
-constexpr int32_t kFixedTexts[] = {msg::DoesNotExist,    msg::ValueUnknown,   msg::MultipleValues, msg::BlankValue,
-                                   msg::ErrorValue,      msg::FormulaHidden,  msg::RefersToMissing,
-                                   msg::ValueNotFound,   msg::InputItem,      msg::NoCellUsed,
-                                   msg::OnlyBlankOrZero};
-
 NodeTextComposer::NodeTextComposer(Settings& options, Localisation& texts)
     : texts_(texts),
       nameOption_(options.CellName()),
@@ -119,98 +111,36 @@ NodeTextComposer::NodeTextComposer(Settings& options, Localisation& texts)
       formulaOption_(options.CellFormula()),
       displayPath_(options.DisplayPath())
 {
-    // All at once: a node's text is made without reading anything more.
-    fixedTexts_.reserve(std::size(kFixedTexts));
-    for (const int32_t message : kFixedTexts)
-        fixedTexts_.emplace_back(message, texts_.TextLocal(message));
 }
 
-const std::string& NodeTextComposer::fixedText(int32_t message) const
+const std::string& NodeTextComposer::fixedText(int32_t message)
 {
     for (const auto& [id, text] : fixedTexts_)
         if (id == message)
             return text;
-    throw std::logic_error("a node's fixed text not read: " + std::to_string(message));
-}
-
-bool NodeTextComposer::shown(int32_t option)
-{
-    return option == klvAlwaysDisplayInResults || option == klvDisplayInResultsWhenHighlighted;
-}
-
-void NodeTextComposer::readFacts(NodeFacts& facts, std::string& location, std::string& whyMissing,
-                                 const klv::ModelPart& item, const klv::ModelPart& reference,
-                                 const klv::ModelPart::ShownTexts& shownTexts)
-{
-    APP_PROC("readNodeFacts");
-    facts = {};
-    whyMissing.clear();
-    facts.exists = item.Exists();
-    facts.formulaHidden = item.FormulaHidden();
-    facts.note = item.parseNote();
-    facts.valueIsNull = shownTexts.Value.isNull();
-    facts.valueIsError = shownTexts.Value.isError();
-    TRK(facts.unknown = item.IsUnknown(); facts.constant = item.IsConstant());
-    // The tests below read only what was read above: each read it leads to is the statement.
-    // The location, told against the reference: the short address on its sheet, with the
-    // sheet, the book and (as the option says) the folder where they differ.
-    if (shown(locationOption_))
-        TRK({
-            location.clear();
-            if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_)) {
-                facts.qualified = true;
-                item.appendAddressLongLocal(location, qualifier, shownTexts.AddressShortLocal);
-            }
-        });
-    if (shown(valueOption_) && !facts.exists)
-        TRK({
-            if (auto unopened = unopenedBookText(item, texts_))
-                whyMissing = std::move(*unopened);
-            else
-                whyMissing = fixedText(msg::DoesNotExist);
-        });
-    // An error value held as a constant tells of cells that do not exist only as #REF!.
-    if (shown(formulaOption_) && !facts.unknown && !facts.formulaHidden && facts.constant)
-        TRK({
-            facts.hasError = item.HasError();
-            if (facts.hasError) {
-                const automation::Variant value = item.value();
-                facts.refError = value.isError() && value.errorCode() == automation::xlerr::Ref;
-            }
-        });
-    // A formula that names what does not exist says so beside it.
-    if (item.IntelligentDrillingUsed() && !facts.constant && facts.note != klv::ModelPart::ParseNote::RefersToMissing)
-        TRK({
-            const auto list = item.DirectPrecedents();
-            if (!list || list->Count() == 0)
-                facts.sifted = siftedToNothingText(item);
-        });
-}
-
-NodeTexts NodeTextComposer::textsOf(const klv::ModelPart::ShownTexts& shown, const NodeFacts& facts,
-                                    const std::string& location, const std::string& whyMissing)
-{
-    return {shown.Title, facts.qualified ? std::string_view(location) : std::string_view(shown.AddressShortLocal),
-            shown.Text, shown.FormulaLocal, whyMissing};
+    return fixedTexts_.emplace_back(message, texts_.TextLocal(message)).second;
 }
 
 // The value piece: the item's shown text, or why it has none.
-void NodeTextComposer::appendValue(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const
+void NodeTextComposer::appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown,
+                                   const automation::Variant& value)
 {
-    if (!facts.exists) {
-        to += texts.whyMissing;
+    if (!item.Exists()) {
+        if (auto unopened = unopenedBookText(item, texts_))
+            to += *unopened;
+        else
+            to += fixedText(msg::DoesNotExist);
         return;
     }
-    const std::string_view shown = texts.value;
-    if (facts.unknown) {
+    if (state_.unknown) {
         to += fixedText(msg::ValueUnknown);
         return;
     }
-    if (facts.valueIsNull) {
+    if (value.isNull()) {
         to += fixedText(msg::MultipleValues);
     } else if (shown.empty()) {
         to += fixedText(msg::BlankValue);
-    } else if (facts.valueIsError) {
+    } else if (value.isError()) {
         to += fixedText(msg::ErrorValue);
     } else {
         // The text's own blanks trimmed (seldom any: a plain loop tells).
@@ -219,50 +149,70 @@ void NodeTextComposer::appendValue(std::string& to, const NodeFacts& facts, cons
             ++first;
         while (end > first && shown[end - 1] == ' ')
             --end;
-        to.append("= ").append(shown.substr(first, end - first)) += ' ';
+        to.append("= ").append(shown, first, end - first) += ' ';
     }
 }
 
-void NodeTextComposer::appendFormula(std::string& to, const NodeFacts& facts, std::string_view formula) const
+// The location piece, told against the reference item: the short address on its sheet,
+// with the sheet, the book and (as the option says) the folder where they differ.
+void NodeTextComposer::appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
+                                      const klv::ModelPart& reference)
 {
-    if (facts.unknown) {
+    to += " [";
+    if (const int32_t qualifier = item.qualifierAgainst(reference, displayPath_))
+        item.appendAddressLongLocal(to, qualifier, shortLocal);
+    else
+        to += shortLocal;
+    to += "] ";
+}
+
+void NodeTextComposer::appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal)
+{
+    if (state_.unknown) {
         if (valueOption_ == klvNeverDisplayInResults)
             to.append(" (").append(fixedText(msg::ValueUnknown)).append(")");
-    } else if (facts.formulaHidden) {
+    } else if (item.FormulaHidden()) {
         to.append(" (").append(fixedText(msg::FormulaHidden)).append(") ");
-    } else if (!facts.constant) {
-        to.append(" (").append(formula).append(")");
+    } else if (!state_.constant) {
+        to.append(" (").append(formulaLocal).append(")");
         using Note = klv::ModelPart::ParseNote;
-        if (facts.note == Note::RefersToMissing)
+        if (item.parseNote() == Note::RefersToMissing)
             to.append(" - ").append(fixedText(msg::RefersToMissing));
-        else if (facts.note == Note::ValueNotFound)
+        else if (item.parseNote() == Note::ValueNotFound)
             to.append(" - ").append(fixedText(msg::ValueNotFound));
-    } else if (facts.hasError) {
-        to.append(" (").append(formula).append(")");
-        if (facts.refError)
+    } else if (item.HasError()) {
+        // An error value held as a constant tells of cells that do not exist only as #REF!.
+        const automation::Variant value = item.value();
+        to.append(" (").append(formulaLocal).append(")");
+        if (value.isError() && value.errorCode() == automation::xlerr::Ref)
             to.append(" - ").append(fixedText(msg::RefersToMissing));
     } else {
         to += fixedText(msg::InputItem);
     }
 }
 
-void NodeTextComposer::appendSifted(std::string& to, const NodeFacts& facts) const
+void NodeTextComposer::appendSifted(std::string& to, const klv::ModelPart& item)
 {
-    if (facts.sifted)
-        to.append(" (").append(fixedText(facts.sifted)).append(")");
+    // A formula that names what does not exist says so beside it.
+    if (!item.IntelligentDrillingUsed() || state_.constant ||
+        item.parseNote() == klv::ModelPart::ParseNote::RefersToMissing)
+        return;
+    const auto list = item.DirectPrecedents();
+    if (!list || list->Count() == 0)
+        to.append(" (").append(fixedText(siftedToNothingText(item))).append(")");
 }
 
-void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const NodeFacts& facts,
-                                    const NodeTexts& texts) const
+void NodeTextComposer::appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
+                                    const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown)
 {
     if (nameOption_ == shownWhen)
-        to += texts.title;
+        to += shown.Title;
     if (locationOption_ == shownWhen)
-        to.append(" [").append(texts.location).append("] ");
+        appendLocation(to, item, shown.AddressShortLocal, reference);
     if (valueOption_ == shownWhen)
-        appendValue(to, facts, texts);
+        appendValue(to, item, shown.Text, shown.Value);
     if (formulaOption_ == shownWhen)
-        appendFormula(to, facts, texts.formula);
+        appendFormula(to, item, shown.FormulaLocal);
 }
 
 NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelPart& reference,
@@ -270,28 +220,26 @@ NodeText NodeTextComposer::compose(const klv::ModelPart& item, const klv::ModelP
 {
     NodeText result;
     APP_FUNC("composeNodeText", result);
-    NodeFacts facts;
-    std::string location, whyMissing;
-    TRK(readFacts(facts, location, whyMissing, item, reference, shown));
-    const NodeTexts texts = textsOf(shown, facts, location, whyMissing);
+    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
     TRK(result.title = shown.Title);
     // Each piece goes to the always-shown or the highlight-only text, as its option says.
-    TRK(appendPieces(result.standard, klvAlwaysDisplayInResults, facts, texts));
-    TRK(appendPieces(result.highlightOnly, klvDisplayInResultsWhenHighlighted, facts, texts));
-    TRK(appendSifted(result.highlightOnly, facts));
+    TRK(appendPieces(result.standard, klvAlwaysDisplayInResults, item, reference, shown));
+    TRK(appendPieces(result.highlightOnly, klvDisplayInResultsWhenHighlighted, item, reference, shown));
+    TRK(appendSifted(result.highlightOnly, item));
     TRK(onOneLine(result.standard); onOneLine(result.highlightOnly));
     TRK(result.colour = nodeColour(item));
     return result;
 }
 
-void NodeTextComposer::appendPrinted(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const
+void NodeTextComposer::appendPrinted(std::string& to, const klv::ModelPart& item, const klv::ModelPart& reference,
+                                     const klv::ModelPart::ShownTexts& shown)
 {
+    APP_PROC("appendPrinted");
     const std::size_t start = to.size();
-    appendPieces(to, klvAlwaysDisplayInResults, facts, texts);
-    appendPieces(to, klvDisplayInResultsWhenHighlighted, facts, texts);
-    appendSifted(to, facts);
-    onOneLine(to, start);
-    dropLeadingBlanks(to, start);
+    TRK(state_ = {item.IsUnknown(), item.IsConstant()});
+    TRK(appendPieces(to, klvAlwaysDisplayInResults, item, reference, shown);
+        appendPieces(to, klvDisplayInResultsWhenHighlighted, item, reference, shown); appendSifted(to, item));
+    TRK(onOneLine(to, start); dropLeadingBlanks(to, start));
 }
 
 std::string whyNotOpenedText(const klv::LinkedBook& book, const std::string& bookName, Localisation& texts)

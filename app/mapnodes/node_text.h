@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,32 +34,9 @@ struct NodeText {
 NodeText composeNodeText(const klv::ModelPart& item, const klv::ModelPart& reference, Settings& options,
                          Localisation& texts);
 
-// What a node's text takes of its item besides the texts read of it (ModelPart::ShownTexts),
-// read where the item is (NodeTextComposer::readFacts).
-struct NodeFacts {
-    bool exists = true;
-    bool unknown = false;
-    bool constant = false;
-    bool formulaHidden = false;
-    bool hasError = false;       // read of a constant, where its formula piece is shown
-    bool refError = false;       // that constant holds #REF!
-    bool valueIsNull = false;    // the value read: of several cells
-    bool valueIsError = false;
-    bool qualified = false;      // the location told with its sheet, book or folder
-    klv::ModelPart::ParseNote note = klv::ModelPart::ParseNote::None;
-    int32_t sifted = 0;          // why intelligent drilling left nothing (a message); 0 where it left something
-};
-
-// The texts a node's text is made of: the item's texts as read, its location told against
-// the reference, and why it does not exist where it does not.
-struct NodeTexts {
-    std::string_view title, location, value, formula, whyMissing;
-};
-
-// Composes the texts of many nodes: the display options and every fixed text (a blank
-// value, an input...) are read once. For one map at a time: the options and texts stay
-// as they were read. A node's facts are read of its item; its text is made of them
-// without the item, so that it may be made on another thread.
+// Composes the texts of many nodes: the display options are read once, and each fixed
+// text (a blank value, an input...) once, when first needed. For one map at a time: the
+// options and texts stay as they were read.
 class NodeTextComposer {
 public:
     NodeTextComposer(Settings& options, Localisation& texts);
@@ -68,33 +44,35 @@ public:
     // From the item's texts as read (ModelPart::readShownTexts, or the item's results).
     NodeText compose(const klv::ModelPart& item, const klv::ModelPart& reference,
                      const klv::ModelPart::ShownTexts& shown);
-    // What the node's text takes of the item besides `shown`: the facts, and the texts
-    // `shown` does not hold (the location with its qualifier, why the item does not
-    // exist), each read only where the display options show it.
-    void readFacts(NodeFacts& facts, std::string& location, std::string& whyMissing, const klv::ModelPart& item,
-                   const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown);
-    static NodeTexts textsOf(const klv::ModelPart::ShownTexts& shown, const NodeFacts& facts,
-                             const std::string& location, const std::string& whyMissing);
     // As a printed map shows the node, where nobody highlights it: the always-shown text
-    // and then the highlight-only text, appended to `to`. Reads nothing but its arguments
-    // and the composer's own options and texts: on any thread.
-    void appendPrinted(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const;
+    // and then the highlight-only text, appended to `to`.
+    void appendPrinted(std::string& to, const klv::ModelPart& item, const klv::ModelPart& reference,
+                       const klv::ModelPart::ShownTexts& shown);
 
 private:
+    // What the pieces read of the item, read once a node.
+    struct ItemState {
+        bool unknown = false;
+        bool constant = false;
+    };
     // The pieces the display options place `shownWhen` (always, or while highlighted),
     // in the order a node shows them, appended to `to`.
-    void appendPieces(std::string& to, int32_t shownWhen, const NodeFacts& facts, const NodeTexts& texts) const;
-    void appendValue(std::string& to, const NodeFacts& facts, const NodeTexts& texts) const;
-    void appendFormula(std::string& to, const NodeFacts& facts, std::string_view formula) const;
+    void appendPieces(std::string& to, int32_t shownWhen, const klv::ModelPart& item,
+                      const klv::ModelPart& reference, const klv::ModelPart::ShownTexts& shown);
+    void appendValue(std::string& to, const klv::ModelPart& item, const std::string& shown,
+                     const automation::Variant& value);
+    void appendLocation(std::string& to, const klv::ModelPart& item, const std::string& shortLocal,
+                        const klv::ModelPart& reference);
+    void appendFormula(std::string& to, const klv::ModelPart& item, const std::string& formulaLocal);
     // Why intelligent drilling left nothing, in brackets; nothing where it left something.
-    void appendSifted(std::string& to, const NodeFacts& facts) const;
-    const std::string& fixedText(int32_t message) const;
-    static bool shown(int32_t option);
+    void appendSifted(std::string& to, const klv::ModelPart& item);
+    const std::string& fixedText(int32_t message);
 
     Localisation& texts_;
     int32_t nameOption_ = 0, locationOption_ = 0, valueOption_ = 0, formulaOption_ = 0;
     bool displayPath_ = false;
     std::vector<std::pair<int32_t, std::string>> fixedTexts_;
+    ItemState state_;  // of the node being composed
 };
 
 // Why a linked book was not opened, naming it as `bookName`.

@@ -220,7 +220,7 @@ TEST(CommandLineMap, ADrillMapsItemsKeepNoRecordOfTheTextsPrinted)
     dd->DrillHere();
     struct Recorder : MapPrinter {
         std::vector<std::string> texts;
-        void node(const PrintedNode& n) override { appendNodeText(texts.emplace_back(), n); }
+        void node(const PrintedNode& n) override { texts.emplace_back(n.text); }
         void finish() override {}
     };
     Settings options(std::make_shared<testing::MemoryStore>());
@@ -241,73 +241,6 @@ TEST(CommandLineMap, ADrillMapsItemsKeepNoRecordOfTheTextsPrinted)
     Recorder kept;
     RequestMapWalk(options, texts, kept).drillMap(dd->StartModelPart());
     EXPECT_EQ(printed.texts, kept.texts);
-    klv::MainModule::setExcelApplication(nullptr);
-}
-
-// A JSON map's node texts are made on its batch thread, of what the walk read of each
-// item: they are the texts made where the item was read, and the plain text's lines, over
-// more nodes than a batch holds, every piece shown.
-TEST(CommandLineMap, AJsonMapsTextsAreThoseMadeWhereTheItemsWereRead)
-{
-    testing::ensureApplication();
-    auto app = xl::Application::create();
-    klv::MainModule::setExcelApplication(app);
-    auto book = app->Workbooks()->Add();
-    auto sheet = book->Worksheets()->worksheet(1);
-    book->Worksheets()->Add()->setName("Data 2");
-    auto data = book->Worksheets()->worksheet("Data 2");
-    constexpr int kRows = 3'000;
-    sheet->Range("A1")->setValue(std::string("Start"));
-    sheet->Range("B1")->setValue(1.0);
-    for (int r = 2; r <= kRows; ++r) {
-        const std::string row = std::to_string(r);
-        sheet->Range("B" + row)->setFormula("=B" + std::to_string(r - 1) + "+'Data 2'!A" + row);
-        data->Range("A" + row)->setValue(r * 0.5);
-    }
-    // An error on the way: the cells above it hold it too.
-    data->Range("A2000")->setValue(std::string("text"));
-    auto dd = std::make_shared<klv::DrillDown>();
-    dd->setDrillOptions(std::make_shared<klv::DrillOptions>());
-    dd->setStartUnderlyingObject(sheet->Range("B" + std::to_string(kRows)));
-    dd->setMaximumDepth(0);
-    dd->DrillHere();
-    Settings options(std::make_shared<testing::MemoryStore>());
-    options.setCellName(klvAlwaysDisplayInResults);
-    options.setCellLocation(klvAlwaysDisplayInResults);
-    options.setCellValue(klvDisplayInResultsWhenHighlighted);
-    options.setCellFormula(klvDisplayInResultsWhenHighlighted);
-    Localisation texts;
-    struct Recorder : MapPrinter {
-        std::vector<std::string> texts;
-        void node(const PrintedNode& n) override { appendNodeText(texts.emplace_back(), n); }
-        void finish() override {}
-    } here;
-    RequestMapWalk(options, texts, here).drillMap(dd->StartModelPart());
-    ASSERT_EQ(here.texts.size(), std::size_t(2 * kRows - 1));
-    EXPECT_EQ(here.texts[1], "[B2999] [Error] (=B2998+'Data 2'!A2999)");
-    EXPECT_EQ(here.texts.back(), "['Data 2'!A3000] = 1500 (Input)");
-    EXPECT_EQ(here.texts[2 * kRows - 1 - 1001], "['Data 2'!A2000] = text (Input)");
-    std::ostringstream json, plain;
-    {
-        auto printer = jsonMapPrinter(json, "drill", "Sheet1!B3000", "a.xlsx");
-        RequestMapWalk(options, texts, *printer).drillMap(dd->StartModelPart());
-    }
-    {
-        auto printer = textMapPrinter(plain);
-        RequestMapWalk(options, texts, *printer).drillMap(dd->StartModelPart());
-    }
-    QJsonParseError error;
-    const QJsonArray nodes =
-        QJsonDocument::fromJson(QByteArray::fromStdString(json.str()), &error).object()["nodes"].toArray();
-    ASSERT_EQ(error.error, QJsonParseError::NoError);
-    const auto lines = linesOf(plain.str());
-    ASSERT_EQ(std::size_t(nodes.size()), here.texts.size());
-    ASSERT_EQ(lines.size(), here.texts.size());
-    for (std::size_t i = 0; i < here.texts.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(nodes[qsizetype(i)].toObject()["text"].toString().toStdString(), here.texts[i]);
-        ASSERT_NE(lines[i].find(here.texts[i]), std::string::npos) << lines[i];
-    }
     klv::MainModule::setExcelApplication(nullptr);
 }
 

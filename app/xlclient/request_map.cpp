@@ -1,6 +1,5 @@
 #include "app/xlclient/request_map.h"
 
-#include "app/mapnodes/node_text.h"
 #include "app/xlclient/batch_thread.h"
 
 #include "engine/model/model_part.h"
@@ -14,7 +13,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <ostream>
 
 namespace kapp {
@@ -170,13 +168,7 @@ public:
             out_.number(n.depth);
             out_.append(": ");
         }
-        if (n.composer) {
-            text_.clear();
-            appendNodeText(text_, n);
-            out_.append(text_);
-        } else {
-            out_.append(n.text);
-        }
+        out_.append(n.text);
         if (n.sameAs) {
             out_.append("  (precedents as on line ");
             out_.number(n.sameAs);
@@ -188,7 +180,6 @@ public:
 
 private:
     Buffered out_;
-    std::string text_;  // the node's, where made here
 };
 
 // A JSON map's node as taken down where the map is walked: what its line needs, read from
@@ -211,16 +202,11 @@ struct JsonNode {
     // The item's kind, book and sheet fields, written as they are; empty where they are
     // the node before's.
     Piece place;
-    // Where the text is made on the batch thread (`composed`): what was read of the item.
-    bool composed = false;
-    NodeFacts facts;
-    Piece title, location, shown, formula, whyMissing;
 };
 
 struct JsonBatch {
     std::vector<JsonNode> nodes;
     std::string pool;
-    const NodeTextComposer* composer = nullptr;  // of the composed nodes
     JsonNode::Piece keep(std::string_view s)
     {
         const JsonNode::Piece piece{uint32_t(pool.size()), uint32_t(s.size())};
@@ -262,15 +248,7 @@ private:
         else
             item(batch, n);
         out_.append(", \"text\": ");
-        if (n.composed) {
-            text_.clear();
-            const NodeTexts texts{batch[n.title], batch[n.location], batch[n.shown], batch[n.formula],
-                                  batch[n.whyMissing]};
-            batch.composer->appendPrinted(text_, n.facts, texts);
-            appendJsonStringTo(out_, text_);
-        } else {
-            appendJsonStringTo(out_, batch[n.text]);
-        }
+        appendJsonStringTo(out_, batch[n.text]);
         if (n.sameAs) {
             out_.append(", \"same_as\": ");
             out_.number(n.sameAs);
@@ -306,7 +284,6 @@ private:
     Buffered out_;
     bool first_ = true;
     std::string place_;  // the last item's kind, book and sheet fields
-    std::string text_;   // the node's, where made here
 };
 
 class JsonPrinter : public MapPrinter {
@@ -317,7 +294,6 @@ public:
                   [](JsonBatch& b) {
                       b.nodes.clear();
                       b.pool.clear();
-                      b.composer = nullptr;
                   })
     {
         Buffered& o = lines_.out();
@@ -337,13 +313,10 @@ public:
         node.parent = n.parent;
         node.sameAs = n.sameAs;
         node.depth = n.depth;
-        if (n.composer)
-            keepComposed(batch, node, n);
-        else
-            node.text = batch.keep(n.text);
+        node.text = batch.keep(n.text);
         node.kind = JsonNode::Heading;
         if (n.item)
-            item(batch, node, *n.item, n.value, n.facts);
+            item(batch, node, *n.item, n.value);
         if (batch.nodes.size() == kNodesABatch)
             thread_.handOver();
     }
@@ -358,27 +331,10 @@ private:
     // Some thousands of nodes: a batch's lines are written in a few of the output's blocks.
     static constexpr std::size_t kNodesABatch = 4096;
 
-    // What the node's text is made of, kept for the batch thread to make it, with a composer
-    // of the printer's own: the walk's may be gone before the last batch is done.
-    void keepComposed(JsonBatch& batch, JsonNode& node, const PrintedNode& n)
-    {
-        if (!composer_)
-            composer_.emplace(*n.composer);
-        batch.composer = &*composer_;
-        node.composed = true;
-        node.facts = *n.facts;
-        node.title = batch.keep(n.texts->title);
-        node.location = batch.keep(n.texts->location);
-        node.shown = batch.keep(n.texts->value);
-        node.formula = batch.keep(n.texts->formula);
-        node.whyMissing = batch.keep(n.texts->whyMissing);
-    }
-
     // An item's place and value as fields of their own, so that a script need not read
     // them from the display text. The book and sheet of a cell are made once per run of
     // cells on one sheet.
-    void item(JsonBatch& batch, JsonNode& node, const klv::ModelPart& item, const automation::Variant* read,
-              const NodeFacts* facts)
+    void item(JsonBatch& batch, JsonNode& node, const klv::ModelPart& item, const automation::Variant* read)
     {
         const klv::CellKey key = item.cellKey();
         if (!key || key.sheet != placeSheet_) {
@@ -404,8 +360,8 @@ private:
                 std::erase(address, '$');
             node.address = batch.keep(address);
         }
-        const bool known = facts ? facts->exists && !facts->unknown : item.Exists() && !item.IsUnknown();
-        automation::Variant v = known ? read ? *read : item.value() : automation::Variant();
+        automation::Variant v =
+            item.Exists() && !item.IsUnknown() ? read ? *read : item.value() : automation::Variant();
         // A name over one cell holds the cell: its value is the one shown.
         if (v.isObject()) {
             const auto cell = xl::rangeIn(v);
@@ -425,7 +381,6 @@ private:
         }
     }
 
-    std::optional<NodeTextComposer> composer_;  // made once, then only read
     JsonLines lines_;
     BatchThread<JsonBatch> thread_;
     std::string place_;                  // the last item's kind, book and sheet fields
@@ -433,14 +388,6 @@ private:
 };
 
 }  // namespace
-
-void appendNodeText(std::string& to, const PrintedNode& n)
-{
-    if (n.composer)
-        n.composer->appendPrinted(to, *n.facts, *n.texts);
-    else
-        to.append(n.text);
-}
 
 void appendJsonString(std::string& to, std::string_view text)
 {

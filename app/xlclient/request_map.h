@@ -21,15 +21,11 @@ class ModelPart;
 
 namespace kapp {
 
-class NodeTextComposer;
-struct NodeFacts;
-struct NodeTexts;
-
 struct PrintedNode {
     uint64_t id = 0;      // 1 for the root
     uint64_t parent = 0;  // 0 for the root
     uint32_t depth = 0;   // 0 for the root
-    std::string_view text;  // unused where a composer makes it
+    std::string_view text;
     // Not 0: the node's item was printed before as this node, with its precedents below
     // it, which are not printed again here.
     uint64_t sameAs = 0;
@@ -37,15 +33,7 @@ struct PrintedNode {
     const klv::ModelPart* item = nullptr;
     // The item's value as read with its texts (ModelPart::ShownTexts); null: the item's own.
     const automation::Variant* value = nullptr;
-    // An item's node whose text is made where it is printed, of what was read of the item:
-    // by `composer`, the same for every node of a map.
-    const NodeTextComposer* composer = nullptr;
-    const NodeFacts* facts = nullptr;
-    const NodeTexts* texts = nullptr;
 };
-
-// The node's text, appended to `to`.
-void appendNodeText(std::string& to, const PrintedNode& n);
 
 class MapPrinter {
 public:

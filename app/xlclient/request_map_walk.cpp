@@ -36,10 +36,8 @@ struct RequestMapWalk::State {
         uint32_t depth;
     };
     klv::DepthFirstWalk<Frame, klv::WalkStack<Frame>> walk;
-    // The node's texts and facts, read over the node before's.
-    klv::ModelPart::ShownTexts shown;
-    NodeFacts facts;
-    std::string location, whyMissing;
+    klv::ModelPart::ShownTexts shown;  // the node's, read over the node before's
+    std::string text;
 };
 
 RequestMapWalk::RequestMapWalk(Settings& options, Localisation& texts, MapPrinter& printer)
@@ -61,12 +59,11 @@ uint64_t RequestMapWalk::print(klv::ModelPart& item, const klv::ModelPart& refer
 uint64_t RequestMapWalk::printShown(const klv::ModelPart& item, const klv::ModelPart::ShownTexts& shown,
                                     const klv::ModelPart& reference, uint64_t parent, uint32_t depth, uint64_t sameAs)
 {
-    // The node's text is made where it is printed, of what is read here.
     State& s = *state_;
-    s.composer.readFacts(s.facts, s.location, s.whyMissing, item, reference, shown);
-    const NodeTexts texts = NodeTextComposer::textsOf(shown, s.facts, s.location, s.whyMissing);
+    s.text.clear();
+    s.composer.appendPrinted(s.text, item, reference, shown);
     const uint64_t id = s.nextId++;
-    printer_.node({id, parent, depth, {}, sameAs, &item, &shown.Value, &s.composer, &s.facts, &texts});
+    printer_.node({id, parent, depth, s.text, sameAs, &item, &shown.Value});
     return id;
 }
 
