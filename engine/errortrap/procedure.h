@@ -79,7 +79,7 @@ ProcedureName takeFaultPlace() noexcept;
 // the code is between two of its own statements: on the thread that took it, at the next
 // numbered statement or message pump where an error taker is active.
 void deferFault(const char* description) noexcept;
-inline void takePendingFault()
+[[gnu::always_inline]] inline void takePendingFault()
 {
     if (detail::pendingFault.load(std::memory_order_relaxed)) [[unlikely]]
         detail::raisePendingFault();
@@ -91,15 +91,17 @@ inline void takePendingFault()
 class ErrorTakerScope {
 public:
     // Inline, as every numbered statement makes one (millions in a drill through a big
-    // model). The fences keep the count's change where the scope begins and ends, for a
-    // fault handler that interrupts the code in between.
-    explicit ErrorTakerScope(bool taking = true) : taking_(taking)
+    // model), also where the compiler would call it in a long procedure (through the
+    // library's table of calls, to a copy in the program). The fences keep the count's
+    // change where the scope begins and ends, for a fault handler that interrupts the
+    // code in between.
+    [[gnu::always_inline]] explicit ErrorTakerScope(bool taking = true) : taking_(taking)
     {
         if (taking_)
             ++detail::errorTakers;
         std::atomic_signal_fence(std::memory_order_seq_cst);
     }
-    ~ErrorTakerScope()
+    [[gnu::always_inline]] ~ErrorTakerScope()
     {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (taking_)
