@@ -166,12 +166,9 @@ Column& SheetData::columnForWrite(int32_t col)
     return *c;
 }
 
-bool SheetData::isAlive() const { return alive && book; }
-
-void SheetData::check() const
+void SheetData::raiseDisconnected()
 {
-    if (!isAlive())
-        raise(err::ObjectDisconnected, "Automation error: the object has been deleted or its workbook closed");
+    raise(err::ObjectDisconnected, "Automation error: the object has been deleted or its workbook closed");
 }
 
 int32_t SheetData::index() const

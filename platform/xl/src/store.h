@@ -299,9 +299,15 @@ struct SheetData {
 
     Column* column(int32_t col) const { return col >= 1 && col <= int32_t(columns.size()) ? columns[col - 1].get() : nullptr; }
     Column& columnForWrite(int32_t col);
-    // Whether the record still stands for something of an open book; check() raises when not.
-    bool isAlive() const;
-    void check() const;
+    // Whether the record still stands for something of an open book; check() raises when
+    // not. Inline: every read of a cell checks its sheet.
+    bool isAlive() const { return alive && book; }
+    void check() const
+    {
+        if (!isAlive()) [[unlikely]]
+            raiseDisconnected();
+    }
+    [[noreturn]] static void raiseDisconnected();
     int32_t index() const;           // 1-based among all sheets
     int32_t worksheetIndex() const;  // 0-based among worksheets (the formula engine's SheetId)
     bool rowIsHidden(int32_t row) const;
