@@ -378,28 +378,29 @@ TEST_F(HostTest, ShownTextsAreTheResultsTextsWithoutKeepingThem)
     auto fresh = [&](const std::string& what) {
         return what == "Total" ? ModelPart::make(book->Names()->Item(what), "Name") : rangePart(what);
     };
-    for (const auto style : {xl::xlA1, xl::xlR1C1})
-    for (const char* what : {"B2", "B3", "C3", "D4", "Z9", "B1", "Total"}) {
+    for (const auto style : {xl::xlA1, xl::xlR1C1}) {
         app->setReferenceStyle(style);
         SCOPED_TRACE(style == xl::xlA1 ? "A1" : "R1C1");
-        auto passing = fresh(what);
-        const bool cell = std::string(what) != "Total";  // a name keeps its object in a record anyway
-        const ModelPart::ShownTexts shown = passing->readShownTexts();
-        EXPECT_NE(passing->ResultsSet(), cell) << what;
-        auto kept = fresh(what);
-        kept->SetResultsValues();
-        EXPECT_EQ(shown.Text, kept->Text()) << what;
-        EXPECT_EQ(shown.AddressShortLocal, kept->AddressShortLocal()) << what;
-        EXPECT_EQ(shown.FormulaLocal, kept->FormulaLocal()) << what;
-        EXPECT_EQ(shown.Title, kept->Title()) << what;
-        if (cell)
-            EXPECT_EQ(passing->value(), kept->value()) << what;
-        EXPECT_EQ(shown.Value, passing->value()) << what;
-        // Results already set are read as they stand.
-        const ModelPart::ShownTexts again = kept->readShownTexts();
-        EXPECT_EQ(again.Text, kept->Text()) << what;
-        EXPECT_EQ(again.Title, kept->Title()) << what;
-        EXPECT_EQ(again.Value, kept->value()) << what;
+        for (const char* what : {"B2", "B3", "C3", "D4", "Z9", "B1", "Total"}) {
+            auto passing = fresh(what);
+            const bool cell = std::string(what) != "Total";  // a name keeps its object in a record anyway
+            const ModelPart::ShownTexts shown = passing->readShownTexts();
+            EXPECT_NE(passing->ResultsSet(), cell) << what;
+            auto kept = fresh(what);
+            kept->SetResultsValues();
+            EXPECT_EQ(shown.Text, kept->Text()) << what;
+            EXPECT_EQ(shown.AddressShortLocal, kept->AddressShortLocal()) << what;
+            EXPECT_EQ(shown.FormulaLocal, kept->FormulaLocal()) << what;
+            EXPECT_EQ(shown.Title, kept->Title()) << what;
+            if (cell)
+                EXPECT_EQ(passing->value(), kept->value()) << what;
+            EXPECT_EQ(shown.Value, passing->value()) << what;
+            // Results already set are read as they stand.
+            const ModelPart::ShownTexts again = kept->readShownTexts();
+            EXPECT_EQ(again.Text, kept->Text()) << what;
+            EXPECT_EQ(again.Title, kept->Title()) << what;
+            EXPECT_EQ(again.Value, kept->value()) << what;
+        }
     }
     const ModelPart::ShownTexts r1c1 = rangePart("B3")->readShownTexts();
     EXPECT_EQ(r1c1.AddressShortLocal, "R[2]C[1]");  // as the host gives a relative R1C1 address
