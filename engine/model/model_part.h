@@ -195,7 +195,8 @@ public:
     // value too) but not kept: for an item printed once and let go, as a printed inputs
     // map's many inputs are, where a record of texts per item would cost more than the
     // printing. Results already set, or an item that has a record anyway, are read as
-    // SetResultsValues keeps them.
+    // SetResultsValues keeps them. A drilled constant's formula text is read only where
+    // it holds an error, the one constant whose node shows it.
     struct ShownTexts {
         std::string Text;
         std::string AddressShortLocal;

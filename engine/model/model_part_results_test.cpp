@@ -411,3 +411,28 @@ TEST_F(HostTest, ShownTextsAreTheResultsTextsWithoutKeepingThem)
     EXPECT_EQ(rangePart("B2")->readShownTexts().Title, "Revenue.2024");
     EXPECT_TRUE(trap.reports.empty());
 }
+
+// A drilled constant's node shows "(Input)" but for an error value, whose text it shows:
+// only that constant's formula text is read. One not yet drilled is read in full.
+TEST_F(HostTest, ShownTextsOfADrilledConstantHoldTheFormulaOnlyOfAnError)
+{
+    cell("B2")->setValue(Variant(1234.5));
+    cell("C2")->setFormula(Variant("#N/A"));
+    cell("D2")->setFormula(Variant("=B2*2"));
+    struct Case {
+        const char* cell;
+        bool drilled;
+        const char* formula;
+    } cases[] = {
+        {"B2", true, ""}, {"C2", true, "#N/A"}, {"D2", true, "=B2*2"}, {"B2", false, "1234.5"},
+    };
+    for (const auto& c : cases) {
+        auto p = rangePart(c.cell);
+        if (c.drilled)
+            p->CheckedForPrecedents();
+        const ModelPart::ShownTexts shown = p->readShownTexts();
+        EXPECT_EQ(shown.FormulaLocal, c.formula) << c.cell << (c.drilled ? " drilled" : "");
+        EXPECT_EQ(shown.AddressShortLocal, c.cell);
+    }
+    EXPECT_TRUE(trap.reports.empty());
+}

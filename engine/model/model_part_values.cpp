@@ -245,7 +245,10 @@ void ModelPart::readShownTexts(ShownTexts& result)
     }
     if (boundToRange()) {
         TRK(result.AddressShortLocal = addressShortLocal(style));
-        TRK_IF(!FormulaHidden_) TRK(result.FormulaLocal = formulaLocal(style));
+        // A drilled constant's node shows "(Input)", its formula's text only where it holds
+        // an error: half a drill map's nodes and nearly all an inputs map's need none.
+        const bool input = CheckedForPrecedents_ && IsConstant_ && !HasError_;
+        TRK_IF(!FormulaHidden_ && !input) TRK(result.FormulaLocal = formulaLocal(style));
         TRK(result.Title = get_title());
     } else if (auto n = keptName()) {
         TRK(result.AddressShortLocal = n->NameLocal());
